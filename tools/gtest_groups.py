@@ -18,15 +18,30 @@ fresh process, and the crash fails the suite. The one exception is named in
 KNOWN_CRASHES below: a crash whose report carries its mark is run again
 alone, and passing there lets the suite pass, with both runs printed.
 
+A process that does not end once its tests are done (a destructor that
+waits for ever, a thread left running that an exit waits for) is ended
+after EXIT_GRACE seconds and fails the suite. A suite whose every test
+skipped checked nothing: it exits with SKIP_CODE, which CTest reports as
+skipped, not passed, and fails where the environment variable CI is set
+(CI means every dependency is there). A program that lists no test fails
+its discovery, and so the build.
+
+The runner stops what it started: each program runs in a session of its
+own, which SIGTERM, SIGINT or SIGHUP to the runner ends before the runner
+itself ends, and the program is killed if the runner dies without a word
+(SIGKILL); what is left in a program's session when it ends is ended too.
+
   gtest_groups.py discover OUT NAME LABELS WORKDIR -- LAUNCHER... PROGRAM
       lists the program's suites and writes OUT, a CTest file with one test
       per suite ("NAME:SUITE"); LABELS is a list separated by ';' or "-".
       Beside it, OUT.json holds each suite's tests.
   gtest_groups.py run LIST SUITE -- LAUNCHER... PROGRAM
       runs one suite as described above, with its tests from LIST (the
-      OUT.json of discover); exits 0 when every test passed.
+      OUT.json of discover); exits 0 when every test passed or skipped (but
+      not all skipped), SKIP_CODE when every test skipped, 1 otherwise.
 """
 
+import ctypes
 import json
 import os
 import re
@@ -40,6 +55,12 @@ import time
 ALONE_TIMEOUT = 120
 # Seconds a grouped suite may take for each of its tests.
 PER_TEST_TIMEOUT = 30
+# Seconds a program may take to end once it has said its tests are done:
+# its global tear-down, static destructors and the leak checker's pass.
+EXIT_GRACE = 60
+# The exit status of a suite whose every test skipped; the test's
+# SKIP_RETURN_CODE.
+SKIP_CODE = 77
 
 # Crashes outside the project's code that a second run may pass, each with
 # the program it happens in, a pattern its crash report matches and why it
@@ -48,6 +69,51 @@ KNOWN_CRASHES = []
 
 RUN_LINE = re.compile(r"\[ RUN      \] (\S+)")
 END_LINE = re.compile(r"\[ *(OK|FAILED|SKIPPED) *\] (\S+) \(")
+# The line gtest writes after the last test and the global tear-down.
+DONE_LINE = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran\.")
+
+# The sessions of the programs this runner started, by their leader's pid,
+# each with its Popen, until the runner has ended what is left of them.
+STARTED = {}
+
+PR_SET_PDEATHSIG = 1
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def die_with_runner(runner):
+    """In the child, before exec: killed when the runner dies, however it
+    dies. The signal is tied to the thread that forked, the runner's main
+    thread, which lives as long as the runner."""
+    LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() != runner:  # the runner died before the line above
+        os._exit(1)
+
+
+def end_session(pid, gently=False):
+    """Ends whatever is left of the session that the program `pid` leads.
+    Gently: SIGTERM first, and a moment for the program and its servers to
+    end as they do on it (an X server removes its socket and lock)."""
+    try:
+        if gently:
+            os.killpg(pid, signal.SIGTERM)
+            proc = STARTED.get(pid)
+            deadline = time.monotonic() + 3
+            while proc is not None and proc.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+        os.killpg(pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+def stopped(signum, frame):
+    """SIGTERM, SIGINT or SIGHUP: the run is stopped from outside (CTest's
+    time-out, Ctrl+C, a killed make). The programs' sessions go first."""
+    for pid in list(STARTED):
+        end_session(pid, gently=True)
+    print(f"gtest_groups.py: stopped by signal {signum}; the programs it started are ended",
+          flush=True)
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
 
 
 def split_command(argv):
@@ -93,13 +159,22 @@ def discover(args):
     lines = []
     suites = list_tests(command)
     listing = out + ".json"
+    if not suites:
+        # Nothing would be run, and nothing would say so: the program's
+        # tests were left out of it, or its listing is broken.
+        for stale in (out, listing):
+            if os.path.exists(stale):
+                os.remove(stale)
+        sys.exit(f"gtest_groups.py: {command[-1]} lists no test; {name} would check nothing")
     for suite, tests in suites:
         test = f"{name}:{suite}"
         words = [sys.executable, me, "run", listing, suite, "--"] + command
         lines.append(f"add_test({cmake_quote(test)} " + " ".join(cmake_quote(w) for w in words) + ")")
         props = [
             f"WORKING_DIRECTORY {cmake_quote(workdir)}",
-            f"TIMEOUT {ALONE_TIMEOUT + PER_TEST_TIMEOUT * len(tests)}",
+            # The shared process, the grace at its end and one test alone.
+            f"TIMEOUT {group_timeout(len(tests)) + EXIT_GRACE + ALONE_TIMEOUT}",
+            f"SKIP_RETURN_CODE {SKIP_CODE}",
             # The longest suites first, so that two cores end together: the
             # X server's tests each start a server and often a program.
             f"COST {len(tests) * (20 if 'x11' in labels.split(';') else 1)}",
@@ -115,12 +190,19 @@ def discover(args):
     os.replace(out + ".tmp", out)
 
 
+def group_timeout(count):
+    return PER_TEST_TIMEOUT * count + 60
+
+
 class Run:
     """One process of the test program: what each test came to, in order.
 
-    outcome maps a test to "passed", "failed" or "crashed" (the process
-    ended, or ran out of time, while it ran); tests it did not reach are
-    not in it. text is everything the process wrote, both streams."""
+    outcome maps a test to "passed", "skipped", "failed" or "crashed" (the
+    process ended, or ran out of time, while it ran); tests it did not
+    reach are not in it. text is everything the process wrote, both
+    streams. hung says that the process did not end by itself after its
+    last test: it ran out of time, or of the grace after gtest said it was
+    done."""
 
     def __init__(self, command, tests, timeout, title):
         self.order = []
@@ -128,25 +210,42 @@ class Run:
         self.lines = []
         self.code = None
         self.timed_out = False
+        self.done_at = None  # when gtest said its tests were done
         print(f"gtest_groups.py: ---- {title} ----", flush=True)
         proc = subprocess.Popen(command + ["--gtest_filter=" + ":".join(tests)],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                start_new_session=True)
+                                start_new_session=True,
+                                preexec_fn=lambda runner=os.getpid(): die_with_runner(runner))
+        STARTED[proc.pid] = proc
         reader = threading.Thread(target=self._read, args=(proc.stdout,), daemon=True)
         reader.start()
-        try:
-            self.code = proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.timed_out = True
-            os.killpg(proc.pid, signal.SIGKILL)
-            self.code = proc.wait()
-        # A server the program started and left running may hold the pipe.
+        deadline = time.monotonic() + timeout
+        late = None
+        while self.code is None:
+            try:
+                self.code = proc.wait(timeout=0.2)
+            except subprocess.TimeoutExpired:
+                now = time.monotonic()
+                if self.done_at is not None and now > self.done_at + EXIT_GRACE:
+                    late = f"did not end within {EXIT_GRACE} s of its last test"
+                elif now > deadline:
+                    late = f"out of time after {timeout} s"
+                if late:
+                    self.timed_out = True
+                    end_session(proc.pid, gently=True)
+                    self.code = proc.wait()
+        # What the program started and left running in its session (it may
+        # hold the pipe) ends with it.
+        end_session(proc.pid)
+        del STARTED[proc.pid]
         reader.join(timeout=10)
         running = self.order[-1] if self.order and self.order[-1] not in self.outcome else None
         if running:
             self.outcome[running] = "out of time" if self.timed_out else "crashed"
+        self.hung = self.timed_out and not running
+        self.late = late
         print(f"gtest_groups.py: ---- end of {title}: "
-              + (f"out of time after {timeout} s" if self.timed_out else f"exit status {self.code}")
+              + (late if self.timed_out else f"exit status {self.code}")
               + " ----", flush=True)
 
     def _read(self, stream):
@@ -165,8 +264,12 @@ class Run:
                 continue
             m = END_LINE.search(line)
             if m and m.group(2) == current:
-                self.outcome[current] = "failed" if m.group(1) == "FAILED" else "passed"
+                self.outcome[current] = {"FAILED": "failed", "SKIPPED": "skipped"}.get(
+                    m.group(1), "passed")
                 current = None
+                continue
+            if DONE_LINE.search(line):
+                self.done_at = time.monotonic()
 
     def text_from(self, test):
         """What the process wrote from the start of `test` on."""
@@ -205,7 +308,7 @@ def run(args):
     while left:
         part += 1
         title = f"{suite}, in one process" + (f" (part {part}, after a crash)" if part > 1 else "")
-        grouped = Run(command, left, PER_TEST_TIMEOUT * len(left) + 60, title)
+        grouped = Run(command, left, group_timeout(len(left)), title)
         for i, test in enumerate(grouped.order):
             result = grouped.outcome.get(test)
             if result is None:
@@ -223,14 +326,26 @@ def run(args):
                 crash_text[test] = "".join(grouped.lines)
             break
         left = [t for t in left if t not in grouped.outcome]
-        if not left and grouped.code != 0 and not grouped.timed_out and \
-                all(r == "passed" for r in grouped.outcome.values()):
+        if not left and grouped.hung:
+            # Its tests were done but the process did not end (a destructor
+            # waiting for ever, a thread an exit waits for): a program that
+            # hangs at its end hangs its user's too.
+            exit_fault = f"did not end: {grouped.late}; it was killed"
+        elif not left and grouped.code != 0 and \
+                all(r in ("passed", "skipped") for r in grouped.outcome.values()):
             # Every test passed but the process did not end well (a leak, a
             # crash at exit): that fails the suite, as it failed the test before.
-            exit_fault = grouped.code
-    bad = [t for t in expected if outcome.get(t) != "passed"]
+            exit_fault = f"ended with {grouped.code}"
+    bad = [t for t in expected if outcome.get(t) not in ("passed", "skipped")]
     if not bad and exit_fault is None:
-        return 0
+        if any(outcome.get(t) == "passed" for t in expected):
+            return 0
+        print(f"gtest_groups.py: every test of {suite} skipped: it checked nothing")
+        if "CI" in os.environ:
+            # Where CI is set every dependency is there: a skip is a fault.
+            print(f"gtest_groups.py: {suite} FAILED (CI is set)")
+            return 1
+        return SKIP_CODE
     # Each test that did not pass in the suite's process, again alone: the
     # second run says what kind of fault it is, and fails the suite all the same,
     # but for a known crash.
@@ -239,6 +354,7 @@ def run(args):
     for test in bad:
         alone = Run(command, [test], ALONE_TIMEOUT, f"{test}, alone")
         passes_alone = alone.outcome.get(test) == "passed" and alone.code == 0
+        alone_word = "skipped alone" if alone.outcome.get(test) == "skipped" else "FAILED alone too"
         after = before.get(test, [])
         where = (f"after {len(after)} test(s) of its suite, the last {after[-1]}"
                  if after else "first in its process")
@@ -246,7 +362,7 @@ def run(args):
                  if outcome[test] == "crashed" else None)
         if not passes_alone:
             verdicts.append(f"{test}: {outcome[test]} in one process ({where}), "
-                            "and FAILED alone too")
+                            f"and {alone_word}")
             failed = True
         elif known:
             verdicts.append(f"{test}: crashed in one process ({where}), passed alone; "
@@ -261,7 +377,7 @@ def run(args):
     for v in verdicts:
         print("  " + v)
     if exit_fault is not None:
-        print(f"  every test passed but the process ended with {exit_fault}")
+        print(f"  its tests were done, but the process {exit_fault}")
     print(f"gtest_groups.py: {suite} {'FAILED' if failed else 'passed'}")
     return 1 if failed else 0
 
@@ -272,6 +388,8 @@ def main():
     if sys.argv[1] == "discover":
         discover(sys.argv[2:])
         return 0
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, stopped)
     return run(sys.argv[2:])
 
 

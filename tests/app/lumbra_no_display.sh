@@ -12,6 +12,8 @@ finish() {
     rm -rf "$dir"
 }
 trap finish EXIT
+# Stopped from outside (a time-out, Ctrl+C): the server goes too.
+trap 'exit 1' HUP INT TERM
 
 # expect DISPLAY TEXT: the program's first line on that display is TEXT.
 expect() {

@@ -1,18 +1,60 @@
 #!/usr/bin/env python3
 """Checks tools/gtest_groups.py against a small gtest program.
 
-  gtest_groups_test.py PROGRAM
+  gtest_groups_test.py PROGRAM CTEST
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import uuid
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 RUNNER = os.path.join(TOOLS, "gtest_groups.py")
 PROGRAM = None
+CTEST = None
+
+
+def environment(ci=False, **added):
+    """This process's environment without CI (or with it), with `added`."""
+    env = {k: v for k, v in os.environ.items() if k != "CI"}
+    if ci:
+        env["CI"] = "true"
+    env.update(added)
+    return env
+
+
+def tagged(tag):
+    """The processes still running (not zombies) whose environment carries
+    the tag: those started for one case, and all they started."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if f"ORDER_PROBE_TAG={tag}".encode() not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if state != "Z":
+            found.append(int(pid))
+    return found
+
+
+def wait_for(condition, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
 
 
 class GtestGroupsTest(unittest.TestCase):
@@ -27,19 +69,24 @@ class GtestGroupsTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.dir.cleanup()
 
-    def run_suite(self, suite, known=None):
+    def run_suite(self, suite, known=None, ci=False, added=None, **settings):
         """The runner's exit status and output for one suite; known, a list of
-        known crashes put in place of the runner's own."""
+        known crashes put in place of the runner's own; ci, whether CI is
+        set; added, variables added to the environment; settings, the
+        runner's constants changed."""
         args = ["run", self.out + ".json", suite, "--", PROGRAM]
-        if known is None:
+        if known is not None:
+            settings["KNOWN_CRASHES"] = known
+        if not settings:
             command = [sys.executable, RUNNER] + args
         else:
+            sets = "; ".join(f"g.{k} = {v!r}" for k, v in settings.items())
             command = [sys.executable, "-c",
-                       "import sys; sys.path.insert(0, sys.argv[1]); import gtest_groups as g; "
-                       f"g.KNOWN_CRASHES = {known!r}; sys.exit(g.run(sys.argv[3:]))",
-                       TOOLS] + args
+                       "import sys; sys.path.insert(0, sys.argv.pop(1)); import gtest_groups as g; "
+                       f"{sets}; sys.exit(g.main())", TOOLS] + args
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              universal_newlines=True, timeout=60)
+                              universal_newlines=True, timeout=60,
+                              env=environment(ci, **(added or {})))
         return done.returncode, done.stdout
 
     def test_discover_lists_each_suite_as_one_test(self):
@@ -93,7 +140,133 @@ class GtestGroupsTest(unittest.TestCase):
         code, out = self.run_suite("Counted", other)
         self.assertEqual(code, 1, out)
 
+    def test_a_process_that_does_not_end_after_its_tests_passed_fails_the_suite(self):
+        tag = uuid.uuid4().hex
+        started = time.monotonic()
+        code, out = self.run_suite("HangsAtExit", added={"ORDER_PROBE_TAG": tag}, EXIT_GRACE=2)
+        self.assertEqual(code, 1, out)
+        self.assertIn("[       OK ] HangsAtExit.LeavesAThreadRunning", out)
+        self.assertIn("did not end within 2 s of its last test", out)
+        self.assertIn("its tests were done, but the process did not end", out)
+        self.assertIn("HangsAtExit FAILED", out)
+        # Ended after the grace, not at the end of the suite's time, and
+        # nothing of it is left.
+        self.assertLess(time.monotonic() - started, 30, out)
+        self.assertEqual(tagged(tag), [])
+
+    def test_a_suite_whose_every_test_skipped_is_skipped_and_fails_under_ci(self):
+        code, out = self.run_suite("AllSkip")
+        self.assertEqual(code, 77, out)
+        self.assertIn("every test of AllSkip skipped: it checked nothing", out)
+        code, out = self.run_suite("AllSkip", ci=True)
+        self.assertEqual(code, 1, out)
+        self.assertIn("AllSkip FAILED (CI is set)", out)
+        # A suite where some test checked something passes, under CI too.
+        for ci in (False, True):
+            code, out = self.run_suite("SomeSkip", ci=ci)
+            self.assertEqual(code, 0, out)
+        # CTest, given the tests as discovery writes them, says skipped,
+        # not passed; under CI, failed.
+        with open(os.path.join(self.dir.name, "CTestTestfile.cmake"), "w") as f:
+            f.write(f'include("{self.out}")\n')
+        for ci, said in ((False, "***Skipped"), (True, "***Failed")):
+            done = subprocess.run([CTEST, "-R", "^probe:(AllSkip|SomeSkip)$"], cwd=self.dir.name,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  universal_newlines=True, timeout=60, env=environment(ci))
+            lines = [line for line in done.stdout.splitlines() if "probe:" in line]
+            self.assertTrue(any("probe:AllSkip" in line and said in line for line in lines),
+                            done.stdout)
+            self.assertTrue(any("probe:SomeSkip" in line and "Passed" in line for line in lines),
+                            done.stdout)
+
+    def test_a_program_that_lists_no_test_fails_its_discovery(self):
+        out = os.path.join(self.dir.name, "empty_suites.cmake")
+        # What an earlier build's discovery wrote does not stay behind.
+        for stale in (out, out + ".json"):
+            with open(stale, "w") as f:
+                f.write("stale\n")
+        # The probe with a filter that selects nothing lists what a program
+        # without a test lists.
+        done = subprocess.run([sys.executable, RUNNER, "discover", out, "empty", "-",
+                               self.dir.name, "--", "/usr/bin/env", "GTEST_FILTER=NoSuch.*",
+                               PROGRAM], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              universal_newlines=True, timeout=60)
+        self.assertNotEqual(done.returncode, 0, done.stdout)
+        self.assertIn("lists no test; empty would check nothing", done.stdout)
+        self.assertFalse(os.path.exists(out))
+        self.assertFalse(os.path.exists(out + ".json"))
+
+    def test_a_stopped_runner_leaves_nothing_running(self):
+        # SIGTERM (CTest's time-out, a killed make), SIGINT (Ctrl+C), SIGHUP
+        # (a closed terminal): the runner ends the program's session, with
+        # the child the program started, and then itself by that signal.
+        # SIGKILL leaves the runner no word: the program dies with it.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                tag = uuid.uuid4().hex
+                ready = os.path.join(self.dir.name, f"ready-{tag}")
+                runner = subprocess.Popen(
+                    [sys.executable, RUNNER, "run", self.out + ".json", "WaitsToBeStopped", "--",
+                     PROGRAM],
+                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True,
+                    env=environment(ORDER_PROBE_TAG=tag, ORDER_PROBE_READY=ready))
+                try:
+                    self.assertTrue(wait_for(lambda: os.path.exists(ready)), "never ready")
+                    with open(ready) as f:
+                        program, child = (int(w) for w in f.read().split())
+                    self.assertEqual(set(tagged(tag)), {runner.pid, program, child})
+                    runner.send_signal(sig)
+                    out, _ = runner.communicate(timeout=30)
+                    self.assertEqual(runner.returncode, -sig, out)
+                    if sig != signal.SIGKILL:
+                        self.assertTrue(wait_for(lambda: tagged(tag) == [], 10), tagged(tag))
+                        self.assertIn(f"stopped by signal {int(sig)}", out)
+                    else:
+                        self.assertTrue(wait_for(lambda: program not in tagged(tag), 10))
+                finally:
+                    for pid in tagged(tag):
+                        os.kill(pid, signal.SIGKILL)
+                    runner.communicate()
+
+    def test_servers_a_fixture_started_end_with_its_program(self):
+        # The probe starts an X server, a window manager and a program with
+        # the X tests' fixtures, and is killed: they go with it.
+        tag = uuid.uuid4().hex
+        ready = os.path.join(self.dir.name, f"ready-{tag}")
+        # Its output to a file: what outlives it would hold a pipe open.
+        log = open(os.path.join(self.dir.name, f"probe-{tag}.log"), "w+")
+        probe = subprocess.Popen([PROGRAM, "--gtest_filter=WaitsToBeKilled.WithServers"],
+                                 stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+                                 cwd=self.dir.name,
+                                 env=environment(ORDER_PROBE_TAG=tag, ORDER_PROBE_READY=ready))
+        try:
+            self.assertTrue(wait_for(lambda: os.path.exists(ready), 60), "never ready")
+            with open(ready) as f:
+                said = f.read().strip()
+            if said == "missing":
+                if "CI" in os.environ:
+                    self.fail("Xvfb or openbox is missing")
+                self.skipTest("Xvfb or openbox is missing")
+            names = set()
+            for pid in tagged(tag):
+                with open(f"/proc/{pid}/comm") as f:
+                    names.add(f.read().strip())
+            self.assertEqual(len(tagged(tag)), 4, names)
+            self.assertTrue({"Xvfb", "openbox"} <= names, names)
+            probe.kill()
+            probe.wait(timeout=30)
+            self.assertTrue(wait_for(lambda: tagged(tag) == [], 10), tagged(tag))
+        finally:
+            for pid in tagged(tag):
+                os.kill(pid, signal.SIGKILL)
+            probe.kill()
+            probe.wait()
+            log.seek(0)
+            print(log.read(), end="")
+            log.close()
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    CTEST = sys.argv.pop(1)
     unittest.main()

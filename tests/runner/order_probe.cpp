@@ -1,9 +1,20 @@
 // A small gtest program for the test of tools/gtest_groups.py: one suite
-// per way a test can come out of a suite's shared process.
+// per way a test can come out of a suite's shared process, and the
+// fixtures that start servers, to see what is left when a run is stopped.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <limits.h>
+#include <unistd.h>
+
+#include "tests/support/windowmanager.h"
+#include "tests/support/xprogram.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -17,6 +28,25 @@ class Counted : public ::testing::Test {
 protected:
     void TearDown() override { ++ran; }
 };
+
+// Where the tests that wait to be stopped say they are ready (from the
+// test of the runner); without it they skip.
+const char* ReadyFile()
+{
+    return std::getenv("ORDER_PROBE_READY");
+}
+
+void SayReady(const std::string& text)
+{
+    std::ofstream(std::string(ReadyFile()) + ".tmp") << text << "\n";
+    std::rename((std::string(ReadyFile()) + ".tmp").c_str(), ReadyFile());
+}
+
+[[noreturn]] void WaitForEver()
+{
+    for (;;)
+        ::pause();
+}
 
 } // namespace
 
@@ -54,4 +84,74 @@ TEST_F(Counted, CrashesInCompany)
         std::fprintf(stderr, "order_probe: known crash mark\n");
         std::abort();
     }
+}
+
+// Passes, and leaves a thread running that the process's end waits for:
+// the process never ends.
+TEST(HangsAtExit, LeavesAThreadRunning)
+{
+    struct Joined {
+        std::thread thread{WaitForEver};
+        ~Joined() { thread.join(); }
+    };
+    static Joined joined;
+}
+
+// Checks nothing, as the X tests do where no server can be started.
+TEST(AllSkip, One)
+{
+    GTEST_SKIP() << "nothing to check here";
+}
+TEST(AllSkip, Two)
+{
+    GTEST_SKIP() << "nothing to check here";
+}
+
+// Some tests skip, one checks: the suite passes.
+TEST(SomeSkip, Skips)
+{
+    GTEST_SKIP() << "nothing to check here";
+}
+TEST(SomeSkip, Checks) {}
+
+// Starts a child process (in its session, nothing more) and waits to be
+// stopped; "PROGRAM CHILD" in the ready file.
+TEST(WaitsToBeStopped, WithAChild)
+{
+    if (ReadyFile() == nullptr)
+        GTEST_SKIP() << "run by the test of the runner only";
+    const pid_t child = ::fork();
+    if (child == 0)
+        WaitForEver();
+    SayReady(std::to_string(::getpid()) + " " + std::to_string(child));
+    WaitForEver();
+}
+
+// Starts what the X tests' fixtures start (an X server, a window manager
+// on it, a whole program) and waits to be killed.
+TEST(WaitsToBeKilled, WithServers)
+{
+    if (ReadyFile() == nullptr)
+        GTEST_SKIP() << "run by the test of the runner only";
+    XvfbEnvironment xvfb;
+    xvfb.SetUp();
+    XWindowManager manager;
+    if (!XvfbEnvironment::Available() || !manager.Start()) {
+        SayReady("missing");
+        GTEST_SKIP() << "Xvfb or openbox is missing";
+    }
+    char self[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    XProgram program(self, ".", {"ORDER_PROBE_WAIT=1"});
+    SayReady(std::to_string(::getpid()));
+    WaitForEver();
+}
+
+int main(int argc, char** argv)
+{
+    // Started by WithServers as the program under test.
+    if (std::getenv("ORDER_PROBE_WAIT") != nullptr)
+        WaitForEver();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

@@ -3,9 +3,9 @@
 
 // A window manager (openbox) on the tests' X server, for the tests of what
 // a user does through one: minimise a window, bring it back from a task
-// bar. It runs from Start until Stop or the end of the object, and is
-// ended by its pid; Start returns once it manages the screen, Stop once the
-// screen is free of it again.
+// bar. It runs from Start until Stop or the end of the object (or of the
+// test program, however that ends), and is ended by its pid; Start returns
+// once it manages the screen, Stop once the screen is free of it again.
 //
 //   XWindowManager manager;
 //   TEST_F(X, Y) { ZUVI_REQUIRE_WINDOW_MANAGER(manager); ... }
@@ -26,6 +26,7 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/support/forkchild.h"
 #include "tests/support/xvfb.h"
 
 // Polls the condition for about 20 seconds, in rounds of 20 ms.
@@ -91,7 +92,7 @@ inline bool XWindowManager::Start()
     const std::string program = XFindProgram("openbox");
     if (program.empty() || std::getenv("DISPLAY") == nullptr)
         return false;
-    pid = ::fork();
+    pid = ForkChild(SIGTERM);
     if (pid == 0) {
         int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {

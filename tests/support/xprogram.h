@@ -17,6 +17,8 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/support/forkchild.h"
+
 constexpr int kXProgramRounds = 1000;
 
 inline void XProgramPause()
@@ -25,12 +27,12 @@ inline void XProgramPause()
 }
 
 // The program runs from construction; the destructor kills it if it is
-// still running.
+// still running, and it is killed when the test program ends.
 class XProgram {
 public:
     explicit XProgram(const char* path)
     {
-        pid = ::fork();
+        pid = ForkChild(SIGKILL);
         if (pid == 0) {
             ::execl(path, path, static_cast<char*>(nullptr));
             ::_exit(127);
@@ -55,7 +57,7 @@ public:
         for (std::string& text : texts)
             environment.push_back(&text[0]);
         environment.push_back(nullptr);
-        pid = ::fork();
+        pid = ForkChild(SIGKILL);
         if (pid == 0) {
             if (::chdir(folder) == 0)
                 ::execle(path, path, static_cast<char*>(nullptr), environment.data());

@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/forkchild.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,7 +47,8 @@ void XvfbEnvironment::SetUp()
     int fds[2];
     if (::pipe(fds) != 0)
         return;
-    pid = ::fork();
+    // SIGTERM, on which the server removes its socket and lock.
+    pid = ForkChild(SIGTERM);
     if (pid == 0) {
         ::close(fds[0]);
         int null = ::open("/dev/null", O_WRONLY);

@@ -190,7 +190,7 @@ int RunCommand(const std::vector<std::string>& words)
     for (std::string& w : copy)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkChild(SIGKILL);
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {

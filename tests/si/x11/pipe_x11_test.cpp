@@ -18,6 +18,7 @@
 #include "si/window.h"
 // Last: it brings the X headers, whose macros clash with the library's names.
 #include "tests/si/x11/x11app.h"
+#include "tests/support/forkchild.h"
 
 // Records the one call that the other program sends.
 ZU_HANDLE(TX11PipeReceiver, ZuObject)
@@ -90,7 +91,7 @@ protected:
     // it did not end in time.
     int RunPoster(const std::string& name)
     {
-        pid_t pid = ::fork();
+        pid_t pid = ForkChild(SIGKILL);
         if (pid == 0) {
             ::execl(ZUVI_PIPE_POSTER, ZUVI_PIPE_POSTER, name.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
