@@ -136,18 +136,14 @@ protected:
             int d;
             bool red;
         };
-        std::vector<Mark> marks;
-        switch (style) {
-        case 2: // the corners: 9 pixels
-            marks = {{0, true}, {3, true}, {4, false}};
-            break;
-        case 3: // the edges: 7 pixels
-            marks = {{0, true}, {2, true}, {3, false}};
-            break;
-        default: // the rotation centre: a red ring of 9 pixels
-            marks = {{3, true}};
-            break;
-        }
+        // The corners (style 2): 9 pixels; the edges (3): 7 pixels; the
+        // rotation centre: a red ring of 9 pixels. Made, not assigned to an
+        // empty vector, which GCC 12 at -O2 takes for a copy to a null
+        // pointer (-Wnonnull).
+        const std::vector<Mark> marks =
+            style == 2   ? std::vector<Mark>{{0, true}, {3, true}, {4, false}}
+            : style == 3 ? std::vector<Mark>{{0, true}, {2, true}, {3, false}}
+                         : std::vector<Mark>{{3, true}};
         for (const Mark& m : marks)
             for (const auto& o :
                  {std::pair{m.d, 0}, std::pair{-m.d, 0}, std::pair{0, m.d}, std::pair{0, -m.d}}) {

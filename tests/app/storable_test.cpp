@@ -46,9 +46,16 @@ using Bytes = std::vector<unsigned char>;
 // data.
 Bytes Record(const char* name)
 {
-    Bytes b = {0x40, static_cast<unsigned char>(std::strlen(name)), 0x01, 0x01};
-    b.insert(b.end(), name, name + std::strlen(name));
-    b.insert(b.end(), {0x43, 0x01});
+    // Made at its size: GCC 12 at -O2 takes an insert after a list of four
+    // for a copy out of bounds (-Warray-bounds).
+    const size_t n = std::strlen(name);
+    Bytes b(4 + n + 2);
+    b[0] = 0x40;
+    b[1] = static_cast<unsigned char>(n);
+    b[2] = b[3] = 0x01;
+    std::copy(name, name + n, b.begin() + 4);
+    b[4 + n] = 0x43;
+    b[5 + n] = 0x01;
     return b;
 }
 

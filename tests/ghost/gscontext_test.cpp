@@ -68,19 +68,16 @@ std::string ReadFile(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The grey or RGB bytes of a PNG, top row first.
-std::vector<unsigned char> ReadPng(const std::string& name, png_uint_32& w, png_uint_32& h,
-                                   int& channels)
+// The grey or RGB bytes of the PNG in the open file, top row first. The
+// caller closes the file: closed after the setjmp here, GCC 12 at -O2
+// takes the file for used after its close (-Wuse-after-free).
+std::vector<unsigned char> ReadPngFrom(FILE* f, png_uint_32& w, png_uint_32& h, int& channels)
 {
     std::vector<unsigned char> pixels;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f)
-        return pixels;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
         return {};
     }
     png_init_io(png, f);
@@ -92,6 +89,17 @@ std::vector<unsigned char> ReadPng(const std::string& name, png_uint_32& w, png_
     for (png_uint_32 r = 0; r < h; ++r)
         pixels.insert(pixels.end(), rows[r], rows[r] + w * channels);
     png_destroy_read_struct(&png, &info, nullptr);
+    return pixels;
+}
+
+// The grey or RGB bytes of a PNG, top row first.
+std::vector<unsigned char> ReadPng(const std::string& name, png_uint_32& w, png_uint_32& h,
+                                   int& channels)
+{
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f)
+        return {};
+    std::vector<unsigned char> pixels = ReadPngFrom(f, w, h, channels);
     std::fclose(f);
     return pixels;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "si/except.h"
 #include "si/memzone.h"
 #include "si/storage.h"
@@ -204,8 +207,12 @@ TEST_F(SimpleArrayStorageTest, CorruptCountKeepsWhatIsThere)
     ASSERT_EQ(0xFC, bytes[0]);
     ASSERT_EQ(0x15, bytes[1]);
     ASSERT_EQ(0x02, bytes[2]);
-    std::vector<unsigned char> corrupt = {0xFC, 0x11, 0xFF, 0xFF, 0xFF, 0xFF};
-    corrupt.insert(corrupt.end(), bytes.begin() + 3, bytes.end());
+    // Made at its size: GCC 12 at -O2 takes the insert after a list of six
+    // for a copy out of bounds (-Warray-bounds).
+    const unsigned char head[] = {0xFC, 0x11, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<unsigned char> corrupt(bytes.size() + 3);
+    std::copy(std::begin(head), std::end(head), corrupt.begin());
+    std::copy(bytes.begin() + 3, bytes.end(), corrupt.begin() + 6);
     store->StartRestoring(corrupt);
     Zuvi_SimpleArrayZero<unsigned int> back;
     back.RestoreInstance(store);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -415,10 +416,14 @@ TEST_F(StorageTest, ModeOffWritesNulls)
 TEST_F(StorageTest, CorruptStreamsThrowAndLeaveTheHandleAlone)
 {
     const Bytes name = Text("ZuTestNode");
+    // Made at its size: GCC 12 at -O3 takes an insert after a list of two
+    // for a copy out of bounds (-Warray-bounds).
     auto node_head = [&](unsigned char name_len, Bytes ids) {
-        Bytes b = {0x40, name_len};
-        b.insert(b.end(), ids.begin(), ids.end());
-        b.insert(b.end(), name.begin(), name.end());
+        Bytes b(2 + ids.size() + name.size());
+        b[0] = 0x40;
+        b[1] = name_len;
+        std::copy(ids.begin(), ids.end(), b.begin() + 2);
+        std::copy(name.begin(), name.end(), b.begin() + 2 + ids.size());
         return b;
     };
     Bytes good;

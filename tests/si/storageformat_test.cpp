@@ -28,8 +28,13 @@ public:
 protected:
     void WriteRaw(const void* data, std::uint32_t size) override
     {
-        const auto* p = static_cast<const unsigned char*>(data);
-        out.insert(out.end(), p, p + size);
+        // Grown, then copied into: GCC 12 at -O3 takes an insert here,
+        // inlined into a run of writes, for an overflow
+        // (-Wstringop-overflow).
+        const std::size_t at = out.size();
+        out.resize(at + size);
+        if (size != 0)
+            std::memcpy(out.data() + at, data, size);
     }
     void ReadRaw(void* data, std::uint32_t size) override
     {

@@ -115,17 +115,16 @@ struct Png {
     std::vector<unsigned char> bytes;
 };
 
-Png ReadPng(const std::string& name)
+// From the open file, which the caller closes: closed after the setjmp
+// here, GCC 12 at -O2 takes the file for used after its close
+// (-Wuse-after-free).
+Png ReadPngFrom(FILE* f)
 {
     Png out;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr)
-        return out;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
         return Png();
     }
     png_init_io(png, f);
@@ -139,6 +138,15 @@ Png ReadPng(const std::string& name)
     for (unsigned r = 0; r < out.h; ++r)
         out.bytes.insert(out.bytes.end(), rows[r], rows[r] + row);
     png_destroy_read_struct(&png, &info, nullptr);
+    return out;
+}
+
+Png ReadPng(const std::string& name)
+{
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr)
+        return Png();
+    Png out = ReadPngFrom(f);
     std::fclose(f);
     return out;
 }
