@@ -61,6 +61,9 @@ protected:
                       MK_LBUTTON);
         PointerAt(to, 0);
         LetDelayedCommandsRun();
+        // What the main loop delivers afterwards.
+        app->FireAsyncEvents();
+        Pump();
     }
     void ClickAt(const DPoint& page) { Drag(page, page); }
     static DRect Box(const CTreeNodeRef& node)
@@ -100,6 +103,8 @@ protected:
         W32_HeadlessKey(letter, 0, false, false);
         W32_HeadlessKey(VK_CONTROL, 0, false, false);
         LetDelayedCommandsRun();
+        app->FireAsyncEvents();
+        Pump();
     }
     std::vector<CTreeNodeRef> Children()
     {
