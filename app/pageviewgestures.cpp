@@ -483,13 +483,14 @@ void CPageView::HandDrag(const DPoint& p, int mask)
     // The page follows the pointer: the offset since the press, taken in
     // window pixels (the page points under the pointer move with the view),
     // is laid off from the fractions of the press over the span that the
-    // fractions scroll across. Where the whole page fits in the view on an
-    // axis there is nothing to bring into view, and that axis stays.
+    // fractions scroll across. Every axis along which the work area is
+    // larger than the view moves, whether or not the page itself fits: a
+    // page scrolled partly out of view comes back under the hand.
     const double dx = (pointerPos.x - input.pressView.x) / g.zoom;
     const double dy = (pointerPos.y - input.pressView.y) / g.zoom;
-    if (g.pageW > g.w / g.zoom && g.spanX > 0.0 && std::isfinite(dx))
+    if (g.spanX > 0.0 && std::isfinite(dx))
         viewSettings->x = Clamp01(input.pressScroll.x - dx / g.spanX);
-    if (g.pageH > g.h / g.zoom && g.spanY > 0.0 && std::isfinite(dy))
+    if (g.spanY > 0.0 && std::isfinite(dy))
         viewSettings->y = Clamp01(input.pressScroll.y - dy / g.spanY);
     renderNeeded = true;
     RefreshDisplay(true);

@@ -399,17 +399,28 @@ void CSampleDlg::SetDocumentModified()
         document->SetModified(true);
 }
 
-ZuRuntimeRef CSampleDlg::RetPreviewClass() const
+namespace {
+
+// The class that shows a shape sample of the kinds that used marks.
+template <class Used>
+ZuRuntimeRef ShapeClassOf(Used used)
 {
-    if (used[50])
+    if (used(50))
         return CGraPolyRegRef::RetRuntime();
-    if (used[51])
+    if (used(51))
         return CGraArcRef::RetRuntime();
-    if (used[40] || used[41])
+    if (used(40) || used(41))
         return CGraArrowRef::RetRuntime();
-    if (used[30])
+    if (used(30))
         return CGraRectRef::RetRuntime();
     return CGraPolyRegRef::RetRuntime();
+}
+
+} // namespace
+
+ZuRuntimeRef CSampleDlg::RetPreviewClass() const
+{
+    return ShapeClassOf([this](int kind) { return used[kind] != 0; });
 }
 
 IDefDlg* CSampleDlg::RetDefDlg() const
@@ -793,8 +804,17 @@ void CSampleDlg::DrawPreview()
         q = {26, 26};
         break;
     case 35:
-        // A stored class that is no drawing object makes no preview.
+        // A shape sample that names no drawing class (one from a sample
+        // file written without, as the program's own "Forme 1") shows the
+        // class "Créer" would have given its definitions.
         object = NewGraObject(object_class);
+        if (object.IsInvalid() && sample.IsValid()) {
+            object_class = ShapeClassOf([&sample](int code) {
+                CDefRef def;
+                return sample->FindDef(code, def);
+            });
+            object = NewGraObject(object_class);
+        }
         if (object_class.IsValid() && object_class == CGraPolyRegRef::RetRuntime()) {
             q = {0, 41.6};
         } else if (object_class.IsValid() && object_class == CGraArcRef::RetRuntime()) {

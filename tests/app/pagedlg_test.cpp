@@ -7,8 +7,13 @@
 
 #include <string>
 
+#include "app/filenamedlg.h"
+#include "app/grarect.h"
 #include "app/pagedlg.h"
+#include "app/pendef.h"
 #include "app/pageview.h"
+#include "app/tree.h"
+#include "app/treenode.h"
 #include "si/texttagb.h"
 #include "tests/app/shelltest.h"
 
@@ -350,4 +355,106 @@ TEST_F(PageDlgTest, AStoredDocumentsIndexesReachThePalettesHeldInside)
     ClickPalette(Layers(), 7);
     EXPECT_FALSE(Layers()->IsVisible());
     EXPECT_EQ(Settings()->current_layer, 0);
+}
+
+// A document of two pages saved, then "Nouveau" and "Ouvrir" of that file
+// in the same run: the palette's arrows and choices show the page they
+// name, on the status line and on the screen (a square on the left of the
+// first page, one on the right of the second), as in a fresh run.
+TEST_F(PageDlgTest, AfterNouveauAndOuvrirTheChoicesShowThePageTheyName)
+{
+    const CPageDlgRef p = Pages();
+    ClickMainButton(150);
+    ClickPalette(p, 5);
+    ASSERT_EQ(PageCount(), 2);
+    // The marks, thick outlines on each page's first layer.
+    auto mark = [&](int page, double x) {
+        CTreeNodeRef layer;
+        app->RetDocument()->GetTree()->GetNode(layer, page, 0);
+        CGraRectRef r = ZuNew<CGraRect>(Zuvi_app_zone);
+        const DPoint corners[2] = {{x - 10, -10}, {x + 10, 10}};
+        r->SetPoints(corners, 2);
+        ZuObjectRef pen;
+        ASSERT_TRUE(r->GetDefinition(10, pen));
+        CPenDefRef(pen)->SetWidth(4.0);
+        CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
+        node->SetObject(r);
+        node->InsertLastChild(layer);
+        CGraPortRef port = View()->RetMainPort();
+        r->UpdateBoundingBox(port);
+    };
+    mark(0, -60);
+    mark(1, 60);
+    const std::string path = scratch.Path() + "/deux.lumbra";
+    ASSERT_TRUE(View()->SaveDocument(ZuStringRef(path.c_str())));
+
+    // "Fichier" > "Ouvrir..." with the name.
+    auto openFile = [&]() {
+        ChooseMenuRow(0, 1);
+        app->FireAsyncEvents();
+        Pump();
+        const CFilenameDlgRef open = app->RetFilenameOpen();
+        ASSERT_TRUE(open->RetWindow()->IsVisible());
+        open->SetFilename(ZuStringRef(path.c_str()));
+        open->OnFile();
+        Pump();
+        app->FireAsyncEvents();
+        Pump();
+    };
+    // Opened, its second page shown from the palette, made permanent;
+    // then "Fichier" > "Nouveau", and the file opened again.
+    openFile();
+    ASSERT_EQ(PageCount(), 2);
+    ClickMainButton(150);
+    ClickPalette(p, 8);
+    ASSERT_EQ(Settings()->current_page, 1);
+    ClickMainButton(150);
+    ClickPalette(p, 0);
+    ChooseMenuRow(0, 0);
+    ASSERT_EQ(PageCount(), 1);
+    openFile();
+    ASSERT_EQ(PageCount(), 2);
+
+    // Ink across a page point on the screen.
+    auto inkAt = [&](double x) {
+        Pump();
+        DPoint v{x - 10, 0};
+        View()->PageToView(v);
+        int ink = 0;
+        for (int dx = -4; dx <= 4; ++dx)
+            if (WindowPixel(Main()->RetWindow(), int(v.x) + dx, int(v.y)) != 0xFFFFFFu)
+                ++ink;
+        return ink;
+    };
+    auto status = [&]() { return std::string(Main()->RetInfoTag(1)->RetText()->AccessLatin()); };
+    struct Step {
+        const char* what;
+        int index;
+        int page;
+    };
+    const Step steps[] = {
+        {"choice 2", 8, 1}, {"choice 1", 7, 0}, {"choice 2", 8, 1}, {"choice 1", 7, 0}};
+    ASSERT_GT(inkAt(-60), 0);
+    EXPECT_EQ(inkAt(60), 0);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (!p->IsVisible())
+            ClickMainButton(150);
+        ASSERT_TRUE(p->IsVisible());
+        ClickPalette(p, s.index);
+        EXPECT_EQ(Settings()->current_page, s.page);
+        EXPECT_EQ(status(), s.page == 0 ? "  Page 1, Calque A" : "  Page 2, Calque A");
+        EXPECT_EQ(inkAt(-60) > 0, s.page == 0);
+        EXPECT_EQ(inkAt(60) > 0, s.page == 1);
+    }
+    // The arrows, in a palette narrow enough to show them.
+    if (!p->IsVisible())
+        ClickMainButton(150);
+    Resize(p, 120, 25);
+    ASSERT_TRUE(Shown(p->RetControl(2)));
+    ClickPalette(p, 2);
+    EXPECT_EQ(Settings()->current_page, 1);
+    EXPECT_EQ(status(), "  Page 2, Calque A");
+    EXPECT_GT(inkAt(60), 0);
+    EXPECT_EQ(inkAt(-60), 0);
 }

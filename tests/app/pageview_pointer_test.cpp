@@ -4,6 +4,7 @@
 // drags the page along with the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -197,8 +198,9 @@ TEST_F(PointerShellTest, TheStatusLineShowsWhereThePointerIsInTheUsersUnits)
 
 // The hand, from its button under the page: a drag of 20 pixels down in
 // two moves takes the page 20 pixels down, as far as the pointer went and
-// no further; a drag across, where the whole width of the page lies in the
-// view, moves nothing. A mark on the page is looked for on the screen.
+// no further; a drag across takes it across as far, though the whole width
+// of the page lies in the view: the work area around it scrolls. A mark on
+// the page is looked for on the screen.
 TEST_F(PointerShellTest, TheHandMovesThePageWithThePointer)
 {
     CViewRef settings = view->RetView();
@@ -265,7 +267,8 @@ TEST_F(PointerShellTest, TheHandMovesThePageWithThePointer)
     EXPECT_EQ(topFrom(cx, cy + 20), top + 20);
     EXPECT_EQ(leftFrom(cx, cy + 20), left);
 
-    // Across by 30 pixels in two moves: the page's width fits in the view.
+    // Across by 30 pixels in two moves, the page's width fitting in the
+    // view: the page goes along with the pointer all the same.
     const DPoint before = ViewPoint(DPoint{-75, -5});
     const double y1 = settings->y;
     Mouse(px, py, 0);
@@ -273,11 +276,78 @@ TEST_F(PointerShellTest, TheHandMovesThePageWithThePointer)
     Mouse(px + 15, py, MK_LBUTTON);
     Mouse(px + 30, py, MK_LBUTTON);
     Mouse(px + 30, py, 0);
-    EXPECT_EQ(settings->x, x0);
+    EXPECT_LT(settings->x, x0);
     EXPECT_EQ(settings->y, y1);
     const DPoint after = ViewPoint(DPoint{-75, -5});
-    EXPECT_EQ(after.x, before.x);
+    EXPECT_NEAR(after.x, before.x + 30, 1e-6);
     EXPECT_EQ(after.y, before.y);
-    EXPECT_EQ(topFrom(cx, cy + 20), top + 20);
-    EXPECT_EQ(leftFrom(cx, cy + 20), left);
+    EXPECT_EQ(topFrom(cx + 30, cy + 20), top + 20);
+    EXPECT_EQ(leftFrom(cx + 30, cy + 20), left + 30);
+}
+
+// At a zoom where the whole page fits in the view, the page scrolled
+// partly out of it by the horizontal scroll bar's fraction: a drag of the
+// hand towards the middle brings it back, the page staying under the
+// pointer, until its left edge and a mark near it show again.
+TEST_F(PointerShellTest, TheHandBringsBackAPageScrolledOutOfViewWhereItFits)
+{
+    CViewRef settings = view->RetView();
+    const CDocumentRef doc = view->RetDocument();
+    DRect visible;
+    view->RetVisibleRect(visible);
+    const double z = view->RetZoom();
+    const double w = (visible.x2 - visible.x1) * z, h = (visible.y2 - visible.y1) * z;
+    // The largest zoom at which the page fits both ways, less a little.
+    const double fit = std::min(w / doc->GetPageWidth(), h / doc->GetPageHeight()) * 0.9;
+    view->SetZoom(fit * 100.0, true);
+    view->RetVisibleRect(visible);
+    ASSERT_LT(doc->GetPageWidth(), visible.x2 - visible.x1);
+    ASSERT_LT(doc->GetPageHeight(), visible.y2 - visible.y1);
+    const ZuRect& hand = Main()->RetButton(152)->RetBox();
+    Click(Window(), hand.X1() + hand.DX() / 2, hand.Y1() + hand.DY() / 2);
+    ASSERT_TRUE(view->IsHandMode());
+
+    // A square outlined 2 mm wide near the page's left edge.
+    const double left = -doc->GetPageWidth() / 2;
+    CTreeNodeRef mark = Rect(left + 20, -10, left + 30, 0);
+    ZuObjectRef pen;
+    ASSERT_TRUE(CGraObjectRef(mark->RetObject())->GetDefinition(10, pen));
+    CPenDefRef(pen)->SetWidth(2.0);
+    CGraPortRef port = view->RetMainPort();
+    CGraObjectRef(mark->RetObject())->UpdateBoundingBox(port);
+    // Scrolled right until the page's left part, the square with it, lies
+    // left of the view.
+    view->CentreOn(DPoint{left + 40 + (visible.x2 - visible.x1) / 2, -5});
+    view->Redraw(true);
+    Pump();
+    const ZuRect& box = view->RetBox();
+    const DPoint c = ViewPoint(DPoint{left + 25, -5});
+    ASSERT_LT(c.x, box.X1());
+    const double x0 = settings->x, y0 = settings->y;
+    auto dark = [](std::uint32_t p) {
+        return (p & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
+    };
+
+    // A drag of 150 pixels to the right, in three moves, from the middle.
+    const double px = box.X1() + box.DX() / 2, py = c.y;
+    Mouse(px, py, 0);
+    Mouse(px, py, MK_LBUTTON);
+    for (int d : {50, 100, 150})
+        Mouse(px + d, py, MK_LBUTTON);
+    Mouse(px + 150, py, 0);
+    EXPECT_LT(settings->x, x0);
+    EXPECT_EQ(settings->y, y0);
+    const DPoint back = ViewPoint(DPoint{left + 25, -5});
+    EXPECT_NEAR(back.x, c.x + 150, 1e-6);
+    EXPECT_NEAR(back.y, c.y, 1e-6);
+    ASSERT_GT(back.x, box.X1() + 20);
+    // The square's left outline shows on the screen where the page now
+    // puts it: the first dark pixel of its middle row, from the left.
+    const DPoint outline = ViewPoint(DPoint{left + 20, -5});
+    const int row = int(std::lround(back.y)), from = int(std::lround(outline.x)) - 20;
+    int found = -1;
+    for (int x = from; x < from + 40 && found < 0; x++)
+        if (dark(At(x, row)))
+            found = x;
+    EXPECT_NEAR(found, outline.x, 4.0);
 }

@@ -24,6 +24,7 @@
 #include "tests/support/debugcapture.h"
 #include "tests/support/scratchdir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -606,4 +607,52 @@ TEST_F(SampleDlgTest, WithTheProgramsAttributesDialogASampleReachesTheSelection)
     int count = -1;
     defs->RetModifiedKinds(&modified, &count);
     EXPECT_EQ(count, 0);
+}
+
+// The program's own sample file, read with "Ouvrir" while a rectangle is
+// picked on the page: the first sample of every kind previews its object
+// with the sample's attributes, none of them blank. "Forme 1" holds a
+// polygon's, an arc's, arrows' and corners' attributes and no class of its
+// own: it previews the polygon, the class "Créer" gives those kinds.
+TEST_F(SampleDlgTest, EverySampleOfTheProgramsFilePreviewsItsObject)
+{
+    CTreeNodeRef layer;
+    doc->GetTree()->GetNode(layer, 0, 0);
+    CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
+    CGraRectRef rect = ZuNew<CGraRect>(Zuvi_app_zone);
+    const DPoint corners[2] = {{10, 10}, {60, 40}};
+    rect->SetPoints(corners, 2);
+    node->SetObject(rect);
+    node->InsertLastChild(layer);
+    view->RetSelectObject()->SelectOnly(node);
+    Pump();
+    // The file as the build made it, beside the test programs.
+    const std::string file =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "default.sample").string();
+    doc->SetSampleFileName(ZuStringRef(file.c_str()));
+    dlg->Update(false);
+    Expand();
+    At(kOpen);
+    // The ink of the preview's box, and of a square around its centre.
+    auto ink = [&](int half) {
+        int n = 0;
+        for (int y = kCentreY - half; y < kCentreY + half; ++y)
+            for (int x = kCentreX - half; x < kCentreX + half; ++x)
+                if (!Near(Preview(x, y), 0xFFFFFF))
+                    ++n;
+        return n;
+    };
+    for (int kind = 0; kind < 6; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        ClickKind(kind);
+        ASSERT_GT(dlg->RetCurrentList()->Count(), 0);
+        ClickRow(0);
+        EXPECT_GT(ink(50), 40);
+    }
+    // "Forme 1": the polygon stands about the centre, from (0, 0) to a
+    // corner at (0, 41.6).
+    ClickKind(2);
+    ClickRow(0);
+    EXPECT_TRUE(dlg->RetCurrentList()->GetObject(0).IsInvalid());
+    EXPECT_GT(ink(45) - ink(30), 20);
 }
