@@ -2172,8 +2172,9 @@ TEST_F(CGraPortTest, FancyStrokesRepeatTheBrush)
 TEST_F(CGraPortTest, KeptColoursPaintEverythingInTheColoursHeld)
 {
     Recorded r = Record();
-    r.port->SetPenColor(Rgb(0.75, 0.75, 0.75));
-    r.port->SetFillColor(Rgb(0.5, 0.5, 0.5));
+    // Colours of two indexes, the first current: only it is painted.
+    r.port->SetPenColor(FillColours(0.75, 0.75, 0.75, 0, 0, 0, false));
+    r.port->SetFillColor(FillColours(0.5, 0.5, 0.5, 0, 0, 0, false));
     r.port->KeepColours(true);
     EXPECT_TRUE(r.port->AreColoursKept());
     r.port->SetPenColor(Rgb(1, 0, 0));
