@@ -528,7 +528,7 @@ bool CGraArc::Draw(CGraPortRef& port, int flags)
 
 bool CGraArc::DrawShadow(CGraPortRef& port, int flags)
 {
-    return DrawOutlineShadow(port, flags, pen, [&] { AppendArc(port); });
+    return DrawOutlineShadow(port, flags, Paint(), [&] { AppendArc(port); });
 }
 
 bool CGraArc::UpdateBoundingBox(CGraPortRef& port)

@@ -439,7 +439,7 @@ bool CGraArrow::Draw(CGraPortRef& port, int flags)
 
 bool CGraArrow::DrawShadow(CGraPortRef& port, int flags)
 {
-    return DrawStrokeShadow(port, flags, pen, [&] { DrawParts(port, true); });
+    return DrawStrokeShadow(port, flags, Paint(), [&] { DrawParts(port, true); });
 }
 
 bool CGraArrow::UpdateBoundingBox(CGraPortRef& port)

@@ -491,7 +491,7 @@ bool CGraLine::Draw(CGraPortRef& port, int flags)
 
 bool CGraLine::DrawShadow(CGraPortRef& port, int flags)
 {
-    return DrawStrokeShadow(port, flags, pen, [&] { port->DrawLine(start, end); });
+    return DrawStrokeShadow(port, flags, Paint(), [&] { port->DrawLine(start, end); });
 }
 
 bool CGraLine::UpdateBoundingBox(CGraPortRef& port)

@@ -614,7 +614,7 @@ bool CGraLineText::DrawShadow(CGraPortRef& port, int flags)
         return true;
     port->SetFont(font);
     const std::string bytes = Bytes();
-    PaintShadowPath(port, CPenDefRef(), [&] {
+    PaintShadowPath(port, nullptr, [&] {
         port->DrawText(start, GetAngle() * kDegrees, bytes.data(), int(bytes.size()));
     });
     return true;

@@ -537,36 +537,39 @@ bool CGraObject::HitOutline(CGraPortRef& port, const GraPaint& stroke, const DPo
     return port->EndHitTest(p, zoom, testFill, testStroke, close);
 }
 
-void CGraObject::PaintShadowPath(CGraPortRef& port, const CPenDefRef& pen,
+void CGraObject::PaintShadowPath(CGraPortRef& port, const GraPaint* stroke,
                                  const std::function<void()>& outline)
 {
-    const bool stroked = BeginShadow(port, pen);
+    const bool stroked = stroke != nullptr ? BeginShadow(port, *stroke->pen, *stroke->stroke_brush,
+                                                         *stroke->stroke_pulsar)
+                                           : BeginShadow(port, CPenDefRef());
     port->BeginPath();
     outline();
     port->EndPath(true, stroked, true);
     EndShadow(port);
 }
 
-bool CGraObject::DrawOutlineShadow(CGraPortRef& port, int flags, const CPenDefRef& pen,
+bool CGraObject::DrawOutlineShadow(CGraPortRef& port, int flags, const GraPaint& stroke,
                                    const std::function<void()>& outline)
 {
     if (IsShadowPass(flags) && HasShadow())
-        PaintShadowPath(port, pen, outline);
+        PaintShadowPath(port, &stroke, outline);
     return true;
 }
 
-bool CGraObject::DrawStrokeShadow(CGraPortRef& port, int flags, const CPenDefRef& pen,
+bool CGraObject::DrawStrokeShadow(CGraPortRef& port, int flags, const GraPaint& stroke,
                                   const std::function<void()>& draw)
 {
     if (!IsShadowPass(flags) || !HasShadow() || position->GetInclude() == 0.0)
         return true;
-    BeginShadow(port, pen);
+    BeginShadow(port, *stroke.pen, *stroke.stroke_brush, *stroke.stroke_pulsar);
     draw();
     EndShadow(port);
     return true;
 }
 
-bool CGraObject::BeginShadow(CGraPortRef& port, const CPenDefRef& pen)
+bool CGraObject::BeginShadow(CGraPortRef& port, const CPenDefRef& pen, const CPatternDefRef& brush,
+                             const CPulsarDefRef& pulsar)
 {
     if (position.IsInvalid())
         return false;
@@ -588,9 +591,15 @@ bool CGraObject::BeginShadow(CGraPortRef& port, const CPenDefRef& pen)
         copy->SetWidth(pen->GetWidth() * share);
         port->SetPen(copy);
     }
+    // The brushes too, empty ones included: the port keeps those of the
+    // last object drawn, and a fresh port (an export's) holds none.
+    port->SetStrokeBrush(brush);
+    port->SetStrokePulsar(pulsar);
     port->SetPenColor(colour);
     port->SetFillColor(colour);
     port->SetMotif(motif);
+    port->SetFillBrush(pattern);
+    port->SetFillPulsar(CPulsarDefRef());
     return stroked;
 }
 

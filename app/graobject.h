@@ -182,11 +182,19 @@ public:
     // the others or a size of 0.0.
     virtual void DrawCorner(CGraPortRef& port, const DPoint& a, const DPoint& b,
                             const DPoint& corner, double size, int kind);
-    // Shifts the port by the shadow offset and sets the shadow's colour
-    // and fill; sets the pen (its width times the include share) and
-    // answers true when the shadow is stroked. False, nothing changed,
-    // without a position.
-    virtual bool BeginShadow(CGraPortRef& port, const CPenDefRef& pen);
+    // Shifts the port by the shadow offset and sets the shadow's colour,
+    // its fill and the fill's brush (the shadow's own, with no pulsar); sets
+    // the pen (its width times the include share) with the object's stroke
+    // brush and pulsar (or none) and answers true when the shadow is
+    // stroked. False, nothing changed, without a position. Whatever the
+    // port held before never shows in the shadow.
+    virtual bool BeginShadow(CGraPortRef& port, const CPenDefRef& pen, const CPatternDefRef& brush,
+                             const CPulsarDefRef& pulsar);
+    // The same for a stroke without brush.
+    bool BeginShadow(CGraPortRef& port, const CPenDefRef& pen)
+    {
+        return BeginShadow(port, pen, CPatternDefRef(), CPulsarDefRef());
+    }
     // Undoes the shift of BeginShadow.
     virtual void EndShadow(CGraPortRef& port);
 
@@ -196,19 +204,20 @@ public:
     {
         return flags != 0 && (flags & 4) != 0 && (flags & (8 | 16)) == 0;
     }
-    // The shadow of an outline: BeginShadow, the outline appended by
-    // `outline` collected as a path, filled (and stroked when the shadow
-    // takes the pen), EndShadow.
-    void PaintShadowPath(CGraPortRef& port, const CPenDefRef& pen,
+    // The shadow of an outline: BeginShadow with the stroke's pen, brush
+    // and pulsar (none without a stroke), the outline appended by `outline`
+    // collected as a path, filled (and stroked when the shadow takes the
+    // pen), EndShadow.
+    void PaintShadowPath(CGraPortRef& port, const GraPaint* stroke,
                          const std::function<void()>& outline);
     // DrawShadow of an object with an outline: nothing unless IsShadowPass
     // and HasShadow, then PaintShadowPath; true.
-    bool DrawOutlineShadow(CGraPortRef& port, int flags, const CPenDefRef& pen,
+    bool DrawOutlineShadow(CGraPortRef& port, int flags, const GraPaint& stroke,
                            const std::function<void()>& outline);
     // DrawShadow of an object drawn in strokes only (the line, the arrow):
     // nothing unless IsShadowPass, HasShadow and a pen share (include)
     // other than 0, then `draw` between BeginShadow and EndShadow; true.
-    bool DrawStrokeShadow(CGraPortRef& port, int flags, const CPenDefRef& pen,
+    bool DrawStrokeShadow(CGraPortRef& port, int flags, const GraPaint& stroke,
                           const std::function<void()>& draw);
 
 protected:

@@ -160,11 +160,11 @@ void GraPaint::ScalePen(double width, const ChangeRecord& change, int flags) con
 
 void GraPaint::SetStroke(CGraPortRef& port) const
 {
+    // Empty ones too: a brush the port kept from another object would
+    // show on this one.
     port->SetPen(*pen);
-    if (stroke_brush->IsValid())
-        port->SetStrokeBrush(*stroke_brush);
-    if (stroke_pulsar->IsValid())
-        port->SetStrokePulsar(*stroke_pulsar);
+    port->SetStrokeBrush(*stroke_brush);
+    port->SetStrokePulsar(*stroke_pulsar);
 }
 
 void GraPaint::SetForDraw(CGraPortRef& port, int flags) const
@@ -176,10 +176,8 @@ void GraPaint::SetForDraw(CGraPortRef& port, int flags) const
     if ((flags & 4) != 0 && HasFill()) {
         port->SetFillColor(*fill_colour);
         port->SetMotif(*fill);
-        if (fill_brush->IsValid())
-            port->SetFillBrush(*fill_brush);
-        if (fill_pulsar->IsValid())
-            port->SetFillPulsar(*fill_pulsar);
+        port->SetFillBrush(*fill_brush);
+        port->SetFillPulsar(*fill_pulsar);
     }
 }
 

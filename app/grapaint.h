@@ -100,11 +100,12 @@ struct GraPaint {
     // the pen the width it had (width) times the mean size of the factors.
     void ScalePen(double width, const ChangeRecord& change, int flags) const;
 
-    // Pen, then the stroke brush and pulsar when set.
+    // Pen, then the stroke brush and pulsar, each empty when the object
+    // has none.
     void SetStroke(CGraPortRef& port) const;
     // The stroke setup with flag 1, the stroke colour with 2, and with 4
     // (for an object that fills) the fill colour, the fill and its brush
-    // and pulsar when set.
+    // and pulsar (empty when the object has none).
     void SetForDraw(CGraPortRef& port, int flags) const;
     // Whether a hit test looks at the fill (asked for, and a fill colour
     // that is set and not wholly transparent) and at the stroke (a stroke

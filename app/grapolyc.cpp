@@ -596,7 +596,7 @@ bool CGraPolyCurve::Draw(CGraPortRef& port, int flags)
 
 bool CGraPolyCurve::DrawShadow(CGraPortRef& port, int flags)
 {
-    return DrawOutlineShadow(port, flags, paint.pen, [&] { AppendPath(port); });
+    return DrawOutlineShadow(port, flags, paint.View(), [&] { AppendPath(port); });
 }
 
 bool CGraPolyCurve::UpdateBoundingBox(CGraPortRef& port)

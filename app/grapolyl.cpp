@@ -705,7 +705,7 @@ bool CGraPolyLine::Draw(CGraPortRef& port, int flags)
 
 bool CGraPolyLine::DrawShadow(CGraPortRef& port, int flags)
 {
-    return DrawOutlineShadow(port, flags, paint.pen, [&] { AppendPath(port); });
+    return DrawOutlineShadow(port, flags, paint.View(), [&] { AppendPath(port); });
 }
 
 bool CGraPolyLine::UpdateBoundingBox(CGraPortRef& port)

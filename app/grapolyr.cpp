@@ -630,7 +630,7 @@ bool CGraPolyReg::Draw(CGraPortRef& port, int flags)
 
 bool CGraPolyReg::DrawShadow(CGraPortRef& port, int flags)
 {
-    return DrawOutlineShadow(port, flags, pen, [&] { BuildOutline(port); });
+    return DrawOutlineShadow(port, flags, Paint(), [&] { BuildOutline(port); });
 }
 
 bool CGraPolyReg::UpdateBoundingBox(CGraPortRef& port)

@@ -554,12 +554,58 @@ void CGraPort::PutPoint(const DPoint& p)
 
 void CGraPort::SetPenColor(const CColorDefRef& colour)
 {
-    strokeColour = colour;
+    if (!coloursKept)
+        strokeColour = colour;
 }
 
 void CGraPort::SetFillColor(const CColorDefRef& colour)
 {
-    fillColour = colour;
+    if (!coloursKept)
+        fillColour = colour;
+}
+
+namespace {
+
+// A definition of the colour's current value at each of its indexes;
+// empty for an empty one.
+CColorDefRef Flattened(const CColorDefRef& colour)
+{
+    if (colour.IsInvalid())
+        return colour;
+    const CColorDefRef flat = NewObject<CColorDefRef>(CColorDefRef::RetRuntime());
+    double value[5];
+    for (int n = 0; n < 5; n++)
+        colour->GetComponent(n, value[n]);
+    const int model = colour->GetValue();
+    flat->SetCount(CDef::MAX_VALUES);
+    for (int i = 0; i < CDef::MAX_VALUES; i++) {
+        flat->SetIndex(i);
+        flat->SetValue(model);
+        for (int n = 0; n < 5; n++)
+            flat->SetComponent(n, value[n]);
+    }
+    flat->SetIndex(0);
+    return flat;
+}
+
+} // namespace
+
+void CGraPort::KeepColours(bool on)
+{
+    if (on == coloursKept)
+        return;
+    if (on) {
+        heldStrokeColour = strokeColour;
+        heldFillColour = fillColour;
+        strokeColour = Flattened(strokeColour);
+        fillColour = Flattened(fillColour);
+    } else {
+        strokeColour = heldStrokeColour;
+        fillColour = heldFillColour;
+        heldStrokeColour = CColorDefRef();
+        heldFillColour = CColorDefRef();
+    }
+    coloursKept = on;
 }
 
 void CGraPort::SetPen(const CPenDefRef& requested)

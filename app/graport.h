@@ -159,6 +159,18 @@ public:
     void SetStrokePulsar(const CPulsarDefRef& pulsar);
     void SetFillPulsar(const CPulsarDefRef& pulsar);
 
+    // ---- Kept colours (no lock, nothing written)
+    // While kept, the port paints in the two colours it held when
+    // KeepColours(true) was called, and in no other: the pen colour for
+    // strokes, texts and stroke brushes, the fill colour for fills, their
+    // patterns and gradients and the fill brushes, each the same at every
+    // index (a brush's or a gradient's own colour numbers all give it).
+    // SetPenColor and SetFillColor change nothing meanwhile, whoever calls
+    // them. KeepColours(false) gives the colours held before back. How a
+    // page shows the objects of its other layers in one colour.
+    void KeepColours(bool on);
+    bool AreColoursKept() const { return coloursKept; }
+
     // ---- View transform (no lock, nothing written)
     // The identity {0, 0, 1, 0} into out; the matrix is written again at the
     // next painting.
@@ -361,6 +373,10 @@ protected:
     bool matrixDirty;
     CColorDefRef strokeColour;
     CColorDefRef fillColour;
+    // While colours are kept: the colours held before, given back after.
+    bool coloursKept = false;
+    CColorDefRef heldStrokeColour;
+    CColorDefRef heldFillColour;
     ColourSettings emittedColour;
     bool colourDirty;
     bool colourSpaceDirty;
@@ -416,5 +432,18 @@ protected:
     int32_t fedLength;
 };
 ZU_CLASS_END(CGraPort)
+
+// The port's colours kept for the lifetime of the guard (an exception out
+// of a drawing included).
+class CGraKeptColours {
+public:
+    explicit CGraKeptColours(const CGraPortRef& kept) : port(kept) { port->KeepColours(true); }
+    ~CGraKeptColours() { port->KeepColours(false); }
+    CGraKeptColours(const CGraKeptColours&) = delete;
+    CGraKeptColours& operator=(const CGraKeptColours&) = delete;
+
+private:
+    CGraPortRef port;
+};
 
 #endif

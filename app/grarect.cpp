@@ -594,7 +594,7 @@ bool CGraRect::Draw(CGraPortRef& port, int flags)
 
 bool CGraRect::DrawShadow(CGraPortRef& port, int flags)
 {
-    return DrawOutlineShadow(port, flags, pen, [&] { BuildOutline(port); });
+    return DrawOutlineShadow(port, flags, Paint(), [&] { BuildOutline(port); });
 }
 
 bool CGraRect::UpdateBoundingBox(CGraPortRef& port)

@@ -981,6 +981,9 @@ void CPageView::DrawOtherLayer(int layer, const DRect& visible)
     CTreeNodeRef node;
     document->GetTree()->GetNode(node, viewSettings->current_page, layer);
     CGraPortRef port = mainPort;
+    // Every colour of the layer is that one: texts and brushes set their
+    // own whatever the flags say.
+    const CGraKeptColours kept(mainPort);
     for (CTreeNodeRef child = node->RetFirstChild(); child.IsValid();
          child = CTreeNodeRef(child->RetNext())) {
         CGraObjectRef o = ObjectOf(child);
@@ -999,6 +1002,9 @@ void CPageView::DrawObjectsAroundGroup(const CTreeNodeRef& layer, const DRect& v
     CGraPortRef port = mainPort;
     CTreeIt it;
     if (it.InitDeep(layer, 1)) {
+        // Every colour around the group is that one, texts' and brushes'
+        // too; the group itself has its own.
+        const CGraKeptColours kept(mainPort);
         CTreeNodeRef node;
         for (it.NextDeep(node); node.IsValid(); it.NextDeep(node)) {
             if (node == group) {

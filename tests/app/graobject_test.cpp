@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/graarc.h"
+#include "app/graarrow.h"
+#include "app/graline.h"
 #include "app/graobject.h"
+#include "app/grapolyc.h"
+#include "app/grapolyl.h"
+#include "app/grapolyr.h"
 #include "app/graport.h"
+#include "app/grarect.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
 #include "si/rtclass.h"
@@ -72,6 +79,22 @@ struct PortState : CGraPort {
     static CMotifDefRef Motif(const CGraPortRef& p)
     {
         return p.RetRawObject()->*(&PortState::motif);
+    }
+    static CPatternDefRef StrokeBrush(const CGraPortRef& p)
+    {
+        return p.RetRawObject()->*(&PortState::strokeBrush);
+    }
+    static CPulsarDefRef StrokePulsar(const CGraPortRef& p)
+    {
+        return p.RetRawObject()->*(&PortState::strokePulsar);
+    }
+    static CPatternDefRef FillBrush(const CGraPortRef& p)
+    {
+        return p.RetRawObject()->*(&PortState::fillBrush);
+    }
+    static CPulsarDefRef FillPulsar(const CGraPortRef& p)
+    {
+        return p.RetRawObject()->*(&PortState::fillPulsar);
     }
 };
 
@@ -208,12 +231,28 @@ TEST_F(CGraObjectTest, TheShadowPassShiftsThePortAndSetsItsPaint)
                        {1.0, false, false, 0.0},
                        {1.0, true, true, 2.0},
                        {0.25, true, true, 0.5}};
+    // Brushes and pulsars another object left on the port.
+    const CPatternDefRef leftBrush = Make<CPatternDefRef>();
+    const CPulsarDefRef leftPulsar = Make<CPulsarDefRef>();
+    const CPatternDefRef brush = Make<CPatternDefRef>();
+    const CPulsarDefRef pulsar = Make<CPulsarDefRef>();
     for (const Case& c : cases) {
         CGraPortRef p = Make<CGraPortRef>();
         p->SetTransform(start);
+        p->SetStrokeBrush(leftBrush);
+        p->SetStrokePulsar(leftPulsar);
+        p->SetFillBrush(leftBrush);
+        p->SetFillPulsar(leftPulsar);
         CGraObjectRef o = Shadowed(117, c.include);
         const CPenDefRef before = PortState::Pen(p);
-        EXPECT_EQ(c.stroked, o->BeginShadow(p, c.with_pen ? pen : CPenDefRef())) << c.include;
+        EXPECT_EQ(c.stroked, o->BeginShadow(p, c.with_pen ? pen : CPenDefRef(), brush, pulsar))
+            << c.include;
+        // The object's stroke brush and pulsar, the shadow's own fill brush
+        // without a pulsar: nothing another object left.
+        EXPECT_TRUE(PortState::StrokeBrush(p) == brush);
+        EXPECT_TRUE(PortState::StrokePulsar(p) == pulsar);
+        EXPECT_TRUE(PortState::FillBrush(p) == Definition(o, 102));
+        EXPECT_TRUE(PortState::FillPulsar(p).IsInvalid());
         CGraTransform t;
         p->GetTransform(t);
         EXPECT_EQ(4.0, t.dx);
@@ -233,6 +272,17 @@ TEST_F(CGraObjectTest, TheShadowPassShiftsThePortAndSetsItsPaint)
     // The pen itself is used at a share of 1; the caller's pen keeps its
     // width at any other.
     EXPECT_EQ(2.0, pen->GetWidth());
+    // A stroke without brush (a text's shadow) leaves none on the port.
+    {
+        CGraPortRef p = Make<CGraPortRef>();
+        p->SetStrokeBrush(leftBrush);
+        p->SetStrokePulsar(leftPulsar);
+        CGraObjectRef o = Shadowed(117);
+        EXPECT_TRUE(o->BeginShadow(p, pen));
+        EXPECT_TRUE(PortState::StrokeBrush(p).IsInvalid());
+        EXPECT_TRUE(PortState::StrokePulsar(p).IsInvalid());
+        o->EndShadow(p);
+    }
     // Without a position: false, the port untouched.
     CGraObjectRef bare = Make<CGraObjectRef>();
     const CPenDefRef before = PortState::Pen(port);
@@ -242,6 +292,75 @@ TEST_F(CGraObjectTest, TheShadowPassShiftsThePortAndSetsItsPaint)
     port->GetTransform(t);
     EXPECT_EQ(1.0, t.dx);
     EXPECT_TRUE(PortState::Pen(port) == before);
+}
+
+// Every drawing class drawn after one of its kind with a fancy pen, a
+// brush and a pulsar, and a special fill with its own: the port holds the
+// second one's brushes and pulsars, none where it has none, whichever flags
+// set its stroke and fill, and through its shadow pass too.
+TEST_F(CGraObjectTest, AnObjectsPaintOwesNothingToTheObjectDrawnBefore)
+{
+    struct Class {
+        const char* name;
+        ZuRuntimeRef runtime;
+    } const classes[] = {{"rectangle", CGraRectRef::RetRuntime()},
+                         {"line", CGraLineRef::RetRuntime()},
+                         {"arc", CGraArcRef::RetRuntime()},
+                         {"arrow", CGraArrowRef::RetRuntime()},
+                         {"free polygon", CGraPolyLineRef::RetRuntime()},
+                         {"curve", CGraPolyCurveRef::RetRuntime()},
+                         {"regular polygon", CGraPolyRegRef::RetRuntime()}};
+    auto make = [](const ZuRuntimeRef& runtime, bool brushed) {
+        CGraObjectRef o(ZuObjectRef(ZuClassFactory::New(runtime, nullptr, __LINE__, __FILE__)));
+        const DPoint points[2] = {{0, 0}, {20, 10}};
+        o->SetPoints(points, 2);
+        o->SetPoints(points + 1, 1);
+        EXPECT_TRUE(o->SetDefinition(100, Position(119)));
+        EXPECT_TRUE(o->SetDefinition(101, Make<CMotifDefRef>()));
+        EXPECT_TRUE(o->SetDefinition(105, Make<CColorDefRef>()));
+        if (!brushed)
+            return o;
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        EXPECT_TRUE(o->SetDefinition(10, pen));
+        EXPECT_TRUE(o->SetDefinition(11, Make<CPatternDefRef>()));
+        EXPECT_TRUE(o->SetDefinition(12, Make<CPulsarDefRef>()));
+        CMotifDefRef special = Make<CMotifDefRef>();
+        special->SetValue(CMotifDef::KIND_SPECIAL);
+        // The line and the arrow have no fill.
+        o->SetDefinition(20, special);
+        o->SetDefinition(21, Make<CPatternDefRef>());
+        o->SetDefinition(22, Make<CPulsarDefRef>());
+        EXPECT_TRUE(o->SetDefinition(102, Make<CPatternDefRef>()));
+        return o;
+    };
+    for (const Class& c : classes) {
+        SCOPED_TRACE(c.name);
+        for (int flags : {1, 7, 0x21}) {
+            CGraPortRef port = Make<CGraPortRef>();
+            CGraObjectRef brushed = make(c.runtime, true), plain = make(c.runtime, false);
+            brushed->DrawShadow(port, 7);
+            brushed->Draw(port, 7);
+            ASSERT_TRUE(PortState::StrokeBrush(port).IsValid());
+            plain->Draw(port, flags);
+            EXPECT_TRUE(PortState::StrokeBrush(port).IsInvalid()) << flags;
+            EXPECT_TRUE(PortState::StrokePulsar(port).IsInvalid()) << flags;
+            brushed->Draw(port, 7);
+            plain->DrawShadow(port, 7);
+            EXPECT_TRUE(PortState::StrokeBrush(port).IsInvalid());
+            EXPECT_TRUE(PortState::StrokePulsar(port).IsInvalid());
+            EXPECT_TRUE(PortState::FillBrush(port).IsInvalid());
+            EXPECT_TRUE(PortState::FillPulsar(port).IsInvalid());
+            // The fill's with flag 4, for the objects that fill.
+            brushed->Draw(port, 7);
+            const bool fills = PortState::FillBrush(port).IsValid();
+            plain->Draw(port, 7);
+            if (fills) {
+                EXPECT_TRUE(PortState::FillBrush(port).IsInvalid());
+                EXPECT_TRUE(PortState::FillPulsar(port).IsInvalid());
+            }
+        }
+    }
 }
 
 TEST_F(CGraObjectTest, BoxesWidenOnTheShadowsSide)

@@ -2165,6 +2165,60 @@ TEST_F(CGraPortTest, FancyStrokesRepeatTheBrush)
     EXPECT_EQ(Count(r.context->sends.back(), "moveto"), 1u);
 }
 
+// While kept, the port paints in the pen and fill colours it held: a
+// colour set meanwhile (as a text sets its own), a brush's colour numbers,
+// a hatching's and a gradient's colours all give them; afterwards the
+// colours held before are back and take new ones again.
+TEST_F(CGraPortTest, KeptColoursPaintEverythingInTheColoursHeld)
+{
+    Recorded r = Record();
+    // Colours of two indexes, the first current: only it is painted.
+    r.port->SetPenColor(FillColours(0.75, 0.75, 0.75, 0, 0, 0, false));
+    r.port->SetFillColor(FillColours(0.5, 0.5, 0.5, 0, 0, 0, false));
+    r.port->KeepColours(true);
+    EXPECT_TRUE(r.port->AreColoursKept());
+    r.port->SetPenColor(Rgb(1, 0, 0));
+    r.port->SetFillColor(FillColours(0, 1, 0, 0, 0, 1, false));
+    r.port->DrawLine(P(0, 0), P(10, 0));
+    r.port->SetFont(Make<CFontDefRef>());
+    r.port->DrawText(P(0, 0), 0.0, "abc", 3);
+    r.port->SetPen(FancyPen(30, 0));
+    r.port->SetStrokeBrush(ShapeBrush(UnitSquare(), 3, 2, 5));
+    r.port->DrawLine(P(0, 0), P(100, 0));
+    r.port->SetPen(Make<CPenDefRef>());
+    for (int kind : {CMotifDef::KIND_HATCHING, CMotifDef::KIND_GRADIENT}) {
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(kind);
+        r.port->SetMotif(m);
+        r.port->BeginPath();
+        Square(r.port, 0, 0, 10, 10);
+        r.context->answer = BoxAnswer(0, 0, 10, 10);
+        r.port->EndPath(true, false, true);
+    }
+    const std::string kept = r.context->All();
+    EXPECT_NE(kept.find("0.750000 0.750000 0.750000 setrgbcolor"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("0.500000 0.500000 0.500000 setrgbcolor"), std::string::npos) << kept;
+    for (const char* other :
+         {"1.000000 0.000000 0.000000 setrgbcolor", "0.000000 1.000000 0.000000 setrgbcolor",
+          "0.000000 0.000000 1.000000 setrgbcolor", "0.000000 0.000000 0.000000 setrgbcolor"})
+        EXPECT_EQ(kept.find(other), std::string::npos) << other << " in " << kept;
+    // The gradient's colours.
+    const size_t shading = kept.find("/ShadingType");
+    ASSERT_NE(shading, std::string::npos) << kept;
+    EXPECT_EQ(Count(kept.substr(shading), "[ 0.500000 0.500000 0.500000 ]"), 2u) << kept;
+
+    r.context->sends.clear();
+    r.port->KeepColours(false);
+    EXPECT_FALSE(r.port->AreColoursKept());
+    r.port->DrawLine(P(0, 0), P(10, 0));
+    r.port->SetPenColor(Rgb(1, 0, 0));
+    r.port->DrawLine(P(0, 0), P(10, 0));
+    const std::string after = r.context->All();
+    EXPECT_LT(after.find("0.750000 0.750000 0.750000 setrgbcolor"),
+              after.find("1.000000 0.000000 0.000000 setrgbcolor"))
+        << after;
+}
+
 TEST_F(CGraPortTest, FittedFancyStrokes)
 {
     struct Case {
