@@ -144,8 +144,10 @@ void CColorCompoPane::BuildControls(int x, int y)
         if (style_buttons[i].IsValid())
             style_buttons[i]->AttachObserver(pane, ZuControl::notify_clicked, ZuAtomRef(name), 0);
     }
+    // The rows stand on whole pixels: a box at a half pixel is drawn from
+    // the pixel above it, outside the box.
     for (int n = 0; n < kRows; ++n) {
-        const double row = y + 41.5 + 20 * n;
+        const double row = y + 41 + 20 * n;
         labels[n] = ZuNew<ZuTextTag>(Zuvi_app_zone, __LINE__, kFile);
         labels[n]->SetOrigin(x + 178, row);
         labels[n]->SetSize(78, 20);
@@ -164,7 +166,7 @@ void CColorCompoPane::BuildControls(int x, int y)
     transparency = ZuNew<ZuSwitch>(Zuvi_app_zone, __LINE__, kFile);
     transparency->InitAsCheckBox();
     transparency->SetTitle(ZuStringRef("Transparent"));
-    transparency->SetOrigin(x + 258, y + 121.5);
+    transparency->SetOrigin(x + 258, y + 121);
     transparency->SetSize(108, 20);
     transparency->SetParent(self);
     transparency->AttachObserver(pane, ZuControl::notify_clicked, ZuAtomRef("OnTransparency"), 0);

@@ -230,6 +230,9 @@ void ZuButton::SetSubView(const ZuViewRef& view)
     view->SetParent(ZuViewRef(this));
     view->ChangeState(ZU_VIEW_NO_DETECT, true, false);
     view->ChangeState(ZU_VIEW_NO_UI_INSPECT, false, false);
+    const bool enabled = state.TestBit(ZU_VIEW_IS_ENABLED);
+    if (view->RetState().TestBit(ZU_VIEW_IS_ENABLED) != enabled)
+        view->ChangeState(ZU_VIEW_IS_ENABLED, enabled, true);
 }
 
 bool ZuButton::SetIcon(const ZuViewRef& view)
@@ -438,9 +441,25 @@ bool ZuButton::NotifyChildResize(const ZuViewRef& child, double old_dx, double o
 void ZuButton::NotifyStateChange(const ZuViewState& changed)
 {
     ZuToggleControl::NotifyStateChange(changed);
+    if (changed.TestBit(ZU_VIEW_IS_ENABLED))
+        FollowEnabled();
     if (changed.TestBit(ZU_VIEW_IS_ON) || changed.TestBit(ZU_VIEW_IS_HOT) ||
         changed.TestBit(ZU_VIEW_IS_CLICKED))
         UpdateButton();
+}
+
+void ZuButton::SetEnableState(bool enable, bool recursive)
+{
+    ZuToggleControl::SetEnableState(enable, recursive);
+    FollowEnabled();
+}
+
+void ZuButton::FollowEnabled()
+{
+    const bool enabled = state.TestBit(ZU_VIEW_IS_ENABLED);
+    for (const ZuViewRef& v : {icon, contents, shortcut})
+        if (v.IsValid() && v->RetState().TestBit(ZU_VIEW_IS_ENABLED) != enabled)
+            v->ChangeState(ZU_VIEW_IS_ENABLED, enabled, true);
 }
 
 void ZuButton::Broadcast(const ZuAtomRef& name, const ZuObjectRef& argument)

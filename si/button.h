@@ -22,7 +22,10 @@ public:
     ZuObjectRef Copy(const ZuObjectRef& source) override;
     void NotifyGeometryChange(const ZuRect& old_box) override;
     bool NotifyChildResize(const ZuViewRef& child, double old_dx, double old_dy) override;
+    // The sub-views are enabled and disabled with the button, so that its
+    // picture and text are drawn dimmed when it is.
     void NotifyStateChange(const ZuViewState& changed) override;
+    void SetEnableState(bool enable, bool recursive) override;
     void GetMinSize(double& dx, double& dy) const override;
     void GetMaxSize(double& dx, double& dy) const override;
     void Broadcast(const ZuAtomRef& name, const ZuObjectRef& argument) override;
@@ -69,6 +72,8 @@ public:
     static ZuAtomRef look_button_cap;
 
 protected:
+    // Gives the sub-views the button's enabled state.
+    void FollowEnabled();
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 

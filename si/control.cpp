@@ -453,6 +453,12 @@ void ZuControl::NotifyStateChange(const ZuViewState& changed)
     UpdateInteractiveState();
 }
 
+void ZuControl::SetEnableState(bool enable, bool recursive)
+{
+    ZuView::SetEnableState(enable, recursive);
+    UpdateInteractiveState();
+}
+
 void ZuControl::UpdateInteractiveState()
 {
     bool on = state.TestBit(ZU_VIEW_IS_ON);

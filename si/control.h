@@ -82,6 +82,9 @@ public:
     // View.
     void NotifyGeometryChange(const ZuRect& old_box) override;
     void NotifyStateChange(const ZuViewState& changed) override;
+    // Enabling or disabling without notification still changes the look:
+    // a disabled control is drawn dimmed.
+    void SetEnableState(bool enable, bool recursive) override;
     void DrawBack(const ZuGrailPortRef& port, const ZuRect& rect) override;
     void DrawFront(const ZuGrailPortRef& port, const ZuRect& rect) override;
     bool SetWindow(const ZuWindowRef& window) override;

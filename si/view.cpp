@@ -1172,7 +1172,13 @@ void ZuView::DrawChildren(const ZuGrailPortRef& port, const ZuRect& rect, ZuDraw
             ZuRect clip;
             bool draw = true;
             if (frame && cs.TestBit(ZU_VIEW_IS_FRAME_WIDGET)) {
+                // Drawn whole, but only where the port draws now: the
+                // surface takes a clip beyond the pass, and a widget drawn
+                // there would get its fills and not its pictures, a half
+                // drawing that the next copy of the surface would show.
                 clip = c->box;
+                clip *= saved;
+                draw = !clip.IsEmpty();
             } else if (cs.TestBit(ZU_VIEW_NO_SUBVIEW_DRAW)) {
                 draw = false;
             } else {

@@ -63,7 +63,7 @@ protected:
     bool Hidden(const ZuViewRef& v) { return v->RetState().TestBit(ZU_VIEW_NO_DISPLAY); }
     static unsigned Word(const ZuColorPixel& c) { return unsigned(c) & 0xFFFFFF; }
     // The row's entry centre in the pane.
-    static double EntryY(int n) { return 51.5 + 20 * n; }
+    static double EntryY(int n) { return 51 + 20 * n; }
     CColorCompoPaneRef pane;
     CColorDefRef def;
     TIndexDlgRef index_dlg;
@@ -154,7 +154,7 @@ TEST_F(ColorPaneTest, TypedComponentsAreClampedOrRefusedAndEverythingFollows)
 TEST_F(ColorPaneTest, AComponentSliderWritesItsWholeNumberIntoTheEntry)
 {
     Show(50);
-    // Red slider at (294, 41.5), 72 wide: field from 299 over 61 pixels.
+    // Red slider at (294, 41), 72 wide: field from 299 over 61 pixels.
     Click(299 + 30, EntryY(0));
     EXPECT_NEAR(pane->RetSlider(0)->GetPositionX(), 30.0 / 61, 1e-9);
     EXPECT_EQ(EntryText(0), "125"); // 30 / 61 x 255, cut

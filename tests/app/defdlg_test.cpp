@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/button.h"
 #include "app/closedef.h"
 #include "app/colordef.h"
 #include "app/defdlg.h"
@@ -17,7 +18,9 @@
 #include "app/pendef.h"
 #include "app/selectobject.h"
 #include "app/treenode.h"
+#include "si/adorner.h"
 #include "si/cardtab.h"
+#include "si/icon.h"
 #include "tests/app/panetest.h"
 #include "tests/app/shelltest.h"
 
@@ -26,6 +29,17 @@ namespace {
 std::string ClassOf(const ZuObjectRef& o)
 {
     return o.IsValid() ? o->RetRuntime()->RetClassName() : "";
+}
+
+// The same colour on the screen, whose pixels may keep fewer bits.
+bool Near(unsigned a, unsigned b)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+        if (d > 8 || d < -8)
+            return false;
+    }
+    return true;
 }
 
 class DefDlgTest : public ShellTest {
@@ -103,6 +117,55 @@ protected:
         c->SetCount(10);
         c->SetIndex(index);
         c->GetRGB(r, g, b);
+    }
+
+    // Whether the window shows the picture of a button in that state: every
+    // opaque pixel of the picture, drawn alone, where the button's picture
+    // view centres it (give or take the pixel its rounding may take).
+    bool ShowsPicture(const ZuViewRef& button, ZuCtrlState state)
+    {
+        const ZuIconRef icon(CButtonRef(button)->RetContents());
+        if (icon.IsInvalid())
+            return false;
+        double dx = 0, dy = 0;
+        icon->GetIconSize(dx, dy);
+        const int w = int(dx), h = int(dy);
+        if (w <= 0 || h <= 0)
+            return false;
+        unsigned grounds[2] = {0x00FF00FFu, 0x0000FF00u};
+        ZuGrailPixmapRef alone[2];
+        for (int g = 0; g < 2; ++g) {
+            alone[g] = NewPixmap(32, w, h);
+            alone[g]->BeginDraw(0, 0, w - 1, h - 1);
+            alone[g]->SetForeColor(ZuColorPixel(grounds[g]));
+            alone[g]->FillRect(0, 0, w - 1, h - 1);
+            alone[g]->RetAdorner()->DrawIcon(0, 0, icon->RetIcon(), state, 0, 0);
+            alone[g]->EndDraw();
+        }
+        // The screen window holds the frame: its pixels start at the
+        // frame's corner.
+        double left = 0, top = 0;
+        dlg->RetWindow()->GetFrameOffset(left, top);
+        const ZuRect& b = icon->RetBox();
+        const int x0 = int(left + b.X1() + (b.DX() - dx) / 2);
+        const int y0 = int(top + b.Y1() + (b.DY() - dy) / 2);
+        bool shown = false;
+        for (int oy = -1; oy <= 1 && !shown; ++oy)
+            for (int ox = -1; ox <= 1 && !shown; ++ox) {
+                int opaque = 0, same = 0;
+                for (int j = 0; j < h; ++j)
+                    for (int i = 0; i < w; ++i) {
+                        const unsigned p = Pixel(alone[0], i, j) & 0xFFFFFF;
+                        if (p != (Pixel(alone[1], i, j) & 0xFFFFFF))
+                            continue;
+                        ++opaque;
+                        same += Near(WindowPixel(dlg->RetWindow(), x0 + ox + i, y0 + oy + j), p);
+                    }
+                shown = opaque > 20 && same == opaque;
+            }
+        for (ZuGrailPixmapRef& a : alone)
+            a->Delete();
+        return shown;
     }
 
     CDefDlgRef dlg;
@@ -278,6 +341,39 @@ TEST_F(DefDlgTest, ThePenVariantEnablesTheBrushAndPulsarCards)
     EXPECT_FALSE(dlg->RetPane(11)->IsViewEnabled());
     EXPECT_TRUE(dlg->RetPane(11)->RetShownPane() ==
                 dlg->RetPane(11)->RetPaneAt(CDefView::PLAIN_SLOT));
+}
+
+// The two variants of the "Pinceau" card are greyed while the pen is plain
+// (a click on them does nothing): their pictures are drawn dimmed, and drawn
+// as usual once the motif pen enables the card.
+TEST_F(DefDlgTest, TheBrushVariantsLookDisabledWithAPlainPen)
+{
+    Open();
+    dlg->SetUsedKinds(kAllKinds, nullptr);
+    ASSERT_STREQ(CDefDlg::CardLabel(0, 2), "Pinceau");
+    const CDefViewRef brush = dlg->RetPane(11);
+    ASSERT_FALSE(brush->IsViewEnabled());
+    ClickCard(0, 2);
+    ASSERT_TRUE(Shown(brush));
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(slot);
+        const ZuViewRef button = brush->RetTagged(CDefView::STYLE_TAG + slot);
+        ASSERT_TRUE(button.IsValid());
+        EXPECT_FALSE(button->RetState().TestBit(ZU_VIEW_IS_ENABLED));
+        EXPECT_TRUE(ShowsPicture(button, ZU_CTRL_STATE_NORMAL_DIMMED));
+        EXPECT_FALSE(ShowsPicture(button, ZU_CTRL_STATE_NORMAL));
+    }
+
+    ClickCard(0, 0);
+    ClickOn(dlg->RetPane(10)->RetTagged(CDefView::STYLE_TAG + 1));
+    ASSERT_TRUE(brush->IsViewEnabled());
+    ClickCard(0, 2);
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(slot);
+        const ZuViewRef button = brush->RetTagged(CDefView::STYLE_TAG + slot);
+        EXPECT_TRUE(ShowsPicture(button, ZU_CTRL_STATE_NORMAL));
+        EXPECT_FALSE(ShowsPicture(button, ZU_CTRL_STATE_NORMAL_DIMMED));
+    }
 }
 
 TEST_F(DefDlgTest, ReadingAKindHeldSeveralWaysClearsItsWarning)

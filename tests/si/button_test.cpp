@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "si/button.h"
+#include "si/icon.h"
+#include "si/iconrecord.h"
 #include "si/lookman.h"
 #include "si/memzone.h"
 #include "si/values.h"
@@ -221,4 +223,136 @@ TEST_F(ButtonTest, StoredSubViewsThatAreNotChildrenAreNotTakenBack)
     EXPECT_EQ(back->RetContents()->RetParent(), back);
     back->Delete();
     icon->Delete();
+}
+
+namespace {
+
+// A picture of two states for the disabled look: red when normal, grey when
+// dimmed, 4 x 4.
+const char* const kTwoStates = "T_TwoStates";
+const unsigned kNormalRed = 0x00FF0000u, kDimmedGrey = 0x00808080u;
+
+// The same colour on the screen, whose pixels may keep fewer bits.
+bool Near(unsigned a, unsigned b)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+        if (d > 8 || d < -8)
+            return false;
+    }
+    return true;
+}
+
+class DisabledLookTest : public ButtonTest {
+protected:
+    void SetUp() override
+    {
+        ButtonTest::SetUp();
+        ZuGrailPixmapRef sheet = NewPixmap(32, 8, 4);
+        sheet->BeginDraw(0, 0, 7, 3);
+        sheet->SetForeColor(ZuColorPixel(kNormalRed));
+        sheet->FillRect(0, 0, 3, 3);
+        sheet->SetForeColor(ZuColorPixel(kDimmedGrey));
+        sheet->FillRect(4, 0, 7, 3);
+        sheet->EndDraw();
+        ZuIconRecordRef record(ZuNew<ZuIconRecord>(Zuvi_sys_zone));
+        record->Initialise(ZuAtomRef(kTwoStates), sheet);
+        record->DefineIcon(ZU_CTRL_STATE_NORMAL, ZuRect(0, 0, 3, 3));
+        record->DefineIcon(ZU_CTRL_STATE_NORMAL_DIMMED, ZuRect(4, 0, 7, 3));
+        ZuLookMan::Current()->AddUserIcon(record);
+    }
+    ZuIconRef NewPicture()
+    {
+        ZuIconRef icon = ZuNew<ZuIcon>(Zuvi_app_zone);
+        icon->Initialise(ZuAtomRef(kTwoStates), true);
+        icon->ResetDefaultSize();
+        return icon;
+    }
+};
+
+} // namespace
+
+// A disabled control is drawn in the look's dimmed picture wherever its
+// picture is: a picture alone, or the icon or contents of a button, however
+// it was disabled (with its state notified or by SetEnable), and whether
+// the picture came before or after the button was disabled. Enabled again,
+// it shows its normal picture.
+TEST_F(DisabledLookTest, APictureOfADisabledControlIsDrawnDimmed)
+{
+    enum Way { NOTIFIED, SET_ENABLE, GIVEN_WHEN_DISABLED };
+    const struct {
+        const char* name;
+        bool alone;
+        bool as_icon;
+        Way way;
+    } cases[] = {
+        {"picture, notified", true, false, NOTIFIED},
+        {"picture, SetEnable", true, false, SET_ENABLE},
+        {"button contents, notified", false, false, NOTIFIED},
+        {"button contents, SetEnable", false, false, SET_ENABLE},
+        {"button icon, notified", false, true, NOTIFIED},
+        {"button contents given when disabled", false, false, GIVEN_WHEN_DISABLED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZuIconRef picture = NewPicture();
+        ZuViewRef control = button;
+        if (c.alone) {
+            picture->SetBox(ZuRect(120, 50, 139, 69));
+            picture->SetParent(w);
+            control = picture;
+        } else if (c.way != GIVEN_WHEN_DISABLED) {
+            if (c.as_icon)
+                button->SetIcon(picture);
+            else
+                button->SetContents(picture);
+        }
+        auto enable = [&](bool on) {
+            if (c.way == SET_ENABLE)
+                control->SetEnable(on);
+            else
+                control->ChangeState(ZU_VIEW_IS_ENABLED, on, false);
+        };
+        enable(false);
+        if (c.way == GIVEN_WHEN_DISABLED)
+            button->SetContents(picture);
+        w->Display(false);
+        const ZuRect& b = picture->RetBox();
+        const int x = int(b.X1() + b.DX() / 2), y = int(b.Y1() + b.DY() / 2);
+        EXPECT_TRUE(Near(WindowPixel(x, y), kDimmedGrey)) << std::hex << WindowPixel(x, y);
+        enable(true);
+        w->Display(false);
+        EXPECT_TRUE(Near(WindowPixel(x, y), kNormalRed)) << std::hex << WindowPixel(x, y);
+        if (c.alone) {
+            picture->SetParent(ZuViewNull);
+            picture->Delete();
+        } else {
+            button->SetIcon(ZuViewNull);
+            button->SetContents(ZuViewNull);
+        }
+    }
+}
+
+// The text of a disabled button is greyed.
+TEST_F(DisabledLookTest, TheTextOfADisabledButtonIsGreyed)
+{
+    // The library's own text tag, which draws its text (the fixture puts
+    // the class back).
+    ZuControl::text_tag_class = "ZuTextTag";
+    ASSERT_TRUE(button->SetText(ZuStringRef("Annuler"), ZuTextStyle::none, true));
+    unsigned dim = 0;
+    ZuLookMan::Current()->GetColorCompactRGB(ZU_COLOR_VIEW_DIM, dim);
+    auto dimmed = [&] {
+        w->Display(false);
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 100; ++x)
+                n += Near(WindowPixel(x, y), dim & 0xFFFFFF);
+        return n;
+    };
+    const int before = dimmed();
+    button->ChangeState(ZU_VIEW_IS_ENABLED, false, false);
+    EXPECT_GT(dimmed(), before + 10);
+    button->ChangeState(ZU_VIEW_IS_ENABLED, true, false);
+    EXPECT_EQ(dimmed(), before);
 }

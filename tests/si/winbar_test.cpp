@@ -9,6 +9,9 @@
 #include "si/classfactory.h"
 #include "si/event.h"
 #include "si/except.h"
+#include "sd/win32/sd_grailwdo.h"
+#include "si/grailwdo.h"
+#include "si/iconrecord.h"
 #include "si/lookman.h"
 #include "si/texttag.h"
 #include "si/winbar.h"
@@ -349,4 +352,57 @@ TEST_F(WindowBarTest, ActiveLookFollowsTheWindowOrTheApplication)
     app->NotifyActiveApp(true);
     tool_bar->HandleAppActivation();
     EXPECT_TRUE(tool_bar->IsActive());
+}
+
+// The bar's boxes show their pictures from the first paint on, and keep
+// them through a redraw that asks for the frame over a part of the window
+// the bar is not in: such a pass puts none of the bar on the screen, so it
+// must not leave the bar half drawn behind it (the boxes' fills over their
+// pictures), which the next copy of the whole window would show.
+TEST_F(WindowBarTest, TheBoxesShowTheirPicturesFromTheFirstPaintOn)
+{
+    if (!HasControls())
+        GTEST_SKIP() << "the button, icon and text tag classes are not in this build";
+    // The pictures of the two boxes: squares of one colour each.
+    const struct {
+        const char* name;
+        unsigned colour;
+    } pictures[] = {{"Zuvi_WinbarClose", 0x00FF00FFu}, {"Zuvi_WinbarReduce", 0x0000FFFFu}};
+    for (const auto& p : pictures) {
+        ZuGrailPixmapRef sheet = NewPixmap(32, 8, 8);
+        sheet->BeginDraw(0, 0, 7, 7);
+        sheet->SetForeColor(ZuColorPixel(p.colour));
+        sheet->FillRect(0, 0, 7, 7);
+        sheet->EndDraw();
+        ZuIconRecordRef record(ZuNew<ZuIconRecord>(Zuvi_sys_zone));
+        record->Initialise(ZuAtomRef(p.name), sheet);
+        record->DefineIcon(ZU_CTRL_STATE_NORMAL, ZuRect(0, 0, 7, 7));
+        ZuLookMan::Current()->AddUserIcon(record);
+    }
+    ZuWindowRef w =
+        Make(100, 100, 200, 100, Style({ZU_WINSTYLE_CLOSE_BUTTON, ZU_WINSTYLE_REDUCE_BUTTON}));
+    TProbeViewRef content = TProbeView::Make("content", 0, 0, 199, 99, 0x00FF00);
+    content->SetParent(w);
+    w->ShowNormal();
+    Pump();
+    ZuWindowBarRef bar = w->RetWindowBar();
+    auto shown = [&](ZuWinBarButtonBit bit, unsigned colour) {
+        const ZuRect& b = bar->RetButton(bit)->RetBox();
+        const int x = 100 + int((b.X1() + b.X2()) / 2), y = 100 + int((b.Y1() + b.Y2()) / 2);
+        return (W32_HeadlessScreenPixel(x, y) & 0xFFFFFF) == colour;
+    };
+    EXPECT_TRUE(shown(ZU_WINBAR_BUTTON_CLOSE, pictures[0].colour));
+    EXPECT_TRUE(shown(ZU_WINBAR_BUTTON_REDUCE, pictures[1].colour));
+
+    // Passes with the frame that hold none of the bar (an empty one, as a
+    // window of no size asks, and the content), each followed by a copy of
+    // the whole window to the screen.
+    for (const ZuRect& pass : {ZuRect(), ZuRect(0, 0, 199, 99)}) {
+        SCOPED_TRACE(pass.IsEmpty() ? "empty pass" : "content pass");
+        w->Redraw(pass, true);
+        InvalidateRect(w->RetScreenWindow()->RetPrivateWindowInfo()->hwnd, nullptr, FALSE);
+        Pump();
+        EXPECT_TRUE(shown(ZU_WINBAR_BUTTON_CLOSE, pictures[0].colour));
+        EXPECT_TRUE(shown(ZU_WINBAR_BUTTON_REDUCE, pictures[1].colour));
+    }
 }

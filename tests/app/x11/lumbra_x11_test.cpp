@@ -5,8 +5,11 @@
 // from a task bar it is painted again and its menus open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include <poll.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -158,14 +161,14 @@ void ClickAt(Display* peer, Window window, int x, int y)
 }
 
 // The bar of the active window: its rows (first and last) down the middle
-// column, in its navy, and in its middle row the boxes from the right end:
+// column, in its navy (or the colour given), and in its middle row the boxes from the right end:
 // close, then reduce (x of each box's middle).
 struct Bar {
     int top = -1, bottom = -1;
     std::vector<int> boxes;
 };
 
-Bar ReadBar(Display* peer, Window window)
+Bar ReadBar(Display* peer, Window window, unsigned long colour = 0x000080)
 {
     Bar bar;
     XWindowAttributes a;
@@ -176,7 +179,7 @@ Bar ReadBar(Display* peer, Window window)
         return bar;
     auto is_bar = [&](int x, int y) {
         const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFFul;
-        return Near(p, 0x000080);
+        return Near(p, colour);
     };
     for (int y = 0; y < 40; ++y)
         if (is_bar(a.width / 2, y)) {
@@ -213,6 +216,65 @@ void CloseAsWindowManager(Display* peer, Window window)
     close.xclient.data.l[0] = long(XInternAtom(peer, "WM_DELETE_WINDOW", False));
     XSendEvent(peer, window, False, NoEventMask, &close);
     XFlush(peer);
+}
+
+// The dark pixels (a picture's ink) of a box of the bar, from the root:
+// the rows of the bar, 6 pixels each side of the box's middle.
+int BoxInk(Display* peer, Window window, const Bar& bar, int middle)
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), middle - 6, bar.top, &x, &y,
+                          &child);
+    XImage* image = XGetImage(peer, DefaultRootWindow(peer), x, y, 13, bar.bottom - bar.top + 1,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return -1;
+    int ink = 0;
+    for (int j = 0; j <= bar.bottom - bar.top; ++j)
+        for (int i = 0; i < 13; ++i) {
+            const unsigned long p = XGetPixel(image, i, j) & 0xFFFFFFul;
+            ink += (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+        }
+    XDestroyImage(image);
+    return ink;
+}
+
+// Started with the pointer away from its window, the program paints the
+// reduce and close boxes of its bar with their pictures, and they stay
+// there once it has come to rest (its palette up); read from the screen.
+void ExpectBoxesWithPictures(Display* peer)
+{
+    XTestFakeMotionEvent(peer, -1, DisplayWidth(peer, DefaultScreen(peer)) - 5,
+                         DisplayHeight(peer, DefaultScreen(peer)) - 5, 0);
+    XFlush(peer);
+    XProgram program(ZUVI_LUMBRA);
+    ASSERT_GT(program.pid, 0);
+    Window main = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        main = Named(peer, "Lumbra");
+        return main != 0 && Viewable(peer, main) && Named(peer, "Outils") != 0 &&
+               Viewable(peer, Named(peer, "Outils")) && Count(peer, main, 0, 70, true).tile > 150;
+    }));
+    // At rest: the bar in its navy (active) or grey, its two boxes found.
+    Bar bar;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        bar = ReadBar(peer, main);
+        if (bar.boxes.size() != 2)
+            bar = ReadBar(peer, main, 0x808080);
+        return bar.boxes.size() == 2;
+    }));
+    // Three seconds on, read every tenth of a second: the pictures never go.
+    int least[2] = {1 << 20, 1 << 20};
+    for (int round = 0; round < 30; ++round) {
+        for (int box = 0; box < 2; ++box)
+            least[box] = std::min(least[box], BoxInk(peer, main, bar, bar.boxes[size_t(box)]));
+        ::poll(nullptr, 0, 100);
+    }
+    EXPECT_GT(least[0], 10) << "close box: " << least[0] << " dark pixels";
+    EXPECT_GT(least[1], 10) << "reduce box: " << least[1] << " dark pixels";
+    CloseAsWindowManager(peer, main);
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST(LumbraProgram, StartsPaintsItsMainWindowAndEndsWhenTheWindowIsClosed)
@@ -477,6 +539,31 @@ TEST(LumbraProgram, UnderAWindowManagerItsReduceBoxMakesAnIconThatComesBackPaint
 
     CloseAsWindowManager(peer, main);
     EXPECT_EQ(program.Wait(), 0);
+    XCloseDisplay(peer);
+}
+
+TEST(LumbraProgram, ItsBarShowsTheBoxPicturesFromTheStart)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    ExpectBoxesWithPictures(peer);
+    XCloseDisplay(peer);
+}
+
+TEST(LumbraProgram, UnderAWindowManagerItsBarShowsTheBoxPicturesFromTheStart)
+{
+    ZUVI_REQUIRE_XVFB();
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    struct Lenient {
+        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+        ~Lenient() { XSetErrorHandler(before); }
+        XErrorHandler before;
+    } lenient;
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    ExpectBoxesWithPictures(peer);
     XCloseDisplay(peer);
 }
 
