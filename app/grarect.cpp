@@ -266,7 +266,11 @@ bool CGraRect::SaveGeometry(const ChangeRecord&)
 bool CGraRect::Transform(const ChangeRecord& change, int flags)
 {
     if (change.kind == 3) {
-        angle = saved_angle + change.c.x;
+        // Turns add up within one turn: the angle reads as the rectangle
+        // shows it, never as 630 degrees or below 0.
+        angle = std::fmod(saved_angle + change.c.x, kTwoPi);
+        if (angle < 0.0)
+            angle += kTwoPi;
         const double w = q.x - p.x;
         const double h = q.y - p.y;
         p = saved_p;

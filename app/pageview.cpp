@@ -1245,6 +1245,10 @@ void CPageView::Redraw(bool render)
     Display(true);
     UpdateRulerScales();
     UpdateStatus();
+    // A new page format or unit moves the values measured from the page's
+    // corner: the properties dialog shows them as the status line does.
+    if (selection.IsValid())
+        selection->UpdatePropertyValues(-1);
 }
 
 void CPageView::ResizeRendering()

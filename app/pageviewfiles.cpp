@@ -436,6 +436,7 @@ void CPageView::TakeDocument(const CDocumentRef& doc)
         app->SetDocument(doc);
     if (selection.IsValid())
         selection->ClearUndo();
+    ShowCoordinates(DPoint{0.0, 0.0}, false);
 }
 
 bool CPageView::NewDocument()
@@ -457,6 +458,9 @@ bool CPageView::NewDocument()
     ApplyNewViewSettings(viewSettings);
     RefreshTool();
     UpdateStatus();
+    // The pointer's place was measured on the document that went, in its
+    // unit: nothing is shown until the pointer moves over the new one.
+    ShowCoordinates(DPoint{0.0, 0.0}, false);
     UpdateScrollers();
     UpdateRulers();
     UpdateZoomText();

@@ -429,6 +429,12 @@ void CPageView::ClickTool(int code, const ZuEventRef& event)
         selection->CreateFinish(false);
         ClearFeedback();
         refreshPalette = redraw = status = true;
+    } else if (selection->GetCreatedObject().IsValid() && code != 30 && code != 31 && code != 38) {
+        // An object pressed but never taken under creation has no points
+        // to keep: it goes, and its outline with it.
+        selection->DropCreated();
+        ClearFeedback();
+        redraw = true;
     }
     if (refreshPalette)
         RefreshTool();

@@ -428,6 +428,13 @@ void CPropertyDlg::BuildRow(int row, const DPoint& p, int row_flags, int unit, d
         entry->SetUnit(unit);
         entry_places[row] = entry_place;
         ++entry_builds;
+    } else if (unit == 0 && entry->GetUnit() != GetDocumentUnit(0) &&
+               entry->GetUnit() != GetDocumentUnit(1)) {
+        // Code 0 stands for the document's unit, which a new or another
+        // document may have changed since: a row left in a unit of
+        // neither of its slots shows the main one (the other, chosen with
+        // the row's own button, stays).
+        entry->SetUnit(unit);
     }
     entry->SetMin(minimum);
     entry->SetMax(maximum);

@@ -1238,7 +1238,7 @@ void CSelectObject::DragTo(const DPoint& p, int modifiers, int handle)
             group->StartIteration();
             const CUndoActionRef action = group->NextAction();
             if (action.IsValid())
-                RefreshPropertyDlg(DrawingObject(action->GetAttachNode()), at, 0);
+                RefreshPropertyDlg(DrawingObject(action->GetAttachNode()), at, -1);
         }
     }
 }
@@ -1329,6 +1329,7 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
     }
     if (last.IsValid())
         UpdateEnclosingBoxes(last, false);
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     UpdateSelectionCommands();
@@ -1336,11 +1337,26 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
 }
 
 void CSelectObject::RefreshPropertyDlg(const CGraObjectRef& object, const DPoint& position,
-                                       int option)
+                                       int skip)
 {
     IEditShell& shell = RetEditShell();
     if (object.IsValid() && shell.IsPropertyDlgVisible())
-        shell.RefreshObjectProperties(object, position, option);
+        shell.RefreshObjectProperties(object, position, skip);
+}
+
+void CSelectObject::UpdatePropertyValues(int skip)
+{
+    if (selectedCount == 0 || !RetEditShell().IsPropertyDlgVisible())
+        return;
+    if (selectedCount > 1) {
+        // Several objects: the dialog shows their centre, which it asks
+        // of the selection itself.
+        RetEditShell().RefreshObjectProperties(CGraObjectRef(), GetCenter(), skip);
+        return;
+    }
+    CTreeNodeRef node;
+    GetFirstSelectedNode(node);
+    RefreshPropertyDlg(DrawingObject(node), GetCenter(), skip);
 }
 
 // ---------------------------------------------------------------- drawing new objects
@@ -1384,6 +1400,10 @@ void CSelectObject::CreateAddPoint(const DPoint& p, int option, bool withStart)
         }
     } else if (!withStart) {
         CreateFinish(false);
+    } else if (!drawing) {
+        // A click that an object of one drag refuses makes nothing: left
+        // here, it would be an object under creation that nothing ends.
+        newObject = CGraObjectRef();
     }
 }
 
@@ -1457,7 +1477,7 @@ void CSelectObject::BeginHandleEdit(int handle, const DPoint& p)
     handleStart = selectedCount == 1 && o.IsValid() ? o->GetHandlePosition(handle) : p;
 }
 
-void CSelectObject::HandleEditDrag(const DPoint& p, int option)
+void CSelectObject::HandleEditDrag(const DPoint& p, int)
 {
     if (selectedCount != 1 || singleSelectedPart < 0)
         return;
@@ -1467,10 +1487,10 @@ void CSelectObject::HandleEditDrag(const DPoint& p, int option)
     if (o.IsInvalid())
         return;
     o->MoveHandle(singleSelectedPart, p);
-    RefreshPropertyDlg(o, p, option);
+    RefreshPropertyDlg(o, p, -1);
 }
 
-bool CSelectObject::HandleEditRelease(const DPoint& p, int option)
+bool CSelectObject::HandleEditRelease(const DPoint& p, int)
 {
     const int handle = singleSelectedPart;
     singleSelectedPart = -1;
@@ -1497,7 +1517,7 @@ bool CSelectObject::HandleEditRelease(const DPoint& p, int option)
     OpenUndoGroup(CUndoGroup::STEP_MOVE, true);
     AddUndoAction(action);
     UpdateEnclosingBoxes(copyNode, false);
-    RefreshPropertyDlg(copy, p, option);
+    RefreshPropertyDlg(copy, p, -1);
     if (document.IsValid())
         document->SetModified(true);
     return true;
@@ -1528,9 +1548,13 @@ void CSelectObject::SetCurrentAll(CGraObjectRef object)
             ZuObjectRef def;
             if (!object->GetDefinition(kind, def))
                 continue;
-            // A kind the object answers without a definition leaves the
-            // dialog's alone.
-            if (def.IsValid() && def->IsKindOf(CDefRef::RetRuntime()))
+            // A kind the object answers without a definition (no shadow,
+            // no brush) makes a new definition current: what the dialog
+            // shows, and what the next objects drawn take, is the picked
+            // object's "none", not what an object picked before held.
+            if (def.IsInvalid())
+                SetCurrentDef(kind, ZuObjectRef());
+            else if (def->IsKindOf(CDefRef::RetRuntime()))
                 SetCurrentDef(kind, def);
         }
     }
@@ -1828,6 +1852,7 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
     });
     MergeLastUndoGroups();
     FitBoxToSelectedObjects();
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     return true;
@@ -1869,7 +1894,7 @@ bool CSelectObject::SetPropertyValue(int refresh, int property, double value, in
         TransformPoints(editBox[0], editBox[1], record);
         TransformPoints(editBox[2], editBox[3], record);
         ReplaceByChangedCopies(record);
-        RefreshPropertyDlg(CGraObjectRef(), GetCenter(), refresh);
+        UpdatePropertyValues(refresh);
     }
     MergeLastUndoGroups();
     if (document.IsValid())
@@ -1887,6 +1912,7 @@ bool CSelectObject::EditPoints(int a, int b, const DPoint& p, int command)
         if (editPort.IsValid())
             copy->UpdateBoundingBox(editPort);
     });
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     return true;
@@ -2080,9 +2106,8 @@ bool CSelectObject::Duplicate(const DPoint& offset)
         action->RecordInsert(node, parent, CUndoAction::LAST_CHILD);
         AddUndoAction(action);
         UpdateEnclosingBoxes(node, false);
-        if (selectedCount == 1)
-            RefreshPropertyDlg(copy, offset, -1);
     });
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     return true;
@@ -2101,6 +2126,7 @@ bool CSelectObject::ChangeAboutCentre(int oper, int kind, const DPoint& factors)
     changeRecord.c = factors;
     ReplaceByChangedCopies(changeRecord);
     FitBoxToSelectedObjects();
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     return true;
@@ -2250,6 +2276,7 @@ bool CSelectObject::Align(int flags)
         return d;
     });
     FitBoxToSelectedObjects();
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     return true;
@@ -2381,6 +2408,7 @@ bool CSelectObject::Distribute(int flags)
         return d;
     });
     FitBoxToSelectedObjects();
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     return true;
@@ -2426,6 +2454,7 @@ bool CSelectObject::SnapToGrid(int)
             copy->UpdateBoundingBox(editPort);
     });
     FitBoxToSelectedObjects();
+    UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
     return true;

@@ -216,8 +216,14 @@ public:
     bool SelectPress(const DPoint& p, int modifiers, int handle);
     bool SelectDrag(const DPoint& p, int modifiers, int handle);
     bool SelectRelease(const DPoint& p, int modifiers, int handle);
-    // The shown properties dialog follows the object being dragged.
-    void RefreshPropertyDlg(const CGraObjectRef& object, const DPoint& position, int option);
+    // The shown properties dialog follows the object being dragged; skip
+    // is the row the user types in, which keeps its text (-1 none).
+    void RefreshPropertyDlg(const CGraObjectRef& object, const DPoint& position, int skip);
+    // The shown properties dialog given the selection's values again: the
+    // one selected object's, or the centre of several. Every change of the
+    // selected objects' geometry ends with it, and so does a change of the
+    // page the values are measured on.
+    void UpdatePropertyValues(int skip);
 
     // ---- Drawing new objects. The option is handed to the object's own
     // point operations; code is the tool's object kind.
@@ -229,7 +235,8 @@ public:
     void CreateDrag(const DPoint& p, int option);
     // The object takes one more point (withStart: the first one again as
     // well) and creating goes on; one that wants no more is finished
-    // unless withStart.
+    // unless withStart. A first click (withStart) that the object refuses
+    // drops it: nothing is left under creation.
     void CreateAddPoint(const DPoint& p, int option, bool withStart);
     // The object enters the edit parent as a step of its own (code 11),
     // selected when asked or when the view settings select new objects;
@@ -372,7 +379,9 @@ public:
     void SetCurrentDef(int kind, const ZuObjectRef& def);
     CDefRef GetCurrentDef(int kind) const;
     // Every definition the object holds made current, then the dialog
-    // redisplayed; traced.
+    // redisplayed; traced. A kind it answers with an empty handle makes a
+    // new definition of that kind current ("Pas d'ombre" for the shadow);
+    // kinds it does not answer stay as they are.
     void SetCurrentAll(CGraObjectRef object);
     // The kinds the selected objects use, and those on which they differ,
     // to the attributes and the samples dialogs.

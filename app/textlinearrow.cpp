@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/misc.h"
@@ -235,6 +236,19 @@ double CTextLineArrow::GetValue() const
     return Clamp(ReadText());
 }
 
+double CTextLineArrow::ShownValue() const
+{
+    const ZuStringRef& text = RetText();
+    const char* shown = text.IsValid() ? text->AccessLatin() : nullptr;
+    if (shown != nullptr && !IsWholeUnit()) {
+        char exact[64];
+        FormatInUnit(exact, sizeof exact, last_value, unit);
+        if (std::strcmp(shown, exact) == 0)
+            return last_value;
+    }
+    return GetValue();
+}
+
 bool CTextLineArrow::SetUnit(int new_unit)
 {
     const int u = ResolveUnit(new_unit);
@@ -358,7 +372,7 @@ bool CTextLineArrow::OnClickUnit(const ZuObjectRef&, unsigned)
         next = GetDocumentUnit(0);
     // Without a document there are no unit slots to go to.
     if (next != unit && next != 0) {
-        const double v = GetValue();
+        const double v = ShownValue();
         SetUnit(next);
         SetValue(v);
     }
@@ -545,7 +559,7 @@ void CTextLineArrow::ChangeUnit(int new_unit)
 {
     if (IsFixedUnit(unit) || state.TestBit(ZU_VIEW_NO_DISPLAY))
         return;
-    const double v = GetValue();
+    const double v = ShownValue();
     const bool has_text = RetText().IsValid() && RetText()->CharacterCount() > 0;
     SetUnit(new_unit);
     // Every entry that shows a number is rewritten, enabled or not: a text

@@ -95,6 +95,11 @@ private:
     // not a number gives the minimum.
     double Clamp(double v) const;
     double ReadText() const;
+    // The value the text stands for: the exact value last set or typed
+    // while the text still shows it, else what the text reads. A change of
+    // unit writes that, so that a value is rounded once, never its rounded
+    // text again.
+    double ShownValue() const;
     void Step(double direction);
     void UpdateSlider();
     void SetUnitIcon();

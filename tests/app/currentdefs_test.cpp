@@ -87,11 +87,15 @@ TEST_F(CCurrentDefsTest, AnObjectsDefinitionsBecomeCurrentTheKindsItLacksStay)
     EXPECT_EQ(arrow.Resolve(), shell.current[40].Resolve());
     EXPECT_EQ(Pen(line).Resolve(), shell.current[10].Resolve());
     EXPECT_TRUE(doc->IsModified());
-    // Every kind it holds, in the table's order, then one redisplay.
+    // Every kind it answers, in the table's order, then one redisplay: a
+    // kind answered without a definition (no brush, no shadow) too, so
+    // that the dialog shows the line's "none" rather than what an object
+    // picked before held.
     std::vector<std::string> want;
-    for (int k : {11, 12, 15, 10, 100, 105, 101}) {
+    for (int k : {11,  12, 15, 10, 18, 21, 22, 25,  20,  100, 102, 105,
+                  101, 50, 51, 40, 41, 30, 31, 120, 125, 126, 127}) {
         ZuObjectRef d;
-        if (line->GetDefinition(k, d) && d.IsValid())
+        if (line->GetDefinition(k, d))
             want.push_back("set " + std::to_string(k));
     }
     ASSERT_FALSE(want.empty());

@@ -1,0 +1,489 @@
+// What the user reads after an edit, in the whole shell driven by the
+// pointer, the menus and the palette: the attributes palette after an
+// object without a shadow is picked, and what the next object drawn takes;
+// the properties window after turns, mirrors, moves, a new page format and
+// "Nouveau", beside the status line; and what one click of a drawing tool
+// that wants a drag leaves on the page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/defdlg.h"
+#include "app/defview.h"
+#include "app/graarrow.h"
+#include "app/graline.h"
+#include "app/grarect.h"
+#include "app/positiondef.h"
+#include "app/propertydlg.h"
+#include "app/selectobject.h"
+#include "app/textlinearrow.h"
+#include "app/toolpalette.h"
+#include "app/treenode.h"
+#include "tests/app/setuptest.h"
+
+namespace {
+
+template <class R>
+R MakeOne()
+{
+    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
+}
+
+// Rows of the bar's menus (separators count).
+const unsigned kFileMenu = 0, kObjectsMenu = 2, kViewMenu = 3;
+const unsigned kNewRow = 0, kSetupRow = 0, kPropertiesRow = 4;
+// Palette codes: the pages "Dessiner" and "Modifier", the selection tool,
+// the rectangle and the regular polygon.
+const int kDrawPage = 0, kModifyPage = 1, kSelectTool = 6, kRectTool = 11, kPolygonTool = 14;
+// The rectangle's rows "Début X" and "Inclinaison".
+const int kStartX = 2, kAngle = 8;
+
+class SelectionFollowTest : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        view = View();
+        sel = view->RetSelectObject();
+        props = CPropertyDlgRef(app->RetPropertyDlg());
+        ASSERT_TRUE(props.IsValid());
+    }
+    void TearDown() override
+    {
+        props = CPropertyDlgRef();
+        sel = CSelectObjectRef();
+        view = CPageViewRef();
+        SetupTest::TearDown();
+    }
+    CTreeNodeRef Layer()
+    {
+        CTreeNodeRef layer;
+        sel->GetEditParent(layer);
+        return layer;
+    }
+    CTreeNodeRef Attach(const CGraObjectRef& o)
+    {
+        CTreeNodeRef n = MakeOne<CTreeNodeRef>();
+        n->SetObject(o);
+        n->InsertLastChild(Layer());
+        CGraPortRef port = view->RetMainPort();
+        o->UpdateBoundingBox(port);
+        return n;
+    }
+    CGraRectRef NewRect(double x1, double y1, double x2, double y2)
+    {
+        CGraRectRef r = MakeOne<CGraRectRef>();
+        const DPoint corners[2] = {{x1, y1}, {x2, y2}};
+        r->SetPoints(corners, 2);
+        Attach(r);
+        return r;
+    }
+    CGraObjectRef LastObject()
+    {
+        const CTreeNodeRef last = Layer()->RetLastChild();
+        return last.IsValid() ? CGraObjectRef(last->RetObject()) : CGraObjectRef();
+    }
+    CToolPaletteRef Palette() const { return CToolPaletteRef(app->RetToolPalette()); }
+    // The main window's point of a page point, in whole pixels.
+    DPoint WindowPoint(const DPoint& page)
+    {
+        DPoint p = page;
+        view->PageToView(p);
+        return DPoint{std::round(p.x), std::round(p.y)};
+    }
+    void Mouse(const DPoint& page, unsigned buttons)
+    {
+        const DPoint w = WindowPoint(page);
+        double ox = 0, oy = 0;
+        Main()->RetWindow()->GetWindowOrigin(ox, oy);
+        W32_HeadlessMouse(int(ox + w.x), int(oy + w.y), buttons);
+        Pump();
+    }
+    void ClickPage(const DPoint& page)
+    {
+        const DPoint w = WindowPoint(page);
+        Click(Main()->RetWindow(), w.x, w.y);
+    }
+    void DragPage(const DPoint& a, const DPoint& b)
+    {
+        Mouse(a, 0);
+        Mouse(a, MK_LBUTTON);
+        Mouse(DPoint{(a.x + b.x) / 2, (a.y + b.y) / 2}, MK_LBUTTON);
+        Mouse(b, MK_LBUTTON);
+        Mouse(b, 0);
+    }
+    // The selection tool, from the palette.
+    void SelectionTool()
+    {
+        ASSERT_TRUE(ClickPaletteEntry(Palette(), kModifyPage));
+        ASSERT_TRUE(ClickPaletteEntry(Palette(), kSelectTool));
+    }
+    void DrawingTool(int code)
+    {
+        ASSERT_TRUE(ClickPaletteEntry(Palette(), kDrawPage));
+        ASSERT_TRUE(ClickPaletteEntry(Palette(), code));
+    }
+    // "Vue" > "Propriétés".
+    void ShowProperties()
+    {
+        ChooseMenuRow(kViewMenu, kPropertiesRow);
+        ASSERT_TRUE(props->IsVisible());
+    }
+    std::string Field(int i) const
+    {
+        const ZuTextTagRef tag = Main()->RetInfoTag(i);
+        return tag.IsValid() && tag->RetText().IsValid() ? tag->RetText()->AccessLatin() : "?";
+    }
+    // The number after a label in the status line's object field.
+    std::string StatusValue(const char* label) const
+    {
+        const std::string f = Field(2);
+        const std::size_t at = f.find(label);
+        if (at == std::string::npos)
+            return "?";
+        const std::size_t from = at + std::string(label).size();
+        return f.substr(from, f.find(' ', from) - from);
+    }
+    std::string Row(int row) const
+    {
+        const CTextLineArrowRef e = props->RetEntry(row);
+        return e.IsValid() && e->RetText().IsValid() ? e->RetText()->AccessLatin() : "?";
+    }
+    // Each row of the properties window against the one selected
+    // object's own value, written in the row's unit; the first that
+    // differs, empty when none does.
+    std::string RowsAgainstObject()
+    {
+        CTreeNodeRef node;
+        sel->GetFirstSelectedNode(node);
+        if (sel->GetSelectedCount() != 1 || node.IsInvalid())
+            return "not one object selected";
+        const CGraObjectRef o(node->RetObject());
+        for (int i = 0; i < o->GetPropertyCount(); i++) {
+            double v = 0.0;
+            int unit = 0;
+            if (props->RetEntry(i).IsInvalid() || !o->GetPropertyValue(i, v) ||
+                !o->GetPropertyUnit(i, unit))
+                continue;
+            char want[64];
+            FormatInUnit(want, sizeof want, v, unit);
+            if (Row(i) != want)
+                return "row " + std::to_string(i) + " shows " + Row(i) + ", the object " + want;
+        }
+        return "";
+    }
+
+    CPageViewRef view;
+    CSelectObjectRef sel;
+    CPropertyDlgRef props;
+};
+
+} // namespace
+
+// A rectangle with a shadow picked, then an object without one (its
+// shadow handles empty, as objects drawn without a shadow are stored): the
+// card "Ombre" shows "Pas d'ombre", and the rectangle drawn next has no
+// shadow. For an arrow and for a line.
+TEST_F(SelectionFollowTest, PickingAnObjectWithoutAShadowMakesNoShadowCurrent)
+{
+    CGraRectRef shadowed = NewRect(-100, -60, -75, -20);
+    CPositionDefRef shadow = MakeOne<CPositionDefRef>();
+    shadow->SetValue(CPositionDef::BOTTOM_RIGHT);
+    ASSERT_TRUE(shadowed->SetDefinition(100, shadow));
+    CGraArrowRef arrow = MakeOne<CGraArrowRef>();
+    arrow->SetHandlePosition(0, DPoint{-100, 10});
+    arrow->SetHandlePosition(1, DPoint{-70, 40});
+    Attach(arrow);
+    CGraLineRef line = MakeOne<CGraLineRef>();
+    const DPoint start{-40, 10};
+    line->SetPoints(&start, 1);
+    line->PlacePoint(DPoint{-10, 40}, 0);
+    Attach(line);
+    for (const CGraObjectRef& plain : {CGraObjectRef(arrow), CGraObjectRef(line)}) {
+        ZuObjectRef none;
+        ASSERT_TRUE(plain->GetDefinition(100, none));
+        ASSERT_TRUE(none.IsInvalid());
+    }
+    view->Redraw(true);
+    Pump();
+
+    const CDefDlgRef defs = app->RetDefDlg();
+    const CDefViewRef card = defs->RetPane(100);
+    ASSERT_TRUE(card.IsValid());
+    // The style button shown pressed, as the value it stands for.
+    auto pressed = [&]() {
+        int on = -1;
+        for (int s = 0; s < CDefView::SLOTS; s++) {
+            const ZuViewRef b = card->RetTagged(CDefView::STYLE_TAG + s);
+            if (b.IsValid() && b->RetState().TestBit(ZU_VIEW_IS_ON))
+                on = card->RetStyleKey(s);
+        }
+        return on;
+    };
+    const struct {
+        const char* what;
+        DPoint at;    // where the plain object is clicked
+        DPoint drawn; // where the next rectangle is drawn from
+    } cases[] = {
+        {"arrow", {-85, 25}, {20, -80}},
+        {"line", {-25, 25}, {60, -80}},
+    };
+    for (const auto& c : cases) {
+        SelectionTool();
+        ClickPage(DPoint{-100, -40});
+        ASSERT_EQ(sel->GetSelectedCount(), 1) << c.what;
+        ASSERT_EQ(pressed(), CPositionDef::BOTTOM_RIGHT) << c.what;
+        ClickPage(c.at);
+        ASSERT_EQ(sel->GetSelectedCount(), 1) << c.what;
+        EXPECT_EQ(pressed(), CPositionDef::NO_SHADOW) << c.what;
+
+        DrawingTool(kRectTool);
+        DragPage(c.drawn, DPoint{c.drawn.x + 25, c.drawn.y + 20});
+        const CGraObjectRef made = LastObject();
+        ASSERT_TRUE(made.IsValid() && made->IsKindOf(CGraRectRef::RetRuntime())) << c.what;
+        ZuObjectRef position;
+        ASSERT_TRUE(made->GetDefinition(100, position));
+        EXPECT_TRUE(position.IsInvalid() ||
+                    CPositionDefRef(position)->GetValue() == CPositionDef::NO_SHADOW)
+            << c.what << ": the new rectangle has a shadow";
+    }
+}
+
+// With the properties window shown, each command of "Objets" that turns
+// or mirrors the picked rectangle: every row shows the rectangle's new
+// values, "Inclinaison" as the status line's angle.
+TEST_F(SelectionFollowTest, ThePropertiesFollowEachTurnAndMirror)
+{
+    NewRect(-60, -30, -20, -10);
+    view->Redraw(true);
+    SelectionTool();
+    ClickPage(DPoint{-60, -20});
+    ASSERT_EQ(sel->GetSelectedCount(), 1);
+    ShowProperties();
+    ASSERT_EQ(RowsAgainstObject(), "");
+    ASSERT_EQ(Row(kAngle), "0.0");
+
+    const struct {
+        unsigned row;
+        const char* what;
+    } commands[] = {
+        {8, "1/4 de tour"},           {5, "Miroir horizontal"},
+        {6, "Miroir vertical"},       {9, "1/2 tour"},
+        {10, "3/4 de tour"},          {8, "1/4 de tour again"},
+        {6, "Miroir vertical again"},
+    };
+    std::string last = Row(kAngle);
+    int changed = 0;
+    for (const auto& c : commands) {
+        ChooseMenuRow(kObjectsMenu, c.row);
+        ASSERT_EQ(sel->GetSelectedCount(), 1) << c.what;
+        EXPECT_EQ(RowsAgainstObject(), "") << c.what;
+        EXPECT_EQ(Row(kAngle), StatusValue(" a=")) << c.what;
+        changed += Row(kAngle) != last;
+        last = Row(kAngle);
+    }
+    // The first turn reads 90 degrees, and the angle did move along.
+    EXPECT_GE(changed, 3);
+}
+
+// Two rectangles picked with a box and dragged by the pointer: "Position
+// X" and "Position Y" show the new centre of the two.
+TEST_F(SelectionFollowTest, ThePositionOfSeveralObjectsFollowsTheirMove)
+{
+    NewRect(-60, -30, -40, -10);
+    NewRect(-30, -30, -10, -10);
+    view->Redraw(true);
+    SelectionTool();
+    DragPage(DPoint{-70, 0}, DPoint{0, -40});
+    ASSERT_EQ(sel->GetSelectedCount(), 2);
+    ShowProperties();
+    auto centre = [&](int axis) {
+        const DPoint c = PageToUserPoint(sel->GetCenter());
+        char text[64];
+        FormatInUnit(text, sizeof text, axis == 0 ? c.x : c.y, 0);
+        return std::string(text);
+    };
+    const std::string x0 = Row(0);
+    ASSERT_EQ(x0, centre(0));
+    DragPage(DPoint{-50, -20}, DPoint{-20, 10});
+    ASSERT_EQ(sel->GetSelectedCount(), 2);
+    EXPECT_NE(centre(0), x0);
+    EXPECT_EQ(Row(0), centre(0));
+    EXPECT_EQ(Row(1), centre(1));
+}
+
+// One click with the regular polygon, which wants a drag: nothing is left
+// under creation, so no dashed outline follows the pointer, on that tool
+// or on the next one, and nothing enters the page.
+TEST_F(SelectionFollowTest, AClickThePolygonRefusesLeavesNothingBehind)
+{
+    DrawingTool(kPolygonTool);
+    const DPoint p{-40, 0}, q{-10, 20};
+    // The view around the click, the pointer standing at q.
+    auto picture = [&]() {
+        Mouse(q, 0);
+        app->SyncWindows(true);
+        const DPoint a = WindowPoint(DPoint{p.x - 45, p.y + 45});
+        const DPoint b = WindowPoint(DPoint{p.x + 45, p.y - 45});
+        std::vector<std::uint32_t> out;
+        for (int y = int(a.y); y <= int(b.y); y += 1)
+            for (int x = int(a.x); x <= int(b.x); x += 1)
+                out.push_back(WindowPixel(Main()->RetWindow(), x, y));
+        return out;
+    };
+    const std::vector<std::uint32_t> clean = picture();
+    const int before = Layer()->CountChildren();
+
+    ClickPage(p);
+    EXPECT_FALSE(sel->IsCreating());
+    EXPECT_TRUE(sel->GetCreatedObject().IsInvalid());
+    EXPECT_TRUE(picture() == clean) << "an outline follows the pointer";
+    // Another tool, then the pointer over the page again.
+    ASSERT_TRUE(ClickPaletteEntry(Palette(), kRectTool));
+    EXPECT_TRUE(sel->GetCreatedObject().IsInvalid());
+    EXPECT_TRUE(picture() == clean) << "an outline outlives the tool";
+    EXPECT_EQ(Layer()->CountChildren(), before);
+
+    // A drag with the same tool still draws a polygon.
+    ASSERT_TRUE(ClickPaletteEntry(Palette(), kPolygonTool));
+    DragPage(p, q);
+    EXPECT_EQ(Layer()->CountChildren(), before + 1);
+}
+
+// A picked rectangle with the properties window shown, then "Réglages":
+// the format A5 and the unit "Pouces". The rows follow each change, as
+// the status line does, and again when the rectangle is picked anew. After
+// "Fichier" > "Nouveau" the status line keeps no coordinates of the old
+// document, and a rectangle of the new one shows millimetres.
+TEST_F(SelectionFollowTest, ThePropertiesAndTheStatusLineFollowAFormatAndANewDocument)
+{
+    NewRect(-60, -30, -20, -10);
+    view->Redraw(true);
+    SelectionTool();
+    ClickPage(DPoint{-60, -20});
+    ASSERT_EQ(sel->GetSelectedCount(), 1);
+    ShowProperties();
+    ASSERT_EQ(RowsAgainstObject(), "");
+    ASSERT_EQ(Row(kStartX), StatusValue("  X="));
+    const std::string a4 = Row(kStartX);
+
+    ChooseMenuRow(kViewMenu, kSetupRow);
+    ASSERT_TRUE(Shown());
+    ClickTab(0);
+    ClickRow(Format()->RetFormatList(), 5); // "A5"
+    ASSERT_EQ(Doc()->GetPageWidth(), 148.0);
+    Pump();
+    EXPECT_EQ(RowsAgainstObject(), "") << "after A5";
+    EXPECT_NE(Row(kStartX), a4);
+    EXPECT_EQ(Row(kStartX), StatusValue("  X="));
+
+    ClickTab(4);
+    ClickRow(Unit()->RetUnitList(), 4); // "Pouces"
+    ASSERT_EQ(Doc()->GetUnit(0), 30);
+    Pump();
+    EXPECT_EQ(RowsAgainstObject(), "") << "in inches";
+    EXPECT_EQ(Row(kStartX), StatusValue("  X="));
+    dlg->Hide(true);
+    Pump();
+
+    // Picked again, with a click that does not move it.
+    ClickPage(DPoint{-60, -20});
+    ASSERT_EQ(sel->GetSelectedCount(), 1);
+    EXPECT_EQ(RowsAgainstObject(), "") << "picked again";
+
+    // The pointer over the page, then "Nouveau" from the menu.
+    Mouse(DPoint{0, 0}, 0);
+    ASSERT_NE(Field(0), "");
+    Doc()->SetModified(false);
+    ChooseMenuRow(kFileMenu, kNewRow);
+    ASSERT_NE(Doc()->GetUnit(0), 30);
+    EXPECT_EQ(Field(0), "");
+    Mouse(DPoint{0, 0}, 0);
+    DPoint pointer = WindowPoint(DPoint{0, 0});
+    view->ViewToPage(pointer);
+    const DPoint middle = PageToUserPoint(view->Magnetize(pointer));
+    char x[40], y[40];
+    FormatInUnit(x, sizeof x, middle.x, 0);
+    FormatInUnit(y, sizeof y, middle.y, 0);
+    EXPECT_EQ(Field(0), std::string("  X=") + x + " Y=" + y);
+
+    NewRect(-60, -30, -20, -10);
+    view->Redraw(true);
+    SelectionTool();
+    ClickPage(DPoint{-60, -20});
+    ASSERT_EQ(sel->GetSelectedCount(), 1);
+    EXPECT_EQ(RowsAgainstObject(), "") << "in the new document";
+    EXPECT_EQ(Row(kStartX), StatusValue("  X="));
+}
+
+// One value is rounded once: a rectangle's start in "Points" (main unit)
+// and "Pouces" (second unit), where the status line and "Début X" show it,
+// after the row's unit button and after a change of the main unit. Each
+// start lies where rounding the points shown into inches (or back) gives
+// another last digit than rounding the value itself.
+TEST_F(SelectionFollowTest, OneValueIsRoundedOnceInEveryUnit)
+{
+    const struct {
+        double user; // millimetres from the page's left edge
+        const char* points;
+        const char* inches;
+    } cases[] = {
+        {10.00, "28.3", "0.394"}, // the points shown read 0.393 in, 0.394 read 28.4 pt
+        {10.03, "28.4", "0.395"}, // 28.4 pt reads 0.394 in
+        {10.22, "29.0", "0.402"}, // 29.0 pt reads 0.403 in, 0.402 in reads 28.9 pt
+    };
+    ChooseMenuRow(kViewMenu, kSetupRow);
+    ASSERT_TRUE(Shown());
+    ClickTab(4);
+    // "Points" lies below the rows shown: the list's down arrow first.
+    const CScrollListRef list = Unit()->RetUnitList();
+    for (int i = 0; i < 4 && list->RetFirst() + 8 <= 10; i++) {
+        const ZuRect& arrows = list->RetScroller()->RetBox();
+        ClickView(ZuViewRef(ZuObjectRef(list->RetScroller())), -1, arrows.DY() - 4);
+    }
+    ClickRow(list, 10 - list->RetFirst()); // "Points"
+    ClickView(Unit()->RetSlotSwitch(1));
+    ClickRow(list, 4 - list->RetFirst()); // "Pouces"
+    ASSERT_EQ(Doc()->GetUnit(0), 50);
+    ASSERT_EQ(Doc()->GetUnit(1), 30);
+    ClickView(Unit()->RetSlotSwitch(0));
+    dlg->Hide(true);
+    const double left = UserToPagePoint(DPoint{0, 0}).x;
+    double y = -60;
+    for (const auto& c : cases) {
+        NewRect(left + c.user, y, left + c.user + 20, y + 10);
+        y += 20;
+    }
+    view->Redraw(true);
+    SelectionTool();
+    ShowProperties();
+    y = -60;
+    for (const auto& c : cases) {
+        ClickPage(DPoint{left + c.user + 10, y});
+        y += 20;
+        ASSERT_EQ(sel->GetSelectedCount(), 1) << c.user;
+        EXPECT_EQ(StatusValue("  X="), c.points) << c.user;
+        EXPECT_EQ(Row(kStartX), c.points) << c.user;
+        // The row's unit button: the second unit, then the main one again.
+        const ZuIconRef button = props->RetEntry(kStartX)->RetUnitButton();
+        ASSERT_TRUE(button.IsValid());
+        double bx = 0, by = 0, bw = 0, bh = 0;
+        button->GetOrigin(bx, by);
+        button->GetSize(bw, bh);
+        Click(props->RetWindow(), bx + bw / 2, by + bh / 2);
+        EXPECT_EQ(Row(kStartX), c.inches) << c.user;
+        Click(props->RetWindow(), bx + bw / 2, by + bh / 2);
+        EXPECT_EQ(Row(kStartX), c.points) << c.user;
+    }
+
+    // The main unit becomes "Pouces": the row as the status line.
+    ChooseMenuRow(kViewMenu, kSetupRow);
+    ClickTab(4);
+    ClickRow(list, 4 - list->RetFirst());
+    ASSERT_EQ(Doc()->GetUnit(0), 30);
+    EXPECT_EQ(StatusValue("  X="), cases[2].inches);
+    EXPECT_EQ(Row(kStartX), cases[2].inches);
+}
