@@ -47,7 +47,10 @@ fuzz: deps
 
 # Runs every fuzz target for FUZZ_TIME seconds with FUZZ_JOBS workers each,
 # FUZZ_PARALLEL targets at a time (under nice), from seed corpora:
-# fuzz_seeds writes those of the archive and storage targets, and the
+# fuzz_seeds writes those of the archive and storage targets (with records
+# that are well formed but harmful, which the message target gets too) and
+# the dictionary of the format's tags and class and field names that the
+# targets in FUZZ_DICT_TARGETS mutate with; the
 # targets named in FUZZ_SEED_SWITCHES write their own when the variable given there names a folder (each is run
 # once on an empty input for it); the others start from their corpus. What
 # the runs find is kept in build/fuzz/corpus and crashes in
@@ -58,6 +61,9 @@ FUZZ_TIME ?= 600
 FUZZ_JOBS ?= 1
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
+FUZZ_DICT_TARGETS = storage_fuzz message_fuzz archive_fuzz document_fuzz graobjects_fuzz \
+	viewtree_fuzz docrender_fuzz definitions_fuzz polyobjects_fuzz shapes_fuzz grouptext_fuzz \
+	panes_fuzz dialog_fuzz command_fuzz samples_fuzz ravona_fuzz graport_fuzz
 FUZZ_SEED_SWITCHES = command_fuzz=COMMAND_FUZZ_SEEDS definitions_fuzz=DEFINITIONS_FUZZ_SEEDS \
 	docrender_fuzz=DOCRENDER_FUZZ_SEEDS dialog_fuzz=DIALOG_FUZZ_SEEDS document_fuzz=DOCUMENT_FUZZ_SEEDS \
 	graobjects_fuzz=GRAOBJECTS_FUZZ_SEEDS grouptext_fuzz=GROUPTEXT_FUZZ_SEEDS iconsheet_fuzz=ICONSHEET_FUZZ_SEEDS \
@@ -68,7 +74,8 @@ FUZZ_SEED_SWITCHES = command_fuzz=COMMAND_FUZZ_SEEDS definitions_fuzz=DEFINITION
 fuzz-run: fuzz
 	@rm -rf build/fuzz/seeds
 	@mkdir -p build/fuzz/seeds/archive_fuzz build/fuzz/seeds/storage_fuzz build/fuzz/artifacts
-	build/fuzz/fuzz/fuzz_seeds build/fuzz/seeds/archive_fuzz build/fuzz/seeds/storage_fuzz
+	build/fuzz/fuzz/fuzz_seeds build/fuzz/seeds/archive_fuzz build/fuzz/seeds/storage_fuzz \
+	    build/fuzz/seeds/storage.dict
 	@: > build/fuzz/seeds/empty
 	@for s in $(FUZZ_SEED_SWITCHES); do \
 	  t=$${s%%=*}; v=$${s#*=}; mkdir -p build/fuzz/seeds/$$t; \
@@ -76,9 +83,11 @@ fuzz-run: fuzz
 	      > build/fuzz/$$t.seeds.log 2>&1 || echo "$$t: writing its seeds failed (build/fuzz/$$t.seeds.log)"; \
 	  echo "$$t: $$(ls build/fuzz/seeds/$$t | wc -l) seeds"; \
 	done
+	@cp build/fuzz/seeds/storage_fuzz/found-* build/fuzz/seeds/message_fuzz/
 	@for t in $(FUZZ_TARGETS); do mkdir -p build/fuzz/corpus/$$t build/fuzz/seeds/$$t; done
 	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_PARALLEL) -I{} sh -c \
-	  'cd build/fuzz && nice -n 19 fuzz/{} -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_TIME) \
+	  'cd build/fuzz && d=; case " $(FUZZ_DICT_TARGETS) " in *" {} "*) d=-dict=seeds/storage.dict;; esac; \
+	  nice -n 19 fuzz/{} -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_TIME) $$d \
 	      -timeout=10 -rss_limit_mb=2048 -artifact_prefix=artifacts/{}- \
 	      corpus/{} seeds/{} > {}.log 2>&1; echo "{}: exit $$?" >> {}.log'
 	@for t in $(FUZZ_TARGETS); do echo "== $$t"; grep -E '^#[0-9]+' build/fuzz/$$t.log | tail -1; tail -1 build/fuzz/$$t.log; done

@@ -3,13 +3,23 @@
 // archive (the archive target's input) and through a plain storage (the
 // storage target's input), and a few filled containers of each kind. The
 // seeds are valid inputs, so that a fuzz run starts from the stored forms
-// the readers expect instead of discovering them byte by byte.
+// the readers expect instead of discovering them byte by byte. Records that
+// are well formed but describe something harmful (a phantom leading back to
+// itself, contexts of the largest size, a font named outside the fonts
+// folder) join them, stored through the library and then changed as such a
+// record would be.
 //
-//   fuzz_seeds <archive seed directory> <storage seed directory>
+// With a third argument it also writes a dictionary for the fuzzer (the
+// -dict file of libFuzzer): the format's tags, the class records of every
+// class, and the texts the seeds hold (class, field and record names).
+//
+//   fuzz_seeds <archive seed directory> <storage seed directory> [dictionary]
 #include "app/gragroup.h"
 #include "app/graobject.h"
 #include "app/tree.h"
 #include "app/undogroup.h"
+#include "ghost/gscontext.h"
+#include "sd/common/sd_grailfnt.h"
 #include "fuzz/foundinputs.h"
 #include "fuzz/quietsink.h"
 #include "si/archive.h"
@@ -18,6 +28,7 @@
 #include "si/atom.h"
 #include "si/classfactory.h"
 #include "si/cycarray.h"
+#include "si/dataslot.h"
 #include "si/dict.h"
 #include "si/dictree.h"
 #include "si/except.h"
@@ -25,15 +36,21 @@
 #include "si/listree.h"
 #include "si/maininit.h"
 #include "si/memzone.h"
+#include "si/phantom.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
+#include "si/storageformat.h"
 #include "si/stream.h"
 #include "si/string.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <dirent.h>
+#include <set>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,13 +231,165 @@ bool WriteStorage(const ZuSeedStorageRef& storage, const std::string& name,
     return WriteFile(name, storage->bytes);
 }
 
+// Every occurrence of `from` in the bytes becomes `to`; how many there were.
+unsigned Replace(std::vector<unsigned char>& bytes, const std::string& from, const std::string& to)
+{
+    unsigned n = 0;
+    for (std::size_t at = 0; at + from.size() <= bytes.size();) {
+        if (std::equal(from.begin(), from.end(), bytes.begin() + long(at),
+                       [](char a, unsigned char b) { return (unsigned char)a == b; })) {
+            bytes.erase(bytes.begin() + long(at), bytes.begin() + long(at + from.size()));
+            bytes.insert(bytes.begin() + long(at), to.begin(), to.end());
+            at += to.size();
+            n++;
+        } else {
+            at++;
+        }
+    }
+    return n;
+}
+
+// The storage target's bytes of one object (empty when it cannot be stored).
+std::vector<unsigned char> Stored(const ZuSeedStorageRef& storage, const ZuObjectRef& object)
+{
+    storage->Start();
+    try {
+        storage->StoreObject(object);
+        storage->StoreInt(0);
+        storage->Stop();
+    } catch (const ZuException&) {
+        storage->Stop();
+        return {};
+    }
+    return storage->bytes;
+}
+
+// Well-formed records that describe something harmful, by name.
+std::vector<
+    std::pair<std::string, std::function<std::vector<unsigned char>(const ZuSeedStorageRef&)>>>
+HarmfulRecords()
+{
+    return {
+        // A phantom whose root is a data slot holding, under the field its
+        // path names, a phantom of the same root and path (the storage
+        // writes it as it is, now that resolving it ends).
+        {"found-phantom-loop",
+         [](const ZuSeedStorageRef& storage) {
+             ZuDataSlotRef root = Make<ZuDataSlotRef>();
+             ZuPhantomRef inner = Make<ZuPhantomRef>();
+             inner.RetRawObject()->Initialise(root, ZuAtomPathRef("loop"), false);
+             root->InsertField("loop", ZuObjectRef(inner.RetRawObject()));
+             ZuPhantomRef outer = Make<ZuPhantomRef>();
+             outer.RetRawObject()->Initialise(root, ZuAtomPathRef("loop"), false);
+             return Stored(storage, ZuObjectRef(outer.RetRawObject()));
+         }},
+        // An interpreter context of the largest size a record names.
+        {"found-context-large",
+         [](const ZuSeedStorageRef& storage) {
+             std::vector<unsigned char> bytes = Stored(storage, Make<GSContextRef>());
+             using F = Zuvi_StorageFormat;
+             const std::string empty = {char(F::TYP_CARD_ZERO), char(F::TYP_CARD_ZERO),
+                                        char(F::TYP_SYNC_MARK)};
+             const std::string large = {char(F::TYP_INT16_POS), char(0x7F), char(0xFF),
+                                        char(F::TYP_INT16_POS), char(0x20), char(0x00),
+                                        char(F::TYP_SYNC_MARK)};
+             return Replace(bytes, empty, large) ? bytes : std::vector<unsigned char>();
+         }},
+        // A font whose name climbs out of the fonts folder to a device that
+        // reads without end.
+        {"found-font-outside",
+         [](const ZuSeedStorageRef& storage) {
+             std::string outside;
+             for (int i = 0; i < 16; i++)
+                 outside += "../";
+             outside += "dev/zero";
+             const std::string placeholder(outside.size(), 'q');
+             ZuGrailFontRef font = Make<ZuGrailFontRef>();
+             font->Initialise(ZuStringRef(placeholder.c_str()), ZuStringRef("Normal"), 12.0, false,
+                              false);
+             std::vector<unsigned char> bytes = Stored(storage, font);
+             return Replace(bytes, placeholder, outside) ? bytes : std::vector<unsigned char>();
+         }},
+    };
+}
+
+// A dictionary entry: the bytes quoted as libFuzzer reads them.
+std::string DictEntry(const std::string& bytes)
+{
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+// The format's tags, the class records of the classes and the texts of
+// three or more printable bytes that the seeds of the folder hold.
+bool WriteDictionary(const std::string& name, const std::vector<std::string>& classes,
+                     const std::string& seed_dir)
+{
+    std::set<std::string> entries;
+    using F = Zuvi_StorageFormat;
+    for (int tag : {F::TYP_NULL,        F::TYP_FALSE,      F::TYP_TRUE,      F::TYP_INT32,
+                    F::TYP_CARD32,      F::TYP_POINTER32,  F::TYP_INT8_NEG,  F::TYP_INT8_POS,
+                    F::TYP_INT16_NEG,   F::TYP_INT16_POS,  F::TYP_INT_ZERO,  F::TYP_CARD_ZERO,
+                    F::TYP_INT64,       F::TYP_CARD64,     F::TYP_POINTER64, F::TYP_REAL,
+                    F::TYP_REAL_INT,    F::TYP_REAL_ZERO,  F::TYP_REAL_ONE,  F::TYP_REAL_MINUS_ONE,
+                    F::TYP_O_NEW_CLASS, F::TYP_O_NEW,      F::TYP_O_AGAIN,   F::TYP_O_DATA,
+                    F::TYP_O_SLOT,      F::TYP_O_PHANTOM,  F::TYP_ATOM,      F::TYP_ATOM_ID,
+                    F::TYP_ATOM_OLD,    F::TYP_BIN8,       F::TYP_BIN16,     F::TYP_BIN32,
+                    F::TYP_SYNC_TYPE,   F::TYP_SYNC_BEGIN, F::TYP_SYNC_END,  F::TYP_SYNC_MARK,
+                    F::TYP_LONG_ID})
+        entries.insert(std::string(1, char(tag)));
+    // libFuzzer takes entries of up to 64 bytes.
+    const std::size_t kMaxEntry = 64;
+    for (const std::string& c : classes) {
+        if (c.size() + 4 > kMaxEntry)
+            continue;
+        entries.insert(c);
+        // A new class record as the storage writes it: tag, length, version.
+        entries.insert(std::string{char(F::TYP_O_NEW_CLASS), char(c.size()), 1, 1} + c);
+    }
+    if (DIR* dir = opendir(seed_dir.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream in(seed_dir + "/" + e->d_name, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            std::string run;
+            for (std::size_t i = 0; i <= bytes.size(); i++) {
+                const unsigned char c = i < bytes.size() ? (unsigned char)bytes[i] : 0;
+                if (c >= 0x20 && c < 0x7F) {
+                    run += char(c);
+                    continue;
+                }
+                if (run.size() >= 3 && run.size() <= kMaxEntry)
+                    entries.insert(run);
+                run.clear();
+            }
+        }
+        closedir(dir);
+    }
+    std::ofstream out(name, std::ios::trunc);
+    for (const std::string& e : entries)
+        out << DictEntry(e) << "\n";
+    return bool(out);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: fuzz_seeds <archive seed directory> <storage seed directory>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: fuzz_seeds <archive seed directory> <storage seed directory> "
+                             "[dictionary]\n");
         return 2;
     }
     std::string const archive_dir = argv[1];
@@ -285,6 +454,34 @@ int main(int argc, char** argv)
             write(sample.first, [&] { return sample.second; });
         for (auto& sample : filled)
             sample.second->Delete();
+        for (const auto& record : HarmfulRecords()) {
+            const std::string name = storage_dir + "/" + record.first;
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                bool ok = false;
+                try {
+                    const std::vector<unsigned char> bytes = record.second(storage);
+                    ok = !bytes.empty() && WriteFile(name, bytes);
+                } catch (const ZuException&) {}
+                _exit(ok ? 0 : 1);
+            }
+            int status = 1;
+            if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0) {
+                std::remove(name.c_str());
+                std::fprintf(stderr, "fuzz_seeds: no seed %s\n", record.first.c_str());
+                continue;
+            }
+            ++written;
+        }
+        if (argc == 4) {
+            std::vector<std::string> names;
+            for (const auto& c : classes)
+                names.push_back(c.first);
+            if (!WriteDictionary(argv[3], names, storage_dir))
+                std::fprintf(stderr, "fuzz_seeds: no dictionary %s\n", argv[3]);
+        }
     }
     // What earlier runs found, as the storage target reads it: the record
     // and then the number it reads after each object.

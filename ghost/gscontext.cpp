@@ -62,10 +62,22 @@ bool SizeOk(uint32_t w, uint32_t h)
            static_cast<uint64_t>(w) * h <= kMaxPixels;
 }
 
+// Contexts read from bytes share this many bytes of pixels, and may grow
+// the display device to this many bytes at most: a document or message of
+// many huge contexts then costs a few hundred megabytes at worst.
+const uint64_t kFromBytesBudget = 64u << 20;
+const uint64_t kFromBytesDevice = 64u << 20;
+uint64_t from_bytes_in_use = 0;
+
+// Null when the memory cannot be had: the context stays empty.
 unsigned char* Allocate(size_t size, const char* name)
 {
-    return static_cast<unsigned char*>(
-        Zuvi_app_zone->Alloc(static_cast<unsigned>(size), name, __LINE__, ZU_SRC_FILE));
+    try {
+        return static_cast<unsigned char*>(
+            Zuvi_app_zone->Alloc(static_cast<unsigned>(size), name, __LINE__, ZU_SRC_FILE));
+    } catch (const ZuExcMemory&) {
+        return nullptr;
+    }
 }
 
 void Release(unsigned char*& block)
@@ -189,8 +201,8 @@ bool PlainPrinterName(const char* name)
 
 GSContext::GSContext()
     : device(nullptr), buffer(nullptr), type(0), number(0), width(0), height(0),
-      background(ZU_COLOR_BLACK), buffer_size(0), pixels(nullptr), job_failed(false), gif_kind(0),
-      print_to_file(false), print_dialog()
+      background(ZU_COLOR_BLACK), buffer_size(0), pixels(nullptr), from_bytes(0), job_failed(false),
+      gif_kind(0), print_to_file(false), print_dialog()
 {
     target[0] = temp_render[0] = temp_final[0] = '\0';
     permitted[0][0] = permitted[1][0] = '\0';
@@ -247,6 +259,8 @@ void GSContext::FreeMemory()
     Release(buffer);
     Release(pixels);
     buffer_size = 0;
+    from_bytes_in_use -= from_bytes;
+    from_bytes = 0;
 }
 
 int GSContext::RetInstalledNumber()
@@ -406,6 +420,23 @@ bool GSContext::GrowDisplay(uint32_t w, uint32_t h)
            lib->RetDisplayHeight() >= static_cast<int>(h);
 }
 
+bool GSContext::FitsFromBytes(uint32_t w, uint32_t h)
+{
+    GSLib* lib = GSRetLib();
+    if (!SizeOk(w, h) || !lib)
+        return false;
+    const uint64_t bytes = static_cast<uint64_t>(w) * h * 3;
+    if (bytes > kFromBytesBudget - from_bytes_in_use)
+        return false;
+    const uint64_t dw = lib->RetDisplayDevice() ? static_cast<uint64_t>(lib->RetDisplayWidth()) : 0;
+    const uint64_t dh =
+        lib->RetDisplayDevice() ? static_cast<uint64_t>(lib->RetDisplayHeight()) : 0;
+    const uint64_t nw = w > dw ? w : dw;
+    const uint64_t nh = h > dh ? h : dh;
+    const uint64_t now = dw * dh * 3;
+    return nw * nh * 3 <= (now > kFromBytesDevice ? now : kFromBytesDevice);
+}
+
 void GSContext::MakeCurrent()
 {
     if (number == installed_number && installed_context == this)
@@ -446,8 +477,14 @@ bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
     height = h;
     type = view_type;
     number = ++context_counter;
-    if (!GrowDisplay(w, h))
+    // A context that cannot have its device or its memory is left empty.
+    const auto empty = [this] {
+        device = nullptr;
+        width = height = 0;
         return false;
+    };
+    if (!GrowDisplay(w, h))
+        return empty();
     GSLib* lib = GSRetLib();
     char text[600];
     std::snprintf(text, sizeof text,
@@ -458,16 +495,12 @@ bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
     lib->ClearOutput();
     void* taken = lib->TakeDevice();
     device = taken ? taken : lib->RetDisplayDevice();
-    if (!ran || !device) {
-        device = nullptr;
-        return false;
-    }
+    if (!ran || !device)
+        return empty();
     size_t bytes = static_cast<size_t>(w) * h * 3;
     pixels = Allocate(bytes, "Card8");
-    if (!pixels) {
-        device = nullptr;
-        return false;
-    }
+    if (!pixels)
+        return empty();
     std::memset(pixels, 0xFF, bytes);
     return true;
 }
@@ -493,6 +526,8 @@ bool GSContext::Resize(uint32_t w, uint32_t h)
                     pixels + static_cast<size_t>(r) * 3 * width, 3 * static_cast<size_t>(cols));
     Release(pixels);
     pixels = resized;
+    from_bytes_in_use -= from_bytes;
+    from_bytes = 0;
     width = w;
     height = h;
     MakeCurrent();
@@ -1200,8 +1235,13 @@ void GSContext::RestoreInstance(const ZuStorageRef& storage)
     uint64_t w = storage->RestoreCard(width);
     uint64_t h = storage->RestoreCard(height);
     storage >> ZuStorageSync::mark;
-    // A size no context can have (a damaged file) leaves the context empty.
-    if (w > kMaxSide || h > kMaxSide)
-        w = h = 0;
-    CreateContext(static_cast<uint32_t>(w), static_cast<uint32_t>(h), GS_VIEW_RGB24);
+    // A size no context can have (a damaged file), or one beyond what
+    // contexts read from bytes may take, leaves the context empty.
+    if (w > kMaxSide || h > kMaxSide || !GSLazyStart() ||
+        !FitsFromBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
+        return;
+    if (CreateContext(static_cast<uint32_t>(w), static_cast<uint32_t>(h), GS_VIEW_RGB24)) {
+        from_bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
+        from_bytes_in_use += from_bytes;
+    }
 }

@@ -19,6 +19,13 @@
 // device's size, so growing disturbs no one's pixels or state. Depths of 1,
 // 15 and 16 bits are made from the 24-bit rows when they are read.
 //
+// A context read from bytes (a document or message may hold any number)
+// gets its pixels only within a budget that all such contexts share, and
+// may not grow the display device beyond a bound either, unless a context
+// of the program made it that large already; one that does not fit, or
+// whose memory cannot be had, stays empty (0 by 0, no device), as a context
+// of an impossible size does. The stored form is unchanged.
+//
 // File contexts render into a temporary file beside the target that takes
 // the target's name at EndRender, only when the page was rendered without
 // error. GIF files are rendered through a BMP device of the same colours and
@@ -208,6 +215,10 @@ private:
     void SavePixels();
     void LoadPixels();
     bool GrowDisplay(uint32_t w, uint32_t h);
+    // Whether a context read from bytes may be of that size now: its pixels
+    // within what is left of the shared budget, and the display device no
+    // larger than the bound or than it already is.
+    static bool FitsFromBytes(uint32_t w, uint32_t h);
     // The text that saves the installed context's state; its pixels are
     // saved at once.
     static int SaveInstalled(char* text, size_t size);
@@ -240,6 +251,7 @@ private:
 
     size_t buffer_size;
     unsigned char* pixels; // own 24-bit rows, bottom row first
+    size_t from_bytes;     // bytes of `pixels` counted in the budget of contexts read
     bool job_failed;
     int gif_kind; // 0: not GIF; 1 mono, 2 grey, 3 256 colours
     bool print_to_file;

@@ -106,7 +106,18 @@ bool ZuDataLog::NewPlace(unsigned int& place)
     if (is_cyclic && p >= cyclic_size)
         p %= cyclic_size;
     if (p >= capacity) {
-        std::uint64_t const wanted = is_cyclic ? cyclic_size : std::uint64_t(p) + 50;
+        // A ring grows as entries come, doubling up to its size: the size
+        // may come from a stored file, and only what is inserted takes
+        // memory. One whose full size could never be held takes nothing.
+        std::uint64_t wanted = std::uint64_t(p) + 50;
+        if (is_cyclic) {
+            if (is_simple && std::uint64_t(cyclic_size) * simple_size > 0xFFFFFFFFu)
+                return false;
+            if (wanted < 2 * std::uint64_t(capacity))
+                wanted = 2 * std::uint64_t(capacity);
+            if (wanted > cyclic_size)
+                wanted = cyclic_size;
+        }
         if (wanted > 0xFFFFFFFFu)
             return false;
         const unsigned int new_capacity = static_cast<unsigned int>(wanted);

@@ -8,6 +8,7 @@
 #include "si/except.h"
 #include "si/memzone.h"
 #include "si/newtofill.h"
+#include "si/phantom.h"
 #include "si/rtclass.h"
 #include "si/string.h"
 #include "si/text.h"
@@ -265,6 +266,14 @@ private:
     std::vector<Block> blocks;
     std::size_t used = 0;
 };
+
+// Whether a restored object is a phantom whose last resolution was cut short
+// at a loop (its own class, not what it stands for).
+bool LeadsBack(ZuObject* raw)
+{
+    return raw && raw->ZuObject::IsKindOf(ZuPhantomRef::RetRuntime()) &&
+           static_cast<ZuPhantom*>(raw)->LeadsBack();
+}
 
 } // namespace
 
@@ -1160,6 +1169,8 @@ void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
             if (tag != F::TYP_O_DATA)
                 RestorePendingData();
             ZuObject* const obj = held ? held->Resolve() : nullptr;
+            if (type.IsValid() && held && !obj && LeadsBack(held))
+                F::BadData("Phantom leads back to itself", __LINE__);
             if (type.IsValid() && obj && obj == held && !held->CheckAndResolve()->IsKindOf(type)) {
                 CheckType(result.Make(held), type);
                 held = nullptr;
@@ -1498,8 +1509,11 @@ void ZuStorage::CheckType(ZuObjectRef& object, const ZuRuntimeRef& type)
     // A phantom where an object of a class is expected gives way to what it
     // stands for, which must be of that class (or nothing): a typed handle
     // would otherwise hold a stand-in of another class and take it for one.
+    // One whose path leads back to itself stands for nothing it could give.
     if (object.IsPhantom() && !object.RetRawObject()->ZuObject::IsKindOf(type)) {
         ZuObjectRef resolved(object.Resolve());
+        if (resolved.IsInvalid() && LeadsBack(object.RetRawObject()))
+            F::BadData("Phantom leads back to itself", __LINE__);
         object = resolved;
     }
     // Each step either ends or unwraps one value; a value that holds

@@ -38,6 +38,28 @@ int WholePixels(double size)
     return size >= 1.0 && size < 2147483647.0 ? static_cast<int>(size) : 0;
 }
 
+// The largest size a font read from bytes is opened at: the glyphs its cache
+// keeps grow with the square of the size.
+const double kMaxStoredSize = 256.0;
+
+// Whether the name is a file of the folder it is joined to: not empty, no
+// separator, no "." or "..", and no '%' that the path layer would expand.
+bool PlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\%") == std::string::npos;
+}
+
+// Only a file with bytes is handed to FreeType: a named pipe or a device
+// (whose size is 0) would hold the caller or feed it without end, and a
+// folder is no face.
+bool IsFaceFile(const ZuStringRef& path)
+{
+    ZuFileAttInfo info;
+    return Zuvi_File::Properties(path, info) && !info.attributes.TestBit(ZU_FATT_DIRECTORY) &&
+           info.size > 0;
+}
+
 // The 8-bit text of a string, whatever its length.
 std::string Latin(const ZuStringRef& text)
 {
@@ -86,9 +108,13 @@ bool ZuGrailFont::Open()
     ascender = descender = line_gap = 0.0;
     cache = new ZoneFontCache;
 
+    // A font is a file of the fonts folder; a name that would lead
+    // elsewhere falls back as a missing file does.
     const std::string candidates[2] = {Latin(name), "arial.ttf"};
     const int pixels = WholePixels(size);
     for (const std::string& candidate : candidates) {
+        if (!PlainFileName(candidate))
+            continue;
         ZuStringRef path(("%font%/" + candidate).c_str());
         ZuStringRef expanded;
         for (int n = 0; Zuvi_File::ExpandPath(path, expanded, n); ++n) {
@@ -96,7 +122,7 @@ bool ZuGrailFont::Open()
             // is ever cut here.
             const std::string library_name = Latin(expanded);
             char os_name[ZUVI_PATH_MAX];
-            if (library_name.size() >= ZUVI_PATH_MAX ||
+            if (library_name.size() >= ZUVI_PATH_MAX || !IsFaceFile(expanded) ||
                 !Zuvi_ConvertToOSName(library_name.c_str(), os_name))
                 continue;
             if (cache->OpenFace(os_name, pixels, smooth)) {
@@ -271,6 +297,12 @@ void ZuGrailFont::RestoreInstance(const ZuStorageRef& storage)
     storage->RestoreObject(style, ZuStringRef::RetRuntime());
     size = storage->RestoreReal(size);
     storage >> ZuStorageSync::end;
+    // A size beyond what a face is shown at is brought down to the bound;
+    // one that is not a number opens no face.
+    if (size > kMaxStoredSize)
+        size = kMaxStoredSize;
+    else if (!(size <= kMaxStoredSize))
+        size = 0.0;
     smooth = false;
     is_system_font = false;
     Open();

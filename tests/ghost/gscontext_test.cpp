@@ -14,10 +14,12 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -431,6 +433,102 @@ TEST_F(GSContextTest, StoredContextComesBackAs24BitOfItsSize)
     EXPECT_EQ(h, 13u);
     EXPECT_NE(back->RetNumber(), c->RetNumber());
     EXPECT_TRUE(Run(back, "0 0 5 5 rectfill\n"));
+}
+
+// The resident peak of the process so far, in kilobytes (0 when unknown).
+long PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Reads four contexts of the largest sizes a record can name and holds them
+// with a view of the program's own; ends the process with 0 when the
+// resident peak grew by no more than a few hundred megabytes, the four were
+// left empty (running nothing) and a small record still reads at its size.
+void HoldLargeContextsFromBytes()
+{
+    const auto fail = [](const char* what, long value) {
+        std::fprintf(stderr, "%s: %ld\n", what, value);
+        std::_Exit(1);
+    };
+    GSContextRef view(ZuNew<GSContext>());
+    if (!view->CreateContext(1280, 1024, GS_VIEW_RGB24) ||
+        !view->ExecuteText("0 0 100 100 rectfill\n", 0))
+        fail("no view", 0);
+    view->ReadBack();
+    // A context of 300 by 400 stored through the library; its size then
+    // made 32767 by 8192 or 8192 by 32767 in the bytes.
+    GSContextRef small(ZuNew<GSContext>());
+    if (!small->CreateContext(300, 400, GS_VIEW_RGB24))
+        fail("no small context", 0);
+    ZuTestStorageRef store = ZuTestStorage::Make();
+    store->StartStoring();
+    ZuStorageRef(store) << small;
+    const std::vector<unsigned char> stored = store->Bytes();
+    std::size_t at = 0;
+    while (at + 6 <= stored.size() &&
+           !(stored[at] == stored[at + 3] && stored[at + 1] == 0x01 && stored[at + 2] == 0x2C &&
+             stored[at + 4] == 0x01 && stored[at + 5] == 0x90))
+        at++;
+    if (at + 6 > stored.size())
+        fail("no size in the record", 0);
+    const auto sized = [&](unsigned w, unsigned h) {
+        std::vector<unsigned char> bytes = stored;
+        bytes[at + 1] = static_cast<unsigned char>(w >> 8);
+        bytes[at + 2] = static_cast<unsigned char>(w);
+        bytes[at + 4] = static_cast<unsigned char>(h >> 8);
+        bytes[at + 5] = static_cast<unsigned char>(h);
+        return bytes;
+    };
+    const long before = PeakResidentKb();
+    std::vector<GSContextRef> held;
+    for (const auto& size : {std::make_pair(32767u, 8192u), std::make_pair(8192u, 32767u),
+                             std::make_pair(32767u, 8192u), std::make_pair(8192u, 32767u)}) {
+        store->StartRestoring(sized(size.first, size.second));
+        GSContextRef back;
+        ZuStorageRef(store) >> back;
+        if (back.IsInvalid())
+            fail("no context read", 0);
+        held.push_back(back);
+    }
+    // Drawn into and read back, as a view would.
+    unsigned ran = 0;
+    for (const GSContextRef& c : held) {
+        ran += c->ExecuteText("0 0 10 10 rectfill\n", 0);
+        c->ReadBack();
+    }
+    const long grown = PeakResidentKb() - before;
+    if (before == 0 || grown > 300 * 1024)
+        fail("resident peak grew by (KB)", grown);
+    for (const GSContextRef& c : held) {
+        uint32_t w = 1, h = 1;
+        c->GetSize(w, h);
+        if (w != 0 || h != 0)
+            fail("a large context was made, width", long(w));
+    }
+    if (ran != 0)
+        fail("empty contexts ran text", long(ran));
+    store->StartRestoring(stored);
+    GSContextRef fits;
+    ZuStorageRef(store) >> fits;
+    uint32_t w = 0, h = 0;
+    fits->GetSize(w, h);
+    if (w != 300 || h != 400 || !fits->ExecuteText("0 0 10 10 rectfill\n", 0))
+        fail("the small record did not read, width", long(w));
+    std::_Exit(0);
+}
+
+// A document or message may hold any number of contexts of any size its
+// bytes name: together they cost a bounded amount of memory (measured in a
+// process of its own, whose peak no other test raised).
+TEST_F(GSContextTest, ContextsReadFromBytesStayWithinABudget)
+{
+    EXPECT_EXIT(HoldLargeContextsFromBytes(), ::testing::ExitedWithCode(0), "");
 }
 
 // What the interpreter holds that contexts could leave behind: the local VM

@@ -1,3 +1,4 @@
+#include "ghost/gscontext.h"
 #include "ghost/gslibmain.h"
 #include "si/typedef.h"
 
@@ -281,10 +282,12 @@ TEST_F(GSLibStartTest, PostScriptReachesNoFileOutsideWhatIsPermitted)
     ScratchDir scratch;
     GSLib* lib = StartGhostscript();
     ASSERT_NE(lib, nullptr);
-    // The device the interpreter is on now (the display, or the null device
-    // where earlier contexts left it), to be found again at the end.
-    const char note[] = "userdict /.zuvi.test.device currentdevice put\n";
-    ASSERT_EQ(lib->Execute(note, sizeof note - 1), 0);
+    // The cases run on the display device (a context installed by an
+    // earlier test first saves its pixels and state), which must survive
+    // them: the end finds it again.
+    GSContext::Uninstall();
+    const char onto[] = "gsave .zuvi.display setdevice\n";
+    ASSERT_EQ(lib->Execute(onto, sizeof onto - 1), 0);
     {
         std::ofstream mine("mine.txt");
         mine << "secret";
@@ -335,11 +338,12 @@ TEST_F(GSLibStartTest, PostScriptReachesNoFileOutsideWhatIsPermitted)
     EXPECT_FALSE(std::filesystem::exists("allowed.txt"));
     lib->Execute("clear\n", 6);
     lib->ClearOutput();
-    // The interpreter still runs on the device it had.
-    const char good[] = "currentdevice .zuvi.test.device eq { (ran) print } if flush\n"
-                        "userdict /.zuvi.test.device undef\n";
+    // The interpreter still runs on the display device.
+    const char good[] = "currentdevice .zuvi.display eq { (ran) print } if flush\n";
     EXPECT_EQ(lib->Execute(good, sizeof good - 1), 0);
     EXPECT_EQ(TakeOutput(*lib), "ran");
+    const char back[] = "grestore\n";
+    lib->Execute(back, sizeof back - 1);
 }
 
 TEST_F(GSLibStartTest, BitmapRowsAreBoundedByTheDevice)

@@ -328,6 +328,37 @@ TEST_F(DataLogTest, RingTooLargeForMemoryIsRefused)
     EXPECT_FALSE(log->GetNthReal(0, r));
 }
 
+TEST_F(DataLogTest, ARingSizeFromBytesTakesMemoryOnlyForWhatIsInserted)
+{
+    // A ring of 65,536 stored through the library, its size then made
+    // 2^27 in the bytes (a gigabyte of reals, or of value slots).
+    for (ZuSimpleType type : {ZU_TYPE_REAL, ZU_TYPE_TEXT}) {
+        SCOPED_TRACE(int(type));
+        ZuTestStorageRef store = ZuTestStorage::Make();
+        store->StartStoring();
+        ZuStorageRef(store) << NewLog(type, 0x10000);
+        std::vector<unsigned char> bytes = store->Bytes();
+        const unsigned char ring[] = {0x00, 0x01, 0x00, 0x00};
+        auto at = std::search(bytes.begin(), bytes.end(), std::begin(ring), std::end(ring));
+        ASSERT_NE(at, bytes.end());
+        at[0] = 0x08;
+        at[1] = 0x00;
+        store->StartRestoring(bytes);
+        ZuDataLogRef back;
+        ZuStorageRef(store) >> back;
+        ASSERT_TRUE(back.IsValid());
+        const uint64_t before = Zuvi_app_zone->RetTotalBytes() - Zuvi_app_zone->RetFreeBytes();
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(back->InsertReal(i));
+        const uint64_t after = Zuvi_app_zone->RetTotalBytes() - Zuvi_app_zone->RetFreeBytes();
+        EXPECT_LT(after - before, uint64_t(1) << 20);
+        ZuValueRef v;
+        ASSERT_TRUE(back->GetNthValue(99, v));
+        EXPECT_EQ(v->RetReal(), 99.0);
+        EXPECT_EQ(back->TotalCount(), 100u);
+    }
+}
+
 // A data log as a damaged file holds it: its query arrays are stored as
 // other objects. The class name has the length of the real one, so that a
 // test can rename it in the stream.

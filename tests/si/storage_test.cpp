@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include "si/array.h"
 #include "si/atompath.h"
@@ -887,6 +888,67 @@ TEST_F(StoragePhantomTest, WhereAClassIsExpectedAPhantomGivesWayToWhatItStandsFo
     store->StartStoring();
     root->Delete();
     node->Delete();
+}
+
+TEST_F(StoragePhantomTest, APhantomLeadingBackToItselfEndsAndIsRefusedWhereAClassIsExpected)
+{
+    // Phantoms whose root is a data slot holding, in the fields their paths
+    // name, phantoms of the same root: they lead back at once or through a
+    // second phantom. The storage writes them as it writes any phantom.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> fields; // field, its phantom's path
+    } const cases[] = {
+        {"itself", {{"loop", "loop"}}},
+        {"through another", {{"loop", "back"}, {"back", "loop"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZuDataSlotRef root(ZuNew<ZuDataSlot>());
+        ZuTestNodeRef node = ZuTestNode::Make(6);
+        root->InsertField("node", node);
+        for (const auto& f : c.fields) {
+            ZuPhantomRef inner = ZuNew<ZuPhantom>();
+            inner->Initialise(root, ZuAtomPathRef(f.second), false);
+            root->InsertField(f.first, ZuObjectRef(inner.RetRawObject()));
+        }
+        ZuPhantomRef phantom = ZuNew<ZuPhantom>();
+        phantom->Initialise(root, ZuAtomPathRef("loop"), false);
+        EXPECT_EQ(phantom.Resolve(), nullptr);
+        EXPECT_TRUE(phantom.RetRawObject()->LeadsBack());
+        store->StartStoring();
+        store->StoreObject(ZuObjectRef(phantom.RetRawObject()));
+        const Bytes bytes = store->Bytes();
+
+        // Read where any object may stand, it is a phantom that resolves to
+        // nothing, at once.
+        store->StartRestoring(bytes);
+        ZuObjectRef any;
+        store->RestoreObject(any, ZuRuntimeRef());
+        ASSERT_TRUE(any.RetRawObject() != nullptr);
+        EXPECT_TRUE(any.RetRawObject()->IsA(ZuPhantomRef::RetRuntime()));
+        EXPECT_TRUE(any.IsInvalid());
+        EXPECT_TRUE(static_cast<ZuPhantom*>(any.RetRawObject())->LeadsBack());
+        ZuDataSlotRef read_root(static_cast<ZuPhantom*>(any.RetRawObject())->RetRoot());
+        ZuObjectRef held;
+        ASSERT_TRUE(read_root->GetField(ZuAtomRef("loop"), held));
+        EXPECT_TRUE(held.IsInvalid());
+        EXPECT_EQ(store->Remaining(), 0u);
+
+        // Where a node is expected, it is bad data: the node the slot held,
+        // made by the read, is deleted with the rest.
+        const unsigned made = ZuTestNode::made, deleted = ZuTestNode::deleted;
+        store->StartRestoring(bytes);
+        ZuTestNodeRef typed;
+        EXPECT_THROW(ZuStorageRef(store) >> typed, ZuExcStream);
+        EXPECT_TRUE(typed.RetRawObject() == nullptr);
+        EXPECT_EQ(ZuTestNode::made - made, 1u);
+        EXPECT_EQ(ZuTestNode::deleted - deleted, 1u);
+        store->StartStoring();
+        read_root->Delete();
+        root->Delete();
+        node->Delete();
+    }
 }
 
 } // namespace

@@ -1,8 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "sd/common/sd_file.h"
+#include "sd/common/sd_filename.h"
 #include "sd/common/sd_grailfnt.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
@@ -227,6 +243,149 @@ TEST_F(GrailFontTest, StoredFontsComeBackOpenedNeitherSmoothNorSystem)
     const double bold = Font("arialbd.ttf", 18.0)->ComputeTextWidth(sample);
     ASSERT_NE(bold, Font("arial.ttf", 18.0)->ComputeTextWidth(sample));
     EXPECT_EQ(back->ComputeTextWidth(sample), bold);
+}
+
+// The bytes of a font of that name and size stored through the library.
+std::vector<unsigned char> StoredFont(const ZuGrailFontRef& font)
+{
+    ZuTestStorageRef store = ZuTestStorage::Make();
+    store->StartStoring();
+    store->StoreObject(font);
+    return store->Bytes();
+}
+
+ZuGrailFontRef ReadFont(const std::vector<unsigned char>& bytes)
+{
+    ZuTestStorageRef store = ZuTestStorage::Make();
+    store->StartRestoring(bytes);
+    ZuGrailFontRef back;
+    ZuStorageRef(store) >> back;
+    store->FinallyAwake();
+    return back;
+}
+
+// The deepest folder the fonts folder's name stands for, in the system's
+// syntax, and the file the name leads to there.
+std::string FontsFolderFile(const char* name, std::size_t& depth)
+{
+    std::string found;
+    depth = 0;
+    ZuStringRef expanded;
+    for (int n = 0;
+         Zuvi_File::ExpandPath(ZuStringRef((std::string("%font%/") + name).c_str()), expanded, n);
+         ++n) {
+        char os[ZUVI_PATH_MAX];
+        char latin[ZUVI_PATH_MAX];
+        expanded->GetStringCopy(latin, sizeof latin);
+        if (!Zuvi_ConvertToOSName(latin, os))
+            continue;
+        const std::string path = std::filesystem::absolute(os).lexically_normal().string();
+        depth = std::max<std::size_t>(depth, std::count(path.begin(), path.end(), '/'));
+        if (found.empty() && std::filesystem::is_regular_file(path))
+            found = path;
+    }
+    return found;
+}
+
+TEST_F(GrailFontTest, AStoredNameLeadingOutOfTheFontsFolderOpensNothingThere)
+{
+    // A folder outside the fonts folder with a named pipe and a real face
+    // (the bold one) in it; the stored name climbs to the root and goes
+    // down there. The font falls back to "arial.ttf", as for a missing file.
+    std::size_t depth = 0;
+    const std::string bold = FontsFolderFile("arialbd.ttf", depth);
+    ASSERT_FALSE(bold.empty());
+    const std::string outside = "/tmp/zuvi-fonts-" + std::to_string(::getpid());
+    std::filesystem::create_directories(outside);
+    ASSERT_EQ(::mkfifo((outside + "/pipe.ttf").c_str(), 0600), 0);
+    std::filesystem::copy_file(bold, outside + "/face.ttf");
+    std::string climb;
+    for (std::size_t i = 0; i < depth; i++)
+        climb += "../";
+    const char* sample = "Bonjour le monde";
+    const double plain = Font("arial.ttf", 18.0)->ComputeTextWidth(sample);
+    ASSERT_NE(plain, Font("arialbd.ttf", 18.0)->ComputeTextWidth(sample));
+
+    for (const char* file : {"pipe.ttf", "face.ttf"}) {
+        SCOPED_TRACE(file);
+        const std::string name = climb + outside.substr(1) + "/" + file;
+        // Stored under a name of the same length, then renamed in the bytes.
+        const std::string placeholder(name.size(), 'q');
+        std::vector<unsigned char> bytes = StoredFont(Font(placeholder.c_str(), 18.0));
+        std::size_t renamed = 0;
+        for (std::size_t at = 0; at + name.size() <= bytes.size(); at++)
+            if (std::equal(placeholder.begin(), placeholder.end(), bytes.begin() + long(at))) {
+                std::copy(name.begin(), name.end(), bytes.begin() + long(at));
+                renamed++;
+            }
+        ASSERT_EQ(renamed, 1u);
+
+        // Should the read open the pipe, it would wait for a writer: one
+        // comes after a while, so that the test ends, and tells.
+        std::mutex lock;
+        std::condition_variable wake;
+        bool read = false;
+        std::atomic<bool> released{false};
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> held(lock);
+            auto wait = std::chrono::seconds(20);
+            while (!wake.wait_for(held, wait, [&] { return read; })) {
+                const int fd = ::open((outside + "/pipe.ttf").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+                wait = std::chrono::seconds(1);
+            }
+        });
+        ZuGrailFontRef back = ReadFont(bytes);
+        {
+            std::lock_guard<std::mutex> held(lock);
+            read = true;
+        }
+        wake.notify_all();
+        watchdog.join();
+        EXPECT_FALSE(released) << "the read waited on the pipe";
+        // Nobody holds the pipe open for reading now.
+        const int fd = ::open((outside + "/pipe.ttf").c_str(), O_WRONLY | O_NONBLOCK);
+        EXPECT_LT(fd, 0);
+        EXPECT_EQ(errno, ENXIO);
+        if (fd >= 0)
+            ::close(fd);
+
+        ASSERT_TRUE(back.IsValid());
+        EXPECT_EQ(back->RetName()->CompareWith(name.c_str(), true), 0);
+        ASSERT_NE(back->RetCache(), nullptr);
+        EXPECT_TRUE(back->RetCache()->HasFace());
+        EXPECT_EQ(back->ComputeTextWidth(sample), plain);
+    }
+    std::filesystem::remove_all(outside);
+}
+
+TEST_F(GrailFontTest, AStoredSizeIsOpenedWithinABound)
+{
+    // The pixel size FreeType is asked for: a size beyond any face shown
+    // comes down to 256, one that is not a number opens no face.
+    struct Case {
+        double stored;
+        int pixels; // 0: no face
+    } const cases[] = {
+        {18.0, 18}, {4000.0, 256}, {1e300, 256}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ZuGrailFontRef font = NewFont();
+        font->Initialise(ZuStringRef("arial.ttf"), ZuStringRef("Normal"), c.stored, false, false);
+        ZuGrailFontRef back = ReadFont(StoredFont(font));
+        ASSERT_TRUE(back.IsValid());
+        if (c.pixels == 0) {
+            EXPECT_TRUE(back->RetCache() == nullptr || !back->RetCache()->HasFace());
+            EXPECT_EQ(back->ComputeTextWidth("abc"), 0.0);
+            continue;
+        }
+        ASSERT_NE(back->RetCache(), nullptr);
+        EXPECT_TRUE(back->RetCache()->HasFace());
+        EXPECT_EQ(back->RetCache()->RetSize(), c.pixels);
+    }
 }
 
 TEST_F(GrailFontTest, StoringASystemFontStops)
