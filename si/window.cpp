@@ -578,10 +578,17 @@ const ZuRect& ZuWindow::RetWindowBox() const
 
 void ZuWindow::UserChangedWindowGeometry(const ZuRect& rect)
 {
-    if (rect.X1() != window_box.X1() || rect.Y1() != window_box.Y1())
+    ZuWindowRef self(this);
+    const bool moved = rect.X1() != window_box.X1() || rect.Y1() != window_box.Y1();
+    if (moved)
         SetWindowOrigin(rect.X1(), rect.Y1());
     if (rect.DX() != box.DX() || rect.DY() != box.DY())
         SetSize(rect.DX(), rect.DY());
+    // Moved by the user or the window manager: what follows the window
+    // (a palette beside it) hears that its place changed. The box of a
+    // window stays at 0, 0, so the view layer never reports it.
+    if (moved)
+        QuickReport(notify_origin_changed, 0);
 }
 
 bool ZuWindow::SetFrameGeometry(const ZuRect& r)

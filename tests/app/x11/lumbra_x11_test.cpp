@@ -5,6 +5,7 @@
 // from a task bar it is painted again and its menus open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -523,6 +524,127 @@ TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
     ClickAt(peer, question, q.width / 2, q.height - 27);
     EXPECT_TRUE(XWaitUntil(peer, [&] { return !Viewable(peer, question); }))
         << "the question does not answer";
+
+    CloseAsWindowManager(peer, main);
+    EXPECT_EQ(program.Wait(), 0);
+    XCloseDisplay(peer);
+}
+
+// Where a window is on the screen.
+void Place(Display* peer, Window window, int& x, int& y)
+{
+    Window child = 0;
+    x = y = -99999;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+}
+
+// The viewable top-level windows (a window manager's frames).
+std::vector<Window> ViewableTops(Display* peer)
+{
+    std::vector<Window> out;
+    Window root = 0, parent = 0, *tops = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &tops, &n))
+        for (unsigned i = 0; i < n; ++i)
+            if (Viewable(peer, tops[i]))
+                out.push_back(tops[i]);
+    if (tops != nullptr)
+        XFree(tops);
+    return out;
+}
+
+// The top-level window viewable now that was not among those.
+Window NewTop(Display* peer, const std::vector<Window>& before)
+{
+    for (Window w : ViewableTops(peer))
+        if (std::find(before.begin(), before.end(), w) == before.end())
+            return w;
+    return 0;
+}
+
+// Under a window manager, the manager moves the main window (as a drag
+// with Alt, its keys or its placement do): the program follows it. The
+// tool palette moves along, "Fichier" opens its menu just under the bar,
+// and a tool tip shows below the pointer, all read from the server.
+TEST(LumbraProgram, AWindowMovedByTheWindowManagerTakesItsMenusTipsAndPaletteAlong)
+{
+    ZUVI_REQUIRE_XVFB();
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    struct Lenient {
+        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+        ~Lenient() { XSetErrorHandler(before); }
+        XErrorHandler before;
+    } lenient;
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+
+    XProgram program(ZUVI_LUMBRA);
+    ASSERT_GT(program.pid, 0);
+    Window main = 0, tools = 0;
+    int height = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        main = Named(peer, "Lumbra");
+        tools = Named(peer, "Outils");
+        XWindowAttributes a;
+        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
+        return main != 0 && tools != 0 && Viewable(peer, tools) &&
+               Count(peer, main, 0, 70, true).tile > 150 &&
+               Count(peer, main, height - 50, height, true).white > 100;
+    }));
+    int mx = 0, my = 0, tx = 0, ty = 0;
+    Place(peer, main, mx, my);
+    Place(peer, tools, tx, ty);
+
+    // What a pager or the manager's own move sends: the window 260 pixels
+    // right and 180 down.
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = main;
+    e.xclient.message_type = XInternAtom(peer, "_NET_MOVERESIZE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);
+    e.xclient.data.l[1] = mx + 260;
+    e.xclient.data.l[2] = my + 180;
+    XSendEvent(peer, DefaultRootWindow(peer), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(peer);
+    int nx = 0, ny = 0, px = 0, py = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        Place(peer, main, nx, ny);
+        return nx != mx || ny != my;
+    }));
+    EXPECT_TRUE(XWaitUntil(peer,
+                           [&] {
+                               Place(peer, tools, px, py);
+                               return px - tx == nx - mx && py - ty == ny - my;
+                           }))
+        << "palette at " << px << ", " << py << " from " << tx << ", " << ty << "; window at " << nx
+        << ", " << ny << " from " << mx << ", " << my;
+
+    // "Fichier": its menu's top-left corner just under the item.
+    std::vector<Window> before = ViewableTops(peer);
+    ClickAt(peer, main, 30, 32);
+    Window menu = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return (menu = NewTop(peer, before)) != 0; }));
+    int ux = 0, uy = 0;
+    Place(peer, menu, ux, uy);
+    EXPECT_NEAR(ux, nx, 10);
+    EXPECT_NEAR(uy, ny + 42, 10);
+    // Closed by a second press on "Fichier".
+    ClickAt(peer, main, 30, 32);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return !Viewable(peer, menu); }));
+
+    // A tool bar button's tip, 20 pixels below the pointer.
+    before = ViewableTops(peer);
+    PointerOver(peer, main, 50, 53);
+    Window tip = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return (tip = NewTop(peer, before)) != 0; }));
+    int ix = 0, iy = 0;
+    Place(peer, tip, ix, iy);
+    EXPECT_NEAR(ix, nx + 50, 10);
+    EXPECT_NEAR(iy, ny + 53 + 20, 10);
 
     CloseAsWindowManager(peer, main);
     EXPECT_EQ(program.Wait(), 0);
