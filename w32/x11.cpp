@@ -1090,8 +1090,12 @@ private:
                     std::lock_guard<std::recursive_mutex> guard(lock);
                     XGetInputFocus(dpy, &focus, &revert);
                 }
+                // The keyboard went to no window of ours (another
+                // program's, the manager's): the program is not active
+                // any more, whichever of its windows the activation was
+                // with (one that never had the server's focus, too).
                 if (W32_FindNative(focus) == nullptr)
-                    W32_SystemActivate(w, false);
+                    W32_SystemActivate(nullptr, false);
             }
             break;
         case ClientMessage:

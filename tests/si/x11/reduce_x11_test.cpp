@@ -424,6 +424,38 @@ TEST_F(ReduceX11, AManagerThatDeclinesToMakeAnIconLeavesTheWindowUsable)
     Settle();
 }
 
+// Under a window manager, a press outside the program (on the bare screen)
+// takes the activation away and closes the open menu; the next press in
+// the program acts at once: a view is pressed, the bar item opens its
+// menu, the reduce box makes the window an icon.
+TEST_F(ReduceX11, APressAfterAMenuClosedOutsideTheProgramActsAtOnce)
+{
+    ZUVI_REQUIRE_XVFB();
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    Start();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(PumpUntil([&] { return Mapped(XidOf(w)) && PaintedRed(); }));
+    auto close_outside = [&] {
+        const unsigned long sub = XidOf(bar->RetOpenSubmenu()->RetMenuWindow());
+        PointerAt(DisplayWidth(peer, DefaultScreen(peer)) - 20,
+                  DisplayHeight(peer, DefaultScreen(peer)) - 20);
+        Settle();
+        Button(true);
+        Settle();
+        Button(false);
+        return PumpUntil([&] { return !Mapped(sub) && bar->RetOpenSubmenu().IsInvalid(); });
+    };
+
+    ExpectMenuOpens();
+    ASSERT_TRUE(close_outside());
+    Click(120, 100);
+    EXPECT_TRUE(view->pressed);
+    ExpectMenuOpens();
+    ASSERT_TRUE(close_outside());
+    ClickReduceBox();
+    EXPECT_TRUE(PumpUntil([&] { return w->IsReduced() && WmState() == IconicState; }));
+}
+
 // Without a window manager the box leaves the window as it was: shown, not
 // reduced, painting what changes and answering the next click.
 TEST_F(ReduceX11, WithoutAWindowManagerTheBoxLeavesTheWindowUsable)
