@@ -228,9 +228,9 @@ bool CMainWindow::Create(int x, int y, int dx, int dy)
         view->Init(CMainWindowRef(this));
     }
     window->AttachObserver(self, ZuWindow::notify_window_closed, ZuAtomRef("OnClose"), 0);
+    // A move by the user or the window manager reports the change of
+    // place; the bar reports its drags too.
     window->AttachObserver(self, ZuView::notify_origin_changed, ZuAtomRef("OnMove"), 0);
-    // A window's move reports no origin change (its box stays at 0, 0):
-    // the user moves it by its bar, which reports the drag.
     window->AttachObserver(self, ZuWindow::notify_window_dragged, ZuAtomRef("OnMove"), 0);
     window->AttachObserver(self, ZuView::notify_size_changed, ZuAtomRef("OnResize"), 0);
     window->AttachObserver(self, ZuWindow::notify_window_restored, ZuAtomRef("OnMaximise"), 0);

@@ -1,6 +1,7 @@
 #include "si/menu.h"
 
 #include "si/adorner.h"
+#include "si/app.h"
 #include "si/basecontainer.h"
 #include "si/classfactory.h"
 #include "si/command.h"
@@ -61,6 +62,7 @@ ZU_MENU_ACTOR(HandleEventSpying)
 ZU_MENU_ACTOR(HandleShowNotification)
 ZU_MENU_ACTOR(HandleHideNotification)
 ZU_MENU_ACTOR(HandleDragNotification)
+ZU_MENU_ACTOR(HandleAppDeactivated)
 ZU_MENU_OBSERVER(HandleEnterNotification)
 ZU_MENU_OBSERVER(HandleLeaveNotification)
 ZU_MENU_OBSERVER(HandleClickNotification)
@@ -83,6 +85,8 @@ struct MenuClassData {
     ZuHashTableRef menus;
     ZuHashTableRef tracking_menus;
     ZuMenuRef spy;
+    // The application the spy hears the loss of the activation from.
+    ZuObjectRef spy_app;
     bool swallow_events = false;
     ZuMenuRef active_menu;
     ZuWindowRef active_window;
@@ -140,12 +144,22 @@ ZuAtomRef SpyAction()
     return ZuAtomRef("HandleEventSpying");
 }
 
+ZuAtomRef AppDeactivatedAction()
+{
+    return ZuAtomRef("HandleAppDeactivated");
+}
+
 void RemoveSpy()
 {
     MenuClassData& data = Shared();
-    if (data.spy.IsValid())
+    if (data.spy.IsValid()) {
         ZuEvent::RemoveEventSpy(ZuObjectRef(data.spy), SpyAction(), SpyMask());
+        if (data.spy_app.IsValid())
+            data.spy_app->DetachObserver(ZuObjectRef(data.spy), ZuApp::notify_app_deactivated,
+                                         AppDeactivatedAction(), 0);
+    }
     data.spy = ZuMenuRef();
+    data.spy_app = ZuObjectRef();
 }
 
 // Width or height of a box, its ends included; 0 when empty.
@@ -565,8 +579,29 @@ void ZuMenu::HandleShowNotification()
     if (data.spy.IsInvalid()) {
         data.spy = self;
         ZuEvent::InsertEventSpy(ZuObjectRef(self), SpyAction(), SpyMask());
+        // A press outside the program never reaches the spy; it takes the
+        // activation away (a window manager focuses what was pressed),
+        // which closes the menus instead. Left open, they would take the
+        // user's next press in the program for the press that closes them.
+        data.spy_app = ZuApp::Current();
+        if (data.spy_app.IsValid())
+            data.spy_app->AttachObserver(ZuObjectRef(self), ZuApp::notify_app_deactivated,
+                                         AppDeactivatedAction(), 0);
     }
     Enter(data.menus, self);
+}
+
+void ZuMenu::HandleAppDeactivated()
+{
+    MenuClassData& data = Shared();
+    // A release still awaited after a swallowed press is another
+    // program's now.
+    data.swallow_events = false;
+    data.active_menu = ZuMenuRef();
+    data.active_window = ZuWindowRef();
+    HideAllMenus();
+    if (IsEmpty(data.menus))
+        RemoveSpy();
 }
 
 void ZuMenu::HideMenu()

@@ -104,6 +104,9 @@ public:
     virtual void HandleShowNotification();
     virtual void HandleHideNotification();
     virtual void HandleDragNotification();
+    // The application lost the activation (a press outside the program):
+    // every menu closes.
+    void HandleAppDeactivated();
 
     // The menu's own window (floating menus), and the open submenu.
     const ZuWindowRef& RetMenuWindow() const { return window; }

@@ -245,8 +245,16 @@ void ChangedGeometry(const ZuObjectRef& window, const ZuRect& frame)
     int left = 0, top = 0, right = 0, bottom = 0;
     ZuGrailWindow::GetFrameSize(w->RetStyle(), left, top, right, bottom);
     ZuRect client(frame.X1() + left, frame.Y1() + top, frame.X2() - right, frame.Y2() - bottom);
-    if (!client.IsEmpty())
-        w->UserChangedWindowGeometry(client);
+    if (client.IsEmpty())
+        return;
+    const ZuRect& before = w->RetWindowBox();
+    const bool moved = client.X1() != before.X1() || client.Y1() != before.Y1();
+    w->UserChangedWindowGeometry(client);
+    // Moved by the user or the window manager: what follows the window
+    // (a palette beside it) hears that its place changed. The box of a
+    // window stays at 0, 0, so the view layer never reports it.
+    if (moved)
+        w->Report(ZuView::notify_origin_changed, 0);
 }
 
 struct WindowLinks {

@@ -302,7 +302,17 @@ void Activate(HWND hwnd, WORD how)
         Send(old, WM_ACTIVATE, WPARAM(WA_INACTIVE | (old_minimized ? 0x10000u : 0u)), LPARAM(hwnd));
     if (hwnd != nullptr) {
         Send(hwnd, WM_ACTIVATE, WPARAM(how | (minimized ? 0x10000u : 0u)), LPARAM(old));
-        SetFocusTo(hwnd);
+        // A window may hand the activation on while it hears of it (one
+        // blocked by a modal window passes it to that one), and the focus
+        // went with it. Taking the focus back would have the server report
+        // this window focused, activate it again, and so on without end.
+        bool still;
+        {
+            Guard g(S().lock);
+            still = S().active == hwnd;
+        }
+        if (still)
+            SetFocusTo(hwnd);
     } else {
         SetFocusTo(nullptr);
     }

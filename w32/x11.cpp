@@ -356,6 +356,7 @@ public:
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         icons.erase(Window(w->native));
+        iconify_asked.erase(Window(w->native));
         auto context = contexts.find(Window(w->native));
         if (context != contexts.end()) {
             if (focused_context == context->second)
@@ -393,6 +394,14 @@ public:
                 XWindowAttributes a;
                 if (XGetWindowAttributes(dpy, win, &a) && a.map_state != IsUnmapped) {
                     XIconifyWindow(dpy, win, screen);
+                    // A manager may decline, and says nothing then. It
+                    // answers a configure request that changes nothing
+                    // with a ConfigureNotify of its own, after what it was
+                    // asked before: the window is looked at then.
+                    XWindowChanges same;
+                    same.border_width = 0;
+                    XConfigureWindow(dpy, win, CWBorderWidth, &same);
+                    iconify_asked.insert(win);
                 } else {
                     SetInitialState(win, IconicState);
                     XMapWindow(dpy, win);
@@ -917,7 +926,8 @@ private:
 
     // Minimises or restores the window as its manager shows it (the
     // manager's task bar, its keys, a program mapping the window), read
-    // when the window is mapped or unmapped or its WM_STATE changes. An
+    // when the window is mapped or unmapped or its WM_STATE changes, and
+    // once the manager answered a request to make it an icon. An
     // icon is a window in the iconic state and not on the screen; a window
     // comes back once it is on the screen or in the normal state (a manager
     // may map the window inside its frame while it stays an icon). A
@@ -1040,6 +1050,16 @@ private:
                         XTranslateCoordinates(dpy, Window(w->native), root, 0, 0, &x, &y, &child);
                 }
                 W32_SystemGeometry(w, RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height});
+                bool asked = false;
+                if (e.xconfigure.send_event) {
+                    std::lock_guard<std::recursive_mutex> guard(lock);
+                    asked = iconify_asked.erase(Window(w->native)) > 0;
+                }
+                // The manager has dealt with the request to make the window
+                // an icon: one that declined left it on the screen, where
+                // the window is shown again, and can be asked again.
+                if (asked)
+                    FollowManager(w);
             }
             break;
         case MapNotify:
@@ -1070,8 +1090,12 @@ private:
                     std::lock_guard<std::recursive_mutex> guard(lock);
                     XGetInputFocus(dpy, &focus, &revert);
                 }
+                // The keyboard went to no window of ours (another
+                // program's, the manager's): the program is not active
+                // any more, whichever of its windows the activation was
+                // with (one that never had the server's focus, too).
                 if (W32_FindNative(focus) == nullptr)
-                    W32_SystemActivate(w, false);
+                    W32_SystemActivate(nullptr, false);
             }
             break;
         case ClientMessage:
@@ -1289,6 +1313,8 @@ public:
     // The windows this program has made icons, or that the manager made
     // icons, and that have not been shown since.
     std::set<Window> icons;
+    // The windows asked to become icons whose manager has not answered yet.
+    std::set<Window> iconify_asked;
     XIC focused_context = nullptr;
     // What each key's press gave, for its release; the keys whose press the
     // input method took.

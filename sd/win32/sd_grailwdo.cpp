@@ -636,16 +636,18 @@ void ZuGrailWindow::UserChangedGeometry()
     RECT r;
     if (!GetWindowRect(record->hwnd, &r))
         return;
-    double old_dx = frame_box.DX(), old_dy = frame_box.DY();
+    const ZuRect old = frame_box;
     frame_box = FromRECT(r);
-    double grow_x = frame_box.DX() - old_dx, grow_y = frame_box.DY() - old_dy;
-    if (grow_x == 0 && grow_y == 0)
+    double grow_x = frame_box.DX() - old.DX(), grow_y = frame_box.DY() - old.DY();
+    // A move alone (by the window manager too) reaches the owner as well:
+    // what it places in screen coordinates follows the window.
+    if (grow_x == 0 && grow_y == 0 && frame_box.X1() == old.X1() && frame_box.Y1() == old.Y1())
         return;
     frame.X2() += grow_x;
     frame.Y2() += grow_y;
     content_dx += grow_x;
     content_dy += grow_y;
-    if (surface != nullptr)
+    if (surface != nullptr && (grow_x != 0 || grow_y != 0))
         ResizeSurface();
     if (Zuvi_grail_window_links.changed_geometry != nullptr && window.IsValid())
         Zuvi_grail_window_links.changed_geometry(window, frame_box);

@@ -24,6 +24,9 @@ std::vector<Seen> g_seen;
 // z-order changes out.
 LRESULT g_mouse_activate = MA_ACTIVATE;
 bool g_block_zorder = false;
+// The window that any other window passes its activation on to as it
+// hears of it, as a window blocked by a modal one does; null: none.
+HWND g_hand_to = nullptr;
 
 LRESULT Record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -32,6 +35,9 @@ LRESULT Record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return g_mouse_activate;
     if (message == WM_WINDOWPOSCHANGING && g_block_zorder)
         reinterpret_cast<WINDOWPOS*>(lparam)->flags |= SWP_NOZORDER;
+    if (message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE && g_hand_to != nullptr &&
+        hwnd != g_hand_to)
+        SetWindowPos(g_hand_to, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -44,6 +50,7 @@ protected:
         g_seen.clear();
         g_mouse_activate = MA_ACTIVATE;
         g_block_zorder = false;
+        g_hand_to = nullptr;
         WNDCLASSEXA wc;
         std::memset(&wc, 0, sizeof wc);
         wc.cbSize = sizeof wc;
@@ -323,6 +330,40 @@ TEST_F(Windows, AHiddenWindowHoldingOnlyTheFocusGivesItBackToTheActiveOne)
     ShowWindow(palette, SW_HIDE);
     EXPECT_EQ(GetActiveWindow(), main);
     EXPECT_EQ(GetFocus(), main);
+}
+
+// A window that passes the activation on while it hears of it (the
+// owner of a modal window) leaves the keyboard where the activation went,
+// however it was activated: the focus does not come back to it (on a
+// display server, that focus would activate it again, without end).
+TEST_F(Windows, AnActivationPassedOnTakesTheFocusAlong)
+{
+    HWND blocked = Make(0, 0, 40, 40);
+    HWND modal = Make(10, 10, 20, 20);
+    ShowWindow(blocked, SW_SHOW);
+    ShowWindow(modal, SW_SHOW);
+    g_hand_to = modal;
+    const struct {
+        const char* name;
+        void (*activate)(HWND);
+    } ways[] = {
+        {"shown", [](HWND h) { ShowWindow(h, SW_SHOW); }},
+        {"set active", [](HWND h) { SetActiveWindow(h); }},
+        {"clicked",
+         [](HWND) {
+             W32_HeadlessMouse(2, 2, MK_LBUTTON);
+             W32_HeadlessMouse(2, 2, 0);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        SetActiveWindow(modal);
+        ASSERT_EQ(GetFocus(), modal);
+        way.activate(blocked);
+        EXPECT_EQ(GetActiveWindow(), modal);
+        EXPECT_EQ(GetFocus(), modal);
+        Drain();
+    }
 }
 
 TEST_F(Windows, TopmostWindowsStayAboveAndTheOrderIsWhatTheScreenShows)

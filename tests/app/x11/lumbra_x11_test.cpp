@@ -472,6 +472,246 @@ TEST(LumbraProgram, TheStatusLineForgetsThePositionWhenThePointerLeavesTheWindow
     XCloseDisplay(peer);
 }
 
+// The pixel the screen shows at a point of a window.
+unsigned long Pixel(Display* peer, Window window, int x, int y)
+{
+    const Window root = DefaultRootWindow(peer);
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, root, x, y, &sx, &sy, &child);
+    XImage* image = XGetImage(peer, root, sx, sy, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0xDEADBEEFul;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+    return p;
+}
+
+// A press at one point of a window, moves to another, a release there.
+void DragIn(Display* peer, Window window, int x1, int y1, int x2, int y2)
+{
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x1, y1, &sx, &sy, &child);
+    XTestFakeMotionEvent(peer, -1, sx, sy, 0);
+    XTestFakeButtonEvent(peer, 1, True, 0);
+    for (int step = 1; step <= 4; ++step)
+        XTestFakeMotionEvent(peer, -1, sx + (x2 - x1) * step / 4, sy + (y2 - y1) * step / 4, 0);
+    XTestFakeButtonEvent(peer, 1, False, 0);
+    XFlush(peer);
+}
+
+void PointerOver(Display* peer, Window window, int x, int y)
+{
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(peer, -1, sx, sy, 0);
+    XFlush(peer);
+}
+
+// The question about a changed document is up; the pointer rests on a
+// button of the tool palette until its tip shows (the tip takes the
+// activation), then goes out of the program onto the bare screen, which
+// hides the tip and hands the activation back to the main window, which
+// passes it on to the question. The question still answers a click: "Non"
+// closes it and drops the changes, where the main window and the question
+// used to take the focus from each other without end.
+TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    // Windows come and go (the tip, the menu) while the test looks.
+    struct Lenient {
+        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+        ~Lenient() { XSetErrorHandler(before); }
+        XErrorHandler before;
+    } lenient;
+
+    XProgram program(ZUVI_LUMBRA);
+    ASSERT_GT(program.pid, 0);
+    Window main = 0, tools = 0;
+    int height = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        main = Named(peer, "Lumbra");
+        tools = Named(peer, "Outils");
+        XWindowAttributes a;
+        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
+        return main != 0 && tools != 0 && Viewable(peer, tools) &&
+               Count(peer, main, 0, 70).tile > 150 &&
+               Count(peer, main, height - 50, height).white > 100;
+    }));
+
+    // A rectangle drawn on the page (the palette's third button of its
+    // first row of tools) changes the document.
+    ClickAt(peer, tools, 60, 63);
+    DragIn(peer, main, 300, 300, 420, 420);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return Pixel(peer, main, 360, 360) == 0x00FFFFul; }));
+    // "Fichier", then "Nouveau", its first command.
+    const int shown = ViewableTopLevels(peer);
+    ClickAt(peer, main, 30, 32);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > shown; }));
+    // The item lights up once the program has followed the pointer onto
+    // it; the pointer moves on it as a hand does, a pixel at a time, until
+    // then (a move made while the program still held the click that opened
+    // the menu went to the window beneath).
+    int nudge = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        PointerOver(peer, main, 50 + (nudge++ & 1), 53);
+        return Pixel(peer, main, 100, 53) == 0x848284ul;
+    }));
+    ClickAt(peer, main, 50, 53);
+    Window question = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        question = Named(peer, "Question");
+        return question != 0 && Viewable(peer, question);
+    }));
+
+    // A tip over the palette's button, then the bare screen.
+    const int before_tip = ViewableTopLevels(peer);
+    PointerOver(peer, tools, 23, 120);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > before_tip; }));
+    XTestFakeMotionEvent(peer, -1, DisplayWidth(peer, DefaultScreen(peer)) - 20,
+                         DisplayHeight(peer, DefaultScreen(peer)) - 20, 0);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) == before_tip; }));
+
+    // Back over the page, then "Non", the middle one of the three buttons
+    // at the question's foot.
+    PointerOver(peer, main, 600, 700);
+    XWindowAttributes q;
+    ASSERT_TRUE(XGetWindowAttributes(peer, question, &q));
+    PointerOver(peer, question, q.width / 2, q.height - 27);
+    ClickAt(peer, question, q.width / 2, q.height - 27);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return !Viewable(peer, question); }))
+        << "the question does not answer";
+
+    CloseAsWindowManager(peer, main);
+    EXPECT_EQ(program.Wait(), 0);
+    XCloseDisplay(peer);
+}
+
+// Where a window is on the screen.
+void Place(Display* peer, Window window, int& x, int& y)
+{
+    Window child = 0;
+    x = y = -99999;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+}
+
+// The viewable top-level windows (a window manager's frames).
+std::vector<Window> ViewableTops(Display* peer)
+{
+    std::vector<Window> out;
+    Window root = 0, parent = 0, *tops = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &tops, &n))
+        for (unsigned i = 0; i < n; ++i)
+            if (Viewable(peer, tops[i]))
+                out.push_back(tops[i]);
+    if (tops != nullptr)
+        XFree(tops);
+    return out;
+}
+
+// The top-level window viewable now that was not among those.
+Window NewTop(Display* peer, const std::vector<Window>& before)
+{
+    for (Window w : ViewableTops(peer))
+        if (std::find(before.begin(), before.end(), w) == before.end())
+            return w;
+    return 0;
+}
+
+// Under a window manager, the manager moves the main window (as a drag
+// with Alt, its keys or its placement do): the program follows it. The
+// tool palette moves along, "Fichier" opens its menu just under the bar,
+// and a tool tip shows below the pointer, all read from the server.
+TEST(LumbraProgram, AWindowMovedByTheWindowManagerTakesItsMenusTipsAndPaletteAlong)
+{
+    ZUVI_REQUIRE_XVFB();
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    struct Lenient {
+        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+        ~Lenient() { XSetErrorHandler(before); }
+        XErrorHandler before;
+    } lenient;
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+
+    XProgram program(ZUVI_LUMBRA);
+    ASSERT_GT(program.pid, 0);
+    Window main = 0, tools = 0;
+    int height = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        main = Named(peer, "Lumbra");
+        tools = Named(peer, "Outils");
+        XWindowAttributes a;
+        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
+        return main != 0 && tools != 0 && Viewable(peer, tools) &&
+               Count(peer, main, 0, 70, true).tile > 150 &&
+               Count(peer, main, height - 50, height, true).white > 100;
+    }));
+    int mx = 0, my = 0, tx = 0, ty = 0;
+    Place(peer, main, mx, my);
+    Place(peer, tools, tx, ty);
+
+    // What a pager or the manager's own move sends: the window 260 pixels
+    // right and 180 down.
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = main;
+    e.xclient.message_type = XInternAtom(peer, "_NET_MOVERESIZE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);
+    e.xclient.data.l[1] = mx + 260;
+    e.xclient.data.l[2] = my + 180;
+    XSendEvent(peer, DefaultRootWindow(peer), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(peer);
+    int nx = 0, ny = 0, px = 0, py = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        Place(peer, main, nx, ny);
+        return nx != mx || ny != my;
+    }));
+    EXPECT_TRUE(XWaitUntil(peer,
+                           [&] {
+                               Place(peer, tools, px, py);
+                               return px - tx == nx - mx && py - ty == ny - my;
+                           }))
+        << "palette at " << px << ", " << py << " from " << tx << ", " << ty << "; window at " << nx
+        << ", " << ny << " from " << mx << ", " << my;
+
+    // "Fichier": its menu's top-left corner just under the item.
+    std::vector<Window> before = ViewableTops(peer);
+    ClickAt(peer, main, 30, 32);
+    Window menu = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return (menu = NewTop(peer, before)) != 0; }));
+    int ux = 0, uy = 0;
+    Place(peer, menu, ux, uy);
+    EXPECT_NEAR(ux, nx, 10);
+    EXPECT_NEAR(uy, ny + 42, 10);
+    // Closed by a second press on "Fichier".
+    ClickAt(peer, main, 30, 32);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return !Viewable(peer, menu); }));
+
+    // A tool bar button's tip, 20 pixels below the pointer.
+    before = ViewableTops(peer);
+    PointerOver(peer, main, 50, 53);
+    Window tip = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return (tip = NewTop(peer, before)) != 0; }));
+    int ix = 0, iy = 0;
+    Place(peer, tip, ix, iy);
+    EXPECT_NEAR(ix, nx + 50, 10);
+    EXPECT_NEAR(iy, ny + 53 + 20, 10);
+
+    CloseAsWindowManager(peer, main);
+    EXPECT_EQ(program.Wait(), 0);
+    XCloseDisplay(peer);
+}
+
 // Under a window manager: the reduce box (the left one of the two at the
 // bar's end) makes the main window an icon; a task bar's request brings it
 // back painted, and its menu bar answers at once.

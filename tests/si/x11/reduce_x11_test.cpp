@@ -4,8 +4,10 @@
 // answers at once: its menu opens. Without a window manager there is no
 // icon and no way back, so the box leaves the window shown, and it goes on
 // painting and answering clicks.
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "si/array.h"
 #include "si/colorpixel.h"
@@ -47,6 +49,94 @@ ZU_IMPLEMENT_CLASS(TX11ReduceView, "tests/si/x11/reduce_x11_test", ZU_CLASS_PLAI
 namespace {
 
 auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+// A window manager that declines to make windows icons: it maps the
+// windows it is asked to map, in the normal state, and configures them as
+// asked (answering each request with a ConfigureNotify of its own, as
+// managers do), but it only counts the requests to make a window an icon.
+// It runs on a thread of its own with a connection of its own.
+class DecliningManager {
+public:
+    ~DecliningManager() { Stop(); }
+    bool Start()
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return false;
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(display, False);
+        change_state = XInternAtom(display, "WM_CHANGE_STATE", False);
+        wm_state = XInternAtom(display, "WM_STATE", False);
+        thread = std::thread([this] { Run(); });
+        return true;
+    }
+    void Stop()
+    {
+        if (display == nullptr)
+            return;
+        stop = true;
+        thread.join();
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+    std::atomic<int> asked_icon{0};
+
+private:
+    void Run()
+    {
+        while (!stop) {
+            while (XPending(display) > 0) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if (e.type == MapRequest) {
+                    long state[2] = {NormalState, 0};
+                    XChangeProperty(display, e.xmaprequest.window, wm_state, wm_state, 32,
+                                    PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+                    XMapWindow(display, e.xmaprequest.window);
+                } else if (e.type == ConfigureRequest) {
+                    const XConfigureRequestEvent& r = e.xconfigurerequest;
+                    XWindowChanges c;
+                    c.x = r.x;
+                    c.y = r.y;
+                    c.width = r.width;
+                    c.height = r.height;
+                    c.border_width = r.border_width;
+                    c.sibling = r.above;
+                    c.stack_mode = r.detail;
+                    XConfigureWindow(display, r.window, unsigned(r.value_mask), &c);
+                    Answer(r.window);
+                } else if (e.type == ClientMessage && e.xclient.message_type == change_state) {
+                    ++asked_icon;
+                }
+            }
+            XFlush(display);
+            ::poll(nullptr, 0, 5);
+        }
+    }
+    // The ConfigureNotify a manager sends for a request it dealt with.
+    void Answer(Window window)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, window, &a))
+            return;
+        XEvent n;
+        std::memset(&n, 0, sizeof n);
+        n.xconfigure.type = ConfigureNotify;
+        n.xconfigure.event = window;
+        n.xconfigure.window = window;
+        n.xconfigure.x = a.x;
+        n.xconfigure.y = a.y;
+        n.xconfigure.width = a.width;
+        n.xconfigure.height = a.height;
+        XSendEvent(display, window, False, StructureNotifyMask, &n);
+    }
+
+    Display* display = nullptr;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    Atom change_state = None, wm_state = None;
+};
 
 bool IsRed(unsigned long p)
 {
@@ -301,6 +391,69 @@ TEST_F(ReduceX11, AWindowFirstShownReducedIsAnIconThatComesBack)
     ASSERT_TRUE(PumpUntil([&] { return WmState() == IconicState && w->IsReduced(); }));
     w->ShowNormal();
     EXPECT_TRUE(PumpUntil([&] { return Mapped(XidOf(w)) && !w->IsReduced() && PaintedRed(); }));
+}
+
+// A window manager that declines to make the window an icon leaves it on
+// the screen: the window is not thought reduced, answers clicks, and its
+// box asks the manager again.
+TEST_F(ReduceX11, AManagerThatDeclinesToMakeAnIconLeavesTheWindowUsable)
+{
+    ZUVI_REQUIRE_XVFB();
+    ASSERT_FALSE(XWindowManager::Running());
+    DecliningManager declining;
+    ASSERT_TRUE(declining.Start());
+    Start();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(PumpUntil([&] { return Mapped(XidOf(w)) && PaintedRed(); }));
+
+    ClickReduceBox();
+    ASSERT_TRUE(PumpUntil([&] { return declining.asked_icon == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return !w->IsReduced(); }));
+    EXPECT_TRUE(Mapped(XidOf(w)));
+    EXPECT_NE(reports->log.find("notify_window_restored"), std::string::npos) << reports->log;
+
+    Click(120, 100);
+    EXPECT_TRUE(view->pressed);
+    EXPECT_TRUE(PumpUntil([&] { return IsBlue(ScreenPixel(120, 100)); }))
+        << std::hex << ScreenPixel(120, 100);
+    ClickReduceBox();
+    EXPECT_TRUE(PumpUntil([&] { return declining.asked_icon == 2; })) << declining.asked_icon;
+    EXPECT_TRUE(PumpUntil([&] { return !w->IsReduced(); }));
+    ExpectMenuOpens();
+    // Settled before the manager goes, with the window's connection.
+    Settle();
+}
+
+// Under a window manager, a press outside the program (on the bare screen)
+// takes the activation away and closes the open menu; the next press in
+// the program acts at once: a view is pressed, the bar item opens its
+// menu, the reduce box makes the window an icon.
+TEST_F(ReduceX11, APressAfterAMenuClosedOutsideTheProgramActsAtOnce)
+{
+    ZUVI_REQUIRE_XVFB();
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    Start();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(PumpUntil([&] { return Mapped(XidOf(w)) && PaintedRed(); }));
+    auto close_outside = [&] {
+        const unsigned long sub = XidOf(bar->RetOpenSubmenu()->RetMenuWindow());
+        PointerAt(DisplayWidth(peer, DefaultScreen(peer)) - 20,
+                  DisplayHeight(peer, DefaultScreen(peer)) - 20);
+        Settle();
+        Button(true);
+        Settle();
+        Button(false);
+        return PumpUntil([&] { return !Mapped(sub) && bar->RetOpenSubmenu().IsInvalid(); });
+    };
+
+    ExpectMenuOpens();
+    ASSERT_TRUE(close_outside());
+    Click(120, 100);
+    EXPECT_TRUE(view->pressed);
+    ExpectMenuOpens();
+    ASSERT_TRUE(close_outside());
+    ClickReduceBox();
+    EXPECT_TRUE(PumpUntil([&] { return w->IsReduced() && WmState() == IconicState; }));
 }
 
 // Without a window manager the box leaves the window as it was: shown, not
