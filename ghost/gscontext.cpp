@@ -9,6 +9,7 @@
 #include "si/storagesync.h"
 #include "w32/env.h"
 #include "w32/file.h"
+#include "w32/names.h"
 #include "zoveda/gfxsurface.h"
 
 #include <cstdio>
@@ -966,11 +967,12 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
     } else {
         temp_final[0] = '\0';
     }
+    // The interpreter opens the file by the system's name.
     char escaped[500];
-    if (!EscapeName(temp_render, escaped, sizeof escaped, true))
+    if (!EscapeName(W32_SystemName(temp_render).c_str(), escaped, sizeof escaped, true))
         return false;
     DeleteFileA(temp_render);
-    PermitOutput(temp_render);
+    PermitOutput(W32_SystemName(temp_render).c_str());
     type = GS_CONTEXT_RENDERING;
     open_job = this;
     job_failed = false;
@@ -1099,10 +1101,10 @@ bool GSContext::BeginPrint(const ZuStringRef& document_name)
         if (!TempName(temp_render, sizeof temp_render, target, number, ""))
             return false;
         temp_final[0] = '\0';
-        if (!EscapeName(temp_render, output, sizeof output, true))
+        if (!EscapeName(W32_SystemName(temp_render).c_str(), output, sizeof output, true))
             return false;
         DeleteFileA(temp_render);
-        PermitOutput(temp_render);
+        PermitOutput(W32_SystemName(temp_render).c_str());
     } else {
         char command[400];
         int copies = print_dialog.nCopies > 0 ? print_dialog.nCopies : 1;
