@@ -191,7 +191,7 @@ bool PlainPrinterName(const char* name)
 GSContext::GSContext()
     : device(nullptr), buffer(nullptr), type(0), number(0), width(0), height(0),
       background(ZU_COLOR_BLACK), buffer_size(0), pixels(nullptr), job_failed(false), gif_kind(0),
-      print_to_file(false), print_dialog()
+      print_to_file(false), print_file_proposed(false), print_dialog()
 {
     target[0] = temp_render[0] = temp_final[0] = '\0';
     permitted[0][0] = permitted[1][0] = '\0';
@@ -1051,6 +1051,7 @@ bool GSContext::CreatePrintDevice()
     W32_DefaultPrintSettings(&print_dialog);
     // With a print service the page goes to it; without, into a PDF file.
     print_to_file = (print_dialog.Flags & PD_PRINTTOFILE) != 0;
+    print_file_proposed = print_to_file;
     char text[200];
     std::snprintf(text, sizeof text, ".zuvi.devices %d (%s) finddevice put\n", number,
                   print_to_file ? "pdfwrite" : "cups");
@@ -1072,6 +1073,8 @@ bool GSContext::ShowDialog(DWORD flags)
     if (!PrintDlgA(&asked))
         return false;
     asked.Flags &= ~PD_PRINTSETUP;
+    if (std::strcmp(asked.szFile, print_dialog.szFile) != 0)
+        print_file_proposed = false;
     print_dialog = asked;
     return true;
 }
@@ -1150,6 +1153,12 @@ bool GSContext::EndPrint()
         return FinishFile(ran && !job_failed);
     RevokeOutput();
     return ran && !job_failed;
+}
+
+const char* GSContext::RetDefaultPrintFile() const
+{
+    return type == GS_CONTEXT_PRINTER && print_to_file && print_file_proposed ? print_dialog.szFile
+                                                                              : nullptr;
 }
 
 namespace {

@@ -141,3 +141,11 @@ std::string W32_ProgramName(const char* system_name)
     }
     return out;
 }
+
+std::string W32_SystemText(const char* text)
+{
+    std::string out;
+    for (const char* p = text != nullptr ? text : ""; *p; ++p)
+        AppendUtf8(out, static_cast<unsigned char>(*p));
+    return out;
+}

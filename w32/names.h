@@ -22,4 +22,8 @@ std::string W32_SystemName(const char* name);
 // The program's name for a system's name.
 std::string W32_ProgramName(const char* system_name);
 
+// Any other text of the program (a message, a title) in UTF-8, as the
+// terminal and the window managers read it: each character as it is.
+std::string W32_SystemText(const char* text);
+
 #endif
