@@ -112,6 +112,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // sink's line stays as the record. Outside the sink's lock: the box
     // waits on the user, and other threads keep writing meanwhile.
     if (by_default && W32_X11InUse()) {
+        // What the program did before the box (a busy box closed, a
+        // window drawn) reaches the screen before the box takes the user.
+        W32_X11Sync();
         int chosen = W32_X11MessageBox(owner, caption, text != nullptr ? text : "", type);
         if (chosen != 0)
             answer = chosen;
