@@ -1099,7 +1099,18 @@ TEST(LumbraRoundTrip, AccentedTextTypedOnThePageIsShownSavedAndReadBack)
 // box's class, mapped, holding the text; 0 while there is none.
 Window ShownBox(User& user, std::string& text)
 {
-    for (Window w : user.TopWindows()) {
+    // A window manager still at work frames it.
+    std::vector<Window> all;
+    for (Window top : user.TopWindows()) {
+        all.push_back(top);
+        Window root = 0, parent = 0, *inner = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(user.peer, top, &root, &parent, &inner, &n) && inner != nullptr) {
+            all.insert(all.end(), inner, inner + n);
+            XFree(inner);
+        }
+    }
+    for (Window w : all) {
         if (!user.Mapped(w))
             continue;
         Atom type;
