@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 ZU_EXPORT_ACTOR(CPageView, FilePrint)
@@ -80,6 +81,10 @@ const char kCauseFile[] = "le fichier ne peut pas \xea"
                           "crit.";
 const char kCauseJob[] = "l'impression ne peut pas commencer.";
 const char kCauseInterpreter[] = "l'interpr\xe9teur PostScript a signal\xe9 une erreur.";
+// Where a page went without a printer: the user finds it by this name.
+const char kPrintedToFile[] = "Aucune imprimante n'est disponible : la page a \xe9t\xe9 "
+                              "enregistr\xe9"
+                              "e au format PDF dans le fichier\n%s";
 
 // Whether the folder that is to hold the file exists and can be written:
 // the interpreter would only find out at the end of the page.
@@ -248,6 +253,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
         return false;
     }
     const char* cause = nullptr;
+    std::string printedTo;
     {
         RenderHold hold(*this, true);
         GSContextRef gs = NewRunContext();
@@ -276,6 +282,8 @@ bool CPageView::PrintRun(const CGraScreen& settings)
                 port->ShowPage();
                 if (!gs->EndPrint())
                     cause = kCauseInterpreter;
+                else if (gs->RetDefaultPrintFile() != nullptr)
+                    printedTo = gs->RetDefaultPrintFile();
                 port->Flush();
                 port->SetTarget(GSContextRef());
             }
@@ -285,6 +293,11 @@ bool CPageView::PrintRun(const CGraScreen& settings)
     if (cause != nullptr) {
         ShowRunError(kPrintFailed, cause);
         return false;
+    }
+    if (!printedTo.empty()) {
+        char text[600];
+        std::snprintf(text, sizeof text, kPrintedToFile, printedTo.c_str());
+        MessageBoxA(nullptr, text, "Lumbra", MB_OK | MB_ICONINFORMATION);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "si/storagesync.h"
 #include "w32/env.h"
 #include "w32/file.h"
+#include "w32/names.h"
 #include "zoveda/gfxsurface.h"
 
 #include <cstdio>
@@ -202,7 +203,7 @@ bool PlainPrinterName(const char* name)
 GSContext::GSContext()
     : device(nullptr), buffer(nullptr), type(0), number(0), width(0), height(0),
       background(ZU_COLOR_BLACK), buffer_size(0), pixels(nullptr), from_bytes(0), job_failed(false),
-      gif_kind(0), print_to_file(false), print_dialog()
+      gif_kind(0), print_to_file(false), print_file_proposed(false), print_dialog()
 {
     target[0] = temp_render[0] = temp_final[0] = '\0';
     permitted[0][0] = permitted[1][0] = '\0';
@@ -1001,11 +1002,12 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
     } else {
         temp_final[0] = '\0';
     }
+    // The interpreter opens the file by the system's name.
     char escaped[500];
-    if (!EscapeName(temp_render, escaped, sizeof escaped, true))
+    if (!EscapeName(W32_SystemName(temp_render).c_str(), escaped, sizeof escaped, true))
         return false;
     DeleteFileA(temp_render);
-    PermitOutput(temp_render);
+    PermitOutput(W32_SystemName(temp_render).c_str());
     type = GS_CONTEXT_RENDERING;
     open_job = this;
     job_failed = false;
@@ -1084,6 +1086,7 @@ bool GSContext::CreatePrintDevice()
     W32_DefaultPrintSettings(&print_dialog);
     // With a print service the page goes to it; without, into a PDF file.
     print_to_file = (print_dialog.Flags & PD_PRINTTOFILE) != 0;
+    print_file_proposed = print_to_file;
     char text[200];
     std::snprintf(text, sizeof text, ".zuvi.devices %d (%s) finddevice put\n", number,
                   print_to_file ? "pdfwrite" : "cups");
@@ -1105,6 +1108,8 @@ bool GSContext::ShowDialog(DWORD flags)
     if (!PrintDlgA(&asked))
         return false;
     asked.Flags &= ~PD_PRINTSETUP;
+    if (std::strcmp(asked.szFile, print_dialog.szFile) != 0)
+        print_file_proposed = false;
     print_dialog = asked;
     return true;
 }
@@ -1134,10 +1139,10 @@ bool GSContext::BeginPrint(const ZuStringRef& document_name)
         if (!TempName(temp_render, sizeof temp_render, target, number, ""))
             return false;
         temp_final[0] = '\0';
-        if (!EscapeName(temp_render, output, sizeof output, true))
+        if (!EscapeName(W32_SystemName(temp_render).c_str(), output, sizeof output, true))
             return false;
         DeleteFileA(temp_render);
-        PermitOutput(temp_render);
+        PermitOutput(W32_SystemName(temp_render).c_str());
     } else {
         char command[400];
         int copies = print_dialog.nCopies > 0 ? print_dialog.nCopies : 1;
@@ -1183,6 +1188,12 @@ bool GSContext::EndPrint()
         return FinishFile(ran && !job_failed);
     RevokeOutput();
     return ran && !job_failed;
+}
+
+const char* GSContext::RetDefaultPrintFile() const
+{
+    return type == GS_CONTEXT_PRINTER && print_to_file && print_file_proposed ? print_dialog.szFile
+                                                                              : nullptr;
 }
 
 namespace {

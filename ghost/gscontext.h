@@ -110,6 +110,11 @@ public:
     virtual bool ShowPrintSetupDialog();
     virtual bool BeginPrint(const ZuStringRef& document_name);
     virtual bool EndPrint();
+    // The file a print of this context goes into when nobody named it:
+    // without a print service the print dialog proposes a free name on the
+    // desktop, and the user, who never saw it, is to be told. Null when
+    // the page goes to a printer or into a file named in the dialog.
+    const char* RetDefaultPrintFile() const;
     // Starts rendering into the file (a name shorter than 250 characters);
     // false when the device cannot be set up, and EndRender then fails too.
     virtual bool BeginRender(const char* file_name, int alpha_bits);
@@ -255,6 +260,7 @@ private:
     bool job_failed;
     int gif_kind; // 0: not GIF; 1 mono, 2 grey, 3 256 colours
     bool print_to_file;
+    bool print_file_proposed; // the file is the one the defaults proposed
     PRINTDLGA print_dialog;
     char target[MAX_PATH];
     char temp_render[300];

@@ -8,6 +8,7 @@
 #include "si/values.h"
 #include "w32/debug.h"
 #include "w32/module.h"
+#include "w32/names.h"
 
 #include <ghostscript/gdevdsp.h>
 #include <ghostscript/iapi.h>
@@ -540,6 +541,8 @@ int GSBuildArguments(char** argv, int max, char* storage, int storage_size)
         zuvi->GetStringCopy(library, sizeof library);
     if (!Zuvi_ConvertToOSName(library, dir))
         std::snprintf(dir, sizeof dir, "%s", library);
+    // The interpreter reads the folder by the system's name.
+    const std::string system_dir = W32_SystemName(dir);
     // In the sandbox: the fonts folder is read, and the binding permits
     // each file it has the interpreter write while it is written.
     const char* fixed[] = {
@@ -553,12 +556,14 @@ int GSBuildArguments(char** argv, int max, char* storage, int storage_size)
         int room = storage_size - used;
         int n;
         if (i == 1)
-            n = std::snprintf(storage + used, static_cast<size_t>(room), "-I%s/gs", dir);
+            n = std::snprintf(storage + used, static_cast<size_t>(room), "-I%s/gs",
+                              system_dir.c_str());
         else if (i == 2)
-            n = std::snprintf(storage + used, static_cast<size_t>(room), "-I%s/gs/fonts", dir);
+            n = std::snprintf(storage + used, static_cast<size_t>(room), "-I%s/gs/fonts",
+                              system_dir.c_str());
         else if (i == 3)
             n = std::snprintf(storage + used, static_cast<size_t>(room),
-                              "--permit-file-read=%s/gs/fonts/*", dir);
+                              "--permit-file-read=%s/gs/fonts/*", system_dir.c_str());
         else
             n = std::snprintf(storage + used, static_cast<size_t>(room), "%s", fixed[i]);
         if (n < 0 || n >= room)

@@ -1,10 +1,15 @@
 // Debugger output and message boxes over standard error.
 #include "w32/debug.h"
 
+#include "w32/names.h"
+#include "w32/x11.h"
+#include "w32/x11box.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -22,11 +27,14 @@ SinkState& State()
     return *state;
 }
 
-int Deliver(W32_DebugKind kind, LPCSTR caption, LPCSTR text, UINT type)
+// `by_default` tells whether the default sink took it.
+int Deliver(W32_DebugKind kind, LPCSTR caption, LPCSTR text, UINT type, bool* by_default = nullptr)
 {
     SinkState& st = State();
     std::lock_guard<std::recursive_mutex> hold(st.lock);
     W32_DebugSink sink = st.sink != nullptr ? st.sink : W32_DefaultDebugSink;
+    if (by_default != nullptr)
+        *by_default = sink == W32_DefaultDebugSink;
     return sink(st.context, kind, caption, text != nullptr ? text : "", type);
 }
 
@@ -58,9 +66,10 @@ int W32_DefaultDebugSink(void*, W32_DebugKind kind, LPCSTR caption, LPCSTR text,
         std::fflush(stderr);
         return 0;
     }
-    size_t n = std::strlen(text);
-    bool ends_line = n != 0 && text[n - 1] == '\n';
-    std::fprintf(stderr, "[%s] %s%s", caption != nullptr ? caption : "", text,
+    // The terminal reads UTF-8.
+    const std::string shown = W32_SystemText(text);
+    bool ends_line = !shown.empty() && shown.back() == '\n';
+    std::fprintf(stderr, "[%s] %s%s", W32_SystemText(caption).c_str(), shown.c_str(),
                  ends_line ? "" : "\n");
     std::fflush(stderr);
     return W32_FirstButton(type);
@@ -92,8 +101,23 @@ void OutputDebugStringA(LPCSTR text)
     Deliver(W32_DEBUG_STRING, nullptr, text, 0);
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     // A box without a caption is titled "Error", as the system does.
-    return Deliver(W32_MESSAGE_BOX, caption != nullptr ? caption : "Error", text, type);
+    if (caption == nullptr)
+        caption = "Error";
+    bool by_default = false;
+    int answer = Deliver(W32_MESSAGE_BOX, caption, text, type, &by_default);
+    // On a display the user reads the box there and answers it; the
+    // sink's line stays as the record. Outside the sink's lock: the box
+    // waits on the user, and other threads keep writing meanwhile.
+    if (by_default && W32_X11InUse()) {
+        // What the program did before the box (a busy box closed, a
+        // window drawn) reaches the screen before the box takes the user.
+        W32_X11Sync();
+        int chosen = W32_X11MessageBox(owner, caption, text != nullptr ? text : "", type);
+        if (chosen != 0)
+            answer = chosen;
+    }
+    return answer;
 }

@@ -2,9 +2,11 @@
 #define W32_DEBUG_H
 
 // Debugger output and message boxes. Both go to one sink; the default sink
-// writes boxes to standard error and answers each with its first button,
-// and writes the debugger output there only when the environment variable
-// ZUVI_DEBUG_OUTPUT is set (to anything but "" or "0").
+// writes boxes to standard error (in UTF-8) and answers each with its first
+// button, and writes the debugger output there only when the environment
+// variable ZUVI_DEBUG_OUTPUT is set (to anything but "" or "0"). When the
+// default sink took a box and the X11 backend is in use, the box is also
+// shown on the display (w32/x11box.h) and answers what the user chose.
 // Tests install their own sink to read what was shown and to choose answers.
 
 #include "w32/windef.h"

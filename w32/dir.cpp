@@ -1,5 +1,7 @@
 #include "w32/dir.h"
 
+#include "w32/names.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -84,10 +86,11 @@ bool NextMatch(FindObject* find, WIN32_FIND_DATAA* data)
         struct dirent* e = ::readdir(find->dir);
         if (e == nullptr)
             return false;
+        const std::string shown = W32_ProgramName(e->d_name);
         // "*.*" is the old spelling of "every entry".
-        if (find->pattern != "*.*" && ::fnmatch(find->pattern.c_str(), e->d_name, 0) != 0)
+        if (find->pattern != "*.*" && ::fnmatch(find->pattern.c_str(), shown.c_str(), 0) != 0)
             continue;
-        if (Describe(::dirfd(find->dir), e->d_name, e->d_name, data))
+        if (Describe(::dirfd(find->dir), e->d_name, shown.c_str(), data))
             return true;
     }
 }
@@ -108,14 +111,14 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     if (last.find_first_of("*?") == std::string::npos) {
         // One named entry.
         FindObject* find = new FindObject;
-        if (!Describe(AT_FDCWD, pattern, last.c_str(), data)) {
+        if (!Describe(AT_FDCWD, W32_SystemName(pattern).c_str(), last.c_str(), data)) {
             delete find;
             return INVALID_HANDLE_VALUE;
         }
         return find;
     }
     FindObject* find = new FindObject;
-    find->dir = ::opendir(dir.c_str());
+    find->dir = ::opendir(W32_SystemName(dir.c_str()).c_str());
     find->pattern = last;
     if (find->dir == nullptr || !NextMatch(find, data)) {
         CloseHandle(find);

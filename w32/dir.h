@@ -6,6 +6,9 @@
 // wildcards "*" and "?"; without wildcards the search finds that one entry.
 // Entries: a name that begins with a dot is hidden; an entry this user
 // cannot write is read-only; "." and ".." are found like other entries.
+// Patterns and the names found are in the program's 8-bit text
+// (w32/names.h); wildcards match the names as the program reads them. An
+// entry whose name, so read, does not fit cFileName is left out.
 
 #include "w32/file.h"
 

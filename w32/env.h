@@ -1,7 +1,8 @@
 #ifndef W32_ENV_H
 #define W32_ENV_H
 
-// The process environment.
+// The process environment. Values come in the program's 8-bit text
+// (w32/names.h), as the file calls take names.
 
 #include "w32/windef.h"
 

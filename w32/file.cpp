@@ -1,5 +1,6 @@
 #include "w32/file.h"
 
+#include "w32/names.h"
 #include "w32/pipe.h"
 
 #include <cerrno>
@@ -169,9 +170,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
     // the caller in open() until some other process opened its other end.
     // Once open, the descriptor waits again as any file's does; a pipe that
     // nobody writes to then reads as an empty file.
+    const std::string system_name = W32_SystemName(name);
     int fd;
     do
-        fd = ::open(name, oflags | O_NONBLOCK, 0666);
+        fd = ::open(system_name.c_str(), oflags | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
@@ -195,7 +197,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
     file->fd = fd;
     if (flags & FILE_FLAG_DELETE_ON_CLOSE) {
         file->delete_on_close = true;
-        file->name = name;
+        file->name = system_name;
     }
     return file;
 }
@@ -489,32 +491,34 @@ BOOL DeleteFileA(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
         return FALSE;
+    const std::string system_name = W32_SystemName(name);
     struct stat st;
-    if (::lstat(name, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::lstat(system_name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return FALSE;
-    return ::unlink(name) == 0 ? TRUE : FALSE;
+    return ::unlink(system_name.c_str()) == 0 ? TRUE : FALSE;
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
 {
     if (existing == nullptr || *existing == '\0' || new_name == nullptr || *new_name == '\0')
         return FALSE;
+    const std::string from = W32_SystemName(existing), to = W32_SystemName(new_name);
     struct stat st;
-    if (::lstat(existing, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return FALSE;
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) {
         // link() refuses an existing name atomically; the old name then goes.
-        if (::link(existing, new_name) != 0)
+        if (::link(from.c_str(), to.c_str()) != 0)
             return FALSE;
-        ::unlink(existing);
+        ::unlink(from.c_str());
     } else {
-        if (::lstat(new_name, &st) == 0 && S_ISDIR(st.st_mode))
+        if (::lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return FALSE;
-        if (::rename(existing, new_name) != 0)
+        if (::rename(from.c_str(), to.c_str()) != 0)
             return FALSE;
     }
     if (flags & MOVEFILE_WRITE_THROUGH) {
-        std::string dir(new_name);
+        std::string dir(to);
         std::string::size_type slash = dir.rfind('/');
         dir = slash == std::string::npos ? std::string(".")
               : slash == 0               ? std::string("/")
@@ -537,21 +541,21 @@ BOOL CreateDirectoryA(LPCSTR name, void*)
 {
     if (name == nullptr || *name == '\0')
         return FALSE;
-    return ::mkdir(name, 0777) == 0 ? TRUE : FALSE;
+    return ::mkdir(W32_SystemName(name).c_str(), 0777) == 0 ? TRUE : FALSE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
         return FALSE;
-    return ::rmdir(name) == 0 ? TRUE : FALSE;
+    return ::rmdir(W32_SystemName(name).c_str()) == 0 ? TRUE : FALSE;
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
         return FALSE;
-    return ::chdir(name) == 0 ? TRUE : FALSE;
+    return ::chdir(W32_SystemName(name).c_str()) == 0 ? TRUE : FALSE;
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer)
@@ -559,10 +563,11 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer)
     char path[PATH_MAX];
     if (::getcwd(path, sizeof path) == nullptr)
         return 0;
-    size_t n = std::strlen(path);
+    const std::string name = W32_ProgramName(path);
+    size_t n = name.size();
     if (buffer == nullptr || n + 1 > size)
         return static_cast<DWORD>(n + 1);
-    std::memcpy(buffer, path, n + 1);
+    std::memcpy(buffer, name.c_str(), n + 1);
     return static_cast<DWORD>(n);
 }
 

@@ -4,8 +4,9 @@
 // Files of the platform layer over POSIX descriptors: opening with access,
 // creation disposition and sharing, reading, writing, 64-bit positions and
 // sizes, truncation, flushing, memory-mapped sections, and the directory
-// services (delete, create, remove, current directory). Names are the
-// operating system's own ("/" separated).
+// services (delete, create, remove, current directory). Names are "/"
+// separated, in the program's 8-bit text; the calls convert them to the
+// system's and back (w32/names.h).
 
 #include "w32/handle.h"
 #include "w32/windef.h"

@@ -1,5 +1,7 @@
 #include "w32/module.h"
 
+#include "w32/names.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
     }
     if (path.empty())
         return 0;
+    path = W32_ProgramName(path.c_str());
     if (path.size() + 1 > size) {
         std::memcpy(buffer, path.data(), size - 1);
         buffer[size - 1] = '\0';
@@ -92,7 +95,7 @@ HMODULE LoadLibraryA(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
         return nullptr;
-    return ::dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+    return ::dlopen(W32_SystemName(name).c_str(), RTLD_NOW | RTLD_GLOBAL);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name)
@@ -132,7 +135,7 @@ LPSTR GetCommandLineA()
                 }
             }
         }
-        return out;
+        return W32_ProgramName(out.c_str());
     }();
     return &line[0];
 }

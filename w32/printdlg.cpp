@@ -1,5 +1,6 @@
 #include "w32/printdlg.h"
 
+#include "w32/names.h"
 #include "w32/shell.h"
 
 #include <cstdlib>
@@ -28,6 +29,14 @@ bool Exists(const char* path)
 {
     struct stat st;
     return ::stat(path, &st) == 0;
+}
+
+// Whether anything, a dangling link included, holds the name (the
+// program's text).
+bool Taken(const std::string& name)
+{
+    struct stat st;
+    return ::lstat(W32_SystemName(name.c_str()).c_str(), &st) == 0;
 }
 
 void Copy(char* out, const std::string& text)
@@ -61,7 +70,16 @@ void W32_DefaultPrintSettings(PRINTDLGA* settings)
         std::string dir = W32_DesktopDirectory();
         if (dir.empty() || dir.back() != '/')
             dir += '/';
-        Copy(settings->szFile, dir + "lumbra.pdf");
+        // A file of that name is never replaced: the next free name,
+        // "lumbra-2.pdf", "lumbra-3.pdf", ...; none when all are taken.
+        for (int n = 1; n < 10000; ++n) {
+            const std::string name =
+                dir + (n == 1 ? std::string("lumbra.pdf") : "lumbra-" + std::to_string(n) + ".pdf");
+            if (name.size() < MAX_PATH && !Taken(name)) {
+                Copy(settings->szFile, name);
+                break;
+            }
+        }
     }
 }
 

@@ -37,7 +37,9 @@ struct PRINTDLGA {
 
 // Fills the record with the defaults: one copy, pages 1 to 1 of 1 to 9999,
 // A4 paper, the default printer; with no print service, printing into
-// "lumbra.pdf" of the desktop folder.
+// "lumbra.pdf" of the desktop folder, or when that name is taken the first
+// free one of "lumbra-2.pdf", "lumbra-3.pdf"... (an empty file name when
+// none is free), so that no file there is replaced.
 void W32_DefaultPrintSettings(PRINTDLGA* settings);
 
 // Shows the dialog over the settings. TRUE when the user confirmed (the

@@ -2,6 +2,7 @@
 
 #include "w32/file.h"
 #include "w32/module.h"
+#include "w32/names.h"
 
 #include <climits>
 #include <cstdio>
@@ -73,12 +74,12 @@ std::string W32_DesktopDirectory()
     std::string home = Env("HOME");
     std::string xdg = Env("XDG_DESKTOP_DIR");
     if (IsDirectory(xdg))
-        return xdg;
+        return W32_ProgramName(xdg.c_str());
     std::string listed = UserDirsDesktop(home);
     if (IsDirectory(listed))
-        return listed;
+        return W32_ProgramName(listed.c_str());
     if (IsDirectory(home))
-        return home;
+        return W32_ProgramName(home.c_str());
     return "/";
 }
 
@@ -86,7 +87,7 @@ std::string W32_FontsDirectory()
 {
     std::string dir = Env("ZUVI_FONTS_DIR");
     if (!dir.empty())
-        return dir;
+        return W32_ProgramName(dir.c_str());
     char lib[PATH_MAX];
     DWORD n = GetModuleFileNameA(GetModuleHandleA("Zuvi.1.0.dll"), lib, sizeof lib);
     if (n == 0 || n >= sizeof lib)

@@ -37,7 +37,8 @@ HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* list);
 // Fails when the folder's name does not fit MAX_PATH characters.
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 
-// The folders themselves, as operating-system names.
+// The folders themselves, as the file calls take them (in the program's
+// 8-bit text, w32/names.h).
 std::string W32_DesktopDirectory();
 std::string W32_FontsDirectory();
 

@@ -1424,3 +1424,11 @@ unsigned long W32_X11Window(HWND hwnd)
     W32_Window* w = W32_WindowOf(hwnd);
     return w != nullptr ? w->native : 0;
 }
+
+void W32_X11Sync()
+{
+    if (g_x11 == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    XSync(g_x11->dpy, False);
+}

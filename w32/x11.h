@@ -14,5 +14,8 @@
 bool W32_X11InUse();
 // The X window of a window (0 for none).
 unsigned long W32_X11Window(HWND hwnd);
+// Sends what the backend holds for the server and waits until the server
+// has done it (a window hidden is gone from the screen).
+void W32_X11Sync();
 
 #endif

@@ -11,6 +11,7 @@
 #include "si/rtclass.h"
 #include "si/storage.h"
 #include "si/storagesync.h"
+#include "w32/names.h"
 #include "zoveda/gfxfontcache.h"
 
 ZU_IMPLEMENT_CLASS(ZuGrailFont, "sd/common/sd_grailfnt", ZU_CLASS_PLAIN)
@@ -125,7 +126,8 @@ bool ZuGrailFont::Open()
             if (library_name.size() >= ZUVI_PATH_MAX || !IsFaceFile(expanded) ||
                 !Zuvi_ConvertToOSName(library_name.c_str(), os_name))
                 continue;
-            if (cache->OpenFace(os_name, pixels, smooth)) {
+            // FreeType opens the file by the system's name.
+            if (cache->OpenFace(W32_SystemName(os_name).c_str(), pixels, smooth)) {
                 ascender = cache->TypoAscender();
                 descender = cache->TypoDescender();
                 line_gap = cache->TypoLineGap();

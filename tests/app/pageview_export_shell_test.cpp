@@ -9,10 +9,15 @@
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/scratchdir.h"
+#include "w32/printdlg.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,4 +98,72 @@ TEST_F(ExportShellTest, TheDialogsExportWritesTheImageUnderTheBusyBox)
             EXPECT_NE(capture.LastBox().text.find(file), std::string::npos);
         }
     }
+}
+
+TEST_F(ExportShellTest, PrintingWithoutAPrinterKeepsEveryFileAndSaysWhereThePageWent)
+{
+    CPageViewRef view = View();
+    // The desktop in UTF-8 on the disk, holding a file of the user's by the
+    // name a first print would take (a short folder: the scratch folders'
+    // names are too long for a print's file).
+    char folder[] = "/tmp/lumbra-print-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string desktop = std::string(folder) + "/Bureau \xc3\xa9t\xc3\xa9";
+    const std::string shown = std::string(folder) + "/Bureau \xe9t\xe9/";
+    ASSERT_EQ(mkdir(desktop.c_str(), 0700), 0);
+    std::ofstream(desktop + "/lumbra.pdf", std::ios::binary) << "mon fichier";
+    const char* old_desktop = std::getenv("XDG_DESKTOP_DIR");
+    const std::string kept = old_desktop ? old_desktop : "";
+    setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
+    W32_ScriptPrintService(0, nullptr);
+    const CPrintDlgRef print(app->RetPrintDlg());
+    std::string first;
+    for (const char* name : {"lumbra-2.pdf", "lumbra-3.pdf"}) {
+        SCOPED_TRACE(name);
+        // "Imprimer...", then the dialog's "Imprimer" (Return).
+        ASSERT_TRUE(ZuObjectRef(view)->Action(ZuAtomRef("FilePrint"), ZuObjectRef(), 0));
+        Pump();
+        ASSERT_TRUE(print->RetWindow()->IsVisible());
+        DebugCapture capture;
+        PressReturn();
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text,
+                  "Aucune imprimante n'est disponible : la page a \xe9t\xe9 enregistr\xe9"
+                  "e au format PDF dans le fichier\n" +
+                      shown + name);
+        const std::string bytes = ReadAll(desktop + "/" + name);
+        EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+        if (first.empty())
+            first = bytes;
+    }
+    // Nothing replaced: the user's file, then the first print.
+    EXPECT_EQ(ReadAll(desktop + "/lumbra.pdf"), "mon fichier");
+    EXPECT_EQ(ReadAll(desktop + "/lumbra-2.pdf"), first);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (old_desktop)
+        setenv("XDG_DESKTOP_DIR", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DESKTOP_DIR");
+    W32_ScriptPrintService(-1, nullptr);
+}
+
+TEST_F(ExportShellTest, AnExportToAnAccentedNameIsWrittenUnderItsUtf8Name)
+{
+    ScratchDir dir;
+    CPageViewRef view = View();
+    CExportDlgRef dlg = app->RetExportDlg();
+    ASSERT_TRUE(ZuObjectRef(view)->Action(ZuAtomRef("FileExport"), ZuObjectRef(), 0));
+    Pump();
+    ASSERT_TRUE(dlg->RetWindow()->IsVisible());
+    const double size[2] = {210, 297};
+    ASSERT_TRUE(dlg->SetSettings(size, 72, 24, "png16m", 0));
+    ASSERT_TRUE(dlg->SetFilename(ZuStringRef("carte-\xe9t\xe9")));
+    DebugCapture capture;
+    PressReturn();
+    EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+    const std::string bytes = ReadAll(dir.Path() + "/carte-\xc3\xa9t\xc3\xa9.png");
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
+    EXPECT_TRUE(ReadAll(dir.Path() + "/carte-\xe9t\xe9.png").empty());
 }

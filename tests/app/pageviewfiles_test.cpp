@@ -8,6 +8,7 @@
 #include "app/questiondlg.h"
 #include "app/tree.h"
 #include "app/treenode.h"
+#include "sd/common/sd_filedir.h"
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -489,4 +491,114 @@ TEST_F(PageViewFilesTest, TheBusyBoxShowsWhileTheWorkRunsAndIsClosedAfterwards)
         EXPECT_FALSE(Shown(busy->RetWindow())) << c.what;
         EXPECT_EQ(capture.Boxes().size(), c.ok ? 0u : 1u) << c.what;
     }
+}
+
+namespace {
+
+// Keys standing for their characters, as a user types a name into a field.
+void TypeName(const char* text)
+{
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        W32_HeadlessKey(VK_PACKET, 0, false, true, c);
+        W32_HeadlessKey(VK_PACKET, 0, false, false, c);
+    }
+}
+
+bool IsDocument(const std::string& name)
+{
+    return name.size() > 7 && name.compare(name.size() - 7, 7, ".lumbra") == 0;
+}
+
+// The documents of a folder as the system holds their names.
+std::set<std::string> DiskNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (IsDocument(e->d_name))
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// The documents of a folder as the library lists them.
+std::set<std::string> ListedNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    Zuvi_FileDir* dir = Zuvi_FileDir::Open(ZuStringRef(folder.c_str()));
+    if (dir == nullptr)
+        return names;
+    ZuStringRef name;
+    ZuFileAttInfo info;
+    while (dir->ReadEntry(name, info)) {
+        if (IsDocument(name->AccessLatin()))
+            names.insert(name->AccessLatin());
+        name = ZuStringRef();
+    }
+    Zuvi_FileDir::Close(dir);
+    return names;
+}
+
+} // namespace
+
+TEST_F(PageViewFilesTest, AnAccentedNameIsSavedInUtf8AndNamesOnTheDiskOpenAsListed)
+{
+    CPageViewRef view = View();
+    AddObject();
+    // "Enregistrer sous...", the name typed, Return.
+    ChooseMenuRow(0, 3);
+    Serve();
+    const CFilenameDlgRef save = app->RetFilenameSave();
+    ASSERT_TRUE(Shown(save->RetWindow()));
+    TypeName("dessin-\xe9t\xe9");
+    Serve();
+    W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+    W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
+    Serve();
+    ASSERT_FALSE(Shown(save->RetWindow()));
+    EXPECT_FALSE(view->RetDocument()->IsModified());
+    EXPECT_NE(Title().find("dessin-\xe9t\xe9.lumbra"), std::string::npos) << Title();
+    // On the disk in UTF-8, as the desktop and the shell read it.
+    const std::string saved = scratch.Path() + "/dessin-\xc3\xa9t\xc3\xa9.lumbra";
+    EXPECT_EQ(DiskNames(scratch.Path()), std::set<std::string>{"dessin-\xc3\xa9t\xc3\xa9.lumbra"});
+    const std::string bytes = FileBytes(saved);
+    ASSERT_FALSE(bytes.empty());
+
+    // Files named by others: in UTF-8, beyond ISO 8859-1, and in ISO
+    // 8859-1 bytes. Listed apart, each opens by the name listed.
+    std::ofstream(Path("caf\xc3\xa9.lumbra"), std::ios::binary) << bytes;
+    std::ofstream(Path("\xe6\x97\xa5\xe6\x9c\xac.lumbra"), std::ios::binary) << bytes;
+    std::ofstream(Path("vieux-\xe9t\xe9.lumbra"), std::ios::binary) << bytes;
+    const std::set<std::string> listed = ListedNames(scratch.Path());
+    const std::set<std::string> expected = {"dessin-\xe9t\xe9.lumbra", "caf\xe9.lumbra",
+                                            "\xa4{65E5}\xa4{672C}.lumbra",
+                                            "vieux-\xa4{xE9}t\xa4{xE9}.lumbra"};
+    EXPECT_EQ(listed, expected);
+    for (const std::string& name : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(view->NewDocument());
+        EXPECT_EQ(ObjectCount(), 0);
+        DebugCapture capture;
+        ASSERT_TRUE(view->OpenDocument(ZuStringRef(Path(name).c_str())));
+        EXPECT_EQ(ObjectCount(), 1);
+        EXPECT_EQ(Title(), "Lumbra - " + Path(name));
+        EXPECT_TRUE(capture.Boxes().empty());
+    }
+    // Typed into "Ouvrir...", the UTF-8 name opens too.
+    ASSERT_TRUE(view->NewDocument());
+    ChooseMenuRow(0, 1);
+    Serve();
+    const CFilenameDlgRef open = app->RetFilenameOpen();
+    ASSERT_TRUE(Shown(open->RetWindow()));
+    TypeName("caf\xe9");
+    Serve();
+    W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+    W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
+    Serve();
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_NE(Title().find("caf\xe9.lumbra"), std::string::npos) << Title();
+    // Nothing was written under another name meanwhile.
+    EXPECT_EQ(DiskNames(scratch.Path()).size(), 4u);
 }

@@ -1103,4 +1103,165 @@ TEST(LumbraRoundTrip, AccentedTextTypedOnThePageIsShownSavedAndReadBack)
     EXPECT_EQ(program.Wait(), 0) << "shown: " << user.MappedNames(before);
 }
 
+// The message box the program shows on the screen: a top window of the
+// box's class, mapped, holding the text; 0 while there is none.
+Window ShownBox(User& user, std::string& text)
+{
+    // A window manager still at work frames it.
+    std::vector<Window> all;
+    for (Window top : user.TopWindows()) {
+        all.push_back(top);
+        Window root = 0, parent = 0, *inner = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(user.peer, top, &root, &parent, &inner, &n) && inner != nullptr) {
+            all.insert(all.end(), inner, inner + n);
+            XFree(inner);
+        }
+    }
+    for (Window w : all) {
+        if (!user.Mapped(w))
+            continue;
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string klass;
+        if (XGetWindowProperty(user.peer, w, XInternAtom(user.peer, "_ZUVI_CLASS", False), 0, 64,
+                               False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr)
+            klass.assign(reinterpret_cast<char*>(data), count);
+        if (data != nullptr)
+            XFree(data);
+        data = nullptr;
+        if (klass != "ZuviMessageBox")
+            continue;
+        if (XGetWindowProperty(user.peer, w, XInternAtom(user.peer, "_ZUVI_TEXT", False), 0, 4096,
+                               False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr)
+            text.assign(reinterpret_cast<char*>(data), count);
+        if (data != nullptr)
+            XFree(data);
+        return w;
+    }
+    return 0;
+}
+
+TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
+{
+    ZUVI_REQUIRE_XVFB();
+    Folders folders;
+    ASSERT_TRUE(folders.ok) << "cannot make the run's folders";
+    std::ofstream(folders.work + "/vide.lumbra", std::ios::binary);
+    std::ofstream(folders.work + "/autre.lumbra", std::ios::binary) << "Ceci n'est pas un dessin.";
+    ASSERT_EQ(::mkdir((folders.work + "/ferme").c_str(), 0500), 0);
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    struct Closer {
+        Display* display;
+        ~Closer() { XCloseDisplay(display); }
+    } closer{peer};
+    User user(peer);
+    const std::set<Window> before = user.TopWindows();
+    Session session(user, before);
+    XProgram program(ZUVI_LUMBRA, folders.work.c_str(),
+                     {"TMPDIR=" + folders.temp, "XDG_RUNTIME_DIR=" + folders.runtime});
+    ASSERT_GT(program.pid, 0);
+    Window palette = 0;
+    ASSERT_TRUE(session.WaitForWindows(palette)) << "shown: " << user.MappedNames(before);
+    const Window main = session.main;
+
+    // A rectangle drawn and saved: the document every failure must leave.
+    const int row_y = kPaletteY + 1 + 23 + 8 + 11;
+    const int line_x = kPaletteX + 1 + 11, rect_x = kPaletteX + 1 + 2 * 23 + 11;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, line_x - 8, row_y - 8); }));
+    user.Click(rect_x, row_y);
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        return LooksPressed(user, rect_x - 8, row_y - 8) &&
+               !LooksPressed(user, line_x - 8, row_y - 8);
+    })) << "the rectangle tool was not taken";
+    const int ax = 160, ay = 150, bx = 290, by = 400, cx = (ax + bx) / 2, cy = (ay + by) / 2;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return IsWhite(user.Pixel(cx, cy)); }));
+    user.MoveTo(ax, ay);
+    user.Button(true);
+    for (int step = 1; step <= 8; ++step) {
+        XProgramPause();
+        user.MoveTo(ax + (bx - ax) * step / 8, ay + (by - ay) * step / 8);
+    }
+    XProgramPause();
+    user.Button(false);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return !IsWhite(user.Pixel(cx, cy)); }));
+    Window dialog = 0;
+    ASSERT_TRUE(session.FileMenu(2));
+    ASSERT_TRUE(session.WaitForDialog("Enregistrer", dialog));
+    ASSERT_TRUE(user.ReplaceLine("garde.lumbra"));
+    ASSERT_TRUE(user.Key(XK_Return));
+    ASSERT_TRUE(session.WaitForMainAlone(main, palette));
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return Exists(folders.work + "/garde.lumbra"); }));
+    const std::string title = user.Name(main);
+    const Rgb drawn = user.Pixel(cx, cy);
+
+    struct Case {
+        int row; // of "Fichier": 1 "Ouvrir...", 3 "Enregistrer sous..."
+        const char* dialog;
+        const char* name;
+        const char* said;
+        bool click; // closed with a click on "OK", else with Return
+    } const cases[] = {
+        {1, "Ouvrir", "absent.lumbra", " n'a pas pu \xeatre ouvert : le fichier n'existe pas.",
+         true},
+        {1, "Ouvrir", "vide.lumbra",
+         " n'a pas pu \xeatre ouvert : ce n'est pas un document Lumbra complet.", false},
+        {1, "Ouvrir", "autre.lumbra",
+         " n'a pas pu \xeatre ouvert : ce n'est pas un document Lumbra complet.", true},
+        {3, "Enregistrer", "nulle/part.lumbra",
+         " n'a pas pu \xeatre enregistr\xe9 : le dossier n'existe pas.", false},
+        {3, "Enregistrer", "ferme/x.lumbra", " n'a pas pu \xeatre enregistr\xe9 : ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name).compare(0, 6, "ferme/") == 0 && ::geteuid() == 0)
+            continue; // the super-user writes anywhere
+        ASSERT_TRUE(session.FileMenu(c.row));
+        ASSERT_TRUE(session.WaitForDialog(c.dialog, dialog));
+        ASSERT_TRUE(user.ReplaceLine(c.name));
+        ASSERT_TRUE(user.Key(XK_Return));
+        std::string text;
+        Window box = 0;
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return (box = ShownBox(user, text)) != 0; }))
+            << "no box; shown: " << user.MappedNames(before);
+        EXPECT_NE(text.find(c.name), std::string::npos) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        // Drawn: dark text on the box's light face, the button "OK" at
+        // the middle of its bottom.
+        int x = 0, y = 0, w = 0, h = 0;
+        user.Origin(box, x, y, w, h);
+        ASSERT_TRUE(XWaitUntil(peer, [&] {
+            const Shot s = user.Look(x, y, w, h);
+            return std::count_if(s.pixels.begin(), s.pixels.end(), IsDark) > 200;
+        })) << "the box shows no text";
+        // It stays until the user closes it.
+        for (int i = 0; i < 10; ++i)
+            XProgramPause();
+        ASSERT_EQ(ShownBox(user, text), box);
+        if (c.click)
+            user.Click(x + w / 2, y + h - 16 - 13);
+        else
+            ASSERT_TRUE(user.Key(XK_Return));
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return ShownBox(user, text) == 0; }))
+            << "the box did not close";
+        // The document as it was: its name, its rectangle.
+        ASSERT_TRUE(session.WaitForMainAlone(main, palette));
+        EXPECT_EQ(user.Name(main), title);
+        EXPECT_TRUE(XWaitUntil(peer, [&] { return user.Pixel(cx, cy) == drawn; }));
+    }
+    EXPECT_EQ(Entries(folders.work),
+              (std::vector<std::string>{"autre.lumbra", "ferme", "garde.lumbra", "vide.lumbra"}));
+    ::chmod((folders.work + "/ferme").c_str(), 0700);
+
+    ASSERT_TRUE(session.FileMenu(6));
+    EXPECT_EQ(program.Wait(), 0) << "shown: " << user.MappedNames(before);
+}
+
 } // namespace

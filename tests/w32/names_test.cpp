@@ -1,0 +1,212 @@
+// File names between the program's 8-bit text and the system's UTF-8: the
+// conversions both ways, and every call that hands a name to the system or
+// takes one from it.
+#include "w32/names.h"
+
+#include "w32/dir.h"
+#include "w32/env.h"
+#include "w32/file.h"
+#include "w32/module.h"
+
+#include "tests/support/scratchdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::set<std::string> DiskNames(const char* folder = ".")
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder)) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+void Spit(const std::string& name, const std::string& text)
+{
+    FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+std::set<std::string> Listed(const char* pattern)
+{
+    std::set<std::string> out;
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(pattern, &d);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do
+        if (std::string(d.cFileName) != "." && std::string(d.cFileName) != "..")
+            out.insert(d.cFileName);
+    while (FindNextFileA(h, &d));
+    FindClose(h);
+    return out;
+}
+
+std::string ReadByName(const char* name)
+{
+    HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "<cannot open>";
+    char buf[64];
+    DWORD done = 0;
+    ReadFile(h, buf, sizeof buf, &done, nullptr);
+    CloseHandle(h);
+    return std::string(buf, done);
+}
+
+class W32Names : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+};
+
+} // namespace
+
+TEST(W32NameConversion, EachNameHasOneFormOnEachSide)
+{
+    struct Case {
+        const char* program;
+        const char* system;
+    } const cases[] = {
+        {"plan.lumbra", "plan.lumbra"},
+        {"dessin-\xe9t\xe9.lumbra", "dessin-\xc3\xa9t\xc3\xa9.lumbra"},
+        {"\xc9t\xe9 \xe0 No\xebl \xff", "\xc3\x89t\xc3\xa9 \xc3\xa0 No\xc3\xabl \xc3\xbf"},
+        // Beyond ISO 8859-1: the character's number.
+        {"\xa4{65E5}\xa4{672C}.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
+        {"\xa4{153}uvre", "\xc5\x93uvre"},
+        {"\xa4{1F600}", "\xf0\x9f\x98\x80"},
+        // No UTF-8 at all (a name written in ISO 8859-1, an overlong form,
+        // a cut sequence, a surrogate): the bytes.
+        {"caf\xa4{xE9}.txt", "caf\xe9.txt"},
+        {"\xa4{xC0}\xa4{xAF}", "\xc0\xaf"},
+        {"a\xa4{xE6}\xa4{x97}", "a\xe6\x97"},
+        {"\xa4{xED}\xa4{xA0}\xa4{x80}", "\xed\xa0\x80"},
+        // The sign itself: alone as it is; before "{" as its own number.
+        {"prix \xa4 5", "prix \xc2\xa4 5"},
+        {"\xa4{A4}{65E5}", "\xc2\xa4{65E5}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(W32_SystemName(c.program), c.system);
+        EXPECT_EQ(W32_ProgramName(c.system), c.program);
+    }
+    // Text that only looks like a number stays as typed.
+    EXPECT_EQ(W32_SystemName("\xa4{}\xa4{zz}\xa4{110000}\xa4{x41}"),
+              "\xc2\xa4{}\xc2\xa4{zz}\xc2\xa4{110000}\xc2\xa4{x41}");
+    EXPECT_EQ(W32_SystemName(nullptr), "");
+    EXPECT_EQ(W32_ProgramName(nullptr), "");
+}
+
+TEST(W32NameConversion, AnyNameOnTheDiskComesBackToItself)
+{
+    // Random bytes, weighted towards the ones that make and break
+    // sequences and escapes.
+    std::mt19937 random(96);
+    const unsigned char picks[] = {'a',  '{',  '}',  'x',  '4',  'E',  0x80, 0xA4,
+                                   0xBF, 0xC2, 0xC3, 0xE6, 0xED, 0xF0, 0xF4, 0xFF};
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        const int length = 1 + int(random() % 12);
+        for (int i = 0; i < length; ++i)
+            name += char(random() % 3 == 0 ? 1 + random() % 255 : picks[random() % sizeof picks]);
+        const std::string program = W32_ProgramName(name.c_str());
+        ASSERT_EQ(W32_SystemName(program.c_str()), name) << round;
+        // What the program reads holds no byte of a sequence it misread.
+        ASSERT_EQ(W32_ProgramName(W32_SystemName(program.c_str()).c_str()), program);
+    }
+}
+
+TEST_F(W32Names, FilesAndFoldersAreMadeMovedAndRemovedUnderTheirUtf8Names)
+{
+    const char* accented = "dessin-\xe9t\xe9.lumbra";
+    const std::string utf8 = "dessin-\xc3\xa9t\xc3\xa9.lumbra";
+    HANDLE h = CreateFileA(accented, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(h, "page", 4, &done, nullptr));
+    CloseHandle(h);
+    EXPECT_EQ(DiskNames(), std::set<std::string>{utf8});
+    EXPECT_EQ(ReadByName(accented), "page");
+
+    ASSERT_TRUE(CreateDirectoryA("r\xe9sum\xe9s", nullptr));
+    ASSERT_TRUE(MoveFileExA(accented, "r\xe9sum\xe9s/\xe0-garder.lumbra", 0));
+    EXPECT_EQ(DiskNames(), std::set<std::string>{"r\xc3\xa9sum\xc3\xa9s"});
+    EXPECT_EQ(DiskNames("r\xc3\xa9sum\xc3\xa9s"), std::set<std::string>{"\xc3\xa0-garder.lumbra"});
+    ASSERT_TRUE(MoveFileExA("r\xe9sum\xe9s/\xe0-garder.lumbra", "r\xe9sum\xe9s/b\xe9.lumbra",
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+
+    // The current folder, set and read back in the program's text.
+    char before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof before, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA("r\xe9sum\xe9s"));
+    char inside[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof inside, inside), 0u);
+    EXPECT_EQ(std::string(inside), std::string(before) + "/r\xe9sum\xe9s");
+    EXPECT_EQ(ReadByName("b\xe9.lumbra"), "page");
+    ASSERT_TRUE(SetCurrentDirectoryA(before));
+
+    ASSERT_TRUE(DeleteFileA("r\xe9sum\xe9s/b\xe9.lumbra"));
+    ASSERT_TRUE(RemoveDirectoryA("r\xe9sum\xe9s"));
+    EXPECT_TRUE(DiskNames().empty());
+}
+
+TEST_F(W32Names, NamesOnTheDiskAreListedApartAndOpenByTheNameListed)
+{
+    Spit("caf\xc3\xa9.txt", "utf8");
+    Spit("caf\xe9.txt", "latin");           // an old name in another encoding
+    Spit("\xe6\x97\xa5.txt", "sun");        // beyond ISO 8859-1
+    Spit("\xe6\x9c\xac.txt", "book");       // the same length, another character
+    Spit("\xc2\xa4{65E5}.txt", "currency"); // what the first would look like
+    const std::set<std::string> listed = Listed("*");
+    const std::set<std::string> expected = {"caf\xe9.txt", "caf\xa4{xE9}.txt", "\xa4{65E5}.txt",
+                                            "\xa4{672C}.txt", "\xa4{A4}{65E5}.txt"};
+    EXPECT_EQ(listed, expected);
+    const std::pair<const char*, const char*> contents[] = {
+        {"caf\xe9.txt", "utf8"},    {"caf\xa4{xE9}.txt", "latin"},      {"\xa4{65E5}.txt", "sun"},
+        {"\xa4{672C}.txt", "book"}, {"\xa4{A4}{65E5}.txt", "currency"},
+    };
+    for (const auto& c : contents) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(ReadByName(c.first), c.second);
+        // Found alone by that name too, and with a wildcard for a letter.
+        EXPECT_EQ(Listed(c.first), std::set<std::string>{c.first});
+    }
+    EXPECT_EQ(Listed("caf?.txt"), std::set<std::string>{"caf\xe9.txt"});
+    // A name that names nothing on the disk opens nothing.
+    EXPECT_EQ(ReadByName("caf\xa4{E8}.txt"), "<cannot open>");
+}
+
+TEST_F(W32Names, NamesTheSystemGivesComeInTheProgramsText)
+{
+    const std::string folder = scratch.Path() + "/\xc3\xa9t\xc3\xa9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::setenv("ZUVI_NAMES_PROBE", folder.c_str(), 1), 0);
+    char value[MAX_PATH];
+    ASSERT_GT(GetEnvironmentVariableA("ZUVI_NAMES_PROBE", value, sizeof value), 0u);
+    EXPECT_EQ(std::string(value), W32_ProgramName(scratch.Path().c_str()) + "/\xe9t\xe9");
+    ::unsetenv("ZUVI_NAMES_PROBE");
+    EXPECT_TRUE(SetCurrentDirectoryA(value));
+    char current[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof current, current), 0u);
+    EXPECT_STREQ(current, value);
+}

@@ -1,0 +1,303 @@
+// Message boxes on the X server: the text drawn in the box's core font as
+// the program's 8-bit text reads (accents and all), the box over the
+// screen until the user answers it with a key or a click, and the answer
+// that MessageBoxA returns.
+#include "w32/debug.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "tests/support/windowmanager.h"
+#include "tests/support/xprogram.h"
+#include "tests/support/xvfb.h"
+#include "w32/x11.h"
+#include "w32/x11box.h"
+
+namespace {
+
+auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+std::string TextProperty(Display* peer, Window w, const char* name)
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(peer, w, XInternAtom(peer, name, False), 0, 4096, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        out.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr)
+        XFree(data);
+    return out;
+}
+
+// The message box shown on the screen (a top window, or one a window
+// manager framed), 0 while there is none.
+Window ShownBox(Display* peer, Window under = 0, int depth = 0)
+{
+    Window root = 0, parent = 0, *tops = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(peer, under != 0 ? under : DefaultRootWindow(peer), &root, &parent, &tops, &n))
+        for (unsigned i = 0; i < n && found == 0; ++i) {
+            XWindowAttributes a;
+            if (TextProperty(peer, tops[i], W32_X11_CLASS_PROPERTY) == W32_X11_BOX_CLASS &&
+                XGetWindowAttributes(peer, tops[i], &a) && a.map_state == IsViewable)
+                found = tops[i];
+            else if (depth < 2)
+                found = ShownBox(peer, tops[i], depth + 1);
+        }
+    if (tops != nullptr)
+        XFree(tops);
+    return found;
+}
+
+// Where, in the window, the text shows as the font draws it in black: the
+// window's dark pixels there are exactly the text's. (-1, -1) when nowhere.
+struct Spot {
+    int x = -1, y = -1, w = 0, h = 0;
+};
+
+Spot FindText(Display* peer, Window box, const std::string& text)
+{
+    Spot spot;
+    const std::string font_name = TextProperty(peer, box, W32_X11_BOX_FONT_PROPERTY);
+    XFontStruct* font = XLoadQueryFont(peer, font_name.c_str());
+    XWindowAttributes a;
+    if (font == nullptr || !XGetWindowAttributes(peer, box, &a))
+        return spot;
+    const int tw = XTextWidth(font, text.data(), int(text.size()));
+    const int th = font->ascent + font->descent;
+    Pixmap pixmap = XCreatePixmap(peer, box, unsigned(tw), unsigned(th), unsigned(a.depth));
+    GC gc = XCreateGC(peer, pixmap, 0, nullptr);
+    XSetFont(peer, gc, font->fid);
+    XSetForeground(peer, gc, WhitePixel(peer, DefaultScreen(peer)));
+    XFillRectangle(peer, pixmap, gc, 0, 0, unsigned(tw), unsigned(th));
+    XSetForeground(peer, gc, BlackPixel(peer, DefaultScreen(peer)));
+    XDrawString(peer, pixmap, gc, 0, font->ascent, text.data(), int(text.size()));
+    XImage* want = XGetImage(peer, pixmap, 0, 0, unsigned(tw), unsigned(th), AllPlanes, ZPixmap);
+    XImage* shown =
+        XGetImage(peer, box, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    auto ink = [](XImage* image, int x, int y) { return (XGetPixel(image, x, y) & 0xFFFFFF) == 0; };
+    for (int y = 0; y + th <= a.height && spot.x < 0; ++y)
+        for (int x = 0; x + tw <= a.width && spot.x < 0; ++x) {
+            bool same = true;
+            for (int j = 0; j < th && same; ++j)
+                for (int i = 0; i < tw && same; ++i)
+                    same = ink(want, i, j) == ink(shown, x + i, y + j);
+            if (same)
+                spot = Spot{x, y, tw, th};
+        }
+    XDestroyImage(want);
+    XDestroyImage(shown);
+    XFreeGC(peer, gc);
+    XFreePixmap(peer, pixmap);
+    XFreeFont(peer, font);
+    return spot;
+}
+
+void Key(Display* peer, KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(peer, sym);
+    XTestFakeKeyEvent(peer, code, True, 0);
+    XTestFakeKeyEvent(peer, code, False, 0);
+    XFlush(peer);
+}
+
+void ClickAt(Display* peer, Window w, int x, int y)
+{
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, w, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(peer, -1, sx, sy, 0);
+    XTestFakeButtonEvent(peer, 1, True, 0);
+    XTestFakeButtonEvent(peer, 1, False, 0);
+    XFlush(peer);
+}
+
+// A box asked for on a thread of its own, as the program's thread waits
+// in MessageBoxA.
+// A box that a failed test leaves open keeps its thread, which is let go.
+class AskedBox {
+public:
+    AskedBox(const char* text, UINT type) : answer(*state)
+    {
+        std::shared_ptr<std::atomic<int>> shared = state;
+        thread = std::thread(
+            [shared, text, type] { *shared = MessageBoxA(nullptr, text, "Lumbra", type); });
+    }
+    ~AskedBox()
+    {
+        if (answer.load() != -1)
+            thread.join();
+        else
+            thread.detach();
+    }
+    bool Answered(Display* peer)
+    {
+        return XWaitUntil(peer, [&] { return answer.load() != -1; });
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> state = std::make_shared<std::atomic<int>>(-1);
+
+public:
+    std::atomic<int>& answer;
+
+private:
+    std::thread thread;
+};
+
+class X11MessageBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZUVI_REQUIRE_XVFB();
+        ASSERT_TRUE(W32_X11InUse());
+        peer = XOpenDisplay(nullptr);
+        ASSERT_NE(peer, nullptr);
+    }
+    void TearDown() override
+    {
+        if (peer != nullptr)
+            XCloseDisplay(peer);
+    }
+    Window WaitForBox()
+    {
+        Window box = 0;
+        XWaitUntil(peer, [&] { return (box = ShownBox(peer)) != 0; });
+        return box;
+    }
+    Display* peer = nullptr;
+};
+
+} // namespace
+
+TEST_F(X11MessageBox, TheTextIsShownInTheProgramsLettersUntilReturnAnswersOk)
+{
+    const char* text = "Le fichier \xe9t\xe9.lumbra n'a pas pu \xea"
+                       "tre ouvert :\nle fichier n'existe pas.";
+    AskedBox asked(text, MB_OK | MB_ICONERROR);
+    const Window box = WaitForBox();
+    ASSERT_NE(box, 0u) << "no box on the screen";
+    EXPECT_EQ(TextProperty(peer, box, W32_X11_BOX_TEXT_PROPERTY), text);
+    EXPECT_EQ(TextProperty(peer, box, "WM_NAME"), "Lumbra");
+    // Each line of the text, and the button, drawn as the font draws them.
+    Spot first, second, ok;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        first = FindText(peer, box,
+                         "Le fichier \xe9t\xe9.lumbra n'a pas pu \xea"
+                         "tre ouvert :");
+        second = FindText(peer, box, "le fichier n'existe pas.");
+        ok = FindText(peer, box, "OK");
+        return first.x >= 0 && second.x >= 0 && ok.x >= 0;
+    })) << "the text is not shown as written";
+    EXPECT_EQ(first.x, second.x);
+    EXPECT_LT(first.y, second.y);
+    EXPECT_GT(ok.y, second.y);
+    // The box waits for the user.
+    for (int i = 0; i < 10; ++i)
+        XProgramPause();
+    EXPECT_EQ(asked.answer.load(), -1);
+    EXPECT_EQ(ShownBox(peer), box);
+    Key(peer, XK_Return);
+    ASSERT_TRUE(asked.Answered(peer));
+    EXPECT_EQ(asked.answer.load(), IDOK);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; }));
+}
+
+TEST_F(X11MessageBox, EachTypeAnswersTheButtonClickedOrTheKeysChoice)
+{
+    struct Case {
+        UINT type;
+        const char* label; // the button clicked, or null for the keys
+        std::vector<KeySym> keys;
+        int answer;
+    } const cases[] = {
+        {MB_YESNO, "Non", {}, IDNO},
+        {MB_YESNO, nullptr, {XK_Escape, XK_Tab, XK_Return}, IDNO}, // no way out but a button
+        {MB_OKCANCEL, nullptr, {XK_Escape}, IDCANCEL},
+        {MB_YESNOCANCEL, "Annuler", {}, IDCANCEL},
+        {MB_RETRYCANCEL, nullptr, {XK_space}, IDRETRY},
+        {MB_ABORTRETRYIGNORE, "Ignorer", {}, IDIGNORE},
+        {MB_OK, "OK", {}, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.label ? c.label : " keys"));
+        AskedBox asked("Voulez-vous continuer ?", c.type);
+        const Window box = WaitForBox();
+        ASSERT_NE(box, 0u);
+        Spot question;
+        ASSERT_TRUE(XWaitUntil(peer, [&] {
+            return (question = FindText(peer, box, "Voulez-vous continuer ?")).x >= 0;
+        }));
+        if (c.label != nullptr) {
+            const Spot button = FindText(peer, box, c.label);
+            ASSERT_GE(button.x, 0);
+            ClickAt(peer, box, button.x + button.w / 2, button.y + button.h / 2);
+        } else {
+            for (KeySym key : c.keys) {
+                Key(peer, key);
+                XProgramPause();
+            }
+        }
+        ASSERT_TRUE(asked.Answered(peer));
+        EXPECT_EQ(asked.answer.load(), c.answer);
+        EXPECT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; }));
+    }
+}
+
+TEST_F(X11MessageBox, UnderAWindowManagerTheBoxIsFramedTitledAndHasTheKeys)
+{
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    struct Lenient {
+        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+        ~Lenient() { XSetErrorHandler(before); }
+        XErrorHandler before;
+    } lenient;
+    AskedBox asked("Le fichier n'a pas pu \xea"
+                   "tre enregistr\xe9.",
+                   MB_OK | MB_ICONERROR);
+    const Window box = WaitForBox();
+    ASSERT_NE(box, 0u);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(XQueryTree(peer, box, &root, &parent, &children, &n));
+    if (children != nullptr)
+        XFree(children);
+    EXPECT_NE(parent, root) << "the window manager did not frame the box";
+    EXPECT_EQ(TextProperty(peer, box, "_NET_WM_NAME"), "Lumbra");
+    EXPECT_TRUE(XWaitUntil(peer, [&] {
+        return FindText(peer, box,
+                        "Le fichier n'a pas pu \xea"
+                        "tre enregistr\xe9.")
+                   .x >= 0;
+    }));
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(peer, &focus, &revert);
+        return focus == box;
+    })) << "the box does not have the keys";
+    Key(peer, XK_Return);
+    ASSERT_TRUE(asked.Answered(peer));
+    EXPECT_EQ(asked.answer.load(), IDOK);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; }));
+}

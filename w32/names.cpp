@@ -1,0 +1,151 @@
+#include "w32/names.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const unsigned char kMark = 0xA4;
+
+void AppendUtf8(std::string& out, unsigned long c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// An escape at `p` (just after the mark): its length up to and with the
+// "}", and either the character it stands for or, with `raw`, the byte;
+// 0 when the text there is no escape.
+size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
+{
+    if (p[0] != '{')
+        return 0;
+    size_t i = 1;
+    raw = p[1] == 'x';
+    if (raw)
+        ++i;
+    value = 0;
+    size_t digits = 0;
+    for (int d; (d = HexDigit(p[i])) >= 0 && digits < 6; ++i, ++digits)
+        value = value * 16 + static_cast<unsigned long>(d);
+    if (digits == 0 || p[i] != '}')
+        return 0;
+    if (raw ? (digits != 2 || value < 0x80)
+            : (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)))
+        return 0;
+    return i + 1;
+}
+
+// The character of a UTF-8 sequence at `p` and its length; 0 for a byte
+// that begins no whole, shortest, valid sequence.
+size_t ReadUtf8(const unsigned char* p, unsigned long& c)
+{
+    unsigned char b = p[0];
+    size_t n;
+    unsigned long min;
+    if (b < 0x80) {
+        c = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        n = 2, c = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        n = 3, c = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        n = 4, c = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+} // namespace
+
+std::string W32_SystemName(const char* name)
+{
+    std::string out;
+    if (name == nullptr)
+        return out;
+    for (const char* p = name; *p;) {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        unsigned long value = 0;
+        bool raw = false;
+        size_t n = b == kMark ? ReadEscape(p + 1, value, raw) : 0;
+        if (n != 0) {
+            if (raw)
+                out += static_cast<char>(value);
+            else
+                AppendUtf8(out, value);
+            p += 1 + n;
+            continue;
+        }
+        AppendUtf8(out, b);
+        ++p;
+    }
+    return out;
+}
+
+std::string W32_ProgramName(const char* system_name)
+{
+    std::string out;
+    if (system_name == nullptr)
+        return out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(system_name);
+    char escape[16];
+    while (*p) {
+        unsigned long c = 0;
+        size_t n = ReadUtf8(p, c);
+        if (n == 0) {
+            std::snprintf(escape, sizeof escape, "\xA4{x%02X}", static_cast<unsigned>(*p));
+            out += escape;
+            ++p;
+            continue;
+        }
+        p += n;
+        if (c > 0xFF || (c == kMark && *p == '{')) {
+            std::snprintf(escape, sizeof escape, "\xA4{%lX}", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string W32_SystemText(const char* text)
+{
+    std::string out;
+    for (const char* p = text != nullptr ? text : ""; *p; ++p)
+        AppendUtf8(out, static_cast<unsigned char>(*p));
+    return out;
+}

@@ -1,0 +1,387 @@
+// The message box on an X display, drawn with Xlib alone.
+#include "w32/x11box.h"
+
+#include "w32/debug.h"
+#include "w32/names.h"
+#include "w32/winuser.h"
+#include "w32/x11.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// The faces tried in turn; the last one every server has.
+const char* const kFonts[] = {
+    "-*-helvetica-medium-r-normal--12-*-*-*-p-*-iso8859-1",
+    "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1",
+    "-misc-fixed-medium-r-semicondensed--13-*-*-*-*-*-iso8859-1",
+    "fixed",
+};
+
+const int kMargin = 16;
+const int kGap = 8;
+const int kButtonW = 88;
+const int kButtonH = 26;
+const int kMaxTextW = 560;
+
+struct Button {
+    int id;
+    const char* label;
+    int x = 0, y = 0;
+};
+
+std::vector<Button> ButtonsOf(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{IDOK, "OK"}, {IDCANCEL, "Annuler"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, "Abandonner"},
+                {IDRETRY, "R\xe9"
+                          "essayer"},
+                {IDIGNORE, "Ignorer"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, "Oui"}, {IDNO, "Non"}, {IDCANCEL, "Annuler"}};
+    case MB_YESNO:
+        return {{IDYES, "Oui"}, {IDNO, "Non"}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, "R\xe9"
+                          "essayer"},
+                {IDCANCEL, "Annuler"}};
+    default:
+        return {{IDOK, "OK"}};
+    }
+}
+
+// What Escape and the close of the window answer; 0 where the box has no
+// way out but its buttons.
+int EscapeAnswer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    default:
+        return 0;
+    }
+}
+
+int Width(XFontStruct* font, const std::string& s)
+{
+    return XTextWidth(font, s.data(), static_cast<int>(s.size()));
+}
+
+// The text's lines: its own, each broken at spaces to fit the width, and a
+// word wider than that (a long file name) broken where it must.
+std::vector<std::string> Wrap(XFontStruct* font, const char* text)
+{
+    std::vector<std::string> out;
+    std::string all(text);
+    while (!all.empty() && all.back() == '\n')
+        all.pop_back();
+    size_t start = 0;
+    for (;;) {
+        size_t end = all.find('\n', start);
+        std::string line =
+            all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (Width(font, line) > kMaxTextW) {
+            size_t cut = line.size();
+            while (cut > 0 && Width(font, line.substr(0, cut)) > kMaxTextW)
+                --cut;
+            size_t space = line.rfind(' ', cut);
+            size_t take =
+                space != std::string::npos && space > 0 ? space : std::max<size_t>(cut, 1);
+            out.push_back(line.substr(0, take));
+            line.erase(0, take < line.size() && line[take] == ' ' ? take + 1 : take);
+        }
+        out.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+class Box {
+public:
+    Box(Display* d, UINT type) : dpy(d), buttons(ButtonsOf(type)), escape(EscapeAnswer(type)) {}
+    ~Box()
+    {
+        if (win != 0)
+            XDestroyWindow(dpy, win);
+        if (gc != nullptr)
+            XFreeGC(dpy, gc);
+        if (font != nullptr)
+            XFreeFont(dpy, font);
+    }
+
+    bool Make(HWND owner, const char* caption, const char* text);
+    int Run();
+
+private:
+    unsigned long Colour(unsigned rgb)
+    {
+        XColor c;
+        c.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
+        c.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+        c.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+        c.flags = DoRed | DoGreen | DoBlue;
+        Colormap map = DefaultColormap(dpy, DefaultScreen(dpy));
+        return XAllocColor(dpy, map, &c) ? c.pixel : BlackPixel(dpy, DefaultScreen(dpy));
+    }
+    void Paint();
+    int ButtonAt(int x, int y) const
+    {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (x >= buttons[i].x && x < buttons[i].x + kButtonW && y >= buttons[i].y &&
+                y < buttons[i].y + kButtonH)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    Display* dpy;
+    std::vector<Button> buttons;
+    int escape;
+    Window win = 0;
+    GC gc = nullptr;
+    XFontStruct* font = nullptr;
+    std::vector<std::string> lines;
+    int width = 0, height = 0;
+    int focused = 0;
+    int pressed = -1;
+    bool has_keys = false;
+    unsigned long face = 0, ink = 0, light = 0, shade = 0, dark = 0;
+    Atom delete_window = 0;
+};
+
+bool Box::Make(HWND owner, const char* caption, const char* text)
+{
+    const char* font_name = nullptr;
+    for (const char* name : kFonts)
+        if ((font = XLoadQueryFont(dpy, name)) != nullptr) {
+            font_name = name;
+            break;
+        }
+    if (font == nullptr)
+        return false;
+    lines = Wrap(font, text);
+    const int line_h = font->ascent + font->descent + 2;
+    int text_w = 0;
+    for (const std::string& line : lines)
+        text_w = std::max(text_w, Width(font, line));
+    const int row_w = static_cast<int>(buttons.size()) * (kButtonW + kGap) - kGap;
+    width = std::max({text_w, row_w, 240}) + 2 * kMargin;
+    height = kMargin + static_cast<int>(lines.size()) * line_h + 2 * kMargin + kButtonH + kMargin;
+    // The buttons in a row in the middle of the bottom.
+    int bx = (width - row_w) / 2;
+    for (Button& b : buttons) {
+        b.x = bx;
+        b.y = height - kMargin - kButtonH;
+        bx += kButtonW + kGap;
+    }
+
+    // Over the middle of the owner's window, or of the screen.
+    const int screen = DefaultScreen(dpy);
+    int cx = DisplayWidth(dpy, screen) / 2, cy = DisplayHeight(dpy, screen) / 2;
+    HWND over = owner != nullptr ? owner : GetActiveWindow();
+    Window transient = 0;
+    RECT r;
+    if (over != nullptr && GetWindowRect(over, &r)) {
+        cx = (r.left + r.right) / 2;
+        cy = (r.top + r.bottom) / 2;
+        transient = W32_X11Window(over);
+    }
+    const int x = std::max(0, cx - width / 2), y = std::max(0, cy - height / 2);
+
+    face = Colour(0xE4E4E4);
+    ink = BlackPixel(dpy, screen);
+    light = WhitePixel(dpy, screen);
+    shade = Colour(0x909090);
+    dark = Colour(0x404040);
+    XSetWindowAttributes a;
+    a.background_pixel = face;
+    a.event_mask =
+        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    win = XCreateWindow(dpy, RootWindow(dpy, screen), x, y, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                        CopyFromParent, CWBackPixel | CWEventMask, &a);
+    if (win == 0)
+        return false;
+    gc = XCreateGC(dpy, win, 0, nullptr);
+    XSetFont(dpy, gc, font->fid);
+
+    // The title: ISO 8859-1 for WM_NAME, UTF-8 for the managers that read
+    // _NET_WM_NAME.
+    XStoreName(dpy, win, caption);
+    const std::string title = W32_SystemText(caption);
+    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_NAME", False),
+                    XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XClassHint klass;
+    klass.res_name = const_cast<char*>("message");
+    klass.res_class = const_cast<char*>("Zuvi");
+    XSetClassHint(dpy, win, &klass);
+    XSizeHints size;
+    size.flags = PPosition | PSize | PMinSize | PMaxSize;
+    size.x = x;
+    size.y = y;
+    size.width = size.min_width = size.max_width = width;
+    size.height = size.min_height = size.max_height = height;
+    XSetWMNormalHints(dpy, win, &size);
+    XWMHints hints;
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(dpy, win, &hints);
+    if (transient != 0)
+        XSetTransientForHint(dpy, win, transient);
+    Atom dialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
+    Atom states[2] = {XInternAtom(dpy, "_NET_WM_STATE_MODAL", False),
+                      XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False)};
+    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
+    delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, win, &delete_window, 1);
+
+    auto text_property = [&](const char* name, const char* value) {
+        XChangeProperty(dpy, win, XInternAtom(dpy, name, False), XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value),
+                        static_cast<int>(std::strlen(value)));
+    };
+    text_property(W32_X11_CLASS_PROPERTY, W32_X11_BOX_CLASS);
+    text_property(W32_X11_BOX_TEXT_PROPERTY, text);
+    text_property(W32_X11_BOX_FONT_PROPERTY, font_name);
+    XMapRaised(dpy, win);
+    XFlush(dpy);
+    return true;
+}
+
+void Box::Paint()
+{
+    XSetForeground(dpy, gc, face);
+    XFillRectangle(dpy, win, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSetForeground(dpy, gc, ink);
+    const int line_h = font->ascent + font->descent + 2;
+    int y = kMargin + font->ascent;
+    for (const std::string& line : lines) {
+        XDrawString(dpy, win, gc, kMargin, y, line.data(), static_cast<int>(line.size()));
+        y += line_h;
+    }
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const Button& b = buttons[i];
+        const bool down = pressed == static_cast<int>(i);
+        const int w = kButtonW - 1, h = kButtonH - 1;
+        XSetForeground(dpy, gc, down ? dark : light);
+        XDrawLine(dpy, win, gc, b.x, b.y, b.x + w, b.y);
+        XDrawLine(dpy, win, gc, b.x, b.y, b.x, b.y + h);
+        XSetForeground(dpy, gc, down ? light : dark);
+        XDrawLine(dpy, win, gc, b.x + w, b.y, b.x + w, b.y + h);
+        XDrawLine(dpy, win, gc, b.x, b.y + h, b.x + w, b.y + h);
+        const std::string label(b.label);
+        const int tx = b.x + (kButtonW - Width(font, label)) / 2 + (down ? 1 : 0);
+        const int ty = b.y + (kButtonH + font->ascent - font->descent) / 2 + (down ? 1 : 0);
+        XSetForeground(dpy, gc, ink);
+        XDrawString(dpy, win, gc, tx, ty, label.data(), static_cast<int>(label.size()));
+        if (focused == static_cast<int>(i)) {
+            // The focus: a dotted frame inside the button.
+            XSetForeground(dpy, gc, shade);
+            XSetLineAttributes(dpy, gc, 1, LineOnOffDash, CapButt, JoinMiter);
+            XDrawRectangle(dpy, win, gc, b.x + 3, b.y + 3, static_cast<unsigned>(kButtonW - 7),
+                           static_cast<unsigned>(kButtonH - 7));
+            XSetLineAttributes(dpy, gc, 1, LineSolid, CapButt, JoinMiter);
+        }
+    }
+    XFlush(dpy);
+}
+
+int Box::Run()
+{
+    const int count = static_cast<int>(buttons.size());
+    for (;;) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        switch (e.type) {
+        case Expose:
+            // The keys come here once the box is shown (a window manager
+            // may map its frame after the box: the first expose is sure).
+            if (!has_keys) {
+                XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+                has_keys = true;
+            }
+            if (e.xexpose.count == 0)
+                Paint();
+            break;
+        case KeyPress: {
+            KeySym key = NoSymbol;
+            char text[8];
+            XLookupString(&e.xkey, text, sizeof text, &key, nullptr);
+            if (key == XK_Return || key == XK_KP_Enter || key == XK_space)
+                return buttons[static_cast<size_t>(focused)].id;
+            if (key == XK_Escape && escape != 0)
+                return escape;
+            if (key == XK_Tab || key == XK_Right || key == XK_ISO_Left_Tab || key == XK_Left) {
+                const bool back = key == XK_Left || key == XK_ISO_Left_Tab ||
+                                  (key == XK_Tab && (e.xkey.state & ShiftMask));
+                focused = (focused + (back ? count - 1 : 1)) % count;
+                Paint();
+            }
+            break;
+        }
+        case ButtonPress:
+            if (e.xbutton.button == Button1) {
+                pressed = ButtonAt(e.xbutton.x, e.xbutton.y);
+                if (pressed >= 0)
+                    focused = pressed;
+                Paint();
+            }
+            break;
+        case ButtonRelease:
+            if (e.xbutton.button == Button1 && pressed >= 0) {
+                const int under = ButtonAt(e.xbutton.x, e.xbutton.y);
+                const int was = pressed;
+                pressed = -1;
+                if (under == was)
+                    return buttons[static_cast<size_t>(was)].id;
+                Paint();
+            }
+            break;
+        case ClientMessage:
+            if (static_cast<Atom>(e.xclient.data.l[0]) == delete_window && escape != 0)
+                return escape;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int W32_X11MessageBox(HWND owner, LPCSTR caption, LPCSTR text, UINT type)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr)
+        return 0;
+    int answer = 0;
+    {
+        Box box(dpy, type);
+        if (box.Make(owner, caption != nullptr ? caption : "", text != nullptr ? text : ""))
+            answer = box.Run();
+    }
+    XCloseDisplay(dpy);
+    return answer;
+}
