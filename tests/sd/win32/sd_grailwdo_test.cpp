@@ -570,14 +570,16 @@ TEST_F(ScreenWindow, SystemChangesReachTheWindowOnce)
     EXPECT_EQ(g_told, (std::vector<std::string>{"visible A 1"}));
     g_told.clear();
 
-    // A move updates the frame box only; a resize tells the window its new
-    // frame box and redisplays it.
+    // A move by the system (a window manager's, say) tells the window where
+    // it now is, so what it places in screen coordinates follows; only a
+    // resize redisplays it.
     W32_HeadlessMoveBySystem(Hwnd(w), RECT{30, 40, 130, 140});
     double x = 0, y = 0;
     w->GetOrigin(x, y);
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, 40);
-    EXPECT_TRUE(g_told.empty());
+    EXPECT_EQ(g_told, (std::vector<std::string>{"geometry A 30 40 129 139"}));
+    g_told.clear();
     W32_HeadlessMoveBySystem(Hwnd(w), RECT{30, 40, 180, 160});
     double width = 0, height = 0;
     w->GetSize(width, height);
