@@ -1199,6 +1199,12 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
     ASSERT_TRUE(user.Key(XK_Return));
     ASSERT_TRUE(session.WaitForMainAlone(main, palette));
     ASSERT_TRUE(XWaitUntil(peer, [&] { return Exists(folders.work + "/garde.lumbra"); }));
+    // The title names the file once the save has ended, which can come after
+    // the file is there on a busy machine.
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        const std::string n = user.Name(main);
+        return n.size() >= 12 && n.compare(n.size() - 12, 12, "garde.lumbra") == 0;
+    }));
     const std::string title = user.Name(main);
     const Rgb drawn = user.Pixel(cx, cy);
 
