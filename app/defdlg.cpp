@@ -202,7 +202,11 @@ bool CDefDlg::Build(int x, int y)
             const KindEntry& entry = kPages[p].entries[e];
             CDefViewRef view = ZuNew<CDefView>(zone, __LINE__, kFile);
             view->SetSize(405, 196);
-            view->Create(int(entry.type), int(entry.kind), 39, 57);
+            // The panes draw their frames from 4 below their corner, and
+            // the card's view (at y = 62, 5 inside the card under the
+            // tabs) cuts what it holds at its top: at 58 a pane's first
+            // line is the view's first line, one higher it would lose it.
+            view->Create(int(entry.type), int(entry.kind), 39, 58);
             views[p * ENTRIES + e] = view;
             kinds[p * ENTRIES + e] = int(entry.kind);
         }

@@ -95,9 +95,24 @@ void CRuler::FormatLabel(char* out, std::size_t room, double value, bool unit)
 
 void CRuler::DrawFront(const ZuGrailPortRef& port, const ZuRect& rect)
 {
-    (void)rect;
     if (port.IsInvalid())
         return;
+    // The graduation runs past both ends of the ruler (the first tick may
+    // lie before its first pixel, the zero is doubled on its outer side, a
+    // label rises above its tick): the ruler marks only its own box,
+    // whoever draws it and whatever clip the port had.
+    ZuRect saved;
+    port->GetClipRect(saved);
+    ZuRect clip = box;
+    clip *= saved;
+    port->SetClipRect(clip, 0);
+    DrawGraduation(port, rect);
+    port->SetClipRect(saved, 0);
+}
+
+void CRuler::DrawGraduation(const ZuGrailPortRef& port, const ZuRect& rect)
+{
+    (void)rect;
     const double x0 = box.X1(), y0 = box.Y1();
     double w = 0.0, h = 0.0;
     GetSize(w, h);

@@ -78,6 +78,9 @@ public:
 private:
     // The event's point on the page, on the grid unless Shift is held.
     DPoint PointerPoint(const ZuEventRef& event);
+    // The background, ticks, labels and guides, under the clip DrawFront
+    // sets.
+    void DrawGraduation(const ZuGrailPortRef& port, const ZuRect& rect);
     void DrawLabel(const ZuGrailPortRef& port, double x, double y, double value, bool unit,
                    bool centred, bool boxed);
     void DrawRotatedLabel(const ZuGrailPortRef& port, double x, double y, double value, bool unit,

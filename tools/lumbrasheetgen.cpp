@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1602,6 +1603,20 @@ Icon NumberIcon(int number)
         std::fprintf(stderr, "lumbrasheetgen: no picture for icon %d\n", number);
         std::exit(1);
     }
+    // The buttons along the edges of the main window (the rulers' corner,
+    // the layout, pages, magnifier, hand and information buttons) are 17
+    // pixels square and leave 12 for their picture: theirs is the middle
+    // of the tile, the drawing on its tint without the tile's border, which
+    // the button would cut.
+    const int band[] = {150, 151, 152, 153, 154, 159};
+    if (std::find(std::begin(band), std::end(band), number) != std::end(band))
+        return {name, 12, 12, [=](Canvas& c, int x, int y, const StateLook& s) {
+                    c.Fill(x, y, 12, 12, Shade(tint, s));
+                    for (int j = 0; j < 12; ++j)
+                        for (int i = 0; i < 12; ++i)
+                            if (picture.At(i + 2, j + 2).a != 0)
+                                c.Set(x + i, y + j, Shade(picture.At(i + 2, j + 2), s));
+                }};
     return {name, 16, 16, [=](Canvas& c, int x, int y, const StateLook& s) {
                 c.Fill(x + 1, y + 1, 14, 14, Shade(tint, s));
                 for (int i = 1; i < 15; ++i) {

@@ -160,8 +160,9 @@ inline std::string Num(int v)
 }
 
 // How a frame looks: its face and its relief (raised, sunken or etched).
-// A frame drawn over a control's contents (a cap, a cover) keeps its face
-// clear, so that the contents show through it.
+// A frame drawn over a control's contents (a cap, a cover) or round what
+// shows under it (a box's groove) keeps its face clear, so that the
+// contents show through it.
 enum Relief { RAISED, SUNKEN, ETCHED, FLAT };
 struct FrameStyle {
     const char* name;

@@ -25,9 +25,13 @@ using namespace sheetdraw;
 
 // ---- Frames ----
 
+// A box's frame is its etched groove alone, two pixels wide: its face stays
+// clear, so that the inside of the box shows the ground under it up to the
+// groove, and a control placed two pixels inside the box (the style buttons
+// of the attributes dialog) stands right inside the frame, not on it.
 const FrameStyle kFrames[] = {
     {"Button", RAISED, 212},        {"ButtonCap", RAISED, 200, true},
-    {"Box", ETCHED, 212},           {"BoxTitle", RAISED, 190},
+    {"Box", ETCHED, 212, true},     {"BoxTitle", RAISED, 190},
     {"TabBox", RAISED, 212},        {"TabTopB", RAISED, 205},
     {"TabTopM", RAISED, 205},       {"TabTopE", RAISED, 205},
     {"TextLineFrame", SUNKEN, 255}, {"TextLineCover", FLAT, 240, true},

@@ -1,13 +1,13 @@
 // Every window of the program as a user sees it once it is laid out with
 // the default look: no two shown controls cover each other unless one
 // holds the other, every control lies inside its window, all that a
-// slider draws (its track and ticks) lies inside every view that holds it
-// and inside the frame of a framed box, the ticks of two sliders keep
-// apart, every picture a control asks for is found (and is no icon
-// number drawn in its place), every text fits its control and every tab
-// shows its whole label. One table of windows, each opened and gone
-// through state by state (every card and variant of "Attributs", every
-// tab of "Réglages"), one checker.
+// control draws lies inside its own box, inside every view that holds it
+// and inside the frame of a framed box (a box's title alone sits on its
+// frame), the ticks of two sliders keep apart, every picture a control
+// asks for is found (and is no icon number drawn in its place), every
+// text fits its control and every tab shows its whole label. One table of
+// windows, each opened and gone through state by state (every card and
+// variant of "Attributs", every tab of "Réglages"), one checker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,10 +146,12 @@ protected:
         return faults;
     }
 
-    // What the sliders draw, track and ticks: each slider drawn alone,
+    // What every control draws (a slider its track and ticks, a button its
+    // face and picture, a ruler its graduation): each control drawn alone,
     // unclipped, must lie inside its own box (the window cuts it there) and
-    // inside every view that holds it, within the frame of a framed box;
-    // and two sliders keep a pixel between their ticks.
+    // inside every view that holds it, within the frame of a framed box,
+    // except a box's title, which sits on the box's frame and only keeps
+    // inside the box; and two sliders keep a pixel between their ticks.
     void DrawnFaults(const ZuWindowRef& window, const std::vector<ZuViewRef>& controls,
                      std::vector<std::string>& faults)
     {
@@ -158,16 +160,22 @@ protected:
         std::map<ZuView*, ZuRect> insides;
         std::vector<std::pair<ZuViewRef, ZuRect>> sliders;
         for (const ZuViewRef& v : controls) {
-            if (!IsA(v, CSliderRef::RetRuntime()))
-                continue;
             const ZuRect drawn = Drawn(v);
             if (Empty(drawn))
                 continue;
-            sliders.emplace_back(v, drawn);
+            if (IsA(v, CSliderRef::RetRuntime()))
+                sliders.emplace_back(v, drawn);
             if (!Inside(drawn, v->RetBox()))
                 faults.push_back("drawn beyond its own box: " + Describe(v) + Extent(drawn));
             for (ZuViewRef holder = v->RetParent(); holder.IsValid() && !holder->IsWindow();
                  holder = holder->RetParent()) {
+                if (IsTitleOf(v, holder)) {
+                    if (Inside(drawn, holder->RetBox()))
+                        continue;
+                    faults.push_back("title drawn out of its box: " + Describe(v) + Extent(drawn) +
+                                     " in " + Describe(holder));
+                    break;
+                }
                 auto known = insides.find(holder.Resolve());
                 if (known == insides.end())
                     known = insides.emplace(holder.Resolve(), Inner(holder)).first;
@@ -233,6 +241,16 @@ protected:
         if (hx < lx)
             return ZuRect();
         return ZuRect(lx, ly, hx, hy);
+    }
+
+    // Whether a view is the shown title of a box, which the box centres on
+    // the top line of its frame.
+    static bool IsTitleOf(const ZuViewRef& v, const ZuViewRef& holder)
+    {
+        if (!IsA(holder, ZuBoxViewRef::RetRuntime()))
+            return false;
+        const ZuBoxViewRef box(holder);
+        return box->RetEnableTitle() && ZuViewRef(box->RetTitleTag()) == v;
     }
 
     // Where a holder leaves room for what it holds: its box, or inside the

@@ -40,6 +40,15 @@ public:
     }
     void FillRect(double, double, double, double) override {}
     void DrawRect(double, double, double, double) override {}
+    // The clips the ruler sets, from a port that lets it draw anywhere.
+    using ZuGrailPort::GetClipRect;
+    using ZuGrailPort::SetClipRect;
+    void GetClipRect(ZuRect& r) const override { r = clip; }
+    void SetClipRect(const ZuRect& r, double) override
+    {
+        clip = r;
+        clips.push_back(r);
+    }
     // The line along the ruler's axis at a place, or null.
     const Line* At(double place) const
     {
@@ -57,6 +66,8 @@ public:
     }
     std::vector<Line> lines;
     std::vector<Text> texts;
+    ZuRect clip{-1e6, -1e6, 1e6, 1e6};
+    std::vector<ZuRect> clips;
 };
 ZU_CLASS_END(TRulerPort)
 ZU_IMPLEMENT_CLASS(TRulerPort, "tests/app/ruler_test", ZU_CLASS_PLAIN)
@@ -99,7 +110,12 @@ TEST_F(RulerDrawTest, HorizontalGraduationAtScale37)
     ASSERT_NE(port->At(0), nullptr);
     EXPECT_EQ(port->At(0)->y, 2);
     EXPECT_EQ(port->At(0)->length, 17 - 4);
+    // The zero is doubled on its left, before the ruler's first pixel:
+    // drawn, and cut by the clip the ruler sets to its box while it draws.
     ASSERT_NE(port->At(-1), nullptr);
+    ASSERT_EQ(port->clips.size(), 2u);
+    EXPECT_TRUE(port->clips[0] == ZuRect(0, 0, 399, 16));
+    EXPECT_TRUE(port->clip == ZuRect(-1e6, -1e6, 1e6, 1e6));
     ASSERT_NE(port->At(92.5), nullptr);
     EXPECT_EQ(port->At(92.5)->y, 7);
     EXPECT_EQ(port->At(92.5)->length, 17 - 9);

@@ -70,7 +70,7 @@ const int kExportW = 356, kExportH = 216;
 const int kAttrW = 413, kAttrH = 257;
 // The colour card's pane inside the "Attributs" dialog, and in the pane its
 // colour field (140 x 140) and the sample strip below it (168 x 24).
-const int kColourPaneX = 39, kColourPaneY = 77;
+const int kColourPaneX = 39, kColourPaneY = 78;
 const int kFieldX = 32, kFieldY = 4, kSampleX = 4, kSampleY = 148;
 
 struct Rgb {
