@@ -807,4 +807,194 @@ TEST(LumbraProgram, UnderAWindowManagerItsBarShowsTheBoxPicturesFromTheStart)
     XCloseDisplay(peer);
 }
 
+// The shapes a box of a window shows on the screen: 1 where the objects'
+// cyan fill is, 0 where the page is white, 2 elsewhere (outlines and the
+// selection's marks, which an undo rightly shows as they stood before the
+// step).
+std::vector<unsigned char> Shapes(Display* peer, Window window, int x, int y, int w, int h)
+{
+    std::vector<unsigned char> out;
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
+    XImage* image = XGetImage(peer, DefaultRootWindow(peer), sx, sy, unsigned(w), unsigned(h),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return out;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const unsigned long p = XGetPixel(image, i, j) & 0xFFFFFFul;
+            out.push_back(p == 0x00FFFFul ? 1 : p == 0xFFFFFFul ? 0 : 2);
+        }
+    XDestroyImage(image);
+    return out;
+}
+
+// The pixels of a window as the screen shows them.
+std::vector<unsigned long> Pixels(Display* peer, Window window, int w, int h)
+{
+    std::vector<unsigned long> out;
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), 0, 0, &sx, &sy, &child);
+    XImage* image = XGetImage(peer, DefaultRootWindow(peer), sx, sy, unsigned(w), unsigned(h),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return out;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            out.push_back(XGetPixel(image, i, j) & 0xFFFFFFul);
+    XDestroyImage(image);
+    return out;
+}
+
+// The points where one picture shows fill and the other bare page.
+int Moved(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += (a[i] == 1 && b[i] == 0) || (a[i] == 0 && b[i] == 1);
+    return n;
+}
+
+// Two rectangles, the second dragged down with the pointer, both framed by
+// a band, "Objets > Grouper", "Miroir horizontal": control-Z three times
+// from the keyboard gives back, one step a key, the mirrored group's
+// parts as they stood before the mirror, the dragged rectangle still
+// moved once the group is undone, then the rectangle where it was drawn;
+// control-A three times passes through the same places. Each key is
+// waited for until the page has changed and come to rest.
+TEST(LumbraProgram, ControlZUndoesADragAGroupAndAMirrorOneStepAKeyAsControlARedoes)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    struct Lenient {
+        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+        ~Lenient() { XSetErrorHandler(before); }
+        XErrorHandler before;
+    } lenient;
+
+    XProgram program(ZUVI_LUMBRA);
+    ASSERT_GT(program.pid, 0);
+    Window main = 0, tools = 0;
+    int height = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        main = Named(peer, "Lumbra");
+        tools = Named(peer, "Outils");
+        XWindowAttributes a;
+        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
+        return main != 0 && tools != 0 && Viewable(peer, tools) &&
+               Count(peer, main, 0, 70).tile > 150 &&
+               Count(peer, main, height - 50, height).white > 100;
+    }));
+    // The page's box the pictures are taken in, below the menus' reach.
+    const int kX = 120, kY = 150, kW = 300, kH = 280;
+    auto picture = [&] { return Shapes(peer, main, kX, kY, kW, kH); };
+    // What a step shows once the page has changed and stayed the same for
+    // half a second, the pointer away on the bare page (a frame that
+    // marches round the object under it never rests).
+    auto settled = [&](const std::vector<unsigned char>& before, const char* step) {
+        PointerOver(peer, main, 600, 700);
+        std::vector<unsigned char> now = picture();
+        int still = 0;
+        const bool ok = XWaitUntil(peer, [&] {
+            std::vector<unsigned char> next = picture();
+            const bool same = next == now;
+            now = next;
+            still = same && now != before ? still + 1 : 0;
+            return still >= 25;
+        });
+        EXPECT_TRUE(ok) << "the page did not change and come to rest after " << step;
+        return now;
+    };
+
+    // A button of the palette clicked until the palette shows it taken
+    // (a click while the program still starts up goes nowhere).
+    XWindowAttributes palette;
+    ASSERT_TRUE(XGetWindowAttributes(peer, tools, &palette));
+    auto take = [&](int x, int y) {
+        const std::vector<unsigned long> before =
+            Pixels(peer, tools, palette.width, palette.height);
+        int round = 0;
+        return XWaitUntil(peer, [&] {
+            if (round++ % 50 == 0)
+                ClickAt(peer, tools, x, y);
+            return Pixels(peer, tools, palette.width, palette.height) != before;
+        });
+    };
+
+    // Rectangles A and B with the palette's rectangle tool.
+    ASSERT_TRUE(take(60, 63)) << "the rectangle tool was not taken";
+    std::vector<unsigned char> shown = picture();
+    DragIn(peer, main, 164, 184, 224, 244);
+    shown = settled(shown, "drawing A");
+    DragIn(peer, main, 264, 184, 324, 274);
+    shown = settled(shown, "drawing B");
+    // The selection mode (its arrow comes with it).
+    ASSERT_TRUE(take(53, 32)) << "the selection mode was not taken";
+    const std::vector<unsigned char> drawn =
+        settled(std::vector<unsigned char>(), "the selection mode");
+
+    // B dragged 90 pixels down.
+    DragIn(peer, main, 294, 229, 294, 319);
+    const std::vector<unsigned char> dragged = settled(drawn, "the drag");
+    ASSERT_GT(Moved(dragged, drawn), 1000) << "the drag moved nothing";
+    // A band from the bare page around both.
+    DragIn(peer, main, 140, 160, 350, 395);
+    shown = settled(dragged, "the band");
+    // A row of "Objets", chosen with the pointer once it lights up.
+    auto objets = [&](int row_y) {
+        const int tops = ViewableTopLevels(peer);
+        ClickAt(peer, main, 133, 32);
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > tops; }));
+        int nudge = 0;
+        ASSERT_TRUE(XWaitUntil(peer,
+                               [&] {
+                                   PointerOver(peer, main, 165 + (nudge++ & 1), row_y);
+                                   return Pixel(peer, main, 225, row_y) == 0x848284ul;
+                               }))
+            << "the row at " << row_y << " does not light up";
+        ClickAt(peer, main, 165, row_y);
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) == tops; }));
+    };
+    objets(248);
+    shown = settled(shown, "Grouper");
+    objets(137);
+    const std::vector<unsigned char> mirrored = settled(shown, "Miroir horizontal");
+    ASSERT_GT(Moved(mirrored, dragged), 1000) << "the mirror moved nothing";
+    shown = mirrored;
+
+    auto control = [&](KeySym symbol) {
+        const KeyCode code = XKeysymToKeycode(peer, symbol);
+        const KeyCode ctrl = XKeysymToKeycode(peer, XK_Control_L);
+        XTestFakeKeyEvent(peer, ctrl, True, 0);
+        XTestFakeKeyEvent(peer, code, True, 0);
+        XTestFakeKeyEvent(peer, code, False, 0);
+        XTestFakeKeyEvent(peer, ctrl, False, 0);
+        XFlush(peer);
+        shown = settled(shown, symbol == XK_z ? "control-Z" : "control-A");
+    };
+    // Undone: the mirror, the group (the drag stays), the drag.
+    const struct {
+        const char* step;
+        const std::vector<unsigned char>& want;
+    } undos[] = {{"mirror", dragged}, {"Grouper", dragged}, {"drag", drawn}},
+      redos[] = {{"drag", dragged}, {"Grouper", dragged}, {"mirror", mirrored}};
+    for (const auto& u : undos) {
+        control(XK_z);
+        EXPECT_EQ(Moved(shown, u.want), 0) << "after the undo of the " << u.step;
+    }
+    for (const auto& r : redos) {
+        control(XK_a);
+        EXPECT_EQ(Moved(shown, r.want), 0) << "after the redo of the " << r.step;
+    }
+
+    // The document changed: the program, which would ask about saving it,
+    // goes with the test.
+    XCloseDisplay(peer);
+}
+
 } // namespace
