@@ -436,6 +436,16 @@ void CPageView::TakeDocument(const CDocumentRef& doc)
         app->SetDocument(doc);
     if (selection.IsValid())
         selection->ClearUndo();
+    // The page and layer shown are those of the document that went: the
+    // new one is shown from its first page and layer, and the render, the
+    // palettes and the status line all take them before anything is drawn.
+    viewSettings->current_page = 0;
+    viewSettings->current_layer = 0;
+    if (selection.IsValid()) {
+        selection->UpdatePageDialog();
+        selection->UpdateLayerDialog();
+    }
+    UpdateStatus();
     ShowCoordinates(DPoint{0.0, 0.0}, false);
 }
 
@@ -507,12 +517,6 @@ bool CPageView::OpenDocument(const ZuStringRef& name)
     UpdateZoomText();
     UpdateSetupDlg(0, 0);
     UpdateSampleDlg(true);
-    viewSettings->current_page = 0;
-    viewSettings->current_layer = 0;
-    if (selection.IsValid()) {
-        selection->UpdatePageDialog();
-        selection->UpdateLayerDialog();
-    }
     UpdateCommandStates(selection);
     CloseBusy();
     return true;

@@ -457,12 +457,6 @@ bool CPageView::ConvertRavona(const ZuStringRef& name)
     UpdateRulers();
     UpdateZoomText();
     UpdateSetupDlg(0, 0);
-    viewSettings->current_page = 0;
-    viewSettings->current_layer = 0;
-    if (selection.IsValid()) {
-        selection->UpdatePageDialog();
-        selection->UpdateLayerDialog();
-    }
     CloseBusy();
     return true;
 }

@@ -108,6 +108,51 @@ protected:
         p->SetPlace(DPoint{300, 300}, DPoint{w - 2, h - 2});
         p->UpdateButtons();
     }
+    // A mark, a thick square outline centred at (x, 0), on a page's first
+    // layer.
+    void Mark(int page, double x)
+    {
+        CTreeNodeRef layer;
+        app->RetDocument()->GetTree()->GetNode(layer, page, 0);
+        CGraRectRef r = ZuNew<CGraRect>(Zuvi_app_zone);
+        const DPoint corners[2] = {{x - 10, -10}, {x + 10, 10}};
+        r->SetPoints(corners, 2);
+        ZuObjectRef pen;
+        ASSERT_TRUE(r->GetDefinition(10, pen));
+        CPenDefRef(pen)->SetWidth(4.0);
+        CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
+        node->SetObject(r);
+        node->InsertLastChild(layer);
+        CGraPortRef port = View()->RetMainPort();
+        r->UpdateBoundingBox(port);
+    }
+    // "Fichier" > "Ouvrir..." with the name.
+    void OpenThroughMenu(const std::string& path)
+    {
+        ChooseMenuRow(0, 1);
+        app->FireAsyncEvents();
+        Pump();
+        const CFilenameDlgRef open = app->RetFilenameOpen();
+        ASSERT_TRUE(open->RetWindow()->IsVisible());
+        open->SetFilename(ZuStringRef(path.c_str()));
+        open->OnFile();
+        Pump();
+        app->FireAsyncEvents();
+        Pump();
+    }
+    // The ink on the screen across the left side of a mark.
+    int InkAt(double x)
+    {
+        Pump();
+        DPoint v{x - 10, 0};
+        View()->PageToView(v);
+        int ink = 0;
+        for (int dx = -4; dx <= 4; ++dx)
+            if (WindowPixel(Main()->RetWindow(), int(v.x) + dx, int(v.y)) != 0xFFFFFFu)
+                ++ink;
+        return ink;
+    }
+    std::string Status() const { return Main()->RetInfoTag(1)->RetText()->AccessLatin(); }
 };
 
 } // namespace
@@ -367,43 +412,14 @@ TEST_F(PageDlgTest, AfterNouveauAndOuvrirTheChoicesShowThePageTheyName)
     ClickMainButton(150);
     ClickPalette(p, 5);
     ASSERT_EQ(PageCount(), 2);
-    // The marks, thick outlines on each page's first layer.
-    auto mark = [&](int page, double x) {
-        CTreeNodeRef layer;
-        app->RetDocument()->GetTree()->GetNode(layer, page, 0);
-        CGraRectRef r = ZuNew<CGraRect>(Zuvi_app_zone);
-        const DPoint corners[2] = {{x - 10, -10}, {x + 10, 10}};
-        r->SetPoints(corners, 2);
-        ZuObjectRef pen;
-        ASSERT_TRUE(r->GetDefinition(10, pen));
-        CPenDefRef(pen)->SetWidth(4.0);
-        CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
-        node->SetObject(r);
-        node->InsertLastChild(layer);
-        CGraPortRef port = View()->RetMainPort();
-        r->UpdateBoundingBox(port);
-    };
-    mark(0, -60);
-    mark(1, 60);
+    Mark(0, -60);
+    Mark(1, 60);
     const std::string path = scratch.Path() + "/deux.lumbra";
     ASSERT_TRUE(View()->SaveDocument(ZuStringRef(path.c_str())));
 
-    // "Fichier" > "Ouvrir..." with the name.
-    auto openFile = [&]() {
-        ChooseMenuRow(0, 1);
-        app->FireAsyncEvents();
-        Pump();
-        const CFilenameDlgRef open = app->RetFilenameOpen();
-        ASSERT_TRUE(open->RetWindow()->IsVisible());
-        open->SetFilename(ZuStringRef(path.c_str()));
-        open->OnFile();
-        Pump();
-        app->FireAsyncEvents();
-        Pump();
-    };
     // Opened, its second page shown from the palette, made permanent;
     // then "Fichier" > "Nouveau", and the file opened again.
-    openFile();
+    OpenThroughMenu(path);
     ASSERT_EQ(PageCount(), 2);
     ClickMainButton(150);
     ClickPalette(p, 8);
@@ -412,21 +428,9 @@ TEST_F(PageDlgTest, AfterNouveauAndOuvrirTheChoicesShowThePageTheyName)
     ClickPalette(p, 0);
     ChooseMenuRow(0, 0);
     ASSERT_EQ(PageCount(), 1);
-    openFile();
+    OpenThroughMenu(path);
     ASSERT_EQ(PageCount(), 2);
 
-    // Ink across a page point on the screen.
-    auto inkAt = [&](double x) {
-        Pump();
-        DPoint v{x - 10, 0};
-        View()->PageToView(v);
-        int ink = 0;
-        for (int dx = -4; dx <= 4; ++dx)
-            if (WindowPixel(Main()->RetWindow(), int(v.x) + dx, int(v.y)) != 0xFFFFFFu)
-                ++ink;
-        return ink;
-    };
-    auto status = [&]() { return std::string(Main()->RetInfoTag(1)->RetText()->AccessLatin()); };
     struct Step {
         const char* what;
         int index;
@@ -434,8 +438,8 @@ TEST_F(PageDlgTest, AfterNouveauAndOuvrirTheChoicesShowThePageTheyName)
     };
     const Step steps[] = {
         {"choice 2", 8, 1}, {"choice 1", 7, 0}, {"choice 2", 8, 1}, {"choice 1", 7, 0}};
-    ASSERT_GT(inkAt(-60), 0);
-    EXPECT_EQ(inkAt(60), 0);
+    ASSERT_GT(InkAt(-60), 0);
+    EXPECT_EQ(InkAt(60), 0);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         if (!p->IsVisible())
@@ -443,9 +447,9 @@ TEST_F(PageDlgTest, AfterNouveauAndOuvrirTheChoicesShowThePageTheyName)
         ASSERT_TRUE(p->IsVisible());
         ClickPalette(p, s.index);
         EXPECT_EQ(Settings()->current_page, s.page);
-        EXPECT_EQ(status(), s.page == 0 ? "  Page 1, Calque A" : "  Page 2, Calque A");
-        EXPECT_EQ(inkAt(-60) > 0, s.page == 0);
-        EXPECT_EQ(inkAt(60) > 0, s.page == 1);
+        EXPECT_EQ(Status(), s.page == 0 ? "  Page 1, Calque A" : "  Page 2, Calque A");
+        EXPECT_EQ(InkAt(-60) > 0, s.page == 0);
+        EXPECT_EQ(InkAt(60) > 0, s.page == 1);
     }
     // The arrows, in a palette narrow enough to show them.
     if (!p->IsVisible())
@@ -454,7 +458,52 @@ TEST_F(PageDlgTest, AfterNouveauAndOuvrirTheChoicesShowThePageTheyName)
     ASSERT_TRUE(Shown(p->RetControl(2)));
     ClickPalette(p, 2);
     EXPECT_EQ(Settings()->current_page, 1);
-    EXPECT_EQ(status(), "  Page 2, Calque A");
-    EXPECT_GT(inkAt(60), 0);
-    EXPECT_EQ(inkAt(-60), 0);
+    EXPECT_EQ(Status(), "  Page 2, Calque A");
+    EXPECT_GT(InkAt(60), 0);
+    EXPECT_EQ(InkAt(-60), 0);
+}
+
+// Left on the second page and its second layer, the document gives way to
+// another by "Ouvrir" (the file saved from there) and then by "Nouveau":
+// the status line, both palettes and the screen all show the first page
+// and its first layer of the document open now.
+TEST_F(PageDlgTest, AnotherDocumentShowsItsFirstPageAndLayerEverywhere)
+{
+    ClickMainButton(150);
+    ClickPalette(Pages(), 5);
+    ClickMainButton(151);
+    ClickPalette(Layers(), 5);
+    ASSERT_EQ(PageCount(), 2);
+    ASSERT_EQ(LayerCount(1), 2);
+    Mark(0, -60);
+    Mark(1, 60);
+    const std::string path = scratch.Path() + "/deux.lumbra";
+    ASSERT_TRUE(View()->SaveDocument(ZuStringRef(path.c_str())));
+
+    struct Case {
+        const char* what;
+        bool opens;
+        bool first_page_marked;
+    } const cases[] = {{"Ouvrir", true, true}, {"Nouveau", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickMainButton(150);
+        ClickPalette(Pages(), 8);
+        ClickMainButton(151);
+        ClickPalette(Layers(), 8);
+        ASSERT_EQ(Status(), "  Page 2, Calque B");
+        if (c.opens)
+            OpenThroughMenu(path);
+        else
+            ChooseMenuRow(0, 0);
+        EXPECT_EQ(PageCount(), c.opens ? 2 : 1);
+        EXPECT_EQ(Settings()->current_page, 0);
+        EXPECT_EQ(Settings()->current_layer, 0);
+        EXPECT_EQ(Status(), "  Page 1, Calque A");
+        EXPECT_EQ(Pages()->RetCurrent(), 0);
+        EXPECT_EQ(Layers()->RetCurrent(), 0);
+        EXPECT_EQ(Layers()->RetCount(), 1);
+        EXPECT_EQ(InkAt(-60) > 0, c.first_page_marked);
+        EXPECT_EQ(InkAt(60), 0);
+    }
 }
