@@ -1,5 +1,7 @@
 // The program's main window with its page view and selection at hand, and
-// objects put straight onto the current layer, as the editing tests need.
+// objects put straight onto the current layer, as the editing tests need;
+// over the plain shell, or over a fixture built on it that a test needs as
+// well (PageShellOn<SetupTest>).
 #ifndef TESTS_APP_PAGESHELLTEST_H
 #define TESTS_APP_PAGESHELLTEST_H
 
@@ -17,12 +19,13 @@ R Make()
     return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
 }
 
-class PageShellTest : public ShellTest {
+template <class Shell>
+class PageShellOn : public Shell {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        view = CPageViewRef(Main()->RetPageView());
+        Shell::SetUp();
+        view = CPageViewRef(this->Main()->RetPageView());
         ASSERT_TRUE(view.IsValid());
         sel = view->RetSelectObject();
     }
@@ -30,7 +33,7 @@ protected:
     {
         sel = CSelectObjectRef();
         view = CPageViewRef();
-        ShellTest::TearDown();
+        Shell::TearDown();
     }
     // The node that new objects go under: the current layer or the entered
     // group.
@@ -61,5 +64,7 @@ protected:
     CPageViewRef view;
     CSelectObjectRef sel;
 };
+
+using PageShellTest = PageShellOn<ShellTest>;
 
 #endif

@@ -22,15 +22,10 @@
 #include "app/textlinearrow.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
+#include "tests/app/pageshelltest.h"
 #include "tests/app/setuptest.h"
 
 namespace {
-
-template <class R>
-R MakeOne()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
 
 // Rows of the bar's menus (separators count).
 const unsigned kFileMenu = 0, kObjectsMenu = 2, kViewMenu = 3;
@@ -41,45 +36,18 @@ const int kDrawPage = 0, kModifyPage = 1, kSelectTool = 6, kRectTool = 11, kPoly
 // The rectangle's rows "Début X" and "Inclinaison".
 const int kStartX = 2, kAngle = 8;
 
-class SelectionFollowTest : public SetupTest {
+class SelectionFollowTest : public PageShellOn<SetupTest> {
 protected:
     void SetUp() override
     {
-        SetupTest::SetUp();
-        view = View();
-        sel = view->RetSelectObject();
+        PageShellOn<SetupTest>::SetUp();
         props = CPropertyDlgRef(app->RetPropertyDlg());
         ASSERT_TRUE(props.IsValid());
     }
     void TearDown() override
     {
         props = CPropertyDlgRef();
-        sel = CSelectObjectRef();
-        view = CPageViewRef();
-        SetupTest::TearDown();
-    }
-    CTreeNodeRef Layer()
-    {
-        CTreeNodeRef layer;
-        sel->GetEditParent(layer);
-        return layer;
-    }
-    CTreeNodeRef Attach(const CGraObjectRef& o)
-    {
-        CTreeNodeRef n = MakeOne<CTreeNodeRef>();
-        n->SetObject(o);
-        n->InsertLastChild(Layer());
-        CGraPortRef port = view->RetMainPort();
-        o->UpdateBoundingBox(port);
-        return n;
-    }
-    CGraRectRef NewRect(double x1, double y1, double x2, double y2)
-    {
-        CGraRectRef r = MakeOne<CGraRectRef>();
-        const DPoint corners[2] = {{x1, y1}, {x2, y2}};
-        r->SetPoints(corners, 2);
-        Attach(r);
-        return r;
+        PageShellOn<SetupTest>::TearDown();
     }
     CGraObjectRef LastObject()
     {
@@ -176,8 +144,6 @@ protected:
         return "";
     }
 
-    CPageViewRef view;
-    CSelectObjectRef sel;
     CPropertyDlgRef props;
 };
 
@@ -189,15 +155,15 @@ protected:
 // shadow. For an arrow and for a line.
 TEST_F(SelectionFollowTest, PickingAnObjectWithoutAShadowMakesNoShadowCurrent)
 {
-    CGraRectRef shadowed = NewRect(-100, -60, -75, -20);
-    CPositionDefRef shadow = MakeOne<CPositionDefRef>();
+    const CGraRectRef shadowed(Rect(-100, -60, -75, -20)->RetObject());
+    CPositionDefRef shadow = Make<CPositionDefRef>();
     shadow->SetValue(CPositionDef::BOTTOM_RIGHT);
     ASSERT_TRUE(shadowed->SetDefinition(100, shadow));
-    CGraArrowRef arrow = MakeOne<CGraArrowRef>();
+    CGraArrowRef arrow = Make<CGraArrowRef>();
     arrow->SetHandlePosition(0, DPoint{-100, 10});
     arrow->SetHandlePosition(1, DPoint{-70, 40});
     Attach(arrow);
-    CGraLineRef line = MakeOne<CGraLineRef>();
+    CGraLineRef line = Make<CGraLineRef>();
     const DPoint start{-40, 10};
     line->SetPoints(&start, 1);
     line->PlacePoint(DPoint{-10, 40}, 0);
@@ -257,7 +223,7 @@ TEST_F(SelectionFollowTest, PickingAnObjectWithoutAShadowMakesNoShadowCurrent)
 // values, "Inclinaison" as the status line's angle.
 TEST_F(SelectionFollowTest, ThePropertiesFollowEachTurnAndMirror)
 {
-    NewRect(-60, -30, -20, -10);
+    Rect(-60, -30, -20, -10);
     view->Redraw(true);
     SelectionTool();
     ClickPage(DPoint{-60, -20});
@@ -293,8 +259,8 @@ TEST_F(SelectionFollowTest, ThePropertiesFollowEachTurnAndMirror)
 // X" and "Position Y" show the new centre of the two.
 TEST_F(SelectionFollowTest, ThePositionOfSeveralObjectsFollowsTheirMove)
 {
-    NewRect(-60, -30, -40, -10);
-    NewRect(-30, -30, -10, -10);
+    Rect(-60, -30, -40, -10);
+    Rect(-30, -30, -10, -10);
     view->Redraw(true);
     SelectionTool();
     DragPage(DPoint{-70, 0}, DPoint{0, -40});
@@ -360,7 +326,7 @@ TEST_F(SelectionFollowTest, AClickThePolygonRefusesLeavesNothingBehind)
 // document, and a rectangle of the new one shows millimetres.
 TEST_F(SelectionFollowTest, ThePropertiesAndTheStatusLineFollowAFormatAndANewDocument)
 {
-    NewRect(-60, -30, -20, -10);
+    Rect(-60, -30, -20, -10);
     view->Redraw(true);
     SelectionTool();
     ClickPage(DPoint{-60, -20});
@@ -410,7 +376,7 @@ TEST_F(SelectionFollowTest, ThePropertiesAndTheStatusLineFollowAFormatAndANewDoc
     FormatInUnit(y, sizeof y, middle.y, 0);
     EXPECT_EQ(Field(0), std::string("  X=") + x + " Y=" + y);
 
-    NewRect(-60, -30, -20, -10);
+    Rect(-60, -30, -20, -10);
     view->Redraw(true);
     SelectionTool();
     ClickPage(DPoint{-60, -20});
@@ -454,7 +420,7 @@ TEST_F(SelectionFollowTest, OneValueIsRoundedOnceInEveryUnit)
     const double left = UserToPagePoint(DPoint{0, 0}).x;
     double y = -60;
     for (const auto& c : cases) {
-        NewRect(left + c.user, y, left + c.user + 20, y + 10);
+        Rect(left + c.user, y, left + c.user + 20, y + 10);
         y += 20;
     }
     view->Redraw(true);

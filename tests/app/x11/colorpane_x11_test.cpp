@@ -42,15 +42,8 @@ protected:
     // The screen's colour (0xRRGGBB) at a point of the window.
     unsigned long ScreenAt(int x, int y)
     {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
-        XImage* image = XGetImage(peer, DefaultRootWindow(peer), int(ox) + x, int(oy) + y, 1, 1,
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return 0xDEADBEEF;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
-        XDestroyImage(image);
-        return p;
+        unsigned long p = 0;
+        return ScreenColourAt(w, x, y, p) ? p : 0xDEADBEEF;
     }
     static bool Near(unsigned long a, unsigned long b)
     {
@@ -60,13 +53,6 @@ protected:
                 return false;
         }
         return true;
-    }
-    void MoveTo(int x, int y)
-    {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
-        PointerAt(int(ox) + x, int(oy) + y);
-        Settle();
     }
 
     ZuWindowRef w;
@@ -82,11 +68,11 @@ TEST_F(ColorPaneX11, ADragAcrossTheFieldShowsTheColourUnderThePointerInTheSwatch
     const unsigned long window = XidOf(w);
     ASSERT_NE(window, 0ul);
     ASSERT_TRUE(PumpUntil([&] { return Mapped(window) && ScreenAt(80, 160) != 0xDEADBEEF; }));
-    MoveTo(50, 30);
+    PointerAtWindow(w, 50, 30);
     Button(true);
     Settle();
-    MoveTo(90, 70);
-    MoveTo(130, 110);
+    PointerAtWindow(w, 90, 70);
+    PointerAtWindow(w, 130, 110);
     Button(false);
     Settle();
     ZuColorPixel under;

@@ -75,15 +75,8 @@ protected:
     // The screen's pixel at a point of the window, 0xRRGGBB.
     unsigned long ScreenAt(double x, double y)
     {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
-        XImage* image = XGetImage(peer, DefaultRootWindow(peer), int(ox + x), int(oy + y), 1, 1,
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return 0;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
-        XDestroyImage(image);
-        return p;
+        unsigned long p = 0;
+        return ScreenColourAt(w, x, y, p) ? p : 0;
     }
     bool Reddish(double x, double y)
     {
@@ -94,13 +87,6 @@ protected:
     {
         const unsigned long p = ScreenAt(x, y);
         return (p & 0xFF) > (p >> 16 & 0xFF) + 0x40;
-    }
-    void PointerAtWindow(double x, double y)
-    {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
-        PointerAt(int(ox + x), int(oy + y));
-        Settle();
     }
 
     ZuWindowRef w;
@@ -124,14 +110,14 @@ TEST_F(GradientPaneX11, DraggingTheAngleHandleTurnsTheSampleOnTheScreen)
     DPoint at;
     int look = 0;
     ASSERT_TRUE(pane->HandlePosition(0, 1, at, look));
-    PointerAtWindow(std::round(at.x), std::round(at.y));
+    PointerAtWindow(w, std::round(at.x), std::round(at.y));
     Button(true);
     Settle();
     const double target = 5 * M_PI / 4 + std::atan(20.0 / 35.0);
     for (int step = 1; step <= 8; ++step) {
         const double a = M_PI / 4 + std::atan(20.0 / 35.0) +
                          (target - M_PI / 4 - std::atan(20.0 / 35.0)) * step / 8;
-        PointerAtWindow(kCx + 40 * std::cos(a), kCy - 40 * std::sin(a));
+        PointerAtWindow(w, kCx + 40 * std::cos(a), kCy - 40 * std::sin(a));
     }
     Button(false);
     Settle();

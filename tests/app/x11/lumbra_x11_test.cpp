@@ -18,6 +18,7 @@
 #include "tests/support/windowmanager.h"
 #include "tests/support/xprogram.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/xwindows.h"
 
 namespace {
 
@@ -69,6 +70,15 @@ Counts Count(Display* peer, Window window, int y1, int y2, bool from_root = fals
     return c;
 }
 
+// Whether the rows of the top and bottom of the main window show it
+// painted: the menu bar's labels and the tool bar's pictures on the band,
+// and the scrollers' light faces on it.
+bool Painted(const Counts& top, const Counts& bottom)
+{
+    return top.grey * 3 > top.all && top.black > 50 && top.tile > 150 &&
+           bottom.grey * 3 > bottom.all && bottom.white > 100;
+}
+
 bool IsChildOfRoot(Display* peer, Window window)
 {
     Window root = 0, parent = 0, *children = nullptr;
@@ -83,43 +93,6 @@ bool IsChildOfRoot(Display* peer, Window window)
     return found;
 }
 
-// The top-level window of that name, or the one a window manager framed.
-Window Named(Display* peer, const char* name)
-{
-    Window root = 0, parent = 0, *tops = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &tops, &n))
-        return 0;
-    for (unsigned i = 0; i < n && found == 0; ++i) {
-        Window* inner = nullptr;
-        unsigned m = 0;
-        std::vector<Window> candidates{tops[i]};
-        if (XQueryTree(peer, tops[i], &root, &parent, &inner, &m)) {
-            candidates.insert(candidates.end(), inner, inner + m);
-            if (inner != nullptr)
-                XFree(inner);
-        }
-        for (Window c : candidates) {
-            char* text = nullptr;
-            if (found == 0 && XFetchName(peer, c, &text) && text != nullptr &&
-                std::strcmp(text, name) == 0)
-                found = c;
-            if (text != nullptr)
-                XFree(text);
-        }
-    }
-    if (tops != nullptr)
-        XFree(tops);
-    return found;
-}
-
-bool Viewable(Display* peer, Window window)
-{
-    XWindowAttributes a;
-    return XGetWindowAttributes(peer, window, &a) && a.map_state == IsViewable;
-}
-
 int ViewableTopLevels(Display* peer)
 {
     Window root = 0, parent = 0, *tops = nullptr;
@@ -127,7 +100,7 @@ int ViewableTopLevels(Display* peer)
     int count = 0;
     if (XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &tops, &n))
         for (unsigned i = 0; i < n; ++i)
-            count += Viewable(peer, tops[i]);
+            count += XViewable(peer, tops[i]);
     if (tops != nullptr)
         XFree(tops);
     return count;
@@ -147,17 +120,6 @@ long WmState(Display* peer, Window window)
     if (data != nullptr)
         XFree(data);
     return state;
-}
-
-void ClickAt(Display* peer, Window window, int x, int y)
-{
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(peer, -1, sx, sy, 0);
-    XTestFakeButtonEvent(peer, 1, True, 0);
-    XTestFakeButtonEvent(peer, 1, False, 0);
-    XFlush(peer);
 }
 
 // The bar of the active window: its rows (first and last) down the middle
@@ -218,6 +180,43 @@ void CloseAsWindowManager(Display* peer, Window window)
     XFlush(peer);
 }
 
+// The program started on the server, watched and driven through a
+// connection of the test's own, closed at the end; windows that come and
+// go while the test looks (the splash, menus, tips) are no error.
+struct Started {
+    ~Started()
+    {
+        if (peer != nullptr)
+            XCloseDisplay(peer);
+    }
+    const XLenientErrors lenient;
+    Display* const peer = XOpenDisplay(nullptr);
+    XProgram program{ZUVI_LUMBRA};
+};
+
+// The window's height; 0 without a window.
+int Height(Display* peer, Window window)
+{
+    XWindowAttributes a;
+    return window != 0 && XGetWindowAttributes(peer, window, &a) ? a.height : 0;
+}
+
+// Waits for the main window and the palette "Outils" shown, the main window
+// painted: its tool bar's tiles at the top, its scrollers' light faces at
+// the bottom (read from the root window, as the screen shows them, when
+// asked).
+bool WaitForMainAndTools(Display* peer, Window& main, Window& tools, bool from_root)
+{
+    return XWaitUntil(peer, [&] {
+        main = XNamedWindow(peer, "Lumbra");
+        tools = XNamedWindow(peer, "Outils");
+        const int height = Height(peer, main);
+        return main != 0 && tools != 0 && XViewable(peer, tools) &&
+               Count(peer, main, 0, 70, from_root).tile > 150 &&
+               Count(peer, main, height - 50, height, from_root).white > 100;
+    });
+}
+
 // The dark pixels (a picture's ink) of a box of the bar, from the root:
 // the rows of the bar, 6 pixels each side of the box's middle.
 int BoxInk(Display* peer, Window window, const Bar& bar, int middle)
@@ -252,9 +251,10 @@ void ExpectBoxesWithPictures(Display* peer)
     ASSERT_GT(program.pid, 0);
     Window main = 0;
     ASSERT_TRUE(XWaitUntil(peer, [&] {
-        main = Named(peer, "Lumbra");
-        return main != 0 && Viewable(peer, main) && Named(peer, "Outils") != 0 &&
-               Viewable(peer, Named(peer, "Outils")) && Count(peer, main, 0, 70, true).tile > 150;
+        main = XNamedWindow(peer, "Lumbra");
+        return main != 0 && XViewable(peer, main) && XNamedWindow(peer, "Outils") != 0 &&
+               XViewable(peer, XNamedWindow(peer, "Outils")) &&
+               Count(peer, main, 0, 70, true).tile > 150;
     }));
     // At rest: the bar in its navy (active) or grey, its two boxes found.
     Bar bar;
@@ -323,8 +323,7 @@ TEST(LumbraProgram, StartsPaintsItsMainWindowAndEndsWhenTheWindowIsClosed)
                            [&] {
                                top = Count(peer, main, 0, 70);
                                bottom = Count(peer, main, height - 50, height);
-                               return top.grey * 3 > top.all && top.black > 50 && top.tile > 150 &&
-                                      bottom.grey * 3 > bottom.all && bottom.white > 100;
+                               return Painted(top, bottom);
                            }))
         << "top grey " << top.grey << " black " << top.black << " tiles " << top.tile << " of "
         << top.all << "; bottom grey " << bottom.grey << " white " << bottom.white << " of "
@@ -363,11 +362,7 @@ TEST(LumbraProgram, ShowsItsToolPaletteAndThenComesToRest)
             if (e.type != MapNotify)
                 continue;
             XWindowAttributes a;
-            char* name = nullptr;
-            bool palette_name = XFetchName(peer, e.xmap.window, &name) && name != nullptr &&
-                                std::strcmp(name, "Outils") == 0;
-            if (name != nullptr)
-                XFree(name);
+            const bool palette_name = XWindowName(peer, e.xmap.window) == "Outils";
             if (main == 0 && XGetWindowAttributes(peer, e.xmap.window, &a) && a.width > 700)
                 main = e.xmap.window;
             else if (palette == 0 && palette_name)
@@ -437,8 +432,8 @@ TEST(LumbraProgram, TheStatusLineForgetsThePositionWhenThePointerLeavesTheWindow
     ASSERT_GT(program.pid, 0);
     Window main = 0;
     ASSERT_TRUE(XWaitUntil(peer, [&] {
-        main = Named(peer, "Lumbra");
-        return main != 0 && Viewable(peer, main);
+        main = XNamedWindow(peer, "Lumbra");
+        return main != 0 && XViewable(peer, main);
     }));
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(peer, main, &a));
@@ -520,37 +515,21 @@ void PointerOver(Display* peer, Window window, int x, int y)
 TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
 {
     ZUVI_REQUIRE_XVFB();
-    Display* peer = XOpenDisplay(nullptr);
+    Started started;
+    Display* const peer = started.peer;
     ASSERT_NE(peer, nullptr);
-    // Windows come and go (the tip, the menu) while the test looks.
-    struct Lenient {
-        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-        ~Lenient() { XSetErrorHandler(before); }
-        XErrorHandler before;
-    } lenient;
-
-    XProgram program(ZUVI_LUMBRA);
-    ASSERT_GT(program.pid, 0);
+    ASSERT_GT(started.program.pid, 0);
     Window main = 0, tools = 0;
-    int height = 0;
-    ASSERT_TRUE(XWaitUntil(peer, [&] {
-        main = Named(peer, "Lumbra");
-        tools = Named(peer, "Outils");
-        XWindowAttributes a;
-        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
-        return main != 0 && tools != 0 && Viewable(peer, tools) &&
-               Count(peer, main, 0, 70).tile > 150 &&
-               Count(peer, main, height - 50, height).white > 100;
-    }));
+    ASSERT_TRUE(WaitForMainAndTools(peer, main, tools, false));
 
     // A rectangle drawn on the page (the palette's third button of its
     // first row of tools) changes the document.
-    ClickAt(peer, tools, 60, 63);
+    XClickAt(peer, tools, 60, 63);
     DragIn(peer, main, 300, 300, 420, 420);
     ASSERT_TRUE(XWaitUntil(peer, [&] { return Pixel(peer, main, 360, 360) == 0x00FFFFul; }));
     // "Fichier", then "Nouveau", its first command.
     const int shown = ViewableTopLevels(peer);
-    ClickAt(peer, main, 30, 32);
+    XClickAt(peer, main, 30, 32);
     ASSERT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > shown; }));
     // The item lights up once the program has followed the pointer onto
     // it; the pointer moves on it as a hand does, a pixel at a time, until
@@ -561,11 +540,11 @@ TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
         PointerOver(peer, main, 50 + (nudge++ & 1), 53);
         return Pixel(peer, main, 100, 53) == 0x848284ul;
     }));
-    ClickAt(peer, main, 50, 53);
+    XClickAt(peer, main, 50, 53);
     Window question = 0;
     ASSERT_TRUE(XWaitUntil(peer, [&] {
-        question = Named(peer, "Question");
-        return question != 0 && Viewable(peer, question);
+        question = XNamedWindow(peer, "Question");
+        return question != 0 && XViewable(peer, question);
     }));
 
     // A tip over the palette's button, then the bare screen.
@@ -582,13 +561,12 @@ TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
     XWindowAttributes q;
     ASSERT_TRUE(XGetWindowAttributes(peer, question, &q));
     PointerOver(peer, question, q.width / 2, q.height - 27);
-    ClickAt(peer, question, q.width / 2, q.height - 27);
-    EXPECT_TRUE(XWaitUntil(peer, [&] { return !Viewable(peer, question); }))
+    XClickAt(peer, question, q.width / 2, q.height - 27);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return !XViewable(peer, question); }))
         << "the question does not answer";
 
     CloseAsWindowManager(peer, main);
-    EXPECT_EQ(program.Wait(), 0);
-    XCloseDisplay(peer);
+    EXPECT_EQ(started.program.Wait(), 0);
 }
 
 // Where a window is on the screen.
@@ -607,7 +585,7 @@ std::vector<Window> ViewableTops(Display* peer)
     unsigned n = 0;
     if (XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &tops, &n))
         for (unsigned i = 0; i < n; ++i)
-            if (Viewable(peer, tops[i]))
+            if (XViewable(peer, tops[i]))
                 out.push_back(tops[i]);
     if (tops != nullptr)
         XFree(tops);
@@ -632,27 +610,12 @@ TEST(LumbraProgram, AWindowMovedByTheWindowManagerTakesItsMenusTipsAndPaletteAlo
     ZUVI_REQUIRE_XVFB();
     XWindowManager manager;
     ZUVI_REQUIRE_WINDOW_MANAGER(manager);
-    struct Lenient {
-        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-        ~Lenient() { XSetErrorHandler(before); }
-        XErrorHandler before;
-    } lenient;
-    Display* peer = XOpenDisplay(nullptr);
+    Started started;
+    Display* const peer = started.peer;
     ASSERT_NE(peer, nullptr);
-
-    XProgram program(ZUVI_LUMBRA);
-    ASSERT_GT(program.pid, 0);
+    ASSERT_GT(started.program.pid, 0);
     Window main = 0, tools = 0;
-    int height = 0;
-    ASSERT_TRUE(XWaitUntil(peer, [&] {
-        main = Named(peer, "Lumbra");
-        tools = Named(peer, "Outils");
-        XWindowAttributes a;
-        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
-        return main != 0 && tools != 0 && Viewable(peer, tools) &&
-               Count(peer, main, 0, 70, true).tile > 150 &&
-               Count(peer, main, height - 50, height, true).white > 100;
-    }));
+    ASSERT_TRUE(WaitForMainAndTools(peer, main, tools, true));
     int mx = 0, my = 0, tx = 0, ty = 0;
     Place(peer, main, mx, my);
     Place(peer, tools, tx, ty);
@@ -686,7 +649,7 @@ TEST(LumbraProgram, AWindowMovedByTheWindowManagerTakesItsMenusTipsAndPaletteAlo
 
     // "Fichier": its menu's top-left corner just under the item.
     std::vector<Window> before = ViewableTops(peer);
-    ClickAt(peer, main, 30, 32);
+    XClickAt(peer, main, 30, 32);
     Window menu = 0;
     ASSERT_TRUE(XWaitUntil(peer, [&] { return (menu = NewTop(peer, before)) != 0; }));
     int ux = 0, uy = 0;
@@ -694,8 +657,8 @@ TEST(LumbraProgram, AWindowMovedByTheWindowManagerTakesItsMenusTipsAndPaletteAlo
     EXPECT_NEAR(ux, nx, 10);
     EXPECT_NEAR(uy, ny + 42, 10);
     // Closed by a second press on "Fichier".
-    ClickAt(peer, main, 30, 32);
-    ASSERT_TRUE(XWaitUntil(peer, [&] { return !Viewable(peer, menu); }));
+    XClickAt(peer, main, 30, 32);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return !XViewable(peer, menu); }));
 
     // A tool bar button's tip, 20 pixels below the pointer.
     before = ViewableTops(peer);
@@ -708,8 +671,7 @@ TEST(LumbraProgram, AWindowMovedByTheWindowManagerTakesItsMenusTipsAndPaletteAlo
     EXPECT_NEAR(iy, ny + 53 + 20, 10);
 
     CloseAsWindowManager(peer, main);
-    EXPECT_EQ(program.Wait(), 0);
-    XCloseDisplay(peer);
+    EXPECT_EQ(started.program.Wait(), 0);
 }
 
 // Under a window manager: the reduce box (the left one of the two at the
@@ -720,31 +682,20 @@ TEST(LumbraProgram, UnderAWindowManagerItsReduceBoxMakesAnIconThatComesBackPaint
     ZUVI_REQUIRE_XVFB();
     XWindowManager manager;
     ZUVI_REQUIRE_WINDOW_MANAGER(manager);
-    // The program's windows come and go (the splash, its menus) while the
-    // test looks for them: a window gone meanwhile is no error.
-    struct Lenient {
-        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-        ~Lenient() { XSetErrorHandler(before); }
-        XErrorHandler before;
-    } lenient;
-    Display* peer = XOpenDisplay(nullptr);
+    Started started;
+    Display* const peer = started.peer;
     ASSERT_NE(peer, nullptr);
-
-    XProgram program(ZUVI_LUMBRA);
-    ASSERT_GT(program.pid, 0);
+    ASSERT_GT(started.program.pid, 0);
     Window main = 0;
     int height = 0;
     auto painted = [&] {
-        const Counts top = Count(peer, main, 0, 70, true);
-        const Counts bottom = Count(peer, main, height - 50, height, true);
-        return top.grey * 3 > top.all && top.black > 50 && top.tile > 150 &&
-               bottom.grey * 3 > bottom.all && bottom.white > 100;
+        return Painted(Count(peer, main, 0, 70, true),
+                       Count(peer, main, height - 50, height, true));
     };
     ASSERT_TRUE(XWaitUntil(peer, [&] {
-        main = Named(peer, "Lumbra");
-        XWindowAttributes a;
-        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
-        return main != 0 && Viewable(peer, main) && painted();
+        main = XNamedWindow(peer, "Lumbra");
+        height = Height(peer, main);
+        return main != 0 && XViewable(peer, main) && painted();
     }));
 
     Bar bar;
@@ -752,9 +703,9 @@ TEST(LumbraProgram, UnderAWindowManagerItsReduceBoxMakesAnIconThatComesBackPaint
         bar = ReadBar(peer, main);
         return bar.boxes.size() == 2;
     }));
-    ClickAt(peer, main, bar.boxes[1], (bar.top + bar.bottom) / 2);
+    XClickAt(peer, main, bar.boxes[1], (bar.top + bar.bottom) / 2);
     ASSERT_TRUE(XWaitUntil(
-        peer, [&] { return !Viewable(peer, main) && WmState(peer, main) == IconicState; }));
+        peer, [&] { return !XViewable(peer, main) && WmState(peer, main) == IconicState; }));
 
     // What a task bar sends for a click on the window's entry.
     XEvent e;
@@ -767,19 +718,18 @@ TEST(LumbraProgram, UnderAWindowManagerItsReduceBoxMakesAnIconThatComesBackPaint
     XSendEvent(peer, DefaultRootWindow(peer), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(peer);
-    EXPECT_TRUE(XWaitUntil(peer, [&] { return Viewable(peer, main) && painted(); }))
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return XViewable(peer, main) && painted(); }))
         << "top grey " << Count(peer, main, 0, 70, true).grey << " of "
         << Count(peer, main, 0, 70, true).all;
 
     // "Fichier", the menu bar's first item, just below the bar: its menu
     // is a window of its own.
     const int shown = ViewableTopLevels(peer);
-    ClickAt(peer, main, bar.top + 20, bar.bottom + 11);
+    XClickAt(peer, main, bar.top + 20, bar.bottom + 11);
     EXPECT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > shown; }));
 
     CloseAsWindowManager(peer, main);
-    EXPECT_EQ(program.Wait(), 0);
-    XCloseDisplay(peer);
+    EXPECT_EQ(started.program.Wait(), 0);
 }
 
 TEST(LumbraProgram, ItsBarShowsTheBoxPicturesFromTheStart)
@@ -796,11 +746,7 @@ TEST(LumbraProgram, UnderAWindowManagerItsBarShowsTheBoxPicturesFromTheStart)
     ZUVI_REQUIRE_XVFB();
     XWindowManager manager;
     ZUVI_REQUIRE_WINDOW_MANAGER(manager);
-    struct Lenient {
-        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-        ~Lenient() { XSetErrorHandler(before); }
-        XErrorHandler before;
-    } lenient;
+    const XLenientErrors lenient;
     Display* peer = XOpenDisplay(nullptr);
     ASSERT_NE(peer, nullptr);
     ExpectBoxesWithPictures(peer);

@@ -48,15 +48,6 @@ protected:
         clicks->Delete();
         clicks = TReportLogRef();
     }
-    // The screen point of a window point.
-    void At(double x, double y)
-    {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
-        PointerAt(int(ox + x), int(oy + y));
-        Settle();
-    }
-
     ZuWindowRef w;
     CSliderRef slider;
     CButtonRef button;
@@ -68,12 +59,12 @@ TEST_F(PaneControlsX11, ASliderReleasedOutsideItsWindowLetsTheNextClickReachABut
 {
     ZUVI_REQUIRE_XVFB();
     ASSERT_TRUE(PumpUntil([&] { return Mapped(XidOf(w)); }));
-    At(70, 30);
+    PointerAtWindow(w, 70, 30);
     Button(true);
     ASSERT_TRUE(PumpUntil([&] { return !reports->log.empty(); }));
     EXPECT_NEAR(slider->GetPos(), 0.5, 0.02);
     // Dragged far past the window's left edge, and released there.
-    At(-60, 30);
+    PointerAtWindow(w, -60, 30);
     EXPECT_EQ(slider->GetPos(), 0.0);
     Button(false);
     Settle();
@@ -81,7 +72,7 @@ TEST_F(PaneControlsX11, ASliderReleasedOutsideItsWindowLetsTheNextClickReachABut
     EXPECT_FALSE(w->GetDraggingView(dragging));
     // The next click on the button reaches it, and the slider stays.
     reports->Clear();
-    At(180, 122);
+    PointerAtWindow(w, 180, 122);
     Button(true);
     Settle();
     Button(false);

@@ -42,24 +42,14 @@ protected:
     // Whether the screen shows black at a brush point of the sample.
     bool BlackAt(double x, double y)
     {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
         const DPoint v = pane->RetSample()->SampleToView(x, y);
-        XImage* image = XGetImage(peer, DefaultRootWindow(peer), int(ox + v.x), int(oy + v.y), 1, 1,
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return false;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
-        XDestroyImage(image);
-        return (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+        unsigned long p = 0;
+        return ScreenColourAt(w, v.x, v.y, p) && Dark(p);
     }
     void PointerAtBrush(double x, double y)
     {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
         const DPoint v = pane->RetSample()->SampleToView(x, y);
-        PointerAt(int(ox + v.x), int(oy + v.y));
-        Settle();
+        PointerAtWindow(w, v.x, v.y);
     }
 
     ZuWindowRef w;
@@ -78,13 +68,7 @@ TEST_F(PatternPaneX11, ARectangleDraggedOnTheSampleShowsOnTheScreen)
     EXPECT_FALSE(BlackAt(0.15, 0.15));
 
     // The rectangle tool, then a drag from (-0.3, -0.3) to (0.4, 0.3).
-    double ox = 0, oy = 0;
-    w->GetWindowOrigin(ox, oy);
-    PointerAt(int(ox) + 219 + 11, int(oy) + 24 + 11);
-    Settle();
-    Button(true);
-    Button(false);
-    Settle();
+    ClickWindow(w, 219 + 11, 24 + 11);
     ASSERT_EQ(pane->RetTool(), 1);
     PointerAtBrush(-0.3, -0.3);
     Button(true);

@@ -44,15 +44,8 @@ protected:
     // Whether the screen shows black at a point of the window.
     bool BlackAt(int x, int y)
     {
-        double ox = 0, oy = 0;
-        w->GetWindowOrigin(ox, oy);
-        XImage* image = XGetImage(peer, DefaultRootWindow(peer), int(ox) + x, int(oy) + y, 1, 1,
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return false;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
-        XDestroyImage(image);
-        return (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+        unsigned long p = 0;
+        return ScreenColourAt(w, x, y, p) && Dark(p);
     }
     void Key(KeySym sym, bool down)
     {
@@ -82,13 +75,7 @@ TEST_F(PenPaneX11, ATypedWidthWidensTheSampleBandOnTheScreen)
     EXPECT_FALSE(BlackAt(104, 176));
 
     // Into the width entry, its whole text selected, then "12".
-    double ox = 0, oy = 0;
-    w->GetWindowOrigin(ox, oy);
-    PointerAt(int(ox) + 100, int(oy) + 18);
-    Settle();
-    Button(true);
-    Button(false);
-    Settle();
+    ClickWindow(w, 100, 18);
     Tap(XK_Home);
     Key(XK_Shift_L, true);
     Tap(XK_End);

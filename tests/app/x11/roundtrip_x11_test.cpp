@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,6 +58,7 @@
 #include <X11/keysym.h>
 
 #include "tests/support/xkeys.h"
+#include "tests/support/xwindows.h"
 
 namespace {
 
@@ -72,6 +74,11 @@ const int kAttrW = 413, kAttrH = 257;
 // colour field (140 x 140) and the sample strip below it (168 x 24).
 const int kColourPaneX = 39, kColourPaneY = 78;
 const int kFieldX = 32, kFieldY = 4, kSampleX = 4, kSampleY = 148;
+// The palette's drawing tools' first row: "Droite", "Fleche", "Rectangle",
+// 23 pixels apart, below the two mode buttons and the separator (the
+// buttons' middles).
+const int kToolRowY = kPaletteY + 1 + 23 + 8 + 11;
+const int kLineToolX = kPaletteX + 1 + 11, kRectToolX = kPaletteX + 1 + 2 * 23 + 11;
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -243,22 +250,22 @@ struct Folders {
             std::filesystem::remove_all(root, ignored);
         }
     }
+    // What the program is started with: any temporary file it makes lands
+    // in folders the test watches; its command pipe too.
+    std::vector<std::string> Variables() const
+    {
+        return {"TMPDIR=" + temp, "XDG_RUNTIME_DIR=" + runtime};
+    }
     bool ok = false;
     std::string root, work, temp, runtime, capture, reference;
 };
 
-// The program's windows come and go while the test looks at them: a
-// window gone between two requests is no error of the test's.
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 // The user's hands and eyes on the server.
 class User {
 public:
-    explicit User(Display* display) : peer(display), previous(XSetErrorHandler(IgnoreErrors)) {}
-    ~User() { XSetErrorHandler(previous); }
+    // The program's windows come and go while the test looks at them: a
+    // window gone between two requests is no error of the test's.
+    explicit User(Display* display) : peer(display) {}
     User(const User&) = delete;
     User& operator=(const User&) = delete;
 
@@ -275,21 +282,8 @@ public:
         }
         return out;
     }
-    bool Mapped(Window w)
-    {
-        XWindowAttributes a;
-        return w != 0 && XGetWindowAttributes(peer, w, &a) && a.map_state == IsViewable;
-    }
-    std::string Name(Window w)
-    {
-        char* name = nullptr;
-        std::string out;
-        if (XFetchName(peer, w, &name) && name != nullptr)
-            out = name;
-        if (name != nullptr)
-            XFree(name);
-        return out;
-    }
+    bool Mapped(Window w) { return w != 0 && XViewable(peer, w); }
+    std::string Name(Window w) { return XWindowName(peer, w); }
     // The mapped top window of that name among those that were not there
     // before the program; 0 when there is none.
     Window MappedNamed(const std::set<Window>& before, const std::string& name)
@@ -442,8 +436,22 @@ public:
         return Key(XK_Home) && Key(XK_End, true) && Type(text);
     }
 
+    // A drag from one screen point to another, in eight moves a round
+    // apart.
+    void Drag(int ax, int ay, int bx, int by)
+    {
+        MoveTo(ax, ay);
+        Button(true);
+        for (int step = 1; step <= 8; ++step) {
+            XProgramPause();
+            MoveTo(ax + (bx - ax) * step / 8, ay + (by - ay) * step / 8);
+        }
+        XProgramPause();
+        Button(false);
+    }
+
     Display* peer;
-    XErrorHandler previous;
+    const XLenientErrors lenient;
 };
 
 // The runs of the picture's rows that hold at least one pixel passing the
@@ -607,6 +615,47 @@ public:
     Window main = 0;
 };
 
+// What the tests set up alike: a connection of the test's own to the
+// server (closed last), the user's hands on it, the windows the server
+// showed before the program, and once started the program in the run's
+// folders with its main window and palette.
+class LumbraRun {
+public:
+    LumbraRun()
+        : closer{XOpenDisplay(nullptr)}, peer(closer.display), user(peer),
+          before(peer != nullptr ? user.TopWindows() : std::set<Window>()), session(user, before)
+    {}
+    ::testing::AssertionResult Start(const Folders& folders)
+    {
+        program =
+            std::make_unique<XProgram>(ZUVI_LUMBRA, folders.work.c_str(), folders.Variables());
+        if (program->pid <= 0)
+            return ::testing::AssertionFailure() << "the program did not start";
+        if (!session.WaitForWindows(palette))
+            return ::testing::AssertionFailure() << "shown: " << user.MappedNames(before);
+        main = session.main;
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    struct Closer {
+        Display* display;
+        ~Closer()
+        {
+            if (display != nullptr)
+                XCloseDisplay(display);
+        }
+    } closer;
+
+public:
+    Display* const peer;
+    User user;
+    const std::set<Window> before;
+    Session session;
+    std::unique_ptr<XProgram> program;
+    Window main = 0, palette = 0;
+};
+
 TEST(LumbraRoundTrip, DrawSaveReopenExportAsGsRendersItThenQuitCleanly)
 {
     ZUVI_REQUIRE_XVFB();
@@ -649,13 +698,10 @@ TEST(LumbraRoundTrip, DrawSaveReopenExportAsGsRendersItThenQuitCleanly)
     user.Origin(palette, wx, wy, ww, wh);
     ASSERT_TRUE(wx <= kPaletteX && wy <= kPaletteY && wx + ww > kPaletteX + 69) << wx << "," << wy;
 
-    // The drawing tools' first row: "Droite", "Fleche", "Rectangle", 23
-    // pixels apart, below the two mode buttons and the separator.
-    const int row_y = kPaletteY + 1 + 23 + 8 + 11;
-    const int line_x = kPaletteX + 1 + 11, rect_x = kPaletteX + 1 + 2 * 23 + 11;
+    // The drawing tools' first row shows "Droite" chosen.
     ASSERT_TRUE(XWaitUntil(peer, [&] {
-        return LooksPressed(user, line_x - 8, row_y - 8) &&
-               !LooksPressed(user, rect_x - 8, row_y - 8);
+        return LooksPressed(user, kLineToolX - 8, kToolRowY - 8) &&
+               !LooksPressed(user, kRectToolX - 8, kToolRowY - 8);
     })) << "the palette does not show \"Droite\" chosen";
 
     // A point inside the page where the rectangle goes, white at first;
@@ -665,19 +711,12 @@ TEST(LumbraRoundTrip, DrawSaveReopenExportAsGsRendersItThenQuitCleanly)
     ASSERT_TRUE(XWaitUntil(peer, [&] { return IsWhite(user.Pixel(cx, cy)); }));
 
     // ---- Draw: the rectangle tool, then a drag over the page.
-    user.Click(rect_x, row_y);
+    user.Click(kRectToolX, kToolRowY);
     ASSERT_TRUE(XWaitUntil(peer, [&] {
-        return LooksPressed(user, rect_x - 8, row_y - 8) &&
-               !LooksPressed(user, line_x - 8, row_y - 8);
+        return LooksPressed(user, kRectToolX - 8, kToolRowY - 8) &&
+               !LooksPressed(user, kLineToolX - 8, kToolRowY - 8);
     })) << "the rectangle tool was not taken";
-    user.MoveTo(ax, ay);
-    user.Button(true);
-    for (int step = 1; step <= 8; ++step) {
-        XProgramPause();
-        user.MoveTo(ax + (bx - ax) * step / 8, ay + (by - ay) * step / 8);
-    }
-    XProgramPause();
-    user.Button(false);
+    user.Drag(ax, ay, bx, by);
     ASSERT_TRUE(XWaitUntil(peer, [&] { return !IsWhite(user.Pixel(cx, cy)); }))
         << "no rectangle drawn";
     EXPECT_TRUE(IsWhite(user.Pixel(ax - 20, ay - 20)));
@@ -938,29 +977,18 @@ TEST(LumbraRoundTrip, ControlZAfterAMenuCommandStillUndoesOnThePage)
     ZUVI_REQUIRE_XVFB();
     Folders folders;
     ASSERT_TRUE(folders.ok) << "cannot make the run's folders";
-    Display* peer = XOpenDisplay(nullptr);
-    ASSERT_NE(peer, nullptr);
-    struct Closer {
-        Display* display;
-        ~Closer() { XCloseDisplay(display); }
-    } closer{peer};
-    User user(peer);
-    const std::set<Window> before = user.TopWindows();
-    Session session(user, before);
-    XProgram program(ZUVI_LUMBRA, folders.work.c_str(),
-                     {"TMPDIR=" + folders.temp, "XDG_RUNTIME_DIR=" + folders.runtime});
-    ASSERT_GT(program.pid, 0);
-    Window palette = 0;
-    ASSERT_TRUE(session.WaitForWindows(palette)) << "shown: " << user.MappedNames(before);
-    const Window main = session.main;
+    LumbraRun run;
+    ASSERT_NE(run.peer, nullptr);
+    ASSERT_TRUE(run.Start(folders));
+    Display* const peer = run.peer;
+    User& user = run.user;
+    const Window main = run.main;
 
     // The rectangle tool, as the first test takes it.
-    const int row_y = kPaletteY + 1 + 23 + 8 + 11;
-    const int line_x = kPaletteX + 1 + 11, rect_x = kPaletteX + 1 + 2 * 23 + 11;
-    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, line_x - 8, row_y - 8); }))
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, kLineToolX - 8, kToolRowY - 8); }))
         << "the palette does not show \"Droite\" chosen";
-    user.Click(rect_x, row_y);
-    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, rect_x - 8, row_y - 8); }))
+    user.Click(kRectToolX, kToolRowY);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, kRectToolX - 8, kToolRowY - 8); }))
         << "the rectangle tool was not taken";
 
     // Two rectangles dragged out on the page, one above the other.
@@ -972,20 +1000,13 @@ TEST(LumbraRoundTrip, ControlZAfterAMenuCommandStillUndoesOnThePage)
     const Drawn first{160, 150, 260, 260}, second{160, 300, 260, 410};
     for (const Drawn& r : {first, second}) {
         ASSERT_TRUE(XWaitUntil(peer, [&] { return IsWhite(user.Pixel(r.cx(), r.cy())); }));
-        user.MoveTo(r.ax, r.ay);
-        user.Button(true);
-        for (int step = 1; step <= 8; ++step) {
-            XProgramPause();
-            user.MoveTo(r.ax + (r.bx - r.ax) * step / 8, r.ay + (r.by - r.ay) * step / 8);
-        }
-        XProgramPause();
-        user.Button(false);
+        user.Drag(r.ax, r.ay, r.bx, r.by);
         ASSERT_TRUE(XWaitUntil(peer, [&] { return !IsWhite(user.Pixel(r.cx(), r.cy())); }))
             << "no rectangle drawn";
     }
     ASSERT_TRUE(XWaitUntil(peer, [&] { return user.HasFocus(main); }));
 
-    ASSERT_TRUE(session.EditionFirstRow());
+    ASSERT_TRUE(run.session.EditionFirstRow());
     ASSERT_TRUE(XWaitUntil(peer, [&] { return IsWhite(user.Pixel(second.cx(), second.cy())); }))
         << "\"Annuler\" did not take the second rectangle away";
     EXPECT_FALSE(IsWhite(user.Pixel(first.cx(), first.cy())));
@@ -1023,16 +1044,13 @@ TEST(LumbraRoundTrip, AccentedTextTypedOnThePageIsShownSavedAndReadBack)
     ZUVI_REQUIRE_XVFB();
     Folders folders;
     ASSERT_TRUE(folders.ok) << "cannot make the run's folders";
-    Display* peer = XOpenDisplay(nullptr);
-    ASSERT_NE(peer, nullptr);
-    // Closed last: the keys given to spare keycodes are taken back first.
-    struct Closer {
-        Display* display;
-        ~Closer() { XCloseDisplay(display); }
-    } closer{peer};
-    User user(peer);
-    const std::set<Window> before = user.TopWindows();
-    Session session(user, before);
+    // The connection is closed last: the keys given to spare keycodes are
+    // taken back first.
+    LumbraRun run;
+    ASSERT_NE(run.peer, nullptr);
+    Display* const peer = run.peer;
+    User& user = run.user;
+    Session& session = run.session;
     XKeys keys(peer);
     // The French layout's key of "é" and "2" (and "@" with AltGr), and keys
     // for the keysyms the server's layout lacks, given before the program
@@ -1044,25 +1062,20 @@ TEST(LumbraRoundTrip, AccentedTextTypedOnThePageIsShownSavedAndReadBack)
             ASSERT_NE(keys.Give(sym), 0);
         }
     }
-    XProgram program(ZUVI_LUMBRA, folders.work.c_str(),
-                     {"TMPDIR=" + folders.temp, "XDG_RUNTIME_DIR=" + folders.runtime});
-    ASSERT_GT(program.pid, 0);
-    Window palette = 0;
-    ASSERT_TRUE(session.WaitForWindows(palette)) << "shown: " << user.MappedNames(before);
-    const Window main = session.main;
+    ASSERT_TRUE(run.Start(folders));
+    const Window main = run.main, palette = run.palette;
 
     // The line-of-text tool: the drawing tools' third row, second button,
     // clicked once the palette shows "Droite" chosen, and taken before the
     // pointer moves on (the program reads the pointer's place when it
     // handles the press).
-    const int first_row_y = kPaletteY + 1 + 23 + 8 + 11, line_x = kPaletteX + 1 + 11;
-    const int text_x = kPaletteX + 1 + 23 + 11, text_y = first_row_y + 2 * 23;
-    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, line_x - 8, first_row_y - 8); }))
+    const int text_x = kPaletteX + 1 + 23 + 11, text_y = kToolRowY + 2 * 23;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, kLineToolX - 8, kToolRowY - 8); }))
         << "the palette does not show \"Droite\" chosen";
     user.Click(text_x, text_y);
     ASSERT_TRUE(XWaitUntil(peer, [&] {
         return LooksPressed(user, text_x - 8, text_y - 8) &&
-               !LooksPressed(user, line_x - 8, first_row_y - 8);
+               !LooksPressed(user, kLineToolX - 8, kToolRowY - 8);
     })) << "the line-of-text tool was not taken";
 
     // A click on the page starts the line; the page then has the keys.
@@ -1100,7 +1113,7 @@ TEST(LumbraRoundTrip, AccentedTextTypedOnThePageIsShownSavedAndReadBack)
     EXPECT_EQ(SavedLineText(saved), wanted);
 
     ASSERT_TRUE(session.FileMenu(6));
-    EXPECT_EQ(program.Wait(), 0) << "shown: " << user.MappedNames(before);
+    EXPECT_EQ(run.program->Wait(), 0) << "shown: " << user.MappedNames(run.before);
 }
 
 // The message box the program shows on the screen: a top window of the
@@ -1108,44 +1121,12 @@ TEST(LumbraRoundTrip, AccentedTextTypedOnThePageIsShownSavedAndReadBack)
 Window ShownBox(User& user, std::string& text)
 {
     // A window manager still at work frames it.
-    std::vector<Window> all;
-    for (Window top : user.TopWindows()) {
-        all.push_back(top);
-        Window root = 0, parent = 0, *inner = nullptr;
-        unsigned n = 0;
-        if (XQueryTree(user.peer, top, &root, &parent, &inner, &n) && inner != nullptr) {
-            all.insert(all.end(), inner, inner + n);
-            XFree(inner);
-        }
-    }
-    for (Window w : all) {
-        if (!user.Mapped(w))
-            continue;
-        Atom type;
-        int format;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string klass;
-        if (XGetWindowProperty(user.peer, w, XInternAtom(user.peer, "_ZUVI_CLASS", False), 0, 64,
-                               False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
-            data != nullptr)
-            klass.assign(reinterpret_cast<char*>(data), count);
-        if (data != nullptr)
-            XFree(data);
-        data = nullptr;
-        if (klass != "ZuviMessageBox")
-            continue;
-        if (XGetWindowProperty(user.peer, w, XInternAtom(user.peer, "_ZUVI_TEXT", False), 0, 4096,
-                               False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
-            data != nullptr)
-            text.assign(reinterpret_cast<char*>(data), count);
-        if (data != nullptr)
-            XFree(data);
-        return w;
-    }
-    return 0;
+    const Window box = XFindWindow(user.peer, [&](Window w) {
+        return user.Mapped(w) && XPropertyText(user.peer, w, "_ZUVI_CLASS") == "ZuviMessageBox";
+    });
+    if (box != 0)
+        text = XPropertyText(user.peer, box, "_ZUVI_TEXT");
+    return box;
 }
 
 TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
@@ -1156,41 +1137,25 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
     std::ofstream(folders.work + "/vide.lumbra", std::ios::binary);
     std::ofstream(folders.work + "/autre.lumbra", std::ios::binary) << "Ceci n'est pas un dessin.";
     ASSERT_EQ(::mkdir((folders.work + "/ferme").c_str(), 0500), 0);
-    Display* peer = XOpenDisplay(nullptr);
-    ASSERT_NE(peer, nullptr);
-    struct Closer {
-        Display* display;
-        ~Closer() { XCloseDisplay(display); }
-    } closer{peer};
-    User user(peer);
-    const std::set<Window> before = user.TopWindows();
-    Session session(user, before);
-    XProgram program(ZUVI_LUMBRA, folders.work.c_str(),
-                     {"TMPDIR=" + folders.temp, "XDG_RUNTIME_DIR=" + folders.runtime});
-    ASSERT_GT(program.pid, 0);
-    Window palette = 0;
-    ASSERT_TRUE(session.WaitForWindows(palette)) << "shown: " << user.MappedNames(before);
-    const Window main = session.main;
+    LumbraRun run;
+    ASSERT_NE(run.peer, nullptr);
+    ASSERT_TRUE(run.Start(folders));
+    Display* const peer = run.peer;
+    User& user = run.user;
+    Session& session = run.session;
+    const Window main = run.main, palette = run.palette;
 
     // A rectangle drawn and saved: the document every failure must leave.
-    const int row_y = kPaletteY + 1 + 23 + 8 + 11;
-    const int line_x = kPaletteX + 1 + 11, rect_x = kPaletteX + 1 + 2 * 23 + 11;
-    ASSERT_TRUE(XWaitUntil(peer, [&] { return LooksPressed(user, line_x - 8, row_y - 8); }));
-    user.Click(rect_x, row_y);
+    ASSERT_TRUE(
+        XWaitUntil(peer, [&] { return LooksPressed(user, kLineToolX - 8, kToolRowY - 8); }));
+    user.Click(kRectToolX, kToolRowY);
     ASSERT_TRUE(XWaitUntil(peer, [&] {
-        return LooksPressed(user, rect_x - 8, row_y - 8) &&
-               !LooksPressed(user, line_x - 8, row_y - 8);
+        return LooksPressed(user, kRectToolX - 8, kToolRowY - 8) &&
+               !LooksPressed(user, kLineToolX - 8, kToolRowY - 8);
     })) << "the rectangle tool was not taken";
     const int ax = 160, ay = 150, bx = 290, by = 400, cx = (ax + bx) / 2, cy = (ay + by) / 2;
     ASSERT_TRUE(XWaitUntil(peer, [&] { return IsWhite(user.Pixel(cx, cy)); }));
-    user.MoveTo(ax, ay);
-    user.Button(true);
-    for (int step = 1; step <= 8; ++step) {
-        XProgramPause();
-        user.MoveTo(ax + (bx - ax) * step / 8, ay + (by - ay) * step / 8);
-    }
-    XProgramPause();
-    user.Button(false);
+    user.Drag(ax, ay, bx, by);
     ASSERT_TRUE(XWaitUntil(peer, [&] { return !IsWhite(user.Pixel(cx, cy)); }));
     Window dialog = 0;
     ASSERT_TRUE(session.FileMenu(2));
@@ -1236,7 +1201,7 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
         std::string text;
         Window box = 0;
         ASSERT_TRUE(XWaitUntil(peer, [&] { return (box = ShownBox(user, text)) != 0; }))
-            << "no box; shown: " << user.MappedNames(before);
+            << "no box; shown: " << user.MappedNames(run.before);
         EXPECT_NE(text.find(c.name), std::string::npos) << text;
         EXPECT_NE(text.find(c.said), std::string::npos) << text;
         // Drawn: dark text on the box's light face, the button "OK" at
@@ -1267,7 +1232,7 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
     ::chmod((folders.work + "/ferme").c_str(), 0700);
 
     ASSERT_TRUE(session.FileMenu(6));
-    EXPECT_EQ(program.Wait(), 0) << "shown: " << user.MappedNames(before);
+    EXPECT_EQ(run.program->Wait(), 0) << "shown: " << user.MappedNames(run.before);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 // Last: the X headers define names (KeyPress, ButtonPress...) as macros.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 class X11AppTest : public LookTest {
@@ -122,6 +123,43 @@ protected:
     {
         XTestFakeButtonEvent(peer, 1, down ? True : False, 0);
         XFlush(peer);
+    }
+    // The pointer at a point of the window, and a few quiet rounds.
+    void PointerAtWindow(const ZuWindowRef& window, double x, double y)
+    {
+        double ox = 0, oy = 0;
+        window->GetWindowOrigin(ox, oy);
+        PointerAt(int(ox + x), int(oy + y));
+        Settle();
+    }
+    // A click of the first button at a point of the window.
+    void ClickWindow(const ZuWindowRef& window, double x, double y)
+    {
+        PointerAtWindow(window, x, y);
+        Button(true);
+        Button(false);
+        Settle();
+    }
+    // The colour (0xRRGGBB) the screen shows at a point of the window, read
+    // from the root window as any other program sees it; false when the
+    // server gives none.
+    bool ScreenColourAt(const ZuWindowRef& window, double x, double y, unsigned long& colour)
+    {
+        double ox = 0, oy = 0;
+        window->GetWindowOrigin(ox, oy);
+        XImage* image = XGetImage(peer, DefaultRootWindow(peer), int(ox + x), int(oy + y), 1, 1,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        colour = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+        XDestroyImage(image);
+        return true;
+    }
+    // Whether a colour reads as black, as ink drawn on the screen does.
+    static bool Dark(unsigned long colour)
+    {
+        return (colour >> 16 & 0xFF) < 0x40 && (colour >> 8 & 0xFF) < 0x40 &&
+               (colour & 0xFF) < 0x40;
     }
 
     Display* peer = nullptr;

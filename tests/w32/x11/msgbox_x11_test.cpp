@@ -24,6 +24,7 @@
 #include "tests/support/windowmanager.h"
 #include "tests/support/xprogram.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/xwindows.h"
 #include "w32/x11.h"
 #include "w32/x11box.h"
 
@@ -31,41 +32,17 @@ namespace {
 
 auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-std::string TextProperty(Display* peer, Window w, const char* name)
-{
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string out;
-    if (XGetWindowProperty(peer, w, XInternAtom(peer, name, False), 0, 4096, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 8)
-        out.assign(reinterpret_cast<char*>(data), count);
-    if (data != nullptr)
-        XFree(data);
-    return out;
-}
-
 // The message box shown on the screen (a top window, or one a window
 // manager framed), 0 while there is none.
-Window ShownBox(Display* peer, Window under = 0, int depth = 0)
+Window ShownBox(Display* peer)
 {
-    Window root = 0, parent = 0, *tops = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (XQueryTree(peer, under != 0 ? under : DefaultRootWindow(peer), &root, &parent, &tops, &n))
-        for (unsigned i = 0; i < n && found == 0; ++i) {
-            XWindowAttributes a;
-            if (TextProperty(peer, tops[i], W32_X11_CLASS_PROPERTY) == W32_X11_BOX_CLASS &&
-                XGetWindowAttributes(peer, tops[i], &a) && a.map_state == IsViewable)
-                found = tops[i];
-            else if (depth < 2)
-                found = ShownBox(peer, tops[i], depth + 1);
-        }
-    if (tops != nullptr)
-        XFree(tops);
-    return found;
+    return XFindWindow(
+        peer,
+        [&](Window w) {
+            return XPropertyText(peer, w, W32_X11_CLASS_PROPERTY) == W32_X11_BOX_CLASS &&
+                   XViewable(peer, w);
+        },
+        2);
 }
 
 // Where, in the window, the text shows as the font draws it in black: the
@@ -77,7 +54,7 @@ struct Spot {
 Spot FindText(Display* peer, Window box, const std::string& text)
 {
     Spot spot;
-    const std::string font_name = TextProperty(peer, box, W32_X11_BOX_FONT_PROPERTY);
+    const std::string font_name = XPropertyText(peer, box, W32_X11_BOX_FONT_PROPERTY);
     XFontStruct* font = XLoadQueryFont(peer, font_name.c_str());
     XWindowAttributes a;
     if (font == nullptr || !XGetWindowAttributes(peer, box, &a))
@@ -117,17 +94,6 @@ void Key(Display* peer, KeySym sym)
     const KeyCode code = XKeysymToKeycode(peer, sym);
     XTestFakeKeyEvent(peer, code, True, 0);
     XTestFakeKeyEvent(peer, code, False, 0);
-    XFlush(peer);
-}
-
-void ClickAt(Display* peer, Window w, int x, int y)
-{
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(peer, w, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(peer, -1, sx, sy, 0);
-    XTestFakeButtonEvent(peer, 1, True, 0);
-    XTestFakeButtonEvent(peer, 1, False, 0);
     XFlush(peer);
 }
 
@@ -196,8 +162,8 @@ TEST_F(X11MessageBox, TheTextIsShownInTheProgramsLettersUntilReturnAnswersOk)
     AskedBox asked(text, MB_OK | MB_ICONERROR);
     const Window box = WaitForBox();
     ASSERT_NE(box, 0u) << "no box on the screen";
-    EXPECT_EQ(TextProperty(peer, box, W32_X11_BOX_TEXT_PROPERTY), text);
-    EXPECT_EQ(TextProperty(peer, box, "WM_NAME"), "Lumbra");
+    EXPECT_EQ(XPropertyText(peer, box, W32_X11_BOX_TEXT_PROPERTY), text);
+    EXPECT_EQ(XPropertyText(peer, box, "WM_NAME"), "Lumbra");
     // Each line of the text, and the button, drawn as the font draws them.
     Spot first, second, ok;
     ASSERT_TRUE(XWaitUntil(peer, [&] {
@@ -250,7 +216,7 @@ TEST_F(X11MessageBox, EachTypeAnswersTheButtonClickedOrTheKeysChoice)
         if (c.label != nullptr) {
             const Spot button = FindText(peer, box, c.label);
             ASSERT_GE(button.x, 0);
-            ClickAt(peer, box, button.x + button.w / 2, button.y + button.h / 2);
+            XClickAt(peer, box, button.x + button.w / 2, button.y + button.h / 2);
         } else {
             for (KeySym key : c.keys) {
                 Key(peer, key);
@@ -267,11 +233,7 @@ TEST_F(X11MessageBox, UnderAWindowManagerTheBoxIsFramedTitledAndHasTheKeys)
 {
     XWindowManager manager;
     ZUVI_REQUIRE_WINDOW_MANAGER(manager);
-    struct Lenient {
-        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-        ~Lenient() { XSetErrorHandler(before); }
-        XErrorHandler before;
-    } lenient;
+    const XLenientErrors lenient;
     AskedBox asked("Le fichier n'a pas pu \xea"
                    "tre enregistr\xe9.",
                    MB_OK | MB_ICONERROR);
@@ -283,7 +245,7 @@ TEST_F(X11MessageBox, UnderAWindowManagerTheBoxIsFramedTitledAndHasTheKeys)
     if (children != nullptr)
         XFree(children);
     EXPECT_NE(parent, root) << "the window manager did not frame the box";
-    EXPECT_EQ(TextProperty(peer, box, "_NET_WM_NAME"), "Lumbra");
+    EXPECT_EQ(XPropertyText(peer, box, "_NET_WM_NAME"), "Lumbra");
     EXPECT_TRUE(XWaitUntil(peer, [&] {
         return FindText(peer, box,
                         "Le fichier n'a pas pu \xea"
