@@ -815,27 +815,12 @@ int Moved(const std::vector<unsigned char>& a, const std::vector<unsigned char>&
 TEST(LumbraProgram, ControlZUndoesADragAGroupAndAMirrorOneStepAKeyAsControlARedoes)
 {
     ZUVI_REQUIRE_XVFB();
-    Display* peer = XOpenDisplay(nullptr);
+    Started started;
+    Display* const peer = started.peer;
     ASSERT_NE(peer, nullptr);
-    struct Lenient {
-        Lenient() : before(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-        ~Lenient() { XSetErrorHandler(before); }
-        XErrorHandler before;
-    } lenient;
-
-    XProgram program(ZUVI_LUMBRA);
-    ASSERT_GT(program.pid, 0);
+    ASSERT_GT(started.program.pid, 0);
     Window main = 0, tools = 0;
-    int height = 0;
-    ASSERT_TRUE(XWaitUntil(peer, [&] {
-        main = Named(peer, "Lumbra");
-        tools = Named(peer, "Outils");
-        XWindowAttributes a;
-        height = main != 0 && XGetWindowAttributes(peer, main, &a) ? a.height : 0;
-        return main != 0 && tools != 0 && Viewable(peer, tools) &&
-               Count(peer, main, 0, 70).tile > 150 &&
-               Count(peer, main, height - 50, height).white > 100;
-    }));
+    ASSERT_TRUE(WaitForMainAndTools(peer, main, tools, false));
     // The page's box the pictures are taken in, below the menus' reach.
     const int kX = 120, kY = 150, kW = 300, kH = 280;
     auto picture = [&] { return Shapes(peer, main, kX, kY, kW, kH); };
@@ -867,7 +852,7 @@ TEST(LumbraProgram, ControlZUndoesADragAGroupAndAMirrorOneStepAKeyAsControlARedo
         int round = 0;
         return XWaitUntil(peer, [&] {
             if (round++ % 50 == 0)
-                ClickAt(peer, tools, x, y);
+                XClickAt(peer, tools, x, y);
             return Pixels(peer, tools, palette.width, palette.height) != before;
         });
     };
@@ -894,7 +879,7 @@ TEST(LumbraProgram, ControlZUndoesADragAGroupAndAMirrorOneStepAKeyAsControlARedo
     // A row of "Objets", chosen with the pointer once it lights up.
     auto objets = [&](int row_y) {
         const int tops = ViewableTopLevels(peer);
-        ClickAt(peer, main, 133, 32);
+        XClickAt(peer, main, 133, 32);
         ASSERT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > tops; }));
         int nudge = 0;
         ASSERT_TRUE(XWaitUntil(peer,
@@ -903,7 +888,7 @@ TEST(LumbraProgram, ControlZUndoesADragAGroupAndAMirrorOneStepAKeyAsControlARedo
                                    return Pixel(peer, main, 225, row_y) == 0x848284ul;
                                }))
             << "the row at " << row_y << " does not light up";
-        ClickAt(peer, main, 165, row_y);
+        XClickAt(peer, main, 165, row_y);
         ASSERT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) == tops; }));
     };
     objets(248);
@@ -940,7 +925,6 @@ TEST(LumbraProgram, ControlZUndoesADragAGroupAndAMirrorOneStepAKeyAsControlARedo
 
     // The document changed: the program, which would ask about saving it,
     // goes with the test.
-    XCloseDisplay(peer);
 }
 
 } // namespace
