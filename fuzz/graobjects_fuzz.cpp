@@ -17,6 +17,7 @@
 #include "app/patterndef.h"
 #include "app/pendef.h"
 #include "app/pulsardef.h"
+#include "fuzz/foundinputs.h"
 #include "fuzz/graharness.h"
 
 #include <cstddef>
@@ -94,6 +95,8 @@ void WriteSeeds(const ZuFuzzStorageRef& storage, const char* dir)
     Zuvi_FuzzWriteSeed(
         dir, "found-phantom",
         std::vector<std::uint8_t>(std::begin(phantom_for_object), std::end(phantom_for_object)));
+    for (const auto& found : Zuvi_FoundDrawingInputs())
+        Zuvi_FuzzWriteSeed(dir, found.first, found.second);
 }
 
 } // namespace

@@ -865,8 +865,10 @@ void ZuStorage::StoreObject(const ZuObjectRef& object)
         return;
     }
     if (phantom) {
+        // Its own data, with what a reader skipped in it, like an object
+        // of the table's; not what was skipped around it.
         format->StoreTag(F::TYP_O_PHANTOM);
-        object.RetRawObject()->StoreInstance(*self_handle);
+        StoreInstanceOf(raw);
         return;
     }
     const bool is_value =
@@ -948,43 +950,48 @@ void ZuStorage::StorePendingData()
         format->StoreTag(F::TYP_O_DATA);
         StoreID(e->id);
         // The table holds the object for the whole run.
-        ZuObject* const obj = e->object.RetRawObject();
-        ZuObjectRef& unknown = index->unknown;
-        const bool has_unknown = obj->GetUnknownData(unknown);
-        if (!has_unknown && storage_infos->unknown_data.IsInvalid() &&
-            storage_infos->absent_blocks == 0) {
-            unknown = nullptr;
-            obj->StoreInstance(*self_handle);
-            continue;
-        }
-        // What an older reader kept of this object is written back in place.
-        const ZuLisTreeRef outer_unknown = storage_infos->unknown_data;
-        std::uint32_t const outer_absent = storage_infos->absent_blocks;
-        storage_infos->unknown_data = static_cast<ZuLisTree*>(nullptr);
-        storage_infos->absent_blocks = 0;
-        if (has_unknown && unknown.Resolve()->IsKindOf(ZuLisTreeRef::RetRuntime())) {
-            ZuLisTreeRef copy;
-            ZuLisTreeRef(unknown)->Clone(copy, ZuLisTreeRef());
-            if (copy.IsValid()) {
-                copy->Rewind();
-                storage_infos->unknown_data = copy;
-            }
-        }
-        unknown = nullptr;
-        struct Restore {
-            StorageInfos* infos;
-            ZuLisTreeRef outer;
-            std::uint32_t absent;
-            ~Restore()
-            {
-                if (infos->unknown_data.IsValid())
-                    infos->unknown_data->Delete();
-                infos->unknown_data = outer;
-                infos->absent_blocks = absent;
-            }
-        } restore{storage_infos, outer_unknown, outer_absent};
-        obj->StoreInstance(*self_handle);
+        StoreInstanceOf(e->object.RetRawObject());
     }
+}
+
+void ZuStorage::StoreInstanceOf(ZuObject* obj)
+{
+    ZuObjectRef& unknown = index->unknown;
+    const bool has_unknown = obj->GetUnknownData(unknown);
+    if (!has_unknown && storage_infos->unknown_data.IsInvalid() &&
+        storage_infos->absent_blocks == 0) {
+        unknown = nullptr;
+        obj->StoreInstance(*self_handle);
+        return;
+    }
+    // What an older reader kept of this object is written back in place;
+    // what it kept of the object around it waits for that object's items.
+    const ZuLisTreeRef outer_unknown = storage_infos->unknown_data;
+    std::uint32_t const outer_absent = storage_infos->absent_blocks;
+    storage_infos->unknown_data = static_cast<ZuLisTree*>(nullptr);
+    storage_infos->absent_blocks = 0;
+    if (has_unknown && unknown.Resolve()->IsKindOf(ZuLisTreeRef::RetRuntime())) {
+        ZuLisTreeRef copy;
+        ZuLisTreeRef(unknown)->Clone(copy, ZuLisTreeRef());
+        if (copy.IsValid()) {
+            copy->Rewind();
+            storage_infos->unknown_data = copy;
+        }
+    }
+    unknown = nullptr;
+    struct Restore {
+        StorageInfos* infos;
+        ZuLisTreeRef outer;
+        std::uint32_t absent;
+        ~Restore()
+        {
+            if (infos->unknown_data.IsValid())
+                infos->unknown_data->Delete();
+            infos->unknown_data = outer;
+            infos->absent_blocks = absent;
+        }
+    } restore{storage_infos, outer_unknown, outer_absent};
+    obj->StoreInstance(*self_handle);
 }
 
 // ---------------------------------------------------------------- reading scalars
@@ -1299,7 +1306,12 @@ void ZuStorage::RestoreObjectItem(ZuObjectRef& result)
         if (!ZuClassFactory::GetClass("ZuPhantom", runtime))
             F::BadData("Wrong data type, cannot restore object", __LINE__);
         ZuObjectRef phantom = ZuClassFactory::New(runtime, Zuvi_app_zone, __LINE__, kSource);
-        phantom.RetRawObject()->RestoreInstance(*self_handle);
+        // A phantom is no object of the table, yet its blocks and what its
+        // reader skips are its own: noted in the object around it, they
+        // would stand before the phantom when that object is written again
+        // (the phantom being one item there), or be left over where the
+        // phantom was read as a scalar.
+        RestoreInstanceOf(phantom.RetRawObject());
         result = phantom;
         return;
     }
@@ -1443,9 +1455,14 @@ void ZuStorage::RestoreObjectData(ObjectEntry* e)
         }
     }
     Raise depth(data_depth);
-    // The table holds the object for the whole run. The recording buffers
-    // of this nesting are those of the objects read before it, emptied.
-    ZuObject* const obj = e->object.RetRawObject();
+    // The table holds the object for the whole run.
+    RestoreInstanceOf(e->object.RetRawObject());
+}
+
+void ZuStorage::RestoreInstanceOf(ZuObject* obj)
+{
+    // The recording buffers of this nesting are those of the objects read
+    // before it, emptied.
     if (index->recording_depth == index->recordings.size()) {
         index->recordings.reserve(index->recordings.size() + 1);
         index->recordings.push_back(new Recording);

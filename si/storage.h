@@ -170,6 +170,10 @@ private:
     void RestoreNewObject(std::uint32_t name_id, std::uint32_t id);
     void CheckType(ZuObjectRef& object, const ZuRuntimeRef& type);
     void RestoreObjectData(ObjectEntry* entry);
+    // An object's StoreInstance (RestoreInstance), with what a reader
+    // skipped in its data written back in place (noted and kept with it).
+    void StoreInstanceOf(ZuObject* obj);
+    void RestoreInstanceOf(ZuObject* obj);
     void RestoreAtomText(const std::string& text, ZuAtomRef& atom);
     void RestoreValueItem(unsigned char tag, ZuObjectRef& object);
     bool FindNameFromSlot(const ZuObjectRef& object, ZuAtomRef& name);

@@ -953,6 +953,109 @@ TEST_F(StoragePhantomTest, APhantomLeadingBackToItselfEndsAndIsRefusedWhereAClas
 
 } // namespace
 
+// ---- phantoms among what a reader skips --------------------------------------
+
+// A later version of the node with one more field, an object, and a number:
+// an older reader skips both, whatever the object is.
+ZU_HANDLE(ZuTestNod3, ZuTestNode)
+class ZuTestNod3 : public ZuTestNode {
+    ZU_CLASS(ZuTestNod3, ZuTestNode)
+public:
+    ZuTestNod3() {}
+    ZuObjectRef extra;
+
+    void Delete() override
+    {
+        extra = nullptr;
+        ZuTestNode::Delete();
+    }
+
+protected:
+    void StoreInstance(const ZuStorageRef& s) override
+    {
+        static ZuStorageSync record("<ZuTestNode value a b name>");
+        ZuObject::StoreInstance(s);
+        s << record << ZuStorageSync::begin << value << a << b << name << extra << 9
+          << ZuStorageSync::end;
+    }
+};
+ZU_CLASS_END(ZuTestNod3)
+ZU_IMPLEMENT_CLASS(ZuTestNod3, "tests/storage", ZU_CLASS_PLAIN)
+
+namespace {
+
+// The bytes with `item` put at the end of the phantom's block, after its
+// last field (is_const, false: 08) and before its end (FD).
+Bytes WithItemInPhantom(Bytes bytes, const Bytes& item)
+{
+    std::size_t const record = Find(bytes, Text("<ZuPhantom"));
+    std::size_t const end = Find(bytes, {0x08, 0xFD}, record);
+    EXPECT_NE(end, std::string::npos);
+    if (end == std::string::npos)
+        return bytes;
+    bytes.insert(bytes.begin() + std::ptrdiff_t(end + 1), item.begin(), item.end());
+    return bytes;
+}
+
+TEST_F(StorageUnknownDataTest, PhantomsAreWrittenBackWhereTheyWereRead)
+{
+    // A newer node holds a phantom, in the field an older reader skips or
+    // in one it reads; the phantom's own block holds an item its reader
+    // skips, or not. Read by the older class and stored again, twice, the
+    // bytes are those read: nothing moves out of the phantom or before it.
+    struct Case {
+        const char* name;
+        bool skipped; // the phantom is in the field the older reader skips
+        bool inside;  // its block holds an item its reader skips
+    } const cases[] = {
+        {"skipped", true, false},
+        {"skipped, with an item it skips", true, true},
+        {"read, with an item it skips", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZuTestNod3Ref root = ZuNew<ZuTestNod3>();
+        root->value = 8;
+        ZuPhantomRef phantom = ZuNew<ZuPhantom>();
+        phantom->Initialise(root, ZuAtomPathRef("some.data"), false);
+        ZuTestNod3Ref newer = ZuNew<ZuTestNod3>();
+        newer->value = 12;
+        (c.skipped ? newer->extra : newer->a) = ZuObjectRef(phantom.RetRawObject());
+        store->StartStoring();
+        store->StoreObject(newer);
+        Bytes written = Renamed(store->Bytes(), "ZuTestNod3", "ZuTestNode");
+        if (c.inside)
+            written = WithItemInPhantom(written, {0x15, 0x07});
+
+        Bytes bytes = written;
+        for (int round = 1; round <= 2; round++) {
+            SCOPED_TRACE(round);
+            store->StartRestoring(bytes);
+            ZuTestNodeRef older;
+            ZuStorageRef(store) >> older;
+            ASSERT_TRUE(older.IsValid());
+            EXPECT_EQ(older->value, 12);
+            EXPECT_EQ(store->Remaining(), 0u);
+            if (!c.skipped) {
+                ASSERT_TRUE(older->a.RetRawObject()->IsA(ZuPhantomRef::RetRuntime()));
+                const ZuPhantom* read = static_cast<ZuPhantom*>(older->a.RetRawObject());
+                EXPECT_TRUE(ZuAtomRef(read->RetPath()->RetString()) == ZuAtomRef("some.data"));
+                EXPECT_EQ(ZuTestNodeRef(read->RetRoot())->value, 8);
+            }
+            store->StartStoring();
+            store->StoreObject(older);
+            bytes = store->Bytes();
+            EXPECT_EQ(bytes, written);
+        }
+        store->StartStoring();
+        newer->Delete();
+        root->Delete();
+        phantom.RetRawObject()->Delete();
+    }
+}
+
+} // namespace
+
 // ---- restoring throws only stream errors -------------------------------------
 
 #include "si/memzone.h"
