@@ -136,6 +136,8 @@ ZuEventMask SpyMask()
     mask.SetBit(ZU_EVENT_PRESS);
     mask.SetBit(ZU_EVENT_RELEASE);
     mask.SetBit(ZU_EVENT_MOTION);
+    // The Escape key closes the menus, whichever window has the keys.
+    mask.SetBit(ZU_EVENT_KEY_DOWN);
     return mask;
 }
 
@@ -1008,6 +1010,17 @@ void ZuMenu::HandleEventSpying()
             if (IsEmpty(data.menus))
                 RemoveSpy();
             data.swallow_events = false;
+        }
+        break;
+    case ZU_EVENT_KEY_DOWN:
+        // Escape closes every menu and goes no further (it is not also a
+        // dialog's cancel). Left open, the menus would take the user's
+        // next press for the press that closes them, and lose it.
+        if (event->RetKey().type == ZU_KEY_ESCAPE && !IsEmpty(data.menus)) {
+            ZuEvent::DropEvent();
+            HideAllMenus();
+            if (!data.swallow_events && IsEmpty(data.menus))
+                RemoveSpy();
         }
         break;
     case ZU_EVENT_MOTION: {

@@ -98,7 +98,8 @@ public:
     virtual void HandlePressNotification(const ZuObjectRef& cell, unsigned index);
     virtual void HandleEnterNotification(const ZuObjectRef& cell, unsigned index);
     virtual void HandleLeaveNotification(const ZuObjectRef& cell, unsigned index);
-    // Every press, release and motion before any window sees it.
+    // Every press, release, motion and key press before any window sees
+    // it.
     virtual void HandleEventSpying();
     // The menu's window was shown, hidden or dragged (torn off).
     virtual void HandleShowNotification();

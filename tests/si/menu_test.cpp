@@ -5,6 +5,7 @@
 // of the window staying with its main responder across all of it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -540,6 +541,90 @@ TEST_F(MenuTest, KeysStayWithTheMainResponderAcrossTheMenus)
     TProbeView::log.clear();
     Tap('A', 0x1E);
     EXPECT_EQ(TProbeView::log, "page:KeyDown page:KeyUp ");
+}
+
+// However a menu of the bar closes (the Escape key, a row chosen, its bar
+// item pressed again), the user's next press acts at once: on the other item of the bar it opens that
+// item's menu, on a control of another window it presses the control.
+TEST_F(MenuTest, ThePressAfterAMenuClosedActsAtOnce)
+{
+    ZuMenuRef bar = Bar();
+    ZuWindowRef palette = NewShownWindow(400, 100, 120, 100);
+    ZuControlRef control = ZuNew<ZuControl>(Zuvi_app_zone);
+    control->SetBox(ZuRect(20, 20, 99, 59));
+    control->SetParent(palette);
+    reports->Watch(control, {"notify_left_button_pressed", "notify_clicked"});
+    auto on_control = [&](unsigned buttons) {
+        double ox = 0, oy = 0;
+        palette->GetWindowOrigin(ox, oy);
+        W32_HeadlessMouse(int(ox + 60), int(oy + 40), buttons);
+        Pump();
+    };
+    auto open_file = [&] {
+        OnItem(bar, 0, 0);
+        OnItem(bar, 0, MK_LBUTTON);
+        OnItem(bar, 0, 0);
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> close;
+        // Commands run; -1 for whatever the bar item's own command does.
+        int runs;
+    };
+    const Way ways[] = {
+        {"Escape",
+         [&] {
+             open_file();
+             Tap(VK_ESCAPE, 0x01);
+         },
+         0},
+        {"a row chosen",
+         [&] {
+             open_file();
+             ASSERT_TRUE(bar->RetOpenSubmenu().IsValid());
+             OnItem(bar->RetOpenSubmenu(), 0, 0);
+             OnItem(bar->RetOpenSubmenu(), 0, MK_LBUTTON);
+             OnItem(bar->RetOpenSubmenu(), 0, 0);
+         },
+         1},
+        {"its bar item again",
+         [&] {
+             open_file();
+             OnItem(bar, 0, MK_LBUTTON);
+             OnItem(bar, 0, 0);
+         },
+         -1},
+    };
+    for (const Way& way : ways) {
+        for (const bool on_bar : {true, false}) {
+            SCOPED_TRACE(std::string(way.what) + (on_bar ? ", then the bar" : ", then a control"));
+            counter->runs = 0;
+            reports->Clear();
+            way.close();
+            EXPECT_TRUE(bar->RetOpenSubmenu().IsInvalid());
+            EXPECT_FALSE(bar->IsInTrackingMode());
+            EXPECT_FALSE(SpyRegistered());
+            if (way.runs >= 0) {
+                EXPECT_EQ(counter->runs, way.runs);
+            }
+
+            if (on_bar) {
+                OnItem(bar, 1, 0);
+                OnItem(bar, 1, MK_LBUTTON);
+                EXPECT_TRUE(bar->RetOpenSubmenu().IsValid() && bar->RetOpenSubmenu()->IsShown());
+                OnItem(bar, 1, 0);
+                OnItem(bar, 1, MK_LBUTTON);
+                OnItem(bar, 1, 0);
+                ASSERT_TRUE(bar->RetOpenSubmenu().IsInvalid());
+            } else {
+                on_control(0);
+                on_control(MK_LBUTTON);
+                on_control(0);
+                EXPECT_NE(reports->log.find("notify_left_button_pressed"), std::string::npos);
+                EXPECT_NE(reports->log.find("notify_clicked"), std::string::npos);
+            }
+        }
+    }
 }
 
 // A press outside every menu closes them all; the press, the motions

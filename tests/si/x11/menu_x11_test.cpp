@@ -1,7 +1,7 @@
 // A menu bar on the X server: a press on a bar item maps its submenu as a
 // tool, top-most window just below the item; a drag into the submenu and
 // a release on a command run it once; a press outside unmaps every menu
-// window and reaches no window.
+// window and reaches no window; the Escape key unmaps them too.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -195,6 +195,39 @@ TEST_F(MenuX11, APressOutsideUnmapsEveryMenuWindowAndReachesNoWindow)
     EXPECT_EQ(reports->log, "");
     EXPECT_EQ(counter->runs, 0);
     EXPECT_FALSE(bar->IsInTrackingMode());
+}
+
+// The Escape key unmaps the open menu; the next press on the bar opens
+// the other item's menu at once.
+TEST_F(MenuX11, EscapeClosesTheMenuAndTheNextPressOpensAnother)
+{
+    ZUVI_REQUIRE_XVFB();
+    ASSERT_TRUE(PumpUntil([&] { return Mapped(XidOf(w)); }));
+    auto press = [&](unsigned index) {
+        int x = 0, y = 0, bottom = 0;
+        Item(bar, index, x, y, bottom);
+        PointerAt(x, y);
+        Settle();
+        Button(true);
+        Settle();
+        Button(false);
+        return PumpUntil([&] {
+            return bar->RetOpenSubmenu().IsValid() &&
+                   Mapped(XidOf(bar->RetOpenSubmenu()->RetMenuWindow()));
+        });
+    };
+    ASSERT_TRUE(press(0));
+    const unsigned long sub = XidOf(bar->RetOpenSubmenu()->RetMenuWindow());
+
+    const KeyCode escape = XKeysymToKeycode(peer, XK_Escape);
+    XTestFakeKeyEvent(peer, escape, True, 0);
+    XTestFakeKeyEvent(peer, escape, False, 0);
+    XFlush(peer);
+    ASSERT_TRUE(PumpUntil([&] { return !Mapped(sub) && bar->RetOpenSubmenu().IsInvalid(); }));
+    EXPECT_FALSE(bar->IsInTrackingMode());
+
+    EXPECT_TRUE(press(1));
+    EXPECT_EQ(counter->runs, 0);
 }
 
 } // namespace
