@@ -26,6 +26,8 @@
 #include "si/winbar.h"
 #include "si/window.h"
 
+#include <vector>
+
 ZU_IMPLEMENT_CLASS(ZuMenu, "si/menu", ZU_CLASS_PLAIN)
 ZU_ENUM_REGISTER(ZuMenuLayoutStyle)
 ZU_ENUM_REGISTER(ZuMenuPopupStyle)
@@ -149,6 +151,29 @@ ZuAtomRef SpyAction()
 ZuAtomRef AppDeactivatedAction()
 {
     return ZuAtomRef("HandleAppDeactivated");
+}
+
+// The pointer left a menu's window with the button held for another
+// menu's window. A cell there still held by the press is never told (its
+// window lost track of it when the pane laid its cells out again on the
+// press), so it would keep the click and ignore its next press: the click
+// ends here, without acting, as on leaving the cell.
+void EndClicksLeftBehind(const ZuViewRef& pane)
+{
+    ZuViewRef cell;
+    if (pane.IsInvalid() || !pane->GetFirstChild(cell))
+        return;
+    while (cell.IsValid()) {
+        ZuControlRef control = AsKind<ZuControlRef>(cell);
+        if (control.IsValid() && control->RetState().TestBit(ZU_VIEW_IS_CLICKED)) {
+            control->ActionOff();
+            control->Display(true);
+        }
+        ZuViewRef next;
+        if (!cell->GetNextSibling(next))
+            break;
+        cell = next;
+    }
 }
 
 void RemoveSpy()
@@ -1028,8 +1053,22 @@ void ZuMenu::HandleEventSpying()
         held.ClearBit(ZU_EV_BUTTON_NONE);
         ZuWindowRef real = AsKind<ZuWindowRef>(event->RetRealWindow());
         if (!held.TestNone() && real.IsValid() && real != data.active_window &&
-            FindRealMenu(data.active_menu, data.active_window))
+            FindRealMenu(data.active_menu, data.active_window)) {
             ZuEvent::HandOverToWindow(ZuObjectRef(data.active_window));
+            // The windows the pointer left no longer see it: their cells
+            // still held by the press end their click.
+            std::vector<ZuMenuRef> left;
+            for (unsigned i = 0;
+                 data.tracking_menus.IsValid() && i < data.tracking_menus->TotalCount(); ++i) {
+                ZuObjectRef held_menu;
+                data.tracking_menus->Get(i, held_menu);
+                ZuMenuRef menu = AsKind<ZuMenuRef>(held_menu);
+                if (menu.IsValid() && menu->RetWindow() != data.active_window)
+                    left.push_back(menu);
+            }
+            for (const ZuMenuRef& menu : left)
+                EndClicksLeftBehind(ZuViewRef(menu->pane));
+        }
         break;
     }
     default:

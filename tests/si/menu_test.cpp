@@ -587,6 +587,15 @@ TEST_F(MenuTest, ThePressAfterAMenuClosedActsAtOnce)
              OnItem(bar->RetOpenSubmenu(), 0, 0);
          },
          1},
+        {"a row chosen by dragging from the bar",
+         [&] {
+             OnItem(bar, 0, 0);
+             OnItem(bar, 0, MK_LBUTTON);
+             ASSERT_TRUE(bar->RetOpenSubmenu().IsValid());
+             OnItem(bar->RetOpenSubmenu(), 0, MK_LBUTTON);
+             OnItem(bar->RetOpenSubmenu(), 0, 0);
+         },
+         1},
         {"its bar item again",
          [&] {
              open_file();
@@ -609,13 +618,18 @@ TEST_F(MenuTest, ThePressAfterAMenuClosedActsAtOnce)
             }
 
             if (on_bar) {
-                OnItem(bar, 1, 0);
-                OnItem(bar, 1, MK_LBUTTON);
-                EXPECT_TRUE(bar->RetOpenSubmenu().IsValid() && bar->RetOpenSubmenu()->IsShown());
-                OnItem(bar, 1, 0);
-                OnItem(bar, 1, MK_LBUTTON);
-                OnItem(bar, 1, 0);
-                ASSERT_TRUE(bar->RetOpenSubmenu().IsInvalid());
+                // Another bar item, then the one whose menu just closed.
+                for (const unsigned item : {1u, 0u}) {
+                    SCOPED_TRACE(item);
+                    OnItem(bar, item, 0);
+                    OnItem(bar, item, MK_LBUTTON);
+                    EXPECT_TRUE(bar->RetOpenSubmenu().IsValid() &&
+                                bar->RetOpenSubmenu()->IsShown());
+                    OnItem(bar, item, 0);
+                    OnItem(bar, item, MK_LBUTTON);
+                    OnItem(bar, item, 0);
+                    ASSERT_TRUE(bar->RetOpenSubmenu().IsInvalid());
+                }
             } else {
                 on_control(0);
                 on_control(MK_LBUTTON);
