@@ -1,7 +1,8 @@
 // A menu bar on the X server: a press on a bar item maps its submenu as a
 // tool, top-most window just below the item; a drag into the submenu and
-// a release on a command run it once; a press outside unmaps every menu
-// window and reaches no window; the Escape key unmaps them too.
+// a release on a command run it once, and the next press on the bar item
+// opens its menu again; a press outside unmaps every menu window and
+// reaches no window; the Escape key unmaps them too.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -164,6 +165,17 @@ TEST_F(MenuX11, ABarOpensItsSubmenuBelowAndADragChoosesACommand)
     Settle();
     EXPECT_EQ(counter->runs, 1);
     EXPECT_FALSE(Mapped(sub));
+
+    // The next press on the same bar item opens its menu at once.
+    PointerAt(x, y);
+    Settle();
+    Button(true);
+    Settle();
+    Button(false);
+    EXPECT_TRUE(PumpUntil([&] {
+        return bar->RetOpenSubmenu().IsValid() &&
+               Mapped(XidOf(bar->RetOpenSubmenu()->RetMenuWindow()));
+    }));
 }
 
 TEST_F(MenuX11, APressOutsideUnmapsEveryMenuWindowAndReachesNoWindow)
