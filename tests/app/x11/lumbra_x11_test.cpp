@@ -189,6 +189,8 @@ struct Started {
         if (peer != nullptr)
             XCloseDisplay(peer);
     }
+    // The program started and its main window and palette shown and painted.
+    bool Shown(Window& main, Window& tools, bool from_root) const;
     const XLenientErrors lenient;
     Display* const peer = XOpenDisplay(nullptr);
     XProgram program{ZUVI_LUMBRA};
@@ -215,6 +217,11 @@ bool WaitForMainAndTools(Display* peer, Window& main, Window& tools, bool from_r
                Count(peer, main, 0, 70, from_root).tile > 150 &&
                Count(peer, main, height - 50, height, from_root).white > 100;
     });
+}
+
+bool Started::Shown(Window& main, Window& tools, bool from_root) const
+{
+    return peer != nullptr && program.pid > 0 && WaitForMainAndTools(peer, main, tools, from_root);
 }
 
 // The dark pixels (a picture's ink) of a box of the bar, from the root:
@@ -517,10 +524,8 @@ TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
     ZUVI_REQUIRE_XVFB();
     Started started;
     Display* const peer = started.peer;
-    ASSERT_NE(peer, nullptr);
-    ASSERT_GT(started.program.pid, 0);
     Window main = 0, tools = 0;
-    ASSERT_TRUE(WaitForMainAndTools(peer, main, tools, false));
+    ASSERT_TRUE(started.Shown(main, tools, false));
 
     // A rectangle drawn on the page (the palette's third button of its
     // first row of tools) changes the document.
@@ -612,10 +617,8 @@ TEST(LumbraProgram, AWindowMovedByTheWindowManagerTakesItsMenusTipsAndPaletteAlo
     ZUVI_REQUIRE_WINDOW_MANAGER(manager);
     Started started;
     Display* const peer = started.peer;
-    ASSERT_NE(peer, nullptr);
-    ASSERT_GT(started.program.pid, 0);
     Window main = 0, tools = 0;
-    ASSERT_TRUE(WaitForMainAndTools(peer, main, tools, true));
+    ASSERT_TRUE(started.Shown(main, tools, true));
     int mx = 0, my = 0, tx = 0, ty = 0;
     Place(peer, main, mx, my);
     Place(peer, tools, tx, ty);
@@ -817,10 +820,8 @@ TEST(LumbraProgram, ControlZUndoesADragAGroupAndAMirrorOneStepAKeyAsControlARedo
     ZUVI_REQUIRE_XVFB();
     Started started;
     Display* const peer = started.peer;
-    ASSERT_NE(peer, nullptr);
-    ASSERT_GT(started.program.pid, 0);
     Window main = 0, tools = 0;
-    ASSERT_TRUE(WaitForMainAndTools(peer, main, tools, false));
+    ASSERT_TRUE(started.Shown(main, tools, false));
     // The page's box the pictures are taken in, below the menus' reach.
     const int kX = 120, kY = 150, kW = 300, kH = 280;
     auto picture = [&] { return Shapes(peer, main, kX, kY, kW, kH); };
