@@ -31,17 +31,6 @@ std::string ClassOf(const ZuObjectRef& o)
     return o.IsValid() ? o->RetRuntime()->RetClassName() : "";
 }
 
-// The same colour on the screen, whose pixels may keep fewer bits.
-bool Near(unsigned a, unsigned b)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-        if (d > 8 || d < -8)
-            return false;
-    }
-    return true;
-}
-
 class DefDlgTest : public ShellTest {
 protected:
     void SetUp() override

@@ -15,6 +15,7 @@
 #include "si/message.h"
 #include "si/rtclass.h"
 #include "si/time.h"
+#include "tests/support/colours.h"
 #include "tests/support/controls.h"
 #include "sd/win32/sd_grailwdo.h"
 #include "w32/headless.h"
@@ -174,15 +175,7 @@ protected:
             W32_HeadlessWindowPixel(screen->RetPrivateWindowInfo()->hwnd, x, y, p);
         return p & 0xFFFFFF;
     }
-    static bool Near(unsigned a, unsigned b)
-    {
-        for (int s = 0; s < 24; s += 8) {
-            int d = int(a >> s & 0xFF) - int(b >> s & 0xFF);
-            if (d > 12 || d < -12)
-                return false;
-        }
-        return true;
-    }
+    static bool Near(unsigned a, unsigned b) { return ::Near(a, b, 12); }
     CTreeNodeRef Layer(int i)
     {
         CTreeNodeRef n;

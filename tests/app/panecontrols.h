@@ -11,19 +11,8 @@
 #include "si/iconrecord.h"
 #include "si/lookman.h"
 #include "si/string.h"
+#include "tests/support/colours.h"
 #include "tests/support/controls.h"
-
-// Whether two 0xRRGGBB colours agree within the rounding of the window's
-// 16-bit surface (8 steps a channel).
-inline bool Near(unsigned a, unsigned b)
-{
-    for (int shift : {0, 8, 16}) {
-        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        if (d > 8 || d < -8)
-            return false;
-    }
-    return true;
-}
 
 class PaneControlTest : public ControlTest {
 protected:

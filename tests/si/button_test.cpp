@@ -11,6 +11,7 @@
 #include "si/lookman.h"
 #include "si/memzone.h"
 #include "si/values.h"
+#include "tests/support/colours.h"
 #include "tests/support/controls.h"
 #include "tests/support/views.h"
 
@@ -231,17 +232,6 @@ namespace {
 // dimmed, 4 x 4.
 const char* const kTwoStates = "T_TwoStates";
 const unsigned kNormalRed = 0x00FF0000u, kDimmedGrey = 0x00808080u;
-
-// The same colour on the screen, whose pixels may keep fewer bits.
-bool Near(unsigned a, unsigned b)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-        if (d > 8 || d < -8)
-            return false;
-    }
-    return true;
-}
 
 class DisabledLookTest : public ButtonTest {
 protected:

@@ -6,6 +6,7 @@
 #include "si/classfactory.h"
 // Last: it brings the X headers, whose macros clash with the library's names.
 #include "tests/si/x11/x11app.h"
+#include "tests/support/colours.h"
 
 #include <X11/Xutil.h>
 
@@ -44,15 +45,6 @@ protected:
     {
         unsigned long p = 0;
         return ScreenColourAt(w, x, y, p) ? p : 0xDEADBEEF;
-    }
-    static bool Near(unsigned long a, unsigned long b)
-    {
-        for (int shift : {0, 8, 16}) {
-            const long d = long((a >> shift) & 0xFF) - long((b >> shift) & 0xFF);
-            if (d > 8 || d < -8)
-                return false;
-        }
-        return true;
     }
 
     ZuWindowRef w;

@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/support/colours.h"
 #include "tests/support/windowmanager.h"
 #include "tests/support/xprogram.h"
 #include "tests/support/xvfb.h"
@@ -23,16 +24,6 @@
 namespace {
 
 auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-bool Near(unsigned long p, unsigned long want)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = int(p >> shift & 0xFF), b = int(want >> shift & 0xFF);
-        if (a - b > 12 || b - a > 12)
-            return false;
-    }
-    return true;
-}
 
 // Counts the pixels of rows [y1, y2) of a window that are near the band
 // grey, black (text), near white (scroller faces), or near the light green
@@ -61,10 +52,10 @@ Counts Count(Display* peer, Window window, int y1, int y2, bool from_root = fals
         for (int x = 0; x < a.width; ++x) {
             const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFFul;
             ++c.all;
-            c.grey += Near(p, 0xC6C3C6);
+            c.grey += Near(p, 0xC6C3C6, 12);
             c.black += p == 0;
             c.white += (p >> 16 & 0xFF) > 0xE8 && (p >> 8 & 0xFF) > 0xE8 && (p & 0xFF) > 0xE8;
-            c.tile += Near(p, 0xE8FADC);
+            c.tile += Near(p, 0xE8FADC, 12);
         }
     XDestroyImage(image);
     return c;
@@ -141,7 +132,7 @@ Bar ReadBar(Display* peer, Window window, unsigned long colour = 0x000080)
         return bar;
     auto is_bar = [&](int x, int y) {
         const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFFul;
-        return Near(p, colour);
+        return Near(p, colour, 12);
     };
     for (int y = 0; y < 40; ++y)
         if (is_bar(a.width / 2, y)) {
