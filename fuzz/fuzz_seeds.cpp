@@ -214,23 +214,6 @@ bool WriteArchive(const std::string& name, const ZuObjectRef& object)
     }
 }
 
-// One object through a plain storage, followed by the number the storage
-// target reads after each object.
-bool WriteStorage(const ZuSeedStorageRef& storage, const std::string& name,
-                  const ZuObjectRef& object)
-{
-    storage->Start();
-    try {
-        storage->StoreObject(object);
-        storage->StoreInt(0);
-        storage->Stop();
-    } catch (const ZuException&) {
-        storage->Stop();
-        return false;
-    }
-    return WriteFile(name, storage->bytes);
-}
-
 // Every occurrence of `from` in the bytes becomes `to`; how many there were.
 unsigned Replace(std::vector<unsigned char>& bytes, const std::string& from, const std::string& to)
 {
@@ -262,6 +245,15 @@ std::vector<unsigned char> Stored(const ZuSeedStorageRef& storage, const ZuObjec
         return {};
     }
     return storage->bytes;
+}
+
+// One object through a plain storage, followed by the number the storage
+// target reads after each object.
+bool WriteStorage(const ZuSeedStorageRef& storage, const std::string& name,
+                  const ZuObjectRef& object)
+{
+    const std::vector<unsigned char> bytes = Stored(storage, object);
+    return !bytes.empty() && WriteFile(name, bytes);
 }
 
 // Well-formed records that describe something harmful, by name.
