@@ -487,6 +487,8 @@ public:
     // ---- Sample files: a save that failed, told as a failed document save
     // is (the file and the cause, in the program's message box).
     void ShowSaveFailure(const ZuStringRef& name);
+    // A sample file that could not be read whole, told the same way.
+    void ShowSampleOpenFailure(const ZuStringRef& name);
     // The command of the samples palette: the palette takes this view's
     // document and comes to the front (app/pageview_samples.cpp).
     bool ShowSampleDlg();
