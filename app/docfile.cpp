@@ -1,8 +1,11 @@
 #include "app/docfile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "si/archive.h"
 #include "si/classfactory.h"
@@ -10,6 +13,7 @@
 #include "si/except.h"
 #include "si/fileread.h"
 #include "si/filewrite.h"
+#include "si/stream.h"
 
 // The archive the program's files are read through. The format holds no
 // check of its bytes, so a damaged number reads as another value; one that
@@ -33,7 +37,39 @@ public:
 ZU_CLASS_END(CFileArchive)
 ZU_IMPLEMENT_CLASS(CFileArchive, "app/docfile", ZU_CLASS_PLAIN)
 
+// Bytes in memory as a stream: what is written is appended, and reading
+// gives the bytes from the first on. A save gathers its archive in one, to
+// read it back before any of it goes to the file.
+ZU_HANDLE(CMemoryStream, ZuStream)
+class CMemoryStream : public ZuStream {
+    ZU_CLASS(CMemoryStream, ZuStream)
+public:
+    CMemoryStream() {}
+    unsigned Write(const void* data, unsigned size) override
+    {
+        const unsigned char* const from = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.end(), from, from + size);
+        return size;
+    }
+    unsigned Read(void* data, unsigned size) override
+    {
+        const std::size_t n = std::min<std::size_t>(size, bytes.size() - read);
+        if (n)
+            std::memcpy(data, bytes.data() + read, n);
+        read += n;
+        return unsigned(n);
+    }
+    bool Sync() override { return true; }
+    std::vector<unsigned char> bytes;
+    std::size_t read = 0;
+};
+ZU_CLASS_END(CMemoryStream)
+ZU_IMPLEMENT_CLASS(CMemoryStream, "app/docfile", ZU_CLASS_PLAIN)
+
 namespace {
+
+// Why this thread's last save failed: its file did not read back.
+thread_local bool not_read_back = false;
 
 bool IsBareName(const ZuStringRef& name)
 {
@@ -68,10 +104,43 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
     }
 }
 
+// Restores through `body` from the archive on the stream, then lets the
+// restored objects finish awaking; false when the reading fails.
+bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body)
+{
+    const ZuArchiveRef archive(ZuObjectRef(ZuNew<CFileArchive>()));
+    bool read = false;
+    try {
+        archive->SetInput(in);
+        body(archive);
+        archive->FinallyAwake();
+        read = true;
+    } catch (const ZuExcStream&) {
+    } catch (const std::bad_alloc&) {}
+    archive->Reset();
+    return read;
+}
+
+// Reads what `read_back` restores from the gathered archive, as an opening
+// of its file does, then drops it; false when the reading fails.
+bool ReadBack(const CMemoryStreamRef& gathered,
+              const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back)
+{
+    std::vector<ZuObjectRef> made;
+    const bool read = ReadArchive(gathered, [&](const ZuStorageRef& s) { read_back(s, made); });
+    for (const ZuObjectRef& object : made)
+        if (object.IsValid())
+            object->Delete();
+    return read;
+}
+
 } // namespace
 
-bool WriteArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body)
+bool WriteArchiveFile(
+    const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
+    const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back)
 {
+    not_read_back = false;
     if (name.IsInvalid())
         return false;
     const ZuFileWriteRef out = ZuNew<ZuFileWrite>();
@@ -83,9 +152,30 @@ bool WriteArchiveFile(const ZuStringRef& name, const std::function<void(const Zu
     }
     const ZuArchiveRef archive = ZuNew<ZuArchive>();
     try {
-        archive->SetOutput(out);
-        body(archive);
-        archive->Reset();
+        if (read_back) {
+            // The archive is gathered and read back whole, as an opening
+            // reads its file, before any of it goes to the file: a file the
+            // program could not open again is no save, whatever refuses it.
+            const CMemoryStreamRef gathered = ZuNew<CMemoryStream>();
+            archive->SetOutput(gathered);
+            body(archive);
+            archive->Reset();
+            if (!ReadBack(gathered, read_back)) {
+                out->Abandon();
+                not_read_back = true;
+                return false;
+            }
+            for (std::size_t at = 0; at < gathered->bytes.size();) {
+                const unsigned piece =
+                    unsigned(std::min<std::size_t>(gathered->bytes.size() - at, 1u << 30));
+                out->Write(gathered->bytes.data() + at, piece);
+                at += piece;
+            }
+        } else {
+            archive->SetOutput(out);
+            body(archive);
+            archive->Reset();
+        }
         // Closing syncs the new file and renames it over the name.
         out->Close();
         return true;
@@ -96,6 +186,11 @@ bool WriteArchiveFile(const ZuStringRef& name, const std::function<void(const Zu
     return false;
 }
 
+bool ArchiveSaveNotReadBack()
+{
+    return not_read_back;
+}
+
 bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
                      bool beside_program)
 {
@@ -104,16 +199,7 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
     const ZuFileReadRef in = ZuNew<ZuFileRead>();
     if (!OpenInput(in, name, beside_program))
         return false;
-    const ZuArchiveRef archive(ZuObjectRef(ZuNew<CFileArchive>()));
-    bool read = false;
-    try {
-        archive->SetInput(in);
-        body(archive);
-        archive->FinallyAwake();
-        read = true;
-    } catch (const ZuExcStream&) {
-    } catch (const std::bad_alloc&) {}
-    archive->Reset();
+    const bool read = ReadArchive(in, body);
     in->Close();
     return read;
 }

@@ -4,7 +4,9 @@
 // Writing is atomic: the archive goes to a temporary file beside the name,
 // which is synced and renamed over the name only when everything was
 // written; on any failure the temporary file is removed, the old file stays
-// byte for byte, and the answer is false.
+// byte for byte, and the answer is false. A save that asks for it first
+// reads its archive back as an opening of the file would, and writes
+// nothing when that fails.
 //
 // Reading gives false for a file that cannot be opened, that is not an
 // archive, or whose content is cut short or corrupt; the caller then drops
@@ -15,13 +17,24 @@
 #define LUMBRA_APP_DOCFILE_H
 
 #include <functional>
+#include <vector>
 
 #include "si/storage.h"
 #include "si/string.h"
 
-// Stores through `body` into an archive written to the file.
-bool WriteArchiveFile(const ZuStringRef& name,
-                      const std::function<void(const ZuStorageRef&)>& body);
+// Stores through `body` into an archive written to the file. With
+// `read_back`, the archive is gathered in memory first and `read_back`
+// restores from it what an opening of the file restores, putting each
+// object it made in the vector (what it made is dropped afterwards); when
+// that fails (a stream error, as an opening meets one) nothing is written,
+// the old file stays, and the answer is false.
+bool WriteArchiveFile(
+    const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
+    const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back);
+
+// Whether the last WriteArchiveFile of this thread failed because the file
+// it wrote did not read back (rather than because it could not be written).
+bool ArchiveSaveNotReadBack();
 
 // Restores through `body` from the archive in the file, then lets the
 // restored objects finish awaking. With beside_program, a bare name (no

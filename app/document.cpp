@@ -240,20 +240,34 @@ bool CDocument::BuildSampleFileName(ZuStringRef& name)
     return true;
 }
 
+namespace {
+
+// The six lists of a sample file, as an opening reads them.
+void ReadSampleLists(const ZuStorageRef& s, CSampleListRef (&read)[CDocument::SAMPLE_LISTS])
+{
+    for (CSampleListRef& list : read) {
+        s >> list;
+        if (list.IsInvalid())
+            Zuvi_StorageFormat::BadData("Sample file: a list is missing", __LINE__);
+    }
+}
+
+// A document file's document, as an opening reads it.
+void ReadDocument(const ZuStorageRef& s, CDocumentRef& doc)
+{
+    s >> doc;
+    if (doc.IsInvalid())
+        Zuvi_StorageFormat::BadData("Document file: no document", __LINE__);
+}
+
+} // namespace
+
 bool CDocument::ReadSamples(ZuStringRef& name)
 {
     BuildSampleFileName(name);
     CSampleListRef read[SAMPLE_LISTS];
     const bool ok = ReadArchiveFile(
-        name,
-        [&read](const ZuStorageRef& s) {
-            for (CSampleListRef& list : read) {
-                s >> list;
-                if (list.IsInvalid())
-                    Zuvi_StorageFormat::BadData("Sample file: a list is missing", __LINE__);
-            }
-        },
-        true);
+        name, [&read](const ZuStorageRef& s) { ReadSampleLists(s, read); }, true);
     if (!ok) {
         // What was read goes; the document keeps its lists.
         for (const CSampleListRef& list : read)
@@ -273,10 +287,22 @@ bool CDocument::WriteSamples(ZuStringRef& name)
     for (const CSampleListRef& list : sample_lists)
         if (list.IsInvalid())
             return false;
-    const bool ok = WriteArchiveFile(name, [this](const ZuStorageRef& s) {
-        for (CSampleListRef const& list : sample_lists)
-            s << list;
-    });
+    const bool ok = WriteArchiveFile(
+        name,
+        [this](const ZuStorageRef& s) {
+            for (CSampleListRef const& list : sample_lists)
+                s << list;
+        },
+        [](const ZuStorageRef& s, std::vector<ZuObjectRef>& made) {
+            CSampleListRef read[SAMPLE_LISTS];
+            try {
+                ReadSampleLists(s, read);
+            } catch (...) {
+                made.assign(std::begin(read), std::end(read));
+                throw;
+            }
+            made.assign(std::begin(read), std::end(read));
+        });
     if (ok)
         SetSampleFileName(name);
     return ok;
@@ -287,13 +313,19 @@ bool CDocument::WriteSamples(ZuStringRef& name)
 bool CDocument::WriteFile(const ZuStringRef& name)
 {
     const CDocumentRef self(this);
-    return WriteArchiveFile(name, [&self](const ZuStorageRef& s) { s << self; });
+    return WriteArchiveFile(
+        name, [&self](const ZuStorageRef& s) { s << self; },
+        [](const ZuStorageRef& s, std::vector<ZuObjectRef>& made) {
+            CDocumentRef doc;
+            ReadDocument(s, doc);
+            made.push_back(doc);
+        });
 }
 
 CDocumentRef CDocument::ReadFile(const ZuStringRef& name)
 {
     CDocumentRef doc;
-    if (!ReadArchiveFile(name, [&doc](const ZuStorageRef& s) { s >> doc; })) {
+    if (!ReadArchiveFile(name, [&doc](const ZuStorageRef& s) { ReadDocument(s, doc); })) {
         // Read whole but refused when awaking: what it holds goes.
         if (doc.IsValid())
             doc->Delete();

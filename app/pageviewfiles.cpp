@@ -9,6 +9,7 @@
 // the whole file was read. Either failure is told in a message box that
 // names the file and the cause.
 #include "app/app.h"
+#include "app/docfile.h"
 #include "app/filenamedlg.h"
 #include "app/pageview.h"
 #include "app/questiondlg.h"
@@ -113,6 +114,12 @@ const char* SaveCause(const ZuStringRef& name)
            "s refus\xe9 ou disque plein)";
 }
 
+// Why a save failed when the written file did not read back (the old file,
+// if any, is still there).
+const char* const kNotReadBack = "le fichier \xe9"
+                                 "crit n'a pas pu \xea"
+                                 "tre relu";
+
 // Why an opening failed; `incomplete` when the file is there and readable.
 const char* OpenCause(const ZuStringRef& name,
                       const char* incomplete = "ce n'est pas un document Lumbra complet")
@@ -176,7 +183,7 @@ void CPageView::ShowSaveFailure(const ZuStringRef& name)
 {
     ShowFileError(" n'a pas pu \xea"
                   "tre enregistr\xe9 : ",
-                  name, SaveCause(name));
+                  name, ArchiveSaveNotReadBack() ? kNotReadBack : SaveCause(name));
 }
 
 void CPageView::ShowSampleOpenFailure(const ZuStringRef& name)

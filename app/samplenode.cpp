@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/graobject.h"
 #include "app/misc.h"
 #include "si/classfactory.h"
 #include "si/error.h"
@@ -128,6 +129,11 @@ void CSampleNode::RestoreInstance(const ZuStorageRef& s)
 {
     ZuObject::RestoreInstance(s);
     s >> ZuStorageSync::begin >> name >> definitions >> kind >> object_class >> ZuStorageSync::end;
+    // The class is one the sample's preview can make: a stored name of any
+    // other class (or of none registered) leaves the sample without one.
+    if (object_class.IsValid() &&
+        (!object_class->IsKindOf(CGraObjectRef::RetRuntime()) || object_class->IsAbstract()))
+        object_class = ZuRuntimeRef();
     Zuvi_Trace("CSampleNode::RestoreInstance %.900s\n", TextOf(name).c_str());
 }
 

@@ -4,9 +4,11 @@
 // "Forme", 36 "Mise en page", 37 "Tout") and a class attached to it.
 //
 // Stored record (after the object part): begin, the name (a string object),
-// the definitions (a CList, newest first), Int kind, the class (an object),
-// end. A stored sample whose definitions are missing or are not
-// definitions is refused as corrupt input.
+// the definitions (a CList, newest first), Int kind, the class (a class
+// handle: the class's name, or null), end. A stored sample whose
+// definitions are missing or are not definitions is refused as corrupt
+// input; a class that is not a registered drawing class one can make reads
+// as none (the preview then picks one from the definitions).
 #ifndef LUMBRA_APP_SAMPLENODE_H
 #define LUMBRA_APP_SAMPLENODE_H
 

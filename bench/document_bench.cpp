@@ -3,11 +3,14 @@
 // and storing the same bytes in memory, where the storage takes them in
 // place: what the file path adds to the storage's own work. The files lie
 // in /dev/shm where there is one (the save's sync then costs nothing) and
-// in the system's temporary folder (a disk, where the sync counts). The
+// in the system's temporary folder (a disk, where the sync counts). A save
+// reads its file back before the file replaces the old one: the save
+// without that check is timed beside it. The
 // route a user waits for, from the document file to a 150 dpi PNG, is timed
 // as a whole program and inside this one, beside the interpreter's own
 // program rendering the same PostScript; the port's own share of it, the
 // drawing into a context that runs nothing, is timed alone.
+#include "app/docfile.h"
 #include "bench/docshapes.h"
 #include "si/classfactory.h"
 #include "si/except.h"
@@ -179,12 +182,27 @@ void BM_RestoreDocumentMemory(benchmark::State& state)
     Counters(state);
 }
 
+// The save a user makes: written, read back whole, then put in place.
 void BM_SaveDocumentFile(benchmark::State& state)
 {
     Fixture& f = Shared();
     const ZuStringRef name(FileName(state.range(0) != 0).c_str());
     for (auto _ : state)
         if (!f.document->WriteFile(name))
+            state.SkipWithError("document not written");
+    Counters(state);
+}
+
+// The same save without reading the file back: what the check adds is the
+// difference, to be set beside the opening of the same file.
+void BM_SaveDocumentFileUnchecked(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const ZuStringRef name(FileName(state.range(0) != 0).c_str());
+    const CDocumentRef& document = f.document;
+    for (auto _ : state)
+        if (!WriteArchiveFile(
+                name, [&document](const ZuStorageRef& s) { s << document; }, nullptr))
             state.SkipWithError("document not written");
     Counters(state);
 }
@@ -313,6 +331,7 @@ BENCHMARK(BM_OpenAndExportPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenDocumentFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreDocumentMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDocumentFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocumentFileUnchecked)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // The same into a memory storage made for the run, as each save makes its
 // archive: the reused storage above keeps its tables' memory warm from one
 // run to the next, which no save has.

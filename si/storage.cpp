@@ -31,6 +31,29 @@ ZU_IMPLEMENT_CLASS(ZuStorage, "si/storage", ZU_CLASS_ABSTRACT)
 // Every diagnostic of the persistence engine names this source.
 static const char* const kSource = "si/storage";
 
+// What a class handle written by earlier versions reads into: they wrote
+// the class record itself, with the object part of its data and nothing
+// that names the class it describes. The stub takes that data and stands
+// for no class. Only the storage makes one, for a class handle.
+ZU_HANDLE(ZuClassRecordStub, ZuObject)
+class ZuClassRecordStub : public ZuObject {
+    ZU_CLASS(ZuClassRecordStub, ZuObject)
+public:
+    ZuClassRecordStub() {}
+};
+ZU_CLASS_END(ZuClassRecordStub)
+ZU_IMPLEMENT_CLASS(ZuClassRecordStub, "si/storage", ZU_CLASS_NOT_STORED)
+
+namespace {
+
+// Whether an object read as `type` is a class handle.
+bool IsClassHandle(const ZuRuntimeRef& type)
+{
+    return type.RetRawObject() && type.RetRawObject() == ZuRuntimeRef::RetRuntime().RetRawObject();
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- records
 
 struct ZuStorage::StorageInfos {
@@ -315,6 +338,9 @@ struct ZuStorage::Index {
     std::size_t recording_depth = 0;
     // Receives an object's unknown data for a moment while it is written.
     ZuObjectRef unknown;
+    // Set while the new record read next stands where a class handle is
+    // read: RestoreNewObject takes it.
+    bool class_handle_record = false;
     ~Index()
     {
         for (Recording* r : recordings)
@@ -898,6 +924,13 @@ void ZuStorage::StoreObject(const ZuObjectRef& object)
         StoreAtom(ZuAtomRef(object));
         return;
     }
+    if (info->own_answers) {
+        // A class handle: the record is the running program's and cannot be
+        // made from bytes; the class it describes travels as its name, which
+        // the reader looks up among its own classes.
+        StoreAtom(ZuAtomRef(static_cast<const ZuRuntime*>(obj)->RetClassName()));
+        return;
+    }
     StoreReference(raw, obj, *info);
     StorePendingData();
 }
@@ -1157,6 +1190,7 @@ void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
     ZuObject* held = nullptr;
     Deferred<ZuObjectRef> result;
     SelfScope self(this);
+    const bool class_handle = IsClassHandle(type);
     try {
         Raise nesting(restore_nesting);
         const unsigned char tag = format->PeekTag();
@@ -1165,10 +1199,37 @@ void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
         if (tag == F::TYP_NULL) {
             // The empty link: nothing to convert, nothing pending.
             format->RestoreTag();
+        } else if (class_handle &&
+                   (tag == F::TYP_ATOM || tag == F::TYP_ATOM_ID || tag == F::TYP_ATOM_OLD)) {
+            // A class handle is the class's name: the class of that name
+            // registered here, or no class; nothing is made.
+            if (tag == F::TYP_ATOM_OLD)
+                format->RestoreTag();
+            ZuAtomRef name;
+            RestoreAtomInto(&name);
+            ZuRuntimeRef runtime;
+            if (name.IsInvalid() || !ZuClassFactory::GetClass(name, runtime))
+                runtime = ZuRuntimeRef();
+            result.Make(runtime);
         } else if (tag == F::TYP_O_NEW_CLASS || tag == F::TYP_O_NEW || tag == F::TYP_O_AGAIN ||
                    tag == F::TYP_O_DATA) {
             format->RestoreTag();
-            held = RestoreTableItem(tag);
+            {
+                // A new record met where a class handle is read is told so
+                // (the flag goes with the record, not with what it reads).
+                struct ClassHandleRecord {
+                    bool& flag;
+                    ~ClassHandleRecord() { flag = false; }
+                } scope{index->class_handle_record};
+                scope.flag = class_handle && (tag == F::TYP_O_NEW_CLASS || tag == F::TYP_O_NEW);
+                held = RestoreTableItem(tag);
+            }
+            if (class_handle && held && held->IsKindOf(ZuClassRecordStubRef::RetRuntime())) {
+                // A class handle written as the record itself, as earlier
+                // versions did: the record names no class, the handle none.
+                result.Make();
+                held = nullptr;
+            }
             // The pending data loop follows references only, at the same
             // points as the writer's: a null, a value or an atom met while a
             // string's data is read must not pull the data of other objects
@@ -1383,6 +1444,9 @@ ZuObject* ZuStorage::RestoreTableItem(unsigned char tag)
 
 void ZuStorage::RestoreNewObject(std::uint32_t name_id, std::uint32_t id)
 {
+    // Whether this record stands where a class handle is read.
+    const bool class_handle = index->class_handle_record;
+    index->class_handle_record = false;
     const char* name;
     std::size_t length;
     ResolveName(name_id, name, length);
@@ -1405,8 +1469,18 @@ void ZuStorage::RestoreNewObject(std::uint32_t name_id, std::uint32_t id)
     // (the application, a manager, a port or window of the screen, a
     // cursor), is refused before it is made: its constructor may need what
     // is not running, or change the program's state.
-    if (!runtime->IsStorable())
-        F::BadData("Class cannot be restored from storage data", __LINE__);
+    if (!runtime->IsStorable()) {
+        // Where a class handle is read, the record of the class record's
+        // own class is how earlier versions wrote a handle. Its data
+        // (the object part alone) goes to a stub, which stands for no
+        // class; no class record is made.
+        if (!class_handle || runtime.RetRawObject() != ZuRuntimeRef::RetRuntime().RetRawObject())
+            F::BadData("Class cannot be restored from storage data", __LINE__);
+        ZuObject* const stub =
+            Zuvi_NewToFill(ZuClassRecordStubRef::RetRuntime(), RetMemZone(), __LINE__, kSource);
+        NewEntry(stub, stub->Resolve(), false);
+        return;
+    }
     // Atoms always travel as atom items, never as object records.
     if (std::strcmp(name, "ZuAtom") == 0)
         F::BadData("Wrong data type, cannot restore object", __LINE__);

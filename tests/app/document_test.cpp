@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/docfile.h"
 #include "app/document.h"
+#include "app/graarc.h"
+#include "app/grarect.h"
 #include "app/ichangeunit.h"
 #include "app/misc.h"
 #include "app/treeit.h"
@@ -39,6 +42,18 @@ public:
 ZU_CLASS_END(UnitFollower)
 ZU_IMPLEMENT_CLASS(UnitFollower, "tests/app/document_test", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_INTERFACE(UnitFollower, IChangeUnit)
+
+// An object the storage writes without a word and refuses to read back:
+// its class cannot be stored. Planted in a document, it makes a file that
+// no opening reads.
+ZU_HANDLE(TUnreadableRecord, ZuObject)
+class TUnreadableRecord : public ZuObject {
+    ZU_CLASS(TUnreadableRecord, ZuObject)
+public:
+    TUnreadableRecord() {}
+};
+ZU_CLASS_END(TUnreadableRecord)
+ZU_IMPLEMENT_CLASS(TUnreadableRecord, "tests/app/document_test", ZU_CLASS_NOT_STORED)
 
 namespace {
 
@@ -704,6 +719,89 @@ TEST_F(CDocumentFileTest, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(
         (std::vector<std::string>{"default.sample", "doc.lumbra", "folder.sample", "old.sample"}),
         Names());
+}
+
+TEST_F(CDocumentFileTest, AWrittenFileThatDoesNotReadBackKeepsTheOldFile)
+{
+    CDocumentRef doc = NewDocument();
+    doc->GetSampleList(4)->InsertNew(0);
+    ZuStringRef samples("mine.sample");
+    ASSERT_TRUE(doc->WriteSamples(samples));
+    ASSERT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+    const std::string old_document = Slurp("doc.lumbra");
+    const std::string old_samples = Slurp("mine.sample");
+    const auto names = Names();
+    // A record the reading refuses, in the document and in a sample list.
+    doc->SetAttribute("plant", ZuNew<TUnreadableRecord>());
+    doc->GetSampleList(4)->SetAttribute("plant", ZuNew<TUnreadableRecord>());
+    DebugCapture quiet;
+    EXPECT_FALSE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+    EXPECT_TRUE(ArchiveSaveNotReadBack());
+    ZuStringRef other("other");
+    EXPECT_FALSE(doc->WriteSamples(samples));
+    EXPECT_TRUE(ArchiveSaveNotReadBack());
+    EXPECT_FALSE(doc->WriteSamples(other));
+    EXPECT_EQ(old_document, Slurp("doc.lumbra"));
+    EXPECT_EQ(old_samples, Slurp("mine.sample"));
+    // No new file and no temporary file left.
+    EXPECT_EQ(names, Names());
+    // A save that fails for another reason says so.
+    std::filesystem::create_directory("folder.lumbra");
+    EXPECT_FALSE(doc->WriteFile(ZuStringRef("folder.lumbra")));
+    EXPECT_FALSE(ArchiveSaveNotReadBack());
+    // Without the plant both save again.
+    doc->RemoveAttribute("plant", 0);
+    doc->GetSampleList(4)->RemoveAttribute("plant", 0);
+    EXPECT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+    EXPECT_TRUE(doc->WriteSamples(samples));
+    EXPECT_FALSE(ArchiveSaveNotReadBack());
+}
+
+TEST_F(CDocumentFileTest, ASamplesClassComesBackThroughBothFiles)
+{
+    // The class a sample was made with ("Créer" gives the class of the
+    // selection's kinds), through a document file and a sample file.
+    CDocumentRef doc = NewDocument();
+    const CSampleListRef shapes = doc->GetSampleList(4);
+    const ZuRuntimeRef* const classes[] = {&CGraRectRef::RetRuntime(), &CGraArcRef::RetRuntime(),
+                                           &CGraRectRef::RetRuntime(), nullptr};
+    for (int i = 0; i < 4; ++i) {
+        shapes->InsertNew(i);
+        if (classes[i])
+            shapes->SetObject(i, *classes[i]);
+    }
+    // A registered class that is no drawing class, and an abstract one,
+    // read as none: the preview could make nothing of them.
+    shapes->InsertNew(4);
+    shapes->SetObject(4, CSampleListRef::RetRuntime());
+    shapes->InsertNew(5);
+    shapes->SetObject(5, CGraObjectRef::RetRuntime());
+    ZuStringRef samples("mine");
+    ASSERT_TRUE(doc->WriteSamples(samples));
+    ASSERT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+    DebugCapture quiet;
+    CDocumentRef back = CDocument::ReadFile(ZuStringRef("doc.lumbra"));
+    ASSERT_TRUE(back.IsValid());
+    const CSampleListRef read_with_document = back->GetSampleList(4);
+    ASSERT_TRUE(back->ReadSamples(samples));
+    ASSERT_FALSE(back->GetSampleList(4) == read_with_document);
+    // The lists read with the document, and those of the sample file.
+    CDocumentRef from_file = CDocument::ReadFile(ZuStringRef("doc.lumbra"));
+    ASSERT_TRUE(from_file.IsValid());
+    for (const CDocumentRef& d : {back, from_file}) {
+        const CSampleListRef list = d->GetSampleList(4);
+        ASSERT_EQ(6, list->Count());
+        for (int i = 0; i < 4; ++i) {
+            if (classes[i])
+                EXPECT_TRUE(list->GetObject(i) == *classes[i]) << i;
+            else
+                EXPECT_TRUE(list->GetObject(i).IsInvalid()) << i;
+        }
+        EXPECT_TRUE(list->GetObject(4).IsInvalid());
+        EXPECT_TRUE(list->GetObject(5).IsInvalid());
+    }
+    back->Delete();
+    from_file->Delete();
 }
 
 // ---------------------------------------------------------------- default.sample

@@ -28,6 +28,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// An object the storage writes and refuses to read back: its class cannot
+// be stored.
+ZU_HANDLE(TUnreadableInView, ZuObject)
+class TUnreadableInView : public ZuObject {
+    ZU_CLASS(TUnreadableInView, ZuObject)
+public:
+    TUnreadableInView() {}
+};
+ZU_CLASS_END(TUnreadableInView)
+ZU_IMPLEMENT_CLASS(TUnreadableInView, "tests/app/pageviewfiles_test", ZU_CLASS_NOT_STORED)
+
 namespace {
 
 class PageViewFilesTest : public ShellTest {
@@ -601,4 +612,47 @@ TEST_F(PageViewFilesTest, AnAccentedNameIsSavedInUtf8AndNamesOnTheDiskOpenAsList
     EXPECT_NE(Title().find("caf\xe9.lumbra"), std::string::npos) << Title();
     // Nothing was written under another name meanwhile.
     EXPECT_EQ(DiskNames(scratch.Path()).size(), 4u);
+}
+
+TEST_F(PageViewFilesTest, AFileThatDoesNotReadBackIsNoSave)
+{
+    CPageViewRef view = View();
+    AddObject();
+    const std::string kept = Path("garde.lumbra");
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef(kept.c_str())));
+    const std::string old = FileBytes(kept);
+    AddObject();
+    // Whatever makes the written file unreadable, here a record the
+    // reading refuses, the save is refused: the old file, the name and the
+    // changes stay, and the box says why.
+    view->RetDocument()->SetAttribute("plant", ZuNew<TUnreadableInView>());
+    for (const std::string& name : {kept, Path("neuf.lumbra")}) {
+        SCOPED_TRACE(name);
+        DebugCapture capture;
+        EXPECT_FALSE(view->SaveDocument(ZuStringRef(name.c_str())));
+        EXPECT_TRUE(view->RetDocument()->IsModified());
+        EXPECT_EQ(Latin(view->RetFileName()), kept);
+        EXPECT_EQ(Title(), "Lumbra - " + kept);
+        EXPECT_FALSE(Shown(app->RetQuestionWait()->RetWindow()));
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text, "Le fichier " + name +
+                                              " n'a pas pu \xea"
+                                              "tre enregistr\xe9 : le fichier \xe9"
+                                              "crit n'a pas pu \xea"
+                                              "tre relu.");
+        EXPECT_EQ(capture.LastBox().caption, "Lumbra");
+    }
+    EXPECT_EQ(FileBytes(kept), old);
+    // No new document and no temporary file is left in the folder.
+    EXPECT_EQ(DiskNames(scratch.Path()), std::set<std::string>{"garde.lumbra"});
+    if (DIR* dir = opendir(scratch.Path().c_str())) {
+        while (const dirent* e = readdir(dir))
+            EXPECT_EQ(std::string(e->d_name).find(".saving"), std::string::npos) << e->d_name;
+        closedir(dir);
+    }
+    // Once the document reads again, it saves.
+    view->RetDocument()->RemoveAttribute("plant", 0);
+    EXPECT_TRUE(view->SaveDocument(ZuStringRef(kept.c_str())));
+    EXPECT_FALSE(view->RetDocument()->IsModified());
+    EXPECT_NE(FileBytes(kept), old);
 }

@@ -20,6 +20,7 @@
 #include "app/treenode.h"
 #include "si/rtclass.h"
 #include "tests/app/panecontrols.h"
+#include "tests/app/savedsamples.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/scratchdir.h"
@@ -69,6 +70,17 @@ ZU_IMPLEMENT_CLASS(TSampleDefDlg, "tests/app/sampledlg_test", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_INTERFACE(TSampleDefDlg, IDefDlg)
 ZU_IMPLEMENT_INTERFACE(TSampleDefDlg, IDefDlgUse)
 ZU_EXPORT_ACTOR(TSampleDefDlg, OnClickTab)
+
+// An object the storage writes and refuses to read back: its class cannot
+// be stored.
+ZU_HANDLE(TUnreadableSample, ZuObject)
+class TUnreadableSample : public ZuObject {
+    ZU_CLASS(TUnreadableSample, ZuObject)
+public:
+    TUnreadableSample() {}
+};
+ZU_CLASS_END(TUnreadableSample)
+ZU_IMPLEMENT_CLASS(TUnreadableSample, "tests/app/sampledlg_test", ZU_CLASS_NOT_STORED)
 
 namespace {
 
@@ -197,6 +209,39 @@ protected:
         return WindowPixel(Win(), x + int(fx), y + int(fy));
     }
     std::string Path(const std::string& name) const { return scratch.Path() + "/" + name; }
+    // The preview's pixels in a square of that half side about its centre.
+    std::vector<unsigned> PreviewPixels(int half)
+    {
+        std::vector<unsigned> pixels;
+        for (int y = kCentreY - half; y < kCentreY + half; ++y)
+            for (int x = kCentreX - half; x < kCentreX + half; ++x)
+                pixels.push_back(Preview(x, y));
+        return pixels;
+    }
+    // How many of them are not white.
+    int Ink(int half)
+    {
+        int n = 0;
+        for (unsigned p : PreviewPixels(half))
+            n += Near(p, 0xFFFFFF) ? 0 : 1;
+        return n;
+    }
+    // The document the view shows now (an opening replaces it).
+    void TakeShownDocument()
+    {
+        doc = view->RetDocument();
+        Pump();
+    }
+    static void WriteBytes(const std::string& path, const unsigned char* bytes, std::size_t size)
+    {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes), std::streamsize(size));
+    }
+    static std::string ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     CSampleDlgRef dlg;
     TSampleDefDlgRef probe;
@@ -655,4 +700,122 @@ TEST_F(SampleDlgTest, EverySampleOfTheProgramsFilePreviewsItsObject)
     ClickRow(0);
     EXPECT_TRUE(dlg->RetCurrentList()->GetObject(0).IsInvalid());
     EXPECT_GT(ink(45) - ink(30), 20);
+}
+
+// A sample made with "Créer" holds the class of the selection's kinds: the
+// document and the sample file that hold it open again, the class the same
+// registered class, and the sample previews as before the save.
+TEST_F(SampleDlgTest, ASampleMadeWithCreerOpensAgainWithItsClassAndPreview)
+{
+    dlg->SetDefDlg(ZuObjectRef());
+    const std::vector<int> used{10, 15, 20, 25, 30, 100, 120, 0};
+    dlg->SetUsedKinds(used.data(), nullptr);
+    Expand();
+    ClickKind(2);
+    At(kCreate);
+    ASSERT_TRUE(List(4)->GetObject(0) == CGraRectRef::RetRuntime());
+    const std::vector<unsigned> before = PreviewPixels(50);
+    EXPECT_GT(Ink(50), 40);
+    const std::string document = Path("feuille.lumbra");
+    const std::string samples = Path("feuille.sample");
+    DebugCapture capture;
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef(document.c_str())));
+    doc->SetSampleFileName(ZuStringRef(samples.c_str()));
+    dlg->Update(false);
+    At(kSave);
+    ASSERT_TRUE(view->NewDocument());
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef(document.c_str())));
+    TakeShownDocument();
+    for (bool from_sample_file : {false, true}) {
+        SCOPED_TRACE(from_sample_file ? "sample file" : "document");
+        if (from_sample_file) {
+            List(4)->Remove(0);
+            doc->SetSampleFileName(ZuStringRef(samples.c_str()));
+            dlg->Update(false);
+            At(kOpen);
+        }
+        // The same kinds offered as before the save (an opening leaves
+        // the page without a selection).
+        dlg->SetUsedKinds(used.data(), nullptr);
+        ClickKind(2);
+        ClickRow(0);
+        ASSERT_EQ(List(4)->Count(), 1);
+        EXPECT_TRUE(List(4)->GetObject(0) == CGraRectRef::RetRuntime());
+        const std::vector<unsigned> after = PreviewPixels(50);
+        int differ = 0;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            differ += after[i] != before[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0) << Ink(50);
+    }
+    EXPECT_TRUE(capture.Boxes().empty());
+}
+
+// A document and a sample file as the program wrote them before a class
+// handle was stored by its name (tests/app/savedsamples.h tells how they
+// were made): "Forme 1" made with "Créer", "Trait 1" with "Créer" then
+// "Actualiser", each holding its class as a record that every opening
+// refused. Both files open; the record gives no class, and "Forme 1"
+// previews the class "Créer" gives its definitions.
+TEST_F(SampleDlgTest, FilesWrittenWithTheClassRecordOpenAndPreview)
+{
+    const std::string document = Path("ancien.lumbra");
+    const std::string samples = Path("ancien.sample");
+    WriteBytes(document, kSavedDocument, sizeof kSavedDocument);
+    WriteBytes(samples, kSavedSamples, sizeof kSavedSamples);
+    DebugCapture capture;
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef(document.c_str())));
+    TakeShownDocument();
+    Expand();
+    for (bool from_sample_file : {false, true}) {
+        SCOPED_TRACE(from_sample_file ? "sample file" : "document");
+        if (from_sample_file) {
+            for (int i = 0; i < CDocument::SAMPLE_LISTS; ++i)
+                while (List(i)->Count() > 0)
+                    List(i)->Remove(0);
+            doc->SetSampleFileName(ZuStringRef(samples.c_str()));
+            dlg->Update(false);
+            At(kOpen);
+        }
+        ClickKind(2);
+        EXPECT_EQ(Names(List(4)), "Forme 1");
+        ClickRow(0);
+        EXPECT_TRUE(List(4)->GetObject(0).IsInvalid());
+        EXPECT_GT(Ink(50), 40);
+        ClickKind(0);
+        EXPECT_EQ(Names(List(1)), "Trait 1");
+        ClickRow(0);
+        EXPECT_TRUE(List(1)->GetObject(0).IsInvalid());
+        EXPECT_GT(Ink(50), 40);
+    }
+    EXPECT_TRUE(capture.Boxes().empty());
+}
+
+TEST_F(SampleDlgTest, ASampleFileThatDoesNotReadBackIsNoSave)
+{
+    Expand();
+    ClickKind(0);
+    Fill({"un"});
+    const std::string path = Path("essai.sample");
+    doc->SetSampleFileName(ZuStringRef(path.c_str()));
+    dlg->Update(false);
+    At(kSave);
+    const std::string old = ReadBytes(path);
+    ASSERT_FALSE(old.empty());
+    // A record the reading refuses, in one of the lists.
+    Fill({"deux"});
+    List(1)->SetAttribute("plant", ZuNew<TUnreadableSample>());
+    doc->SetModified(true);
+    DebugCapture capture;
+    At(kSave);
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text, "Le fichier " + path +
+                                          " n'a pas pu \xea"
+                                          "tre enregistr\xe9 : le fichier \xe9"
+                                          "crit n'a pas pu \xea"
+                                          "tre relu.");
+    EXPECT_EQ(capture.LastBox().caption, "Lumbra");
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_TRUE(doc->IsModified());
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+        EXPECT_EQ(entry.path().string().find(".saving"), std::string::npos) << entry.path();
 }

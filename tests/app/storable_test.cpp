@@ -63,7 +63,7 @@ Bytes Record(const char* name)
 const char* const kRefused[] = {
     "App",       "CFileArchive",  "CMainWindow",  "CToolPalette", "CSplashWindow", "PageDrawThread",
     "CGraPort",  "CSelectObject", "CDefDlg",      "CExportDlg",   "CFilenameDlg",  "CPageDlg",
-    "CPrintDlg", "CPropertyDlg",  "CQuestionDlg", "CSampleDlg",   "CSetupDlg",
+    "CPrintDlg", "CPropertyDlg",  "CQuestionDlg", "CSampleDlg",   "CSetupDlg",     "CMemoryStream",
 };
 
 bool IsProgramClass(const ZuRuntimeRef& rt)

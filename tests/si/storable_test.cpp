@@ -69,6 +69,49 @@ public:
 ZU_CLASS_END(TStorableReceiver)
 ZU_IMPLEMENT_CLASS(TStorableReceiver, "tests/storable", ZU_CLASS_PLAIN)
 
+// Holds two class handles, as a sample holds the class of its object.
+// When `as_written` is set, it is written in place of both, as earlier
+// versions wrote a class handle: the record of an object.
+ZU_HANDLE(TClassHolder, ZuObject)
+class TClassHolder : public ZuObject {
+    ZU_CLASS(TClassHolder, ZuObject)
+public:
+    TClassHolder() {}
+    ZuRuntimeRef first;
+    ZuRuntimeRef second;
+    ZuObjectRef as_written;
+
+protected:
+    void StoreInstance(const ZuStorageRef& s) override
+    {
+        ZuObject::StoreInstance(s);
+        s << ZuStorageSync::begin;
+        if (as_written.IsValid())
+            s << as_written << as_written;
+        else
+            s << first << second;
+        s << ZuStorageSync::end;
+    }
+    void RestoreInstance(const ZuStorageRef& s) override
+    {
+        ZuObject::RestoreInstance(s);
+        s >> ZuStorageSync::begin >> first >> second >> ZuStorageSync::end;
+    }
+};
+ZU_CLASS_END(TClassHolder)
+ZU_IMPLEMENT_CLASS(TClassHolder, "tests/storable", ZU_CLASS_PLAIN)
+
+// An object with the object part alone, its class name as long as
+// "ZuRuntime": renamed in a stream, its record is a class record's.
+ZU_HANDLE(TRuntimeX, ZuObject)
+class TRuntimeX : public ZuObject {
+    ZU_CLASS(TRuntimeX, ZuObject)
+public:
+    TRuntimeX() {}
+};
+ZU_CLASS_END(TRuntimeX)
+ZU_IMPLEMENT_CLASS(TRuntimeX, "tests/storable", ZU_CLASS_PLAIN)
+
 namespace {
 
 bool TakeThunk(const ZuMessageRef& msg, ZuObject* obj, Zuvi_TargetExport* exp)
@@ -112,12 +155,28 @@ Bytes FoundInput(const char* name)
 // The services and the classes that refuse to be stored, each a kind a
 // record may name.
 const char* const kRefused[] = {
-    "ZuLookMan",    "ZuGrailPixmap", "ZuGrailWindow", "TStoringPixmap", "ZuApp",
-    "ZuResMan",     "ZuLocaleMan",   "ZuConvert",     "ZuAdorner",      "ZuCursorRecord",
-    "ZuIconRecord", "ZuGrailCursor", "ZuDialog",      "ZuFileRead",     "ZuFileWrite",
-    "ZuArchive",    "ZuPipeServer",  "ZuPipeClient",  "ZuThread",       "GCThread",
-    "ZuRuntime",
+    "ZuLookMan",    "ZuGrailPixmap",     "ZuGrailWindow", "TStoringPixmap", "ZuApp",
+    "ZuResMan",     "ZuLocaleMan",       "ZuConvert",     "ZuAdorner",      "ZuCursorRecord",
+    "ZuIconRecord", "ZuGrailCursor",     "ZuDialog",      "ZuFileRead",     "ZuFileWrite",
+    "ZuArchive",    "ZuPipeServer",      "ZuPipeClient",  "ZuThread",       "GCThread",
+    "ZuRuntime",    "ZuClassRecordStub",
 };
+
+// The bytes with the first `from` (a class or atom name after its one
+// length byte) renamed `to`.
+Bytes Renamed(Bytes bytes, const std::string& from, const std::string& to)
+{
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    EXPECT_NE(at, bytes.end()) << from;
+    if (at == bytes.end())
+        return bytes;
+    const std::ptrdiff_t length_at = at - bytes.begin() - (at[-1] == from.size() ? 1 : 3);
+    EXPECT_EQ(bytes[std::size_t(length_at)], from.size());
+    bytes[std::size_t(length_at)] = static_cast<unsigned char>(to.size());
+    at = bytes.erase(at, at + std::ptrdiff_t(from.size()));
+    bytes.insert(at, to.begin(), to.end());
+    return bytes;
+}
 
 class StorableTest : public ZuviRuntimeTest {
 protected:
@@ -285,4 +344,120 @@ TEST_F(StorableTest, EveryOtherClassOfTheLibraryIsMadeFromItsRecordWithoutTheScr
         if (std::strncmp(name, "T", 1) != 0)
             expected.insert(name);
     EXPECT_EQ(expected, refused);
+}
+
+TEST_F(StorableTest, AClassHandleTravelsAsTheNameOfARegisteredClassAndMakesNothing)
+{
+    ZuTestStorageRef storage = ZuTestStorage::Make();
+    TClassHolderRef holder = ZuNew<TClassHolder>();
+    holder->first = ZuStringRef::RetRuntime();
+    holder->second = ZuStringRef::RetRuntime();
+    storage->StartStoring();
+    storage->StoreObject(holder);
+    const Bytes written = storage->Bytes();
+    // The class's name, once as text and then as the atom again; no record
+    // of the class record's own class.
+    const std::string text(written.begin(), written.end());
+    EXPECT_NE(std::string::npos, text.find(std::string("\x50\x08ZuString")));
+    EXPECT_EQ(std::string::npos, text.find("ZuRuntime"));
+
+    // What a stored name reads as: the class of that name registered here,
+    // whatever it is (a handle makes nothing of its class), or no class.
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ZuString", "ZuString"},  {"ZuApp", "ZuApp"},   {"ZuRuntime", "ZuRuntime"},
+        {"TNoSuchClass", nullptr}, {"ZuStrin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = Renamed(written, "ZuString", c.name);
+        ZuObjectRef back;
+        std::vector<std::string> made = Made([&] {
+            storage->StartRestoring(bytes);
+            storage->RestoreObject(back, ZuRuntimeRef());
+            storage->FinallyAwake();
+        });
+        // A name never met before is an atom of its own, a text; no
+        // object of any class is made.
+        made.erase(std::remove(made.begin(), made.end(), "ZuAtom"), made.end());
+        EXPECT_EQ(std::vector<std::string>{"TClassHolder"}, made);
+        EXPECT_EQ(0u, storage->Remaining());
+        const TClassHolderRef read(back);
+        ASSERT_TRUE(read.IsValid());
+        for (const ZuRuntimeRef& rt : {read->first, read->second}) {
+            if (c.expected) {
+                ASSERT_TRUE(rt.IsValid());
+                EXPECT_STREQ(c.expected, rt->RetClassName());
+            } else {
+                EXPECT_TRUE(rt.IsInvalid());
+            }
+        }
+        read->Delete();
+    }
+    // The empty handle stays the null item.
+    holder->first = ZuRuntimeRef();
+    storage->StartStoring();
+    storage->StoreObject(holder);
+    storage->StartRestoring(storage->Bytes());
+    ZuObjectRef back;
+    storage->RestoreObject(back, ZuRuntimeRef());
+    ASSERT_TRUE(TClassHolderRef(back).IsValid());
+    EXPECT_TRUE(TClassHolderRef(back)->first.IsInvalid());
+    EXPECT_TRUE(TClassHolderRef(back)->second == ZuStringRef::RetRuntime());
+    back->Delete();
+    storage->StartStoring();
+    holder->Delete();
+}
+
+TEST_F(StorableTest, AClassHandleWrittenAsTheRecordItselfReadsAsNoClass)
+{
+    // Earlier versions wrote the class record as an object: its record
+    // (here renamed from an object of the same form), the handle again,
+    // then its data, the object part alone. Read where a class handle is
+    // expected, both handles come back empty and no class record is made.
+    ZuTestStorageRef storage = ZuTestStorage::Make();
+    TClassHolderRef holder = ZuNew<TClassHolder>();
+    holder->as_written = ZuNew<TRuntimeX>();
+    storage->StartStoring();
+    storage->StoreObject(holder);
+    const Bytes old = Renamed(storage->Bytes(), "TRuntimeX", "ZuRuntime");
+    ZuObjectRef back;
+    std::vector<std::string> made = Made([&] {
+        storage->StartRestoring(old);
+        storage->RestoreObject(back, ZuRuntimeRef());
+        storage->FinallyAwake();
+    });
+    EXPECT_EQ((std::vector<std::string>{"TClassHolder", "ZuClassRecordStub"}), made);
+    EXPECT_EQ(0u, storage->Remaining());
+    ASSERT_TRUE(TClassHolderRef(back).IsValid());
+    EXPECT_TRUE(TClassHolderRef(back)->first.IsInvalid());
+    EXPECT_TRUE(TClassHolderRef(back)->second.IsInvalid());
+    back->Delete();
+    back = ZuObjectRef();
+
+    // Anywhere else that record stays refused, and so does any other
+    // record that cannot be stored, the stub's own included, where a class
+    // handle is expected.
+    for (const char* name : {"ZuClassRecordStub", "ZuApp", "ZuIconRecord"}) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = Renamed(storage->Bytes(), "TRuntimeX", name);
+        made = Made([&] {
+            storage->StartRestoring(bytes);
+            EXPECT_THROW(storage->RestoreObject(back, ZuRuntimeRef()), ZuExcStream);
+        });
+        EXPECT_EQ(std::vector<std::string>{"TClassHolder"}, made);
+        EXPECT_TRUE(back.IsInvalid());
+    }
+    // A storable object where a class handle is expected is no class.
+    made = Made([&] {
+        storage->StartRestoring(storage->Bytes());
+        EXPECT_THROW(storage->RestoreObject(back, ZuRuntimeRef()), ZuExcStream);
+    });
+    EXPECT_TRUE(back.IsInvalid());
+    storage->StartStoring();
+    holder->as_written->Delete();
+    holder->Delete();
 }
