@@ -5,6 +5,8 @@
 #ifndef TESTS_APP_PAGESHELLTEST_H
 #define TESTS_APP_PAGESHELLTEST_H
 
+#include <cmath>
+
 #include "app/grarect.h"
 #include "app/pageview.h"
 #include "app/selectobject.h"
@@ -52,6 +54,22 @@ protected:
         CGraPortRef port = view->RetMainPort();
         o->UpdateBoundingBox(port);
         return n;
+    }
+    // The main window's point of a page point, in whole pixels.
+    DPoint WindowPoint(const DPoint& page)
+    {
+        DPoint p = page;
+        view->PageToView(p);
+        return DPoint{std::round(p.x), std::round(p.y)};
+    }
+    // The pointer at a page point with the MK_ buttons held.
+    void Mouse(const DPoint& page, unsigned buttons)
+    {
+        const DPoint w = WindowPoint(page);
+        double ox = 0, oy = 0;
+        this->Main()->RetWindow()->GetWindowOrigin(ox, oy);
+        W32_HeadlessMouse(int(ox + w.x), int(oy + w.y), buttons);
+        this->Pump();
     }
     CTreeNodeRef Rect(double x1, double y1, double x2, double y2)
     {

@@ -164,20 +164,6 @@ protected:
     CDocumentRef Doc() { return view->RetDocument(); }
 
     // ---- The page
-    DPoint WindowPoint(const DPoint& page)
-    {
-        DPoint p = page;
-        view->PageToView(p);
-        return DPoint{std::round(p.x), std::round(p.y)};
-    }
-    void Pointer(const DPoint& page, unsigned buttons)
-    {
-        const DPoint w = WindowPoint(page);
-        double ox = 0, oy = 0;
-        Main()->RetWindow()->GetWindowOrigin(ox, oy);
-        W32_HeadlessMouse(int(ox + w.x), int(oy + w.y), buttons);
-        Pump();
-    }
     // An object drawn with a palette tool: a drag through the points, or a
     // click at each and the check mark; a line of text typed after its
     // click.
@@ -188,24 +174,24 @@ protected:
         const size_t before = Count();
         if (tool == kBezier || tool == kFreePolygon) {
             for (const DPoint& p : points) {
-                Pointer(p, 0);
-                Pointer(p, MK_LBUTTON);
-                Pointer(p, 0);
+                Mouse(p, 0);
+                Mouse(p, MK_LBUTTON);
+                Mouse(p, 0);
             }
             ASSERT_TRUE(ClickPaletteEntry(palette, kFinish));
         } else if (tool == kText) {
-            Pointer(points[0], 0);
-            Pointer(points[0], MK_LBUTTON);
-            Pointer(points[0], 0);
+            Mouse(points[0], 0);
+            Mouse(points[0], MK_LBUTTON);
+            Mouse(points[0], 0);
             InjectLatinKeys();
             Pump();
             ASSERT_TRUE(ClickPaletteEntry(palette, kFinish));
         } else {
-            Pointer(points[0], 0);
-            Pointer(points[0], MK_LBUTTON);
+            Mouse(points[0], 0);
+            Mouse(points[0], MK_LBUTTON);
             for (const DPoint& p : points)
-                Pointer(p, MK_LBUTTON);
-            Pointer(points.back(), 0);
+                Mouse(p, MK_LBUTTON);
+            Mouse(points.back(), 0);
         }
         sel->EndSelection();
         Pump();

@@ -20,6 +20,7 @@
 #include "app/treenode.h"
 #include "si/rtclass.h"
 #include "tests/app/panecontrols.h"
+#include "tests/app/samplepoints.h"
 #include "tests/app/savedsamples.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
@@ -84,24 +85,7 @@ ZU_IMPLEMENT_CLASS(TUnreadableSample, "tests/app/sampledlg_test", ZU_CLASS_NOT_S
 
 namespace {
 
-// Window points of the palette's controls.
-const double kKindX[6] = {15, 38, 61, 84, 107, 250};
-struct Point {
-    double x, y;
-};
-const Point kUse{79, 159};
-const Point kExpand{165, 166};
-const Point kName{70, 189};
-const Point kUp{146, 183};
-const Point kDown{146, 193};
-const Point kUpdate{79, 215};
-const Point kCreate{41, 239};
-const Point kDelete{116, 239};
-const Point kOpen{210, 215};
-const Point kSave{210, 239};
-// The preview's centre (sample space origin).
-const int kCentreX = 158 + 52;
-const int kCentreY = 35 + 52;
+using namespace samplepoints;
 
 class SampleDlgTest : public ShellTest {
 protected:
@@ -143,8 +127,8 @@ protected:
         W32_AdvanceTestClock(1000);
         Click(Win(), p.x, p.y);
     }
-    void ClickKind(int i) { At({kKindX[i], 15}); }
-    void ClickRow(int row) { At({40, 35 + 4 + 16.0 * row + 8}); }
+    void ClickKind(int i) { At({kKindX[i], kKindY}); }
+    void ClickRow(int row) { At(Row(row)); }
     void Expand()
     {
         if (!dlg->IsExpanded())
@@ -536,19 +520,32 @@ TEST_F(SampleDlgTest, SampleFilesReplaceAllListsOrNone)
     EXPECT_EQ(dlg->RetList()->RetCount(), 1);
     EXPECT_FALSE(doc->IsModified());
 
-    // A damaged, an empty and a missing file change no list.
+    // A damaged, an empty and a missing file change no list, and the user
+    // is told why.
     {
         std::ifstream in(path, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(Path("coupe.sample"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
         std::ofstream(Path("vide.sample"), std::ios::binary) << "";
     }
-    for (const char* name : {"coupe.sample", "vide.sample", "absent.sample"}) {
-        SCOPED_TRACE(name);
+    const char* const incomplete = "ce n'est pas un fichier d'\xe9"
+                                   "chantillons complet";
+    const struct {
+        const char* name;
+        const char* cause;
+    } refused[] = {{"coupe.sample", incomplete},
+                   {"vide.sample", incomplete},
+                   {"absent.sample", "le fichier n'existe pas"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
         for (int i = 0; i < CDocument::SAMPLE_LISTS; ++i)
             before[i] = List(i);
-        doc->SetSampleFileName(ZuStringRef(Path(name).c_str()));
+        doc->SetSampleFileName(ZuStringRef(Path(r.name).c_str()));
+        DebugCapture capture;
         At(kOpen);
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text, "Le fichier " + Path(r.name) + " n'a pas pu \xea" +
+                                              "tre ouvert : " + r.cause + ".");
         for (int i = 0; i < CDocument::SAMPLE_LISTS; ++i)
             EXPECT_TRUE(List(i) == before[i]) << i;
         EXPECT_EQ(dlg->RetList()->RetCount(), 1);

@@ -55,21 +55,6 @@ protected:
         return last.IsValid() ? CGraObjectRef(last->RetObject()) : CGraObjectRef();
     }
     CToolPaletteRef Palette() const { return CToolPaletteRef(app->RetToolPalette()); }
-    // The main window's point of a page point, in whole pixels.
-    DPoint WindowPoint(const DPoint& page)
-    {
-        DPoint p = page;
-        view->PageToView(p);
-        return DPoint{std::round(p.x), std::round(p.y)};
-    }
-    void Mouse(const DPoint& page, unsigned buttons)
-    {
-        const DPoint w = WindowPoint(page);
-        double ox = 0, oy = 0;
-        Main()->RetWindow()->GetWindowOrigin(ox, oy);
-        W32_HeadlessMouse(int(ox + w.x), int(oy + w.y), buttons);
-        Pump();
-    }
     void ClickPage(const DPoint& page)
     {
         const DPoint w = WindowPoint(page);
