@@ -15,28 +15,6 @@
 #include "si/filewrite.h"
 #include "si/stream.h"
 
-// The archive the program's files are read through. The format holds no
-// check of its bytes, so a damaged number reads as another value; one that
-// is no number, infinite or beyond any page (coordinates, widths, angles
-// alike) would reach the drawing and the interpreter, which cannot take it.
-// Such a number reads as 0, or as the bound with its sign.
-ZU_HANDLE(CFileArchive, ZuArchive)
-class CFileArchive : public ZuArchive {
-    ZU_CLASS(CFileArchive, ZuArchive)
-public:
-    CFileArchive() {}
-    static constexpr double MOST = 1e6;
-    double RestoreReal(double def) override
-    {
-        const double v = ZuArchive::RestoreReal(def);
-        if (std::fabs(v) <= MOST)
-            return v;
-        return std::isnan(v) ? 0.0 : std::copysign(MOST, v);
-    }
-};
-ZU_CLASS_END(CFileArchive)
-ZU_IMPLEMENT_CLASS(CFileArchive, "app/docfile", ZU_CLASS_PLAIN)
-
 // Bytes in memory as a stream: what is written is appended, and reading
 // gives the bytes from the first on. A save gathers its archive in one, to
 // read it back before any of it goes to the file.
@@ -65,6 +43,48 @@ public:
 };
 ZU_CLASS_END(CMemoryStream)
 ZU_IMPLEMENT_CLASS(CMemoryStream, "app/docfile", ZU_CLASS_PLAIN)
+
+// The archive the program's files are read through. The format holds no
+// check of its bytes, so a damaged number reads as another value; one that
+// is no number, infinite or beyond any page (coordinates, widths, angles
+// alike) would reach the drawing and the interpreter, which cannot take it.
+// Such a number reads as 0, or as the bound with its sign.
+ZU_HANDLE(CFileArchive, ZuArchive)
+class CFileArchive : public ZuArchive {
+    ZU_CLASS(CFileArchive, ZuArchive)
+public:
+    CFileArchive() {}
+    static constexpr double MOST = 1e6;
+    double RestoreReal(double def) override
+    {
+        const double v = ZuArchive::RestoreReal(def);
+        if (std::fabs(v) <= MOST)
+            return v;
+        return std::isnan(v) ? 0.0 : std::copysign(MOST, v);
+    }
+    // Reads the archive gathered in `in`, its header checked as SetInput
+    // checks it; the storage then takes its items from the bytes in place,
+    // as it does over a file.
+    void SetInputInPlace(const CMemoryStreamRef& in)
+    {
+        SetInput(in);
+        SetInputWindow(in->bytes.data() + in->read, in->bytes.size() - in->read);
+        in->read = in->bytes.size();
+        in_place = true;
+    }
+    void Reset() override
+    {
+        if (in_place)
+            SetInputWindow(nullptr, 0);
+        in_place = false;
+        ZuArchive::Reset();
+    }
+
+private:
+    bool in_place = false;
+};
+ZU_CLASS_END(CFileArchive)
+ZU_IMPLEMENT_CLASS(CFileArchive, "app/docfile", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -108,10 +128,13 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
 // restored objects finish awaking; false when the reading fails.
 bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body)
 {
-    const ZuArchiveRef archive(ZuObjectRef(ZuNew<CFileArchive>()));
+    const CFileArchiveRef archive = ZuNew<CFileArchive>();
     bool read = false;
     try {
-        archive->SetInput(in);
+        if (in->IsKindOf(CMemoryStreamRef::RetRuntime()))
+            archive->SetInputInPlace(CMemoryStreamRef(in));
+        else
+            archive->SetInput(in);
         body(archive);
         archive->FinallyAwake();
         read = true;

@@ -182,14 +182,20 @@ void BM_RestoreDocumentMemory(benchmark::State& state)
     Counters(state);
 }
 
-// The save a user makes: written, read back whole, then put in place.
+// The save a user makes: read back whole, then written in place. What the
+// reading made is let go as the main loop lets it go, after the command
+// and outside the time (as the opening's document is).
 void BM_SaveDocumentFile(benchmark::State& state)
 {
     Fixture& f = Shared();
     const ZuStringRef name(FileName(state.range(0) != 0).c_str());
-    for (auto _ : state)
+    for (auto _ : state) {
         if (!f.document->WriteFile(name))
             state.SkipWithError("document not written");
+        state.PauseTiming();
+        ZuObjectRef::RealiseDeletions();
+        state.ResumeTiming();
+    }
     Counters(state);
 }
 

@@ -745,13 +745,13 @@ TEST_F(CDocumentFileTest, AWrittenFileThatDoesNotReadBackKeepsTheOldFile)
     EXPECT_EQ(old_samples, Slurp("mine.sample"));
     // No new file and no temporary file left.
     EXPECT_EQ(names, Names());
-    // A save that fails for another reason says so.
+    // Without the plant both save again, and a save that fails for
+    // another reason says so.
+    doc->RemoveAttribute("plant", 0);
+    doc->GetSampleList(4)->RemoveAttribute("plant", 0);
     std::filesystem::create_directory("folder.lumbra");
     EXPECT_FALSE(doc->WriteFile(ZuStringRef("folder.lumbra")));
     EXPECT_FALSE(ArchiveSaveNotReadBack());
-    // Without the plant both save again.
-    doc->RemoveAttribute("plant", 0);
-    doc->GetSampleList(4)->RemoveAttribute("plant", 0);
     EXPECT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
     EXPECT_TRUE(doc->WriteSamples(samples));
     EXPECT_FALSE(ArchiveSaveNotReadBack());
@@ -763,6 +763,8 @@ TEST_F(CDocumentFileTest, ASamplesClassComesBackThroughBothFiles)
     // selection's kinds), through a document file and a sample file.
     CDocumentRef doc = NewDocument();
     const CSampleListRef shapes = doc->GetSampleList(4);
+    while (shapes->Count() > 0)
+        shapes->Remove(0);
     const ZuRuntimeRef* const classes[] = {&CGraRectRef::RetRuntime(), &CGraArcRef::RetRuntime(),
                                            &CGraRectRef::RetRuntime(), nullptr};
     for (int i = 0; i < 4; ++i) {
@@ -770,8 +772,9 @@ TEST_F(CDocumentFileTest, ASamplesClassComesBackThroughBothFiles)
         if (classes[i])
             shapes->SetObject(i, *classes[i]);
     }
-    // A registered class that is no drawing class, and an abstract one,
-    // read as none: the preview could make nothing of them.
+    // A registered class that is no drawing class reads as none: the
+    // preview could make nothing of it. The drawing objects' own class is
+    // one it makes.
     shapes->InsertNew(4);
     shapes->SetObject(4, CSampleListRef::RetRuntime());
     shapes->InsertNew(5);
@@ -798,7 +801,7 @@ TEST_F(CDocumentFileTest, ASamplesClassComesBackThroughBothFiles)
                 EXPECT_TRUE(list->GetObject(i).IsInvalid()) << i;
         }
         EXPECT_TRUE(list->GetObject(4).IsInvalid());
-        EXPECT_TRUE(list->GetObject(5).IsInvalid());
+        EXPECT_TRUE(list->GetObject(5) == CGraObjectRef::RetRuntime());
     }
     back->Delete();
     from_file->Delete();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/colordef.h"
+#include "app/docfile.h"
 #include "app/document.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
@@ -91,7 +92,11 @@ inline bool WriteOddDocument(const std::string& path, const std::vector<double>&
     doc->guides = guides;
     doc->without_colours = without_colours;
     doc->grid_colour = grid_colour;
-    const bool written = doc->WriteFile(ZuStringRef(path.c_str()));
+    // Such a file may not read back: it is written as another program
+    // would write it, without the save's check.
+    const TOddDocumentRef& self = doc;
+    const bool written = WriteArchiveFile(
+        ZuStringRef(path.c_str()), [&self](const ZuStorageRef& s) { s << self; }, nullptr);
     doc->grid_colour = CColorDefRef();
     doc->Delete();
     return written;
