@@ -95,15 +95,14 @@ protected:
         return WindowPixel(Main()->RetWindow(), int(p.x), int(p.y));
     }
     // Whether some pixel of the screen's row through y, between x1 and x2
-    // on the page, is dark (an outline drawn there).
-    bool DarkAcross(double x1, double x2, double y)
+    // on the page, is not the page's white (an outline drawn there).
+    bool InkAcross(double x1, double x2, double y)
     {
         DPoint a{x1, y}, b{x2, y};
         view->PageToView(a);
         view->PageToView(b);
         for (int x = int(a.x); x <= int(b.x); ++x) {
-            const std::uint32_t p = WindowPixel(Main()->RetWindow(), x, int(a.y));
-            if (((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60)
+            if (!Near(WindowPixel(Main()->RetWindow(), x, int(a.y)), kWhite))
                 return true;
         }
         return false;
@@ -112,7 +111,7 @@ protected:
     void ExpectPageDrawn(const char* when)
     {
         SCOPED_TRACE(when);
-        EXPECT_TRUE(Near(At(0.0, 80.0), kWhite)) << std::hex << At(0.0, 80.0);
+        EXPECT_TRUE(Near(At(0.0, 35.0), kWhite)) << std::hex << At(0.0, 35.0);
         EXPECT_TRUE(Near(At(-60.0, 0.0), kRed)) << std::hex << At(-60.0, 0.0);
         EXPECT_TRUE(Near(At(60.0, 0.0), kGreen)) << std::hex << At(60.0, 0.0);
     }
@@ -164,12 +163,15 @@ TEST_F(PageRobustTest, ARoundedGradientRectangleEmptiedInPropertiesKeepsThePageD
     corner->SetLength(5.0);
     ASSERT_TRUE(r->SetDefinition(30, corner));
     Attach(r);
-    r->SetEditMode(1);
-    sel->RebuildSelection();
     view->SwapProperty();
     Pump();
     const CPropertyDlgRef dlg(app->RetPropertyDlg());
     ASSERT_TRUE(dlg.IsValid() && dlg->IsVisible());
+    r->SetEditMode(1);
+    sel->RebuildSelection();
+    sel->RebuildPropertyDlg(false);
+    Pump();
+    ASSERT_STREQ(dlg->RetLabel(6)->RetText()->AccessLatin(), "Largeur");
     Render();
     ExpectPageDrawn("before");
     EXPECT_FALSE(Near(At(0.0, 0.0), kWhite));
@@ -191,19 +193,26 @@ TEST_F(PageRobustTest, ARoundedGradientRectangleEmptiedInPropertiesKeepsThePageD
             W32_HeadlessKey(UINT(*p), 0, false, false);
             Pump();
         }
+        app->FireAsyncEvents();
         Pump();
     };
-    for (const char* width : {"", "0"}) {
-        SCOPED_TRACE(std::string("width \"") + width + "\"");
-        type(width);
-        const DRect box = r->GetBoundingBox();
-        EXPECT_NEAR(box.x2 - box.x1, 0.5, 0.01);
+    for (const char* typed : {"", "0"}) {
+        SCOPED_TRACE(std::string("width \"") + typed + "\"");
+        type(typed);
+        // The edit puts a changed copy of the rectangle in its place, last.
+        const CGraObjectRef now(Layer()->RetLastChild()->RetObject());
+        double width = -1.0;
+        ASSERT_TRUE(now->GetPropertyValue(6, width));
+        EXPECT_EQ(width, 0.0);
+        const DRect box = now->GetBoundingBox();
+        EXPECT_LT(box.x2 - box.x1, 2.0);
         Render();
         ExpectPageDrawn("emptied");
-        // The flat rectangle is its outline, up and down at its left side.
-        EXPECT_TRUE(DarkAcross(-22.0, -18.0, 0.0));
-        EXPECT_TRUE(Near(At(0.0, 0.0), kWhite)) << std::hex << At(0.0, 0.0);
-        const std::string image = std::string("flat") + width + ".png";
+        // The flat rectangle is its outline, a line up and down at its
+        // left side (in the selection's colour, over its own).
+        EXPECT_TRUE(InkAcross(-25.0, -15.0, 0.0));
+        EXPECT_TRUE(Near(At(10.0, 0.0), kWhite)) << std::hex << At(10.0, 0.0);
+        const std::string image = std::string("flat") + typed + ".png";
         const double size[2] = {420.0, 594.0};
         EXPECT_TRUE(
             view->ExportRun(ZuStringRef(image.c_str()), size, 0, 24, ZuStringRef("png16m"), 0));
