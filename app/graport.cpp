@@ -193,6 +193,19 @@ int ColourIndex(double v)
     return v < 1000.0 ? int(v) : 1000;
 }
 
+// Whether the interpreter may read the two points as one: it reads the
+// numbers written with six decimals into single floats, and compares the
+// current point after taking it to the device and back. Points closer than a
+// few single-float steps (and the rounding of the text) count as one.
+bool SameAsWritten(const DPoint& a, const DPoint& b)
+{
+    const auto near = [](double u, double v) {
+        const double m = Max(std::fabs(u), std::fabs(v));
+        return std::fabs(u - v) <= 1e-6 + 1e-6 * m;
+    };
+    return near(a.x, b.x) && near(a.y, b.y);
+}
+
 bool SameTransform(const CGraTransform& a, const CGraTransform& b)
 {
     return a.dx == b.dx && a.dy == b.dy && a.scale == b.scale && a.angle == b.angle;
@@ -415,6 +428,83 @@ CGraPort::AnswerKind CGraPort::ReadAnswer(const unsigned char* answer, int n)
 double CGraPort::RetResult(int i) const
 {
     return i >= 0 && i < MAX_RESULTS ? results[i] : 0.0;
+}
+
+// ---------------------------------------------------------------- isolated drawings
+
+namespace {
+
+// The guard of an isolated drawing. ".zuvi.try" saves the graphics state
+// and reads the drawing's text inside "stopped", in a loop that
+// ".zuvi.end" leaves; it runs across sends, since the interpreter reads all
+// sends as one text. After an error it passes over the rest of the text up
+// to ".zuvi.end" by tokens (strings stay strings), running only "gsave"
+// and "grestore", so that the states the drawing saved before its error
+// go; then it restores the state of before the drawing. A ".zuvi.end"
+// outside a guard does nothing. The error is traced on the error output.
+const char kIsolationProcs[] =
+    "userdict /.zuvi.try known not { userdict begin\n"
+    "/.zuvi.guard 1 dict def .zuvi.guard /on false put\n"
+    "/.zuvi.skip { { { currentfile token } stopped { $error /newerror false put exit } if\n"
+    "not { exit } if dup type /nametype eq 1 index xcheck and {\n"
+    "dup /.zuvi.end eq { pop exit } if dup /gsave eq { pop gsave } {\n"
+    "dup /grestore eq { pop grestore } { pop } ifelse } ifelse } { pop } ifelse } loop } bind def\n"
+    "/.zuvi.try { .zuvi.guard /on true put gsave { { currentfile cvx exec } loop } stopped {\n"
+    "(%stderr) (w) file dup (lumbra: drawing left out, ) writestring\n"
+    "dup $error /errorname get 64 string cvs writestring dup ( in ) writestring\n"
+    "dup $error /command get 64 string cvs writestring dup (\\n) writestring flushfile\n"
+    "$error /newerror false put clear cleardictstack .zuvi.skip } if\n"
+    "grestore .zuvi.guard /on false put } bind def\n"
+    "/.zuvi.end { .zuvi.guard /on get { exit } if } bind def\n"
+    "end } if\n";
+
+} // namespace
+
+void CGraPort::BeginIsolated()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (isolating)
+        return;
+    GSContext* const to =
+        target.IsValid() ? static_cast<GSContext*>(target.RetRawObject()) : nullptr;
+    if (to != isolationTarget) {
+        PutText(kIsolationProcs);
+        isolationTarget = to;
+    }
+    // The matrix and colour space go before the guard: every drawing
+    // needs them, and written inside they would be written again for each.
+    EmitMatrix();
+    if (colourSpaceDirty) {
+        Put("/DeviceGray");
+        Put("setcolorspace");
+        colourSpaceDirty = false;
+        colourDirty = true;
+    }
+    beforeIsolated =
+        IsolatedState{emittedTransform, matrixDirty, emittedColour, colourDirty, colourSpaceDirty,
+                      emittedPen,       penDirty,    fontDirty,     fontWrites};
+    Put(".zuvi.try");
+    isolating = true;
+}
+
+void CGraPort::EndIsolated()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!isolating)
+        return;
+    isolating = false;
+    Put(".zuvi.end");
+    // The guard's "grestore" brings back what was in force before it.
+    const IsolatedState& b = beforeIsolated;
+    emittedTransform = b.transform;
+    matrixDirty = b.matrixDirty;
+    emittedColour = b.colour;
+    colourDirty = b.colourDirty;
+    colourSpaceDirty = b.spaceDirty;
+    emittedPen = b.pen;
+    penDirty = b.penDirty;
+    fontDirty = b.fontDirty || fontWrites != b.fontWrites;
+    EndOperation();
 }
 
 // ---------------------------------------------------------------- appenders
@@ -1142,10 +1232,18 @@ bool CGraPort::DrawRoundCorner(const DPoint& p0, const DPoint& p1, const DPoint&
         }
     }
     if (IsCollecting() || painting) {
-        PutPoint(p1);
-        PutPoint(p2);
-        PutReal(r);
-        Put("arct");
+        if (SameAsWritten(p0, p1) || SameAsWritten(p1, p2)) {
+            // A corner of no length has no tangent to round along: the
+            // interpreter refuses the arc ("undefinedresult"). The corner
+            // is drawn as it is, so that a flat or empty object still draws.
+            PutPoint(p1);
+            Put("lineto");
+        } else {
+            PutPoint(p1);
+            PutPoint(p2);
+            PutReal(r);
+            Put("arct");
+        }
         PutPoint(p2);
         Put("lineto");
     }
@@ -1579,8 +1677,15 @@ bool CGraPort::AskPathBox(DRect& box)
     for (int i = 0; i < 4; i++)
         Put("0 printobject");
     Put("flush");
-    if (!SendBuffer() || resultCount != 4) {
-        Put("grestore");
+    const bool ran = SendBuffer();
+    if (!ran || resultCount != 4) {
+        // A send the interpreter failed stopped at its error, maybe before
+        // the "gsave": a "grestore" then would take a state saved by
+        // others, at the outermost level the one of the display device at
+        // its first size. Where the error was caught inside the text (an
+        // isolated drawing), its "gsave" and "grestore" both still run.
+        if (ran)
+            Put("grestore");
         return false;
     }
     box = DRect{results[3], results[2], results[1], results[0]};
@@ -1592,12 +1697,15 @@ bool CGraPort::FillSpecial()
     if (motif.IsInvalid() || fillColour.IsInvalid())
         return false;
     const int kind = motif->GetValue();
-    if (kind == CMotifDef::KIND_SPECIAL && fillPulsar.IsValid() &&
-        fillPulsar->GetValue() != CPulsarDef::CONSTANT)
-        return FillCells();
-    if (kind == CMotifDef::KIND_GRADIENT)
-        return FillGradient();
-    return false;
+    const bool cells = kind == CMotifDef::KIND_SPECIAL && fillPulsar.IsValid() &&
+                       fillPulsar->GetValue() != CPulsarDef::CONSTANT;
+    if (!cells && kind != CMotifDef::KIND_GRADIENT)
+        return false;
+    // An empty path (an ellipse of no radius) has no box to ask for: the
+    // interpreter would refuse "pathbbox". There is nothing to fill.
+    if (!pathOpen)
+        return true;
+    return cells ? FillCells() : FillGradient();
 }
 
 bool CGraPort::FillCells()
@@ -2029,6 +2137,7 @@ bool CGraPort::SelectFont()
     }
     Put("selectfont");
     emittedFont->CopyFrom(font);
+    ++fontWrites;
     fontDirty = false;
     return true;
 }

@@ -132,6 +132,22 @@ public:
     void SetDeferred(bool on);
     bool IsDeferred() const { return deferred; }
 
+    // ---- One drawing isolated from the others (lock; nothing sent)
+    // The text written between BeginIsolated and EndIsolated runs inside a
+    // guard of the interpreter's: a PostScript error in it is caught there
+    // and traced on the interpreter's error output, the rest of the
+    // drawing's text is passed over (its "gsave" and "grestore" still run,
+    // so that the states it saved go), the operand and dictionary stacks
+    // are emptied, and the text after the guard runs as if the drawing had
+    // not been there. The guard saves the graphics state and restores it at
+    // its end, failed or not: the pen, colour and font written inside are
+    // written again where a later drawing needs them. The guard's
+    // procedures are defined in the interpreter the first time a port
+    // isolates a drawing for a target. Not nested: a second Begin is ignored.
+    void BeginIsolated();
+    void EndIsolated();
+    bool IsIsolating() const { return isolating; }
+
     // ---- Appenders (no lock; false when nothing was written)
     bool AddToken(const char* text);
     bool AddText(const char* text);
@@ -430,8 +446,41 @@ protected:
     // The length just after the line feed of a deferred operation (-1
     // when text came after it or the buffer went).
     int32_t fedLength;
+
+    // An isolated drawing: what the port had written before its guard,
+    // in force again after it.
+    struct IsolatedState {
+        CGraTransform transform;
+        bool matrixDirty;
+        ColourSettings colour;
+        bool colourDirty;
+        bool spaceDirty;
+        PenSettings pen;
+        bool penDirty;
+        bool fontDirty;
+        uint32_t fontWrites;
+    };
+    bool isolating = false;
+    // The target the guard's procedures were defined for.
+    GSContext* isolationTarget = nullptr;
+    IsolatedState beforeIsolated{};
+    // Fonts written so far, to tell whether one was written inside a guard.
+    uint32_t fontWrites = 0;
 };
 ZU_CLASS_END(CGraPort)
+
+// One drawing isolated for the lifetime of the guard (an exception out of
+// the drawing included).
+class CGraIsolated {
+public:
+    explicit CGraIsolated(const CGraPortRef& isolating) : port(isolating) { port->BeginIsolated(); }
+    ~CGraIsolated() { port->EndIsolated(); }
+    CGraIsolated(const CGraIsolated&) = delete;
+    CGraIsolated& operator=(const CGraIsolated&) = delete;
+
+private:
+    CGraPortRef port;
+};
 
 // The port's colours kept for the lifetime of the guard (an exception out
 // of a drawing included).

@@ -989,6 +989,7 @@ void CPageView::DrawOtherLayer(int layer, const DRect& visible)
         CGraObjectRef o = ObjectOf(child);
         if (o.IsInvalid() || !DoRectsIntersect(o->GetBoundingBox(), visible))
             continue;
+        const CGraIsolated isolated(mainPort);
         o->DrawShadow(port, 0x21);
         o->Draw(port, 0x21);
     }
@@ -1014,13 +1015,16 @@ void CPageView::DrawObjectsAroundGroup(const CTreeNodeRef& layer, const DRect& v
             CGraObjectRef o = ObjectOf(node);
             if (o.IsInvalid() || !DoRectsIntersect(o->GetBoundingBox(), visible))
                 continue;
+            const CGraIsolated isolated(mainPort);
             o->DrawShadow(port, 0x21);
             o->Draw(port, 0x21);
         }
     }
     CGraObjectRef g = ObjectOf(group);
-    if (g.IsValid())
+    if (g.IsValid()) {
+        const CGraIsolated isolated(mainPort);
         g->Draw(port, 0x27);
+    }
 }
 
 bool CPageView::RenderPage()
@@ -1034,6 +1038,10 @@ bool CPageView::RenderPage()
     if (!(g.pageW > 0.0) || !(g.pageH > 0.0))
         return false;
     CGraPortRef port = mainPort;
+    // The render starts from the device and state the view needs, whatever
+    // an earlier run left.
+    if (context.IsValid())
+        context->PrepareRender();
     mainPort->SetTarget(context);
     mainPort->InitBinaryMode();
     mainPort->InitGraphics();
@@ -1115,6 +1123,9 @@ bool CPageView::RenderPage()
             const DRect bounds = o->GetBoundingBox();
             if (!DoRectsIntersect(bounds, visible))
                 continue;
+            // A drawing whose PostScript fails is left out; the others
+            // still draw.
+            const CGraIsolated isolated(mainPort);
             if (draft) {
                 mainPort->SetPenColor(draftColor);
                 mainPort->SetPen(draftPen);

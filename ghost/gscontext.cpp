@@ -29,6 +29,9 @@ int installed_number = 0;
 GSContext* installed_context = nullptr;
 GSContext* open_job = nullptr;
 unsigned switch_count = 0;
+// The size the display device was last grown to: what the contexts need.
+uint32_t display_need_w = 0;
+uint32_t display_need_h = 0;
 // Whether text ran in the installed context since its pixels were last
 // settled: the interpreter defers an erasepage until the next drawing, so
 // the device's pixels may still show what the page held before it.
@@ -417,8 +420,37 @@ bool GSContext::GrowDisplay(uint32_t w, uint32_t h)
                   "mark /HWSize [%u %u] .zuvi.display putdeviceprops pop flush\n", nw, nh);
     Run(text);
     lib->ClearOutput();
+    if (nw > display_need_w)
+        display_need_w = nw;
+    if (nh > display_need_h)
+        display_need_h = nh;
     return lib->RetDisplayWidth() >= static_cast<int>(w) &&
            lib->RetDisplayHeight() >= static_cast<int>(h);
+}
+
+bool GSContext::PrepareRender()
+{
+    if (!IsDisplay() || !device || !pixels || !Running() || open_job)
+        return false;
+    GSLib* lib = GSRetLib();
+    const uint32_t need_w = display_need_w > width ? display_need_w : width;
+    const uint32_t need_h = display_need_h > height ? display_need_h : height;
+    if (!lib->RetDisplayDevice() || lib->RetDisplayWidth() < static_cast<int>(need_w) ||
+        lib->RetDisplayHeight() < static_cast<int>(need_h)) {
+        // The device is sized anew with no context installed, as when it
+        // grows; the installed context's pixels that the smaller device no
+        // longer holds are lost (the render draws them again).
+        Uninstall();
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "mark /HWSize [%u %u] .zuvi.display putdeviceprops pop flush\n", need_w,
+                      need_h);
+        Run(text);
+        lib->ClearOutput();
+    }
+    MakeCurrent();
+    return installed_context == this && lib->RetDisplayWidth() >= static_cast<int>(width) &&
+           lib->RetDisplayHeight() >= static_cast<int>(height);
 }
 
 bool GSContext::FitsFromBytes(uint32_t w, uint32_t h)

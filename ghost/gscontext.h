@@ -129,6 +129,13 @@ public:
     virtual int GetOutputLength();
     virtual bool ReadOutput(char* buffer, int size);
     virtual bool ClearOutput();
+    // Before a render into a display context: the display device back at
+    // the size the contexts need when something made it smaller (a
+    // graphics state restored from before it grew brings back the size of
+    // then, and the rows of a larger context could no longer be read), and
+    // the context installed on it. False, and nothing done, for a context
+    // without pixels or while a job is open.
+    virtual bool PrepareRender();
     // Changes a display context's size; its pixels keep their place from the
     // bottom-left corner (new parts white), its graphics state is kept but
     // its clip, which the new size makes meaningless, is reset.

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Listing the interpreter's fonts makes the font configuration library
@@ -2275,4 +2276,119 @@ TEST_F(CGraPortLiveTest, FancyStrokeInTheInterpreter)
     EXPECT_TRUE(Dark(20, 28));
     EXPECT_TRUE(White(20, 35));
     EXPECT_TRUE(White(60, 5));
+}
+
+namespace {
+
+// The interpreter's current line width, asked through the port's context.
+double LineWidthNow(const CGraPortRef& port)
+{
+    port->AddText("currentlinewidth 0 printobject flush");
+    EXPECT_TRUE(port->Flush());
+    return port->RetResultCount() == 1 ? port->RetResult(0) : -1.0;
+}
+
+// The counts of the interpreter's operand and dictionary stacks.
+std::pair<double, double> Stacks(const CGraPortRef& port)
+{
+    port->AddText("countdictstack cvr count cvr 0 printobject 0 printobject flush");
+    EXPECT_TRUE(port->Flush());
+    return port->RetResultCount() == 2 ? std::make_pair(port->RetResult(0), port->RetResult(1))
+                                       : std::make_pair(-1.0, -1.0);
+}
+
+} // namespace
+
+// A rounded corner whose first leg or second leg has no length, or both,
+// has no arc: the corner itself is drawn, painted at once and collected in
+// a path with a gradient fill, where the interpreter refused the arc.
+TEST_F(CGraPortLiveTest, RoundCornersOfNoLengthDrawTheCorner)
+{
+    const struct {
+        const char* what;
+        DPoint p0, p1, p2;
+    } cases[] = {
+        {"first leg", P(10, 10), P(10, 10), P(30, 10)},
+        {"second leg", P(10, 10), P(30, 10), P(30, 10)},
+        {"both", P(10, 10), P(10, 10), P(10, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(40, 40);
+        const int depth = ExecutionDepth(context);
+        port->SetPenColor(Rgb(0, 0, 0));
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetWidth(2.0);
+        port->SetPen(pen);
+        EXPECT_TRUE(port->DrawRoundCorner(c.p0, c.p1, c.p2, 3.0));
+        EXPECT_EQ(Dark(20, 10), c.p2.x == 30.0 || c.p1.x == 30.0);
+        // Collected with a gradient fill: the box is asked and the fill runs.
+        port->SetFillColor(FillColours(1, 0, 0, 0, 0, 1, false));
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(CMotifDef::KIND_GRADIENT);
+        port->SetMotif(m);
+        port->BeginPath();
+        EXPECT_TRUE(port->DrawRoundCorner(c.p0, c.p1, c.p2, 3.0));
+        port->DrawLine(c.p2, P(10, 30));
+        EXPECT_TRUE(port->EndPath(true, true, true));
+        EXPECT_EQ(ExecutionDepth(context), depth);
+        EXPECT_DOUBLE_EQ(LineWidthNow(port), 2.0);
+    }
+}
+
+// Three isolated drawings in one deferred piece, the middle one failing
+// after saving the graphics state (and, in the second round, inside a
+// gradient fill that asks the interpreter for its box): the two others are
+// drawn, the failing one leaves nothing (its colour, its line width, its
+// saved states, entries on the stacks), and a hundred such failures later
+// the interpreter's execution stack is as deep as before.
+TEST_F(CGraPortLiveTest, AnIsolatedDrawingThatFailsLeavesTheOthersAndTheStateAsBefore)
+{
+    for (const bool inGradient : {false, true}) {
+        SCOPED_TRACE(inGradient ? "in a gradient fill" : "plain");
+        Start(60, 20);
+        const int depth = ExecutionDepth(context);
+        const double width = LineWidthNow(port);
+        const std::pair<double, double> stacks = Stacks(port);
+        port->SetDeferred(true);
+        const auto square = [&](double x, const CColorDefRef& colour) {
+            const CGraIsolated isolated(port);
+            port->SetFillColor(colour);
+            port->SetMotif(Make<CMotifDefRef>());
+            port->BeginPath();
+            Square(port, x, 5, x + 10, 15);
+            port->EndPath(true, false, true);
+        };
+        for (int round = 0; round < 100; round++) {
+            square(5, Rgb(1, 0, 0));
+            {
+                const CGraIsolated isolated(port);
+                port->AddText("7 setlinewidth 0 0 1 setrgbcolor gsave 9 setlinewidth 1 dict begin "
+                              "mark 1 2 ");
+                if (!inGradient)
+                    port->AddText("lumbra_planted_fault ");
+                port->SetFillColor(FillColours(0, 0, 1, 0, 0, 1, false));
+                CMotifDefRef m = Make<CMotifDefRef>();
+                m->SetValue(CMotifDef::KIND_GRADIENT);
+                port->SetMotif(m);
+                port->BeginPath();
+                Square(port, 25, 5, 35, 15);
+                if (inGradient)
+                    port->DrawRoundCorner(P(25, 5), P(25, 5), P(30, 5), 2.0);
+                if (inGradient)
+                    port->AddText("lumbra_planted_fault ");
+                port->EndPath(true, false, true);
+                port->AddText("grestore ");
+            }
+            square(45, Rgb(0, 1, 0));
+        }
+        port->SetDeferred(false);
+        ASSERT_TRUE(port->Flush());
+        EXPECT_EQ(Pixel(10, 10), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ(Pixel(50, 10), (std::vector<int>{0, 255, 0}));
+        EXPECT_EQ(Pixel(30, 10), (std::vector<int>{255, 255, 255}));
+        EXPECT_DOUBLE_EQ(LineWidthNow(port), width);
+        EXPECT_EQ(ExecutionDepth(context), depth);
+        EXPECT_EQ(Stacks(port), stacks);
+    }
 }

@@ -248,6 +248,29 @@ TEST_F(GSContextTest, ContextsKeepPixelsAndStateAcrossSwitchesGrowthAndResize)
     EXPECT_GE(b->RetBufferSize(), 700u * 900u * 3u);
 }
 
+// A "grestore" without its "gsave" at the outermost level brings back the
+// interpreter's first graphics state, whose page device is the display
+// device at its first size: the rows of a larger context can no longer be
+// read. The next render's preparation gives the device its size back, and
+// the context draws and reads back whole.
+TEST_F(GSContextTest, ARenderStartsOnTheDeviceTheContextsNeed)
+{
+    GSContextRef c = Display(900, 1000, GS_VIEW_RGB24);
+    ASSERT_TRUE(Run(c, "erasepage\n"));
+    Run(c, "grestore grestore\n");
+    EXPECT_TRUE(c->PrepareRender());
+    ASSERT_TRUE(Run(c, "initgraphics erasepage 1 0 0 setrgbcolor 850 950 20 20 rectfill\n"));
+    c->ReadBack();
+    EXPECT_EQ(Pixel(c, 860, 1000 - 1 - 960), kRed);
+    EXPECT_EQ(Pixel(c, 10, 10), kWhite);
+    // Another context made and drawn meanwhile keeps its pixels too.
+    GSContextRef d = Display(30, 30, GS_VIEW_RGB24);
+    ASSERT_TRUE(Run(d, "erasepage 0 0 1 setrgbcolor 0 0 10 10 rectfill\n"));
+    EXPECT_TRUE(c->PrepareRender());
+    d->ReadBack();
+    EXPECT_EQ(Pixel(d, 5, 25), kBlue);
+}
+
 TEST_F(GSContextTest, ClipAndLineSettingsSurviveASwitch)
 {
     GSContextRef a = Display(40, 30, GS_VIEW_RGB24);

@@ -1,0 +1,227 @@
+// The page keeps being drawn whatever one drawing's PostScript does, as the
+// user meets it in the running program: a rectangle with a gradient and
+// rounded corners whose width is emptied and typed again in "Propriétés"
+// draws what it can and exports, and the page around it stays drawn; a
+// drawing whose PostScript fails is left out of the render while the
+// drawings before and after it (in the same piece of text) are drawn, and
+// the renders after it are whole.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/colordef.h"
+#include "app/cornerdef.h"
+#include "app/motifdef.h"
+#include "app/pendef.h"
+#include "app/propertydlg.h"
+#include "app/textlinearrow.h"
+#include "tests/app/pageshelltest.h"
+#include "tests/support/colours.h"
+#include "si/memzone.h"
+#include "w32/headless.h"
+
+// A rectangle that, while planted, writes PostScript that fails before its
+// outline: after saving the graphics state and setting a colour and a path
+// of its own, so that what it leaves behind shows if nobody cleans it up.
+ZU_HANDLE(TFaultyRect, CGraRect)
+class TFaultyRect : public CGraRect {
+    ZU_CLASS(TFaultyRect, CGraRect)
+public:
+    TFaultyRect() {}
+    bool Draw(CGraPortRef& port, int flags) override
+    {
+        if (planted)
+            port->AddText("gsave 0 0 1 setrgbcolor 0 0 moveto 10 10 lineto lumbra_planted_fault\n");
+        return CGraRect::Draw(port, flags);
+    }
+    bool planted = true;
+};
+ZU_CLASS_END(TFaultyRect)
+ZU_IMPLEMENT_CLASS(TFaultyRect, "tests/app/pagerobust_shell_test", ZU_CLASS_PLAIN)
+
+namespace {
+
+const std::uint32_t kWhite = 0xFFFFFF;
+const std::uint32_t kRed = 0xFF0000;
+const std::uint32_t kGreen = 0x00FF00;
+const std::uint32_t kBlue = 0x0000FF;
+
+CColorDefRef Colour(std::uint32_t rgb)
+{
+    CColorDefRef c = Make<CColorDefRef>();
+    c->SetRGB(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    return c;
+}
+
+class PageRobustTest : public PageShellTest {
+protected:
+    void SetUp() override
+    {
+        PageShellTest::SetUp();
+        Main()->RetWindow()->SetWindowBox(ZuRect(40, 40, 40 + 699, 40 + 599));
+        Pump();
+    }
+    // A black outline 0.5 mm wide and a uniform fill of that colour.
+    static void Paint(const CGraRectRef& r, double x1, double y1, double x2, double y2,
+                      std::uint32_t fill)
+    {
+        const DPoint corners[2] = {{x1, y1}, {x2, y2}};
+        r->SetPoints(corners, 2);
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetWidth(0.5);
+        EXPECT_TRUE(r->SetDefinition(10, pen));
+        EXPECT_TRUE(r->SetDefinition(15, Colour(0x000000)));
+        EXPECT_TRUE(r->SetDefinition(20, Make<CMotifDefRef>()));
+        EXPECT_TRUE(r->SetDefinition(25, Colour(fill)));
+    }
+    CTreeNodeRef Filled(double x1, double y1, double x2, double y2, std::uint32_t fill)
+    {
+        CGraRectRef r = Make<CGraRectRef>();
+        Paint(r, x1, y1, x2, y2, fill);
+        return Attach(r);
+    }
+    // The page drawn again; the screen's pixel under a point of the page.
+    void Render()
+    {
+        view->Redraw(true);
+        Pump();
+    }
+    std::uint32_t At(double x, double y)
+    {
+        DPoint p{x, y};
+        view->PageToView(p);
+        return WindowPixel(Main()->RetWindow(), int(p.x), int(p.y));
+    }
+    // Whether some pixel of the screen's row through y, between x1 and x2
+    // on the page, is not the page's white (an outline drawn there).
+    bool InkAcross(double x1, double x2, double y)
+    {
+        DPoint a{x1, y}, b{x2, y};
+        view->PageToView(a);
+        view->PageToView(b);
+        for (int x = int(a.x); x <= int(b.x); ++x) {
+            if (!Near(WindowPixel(Main()->RetWindow(), x, int(a.y)), kWhite))
+                return true;
+        }
+        return false;
+    }
+    // Blank page where nothing lies, each object in its fill.
+    void ExpectPageDrawn(const char* when)
+    {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(Near(At(0.0, 35.0), kWhite)) << std::hex << At(0.0, 35.0);
+        EXPECT_TRUE(Near(At(-60.0, 0.0), kRed)) << std::hex << At(-60.0, 0.0);
+        EXPECT_TRUE(Near(At(60.0, 0.0), kGreen)) << std::hex << At(60.0, 0.0);
+    }
+};
+
+// Three rectangles, the middle one's PostScript failing: the two others
+// are drawn, the failing one left out and nothing of what it did before its
+// error stays (its colour, its saved state); the next render is the same,
+// and once it no longer fails, all three are drawn.
+TEST_F(PageRobustTest, ADrawingWhosePostScriptFailsIsLeftOutAndTheOthersDrawn)
+{
+    Filled(-80, -20, -40, 20, kRed);
+    TFaultyRectRef faulty = ZuNew<TFaultyRect>(Zuvi_app_zone);
+    Paint(faulty, -20, -20, 20, 20, kBlue);
+    Attach(faulty);
+    Filled(40, -20, 80, 20, kGreen);
+    for (const char* when : {"first render", "next render"}) {
+        Render();
+        ExpectPageDrawn(when);
+        EXPECT_TRUE(Near(At(0.0, 0.0), kWhite)) << when << " " << std::hex << At(0.0, 0.0);
+    }
+    faulty->planted = false;
+    Render();
+    ExpectPageDrawn("mended");
+    EXPECT_TRUE(Near(At(0.0, 0.0), kBlue)) << std::hex << At(0.0, 0.0);
+}
+
+// The rectangle with a gradient and rounded corners ("Arrondi") whose
+// width is emptied with BackSpace, then typed 0, then typed again in
+// "Propriétés": the page stays drawn at each step, the flat rectangle
+// draws its outline and the page exports, and the width typed again shows
+// the gradient.
+TEST_F(PageRobustTest, ARoundedGradientRectangleEmptiedInPropertiesKeepsThePageDrawn)
+{
+    Filled(-80, -20, -40, 20, kRed);
+    Filled(40, -20, 80, 20, kGreen);
+    CGraRectRef r = Make<CGraRectRef>();
+    Paint(r, -20, -20, 20, 20, kRed);
+    CMotifDefRef gradient = Make<CMotifDefRef>();
+    gradient->SetValue(CMotifDef::KIND_GRADIENT);
+    ASSERT_TRUE(r->SetDefinition(20, gradient));
+    CColorDefRef fill = Colour(0xFF0000);
+    fill->SetIndex(1);
+    fill->SetRGB(0.0, 0.0, 1.0);
+    fill->SetIndex(0);
+    ASSERT_TRUE(r->SetDefinition(25, fill));
+    CCornerDefRef corner = Make<CCornerDefRef>();
+    corner->SetValue(112);
+    corner->SetLength(5.0);
+    ASSERT_TRUE(r->SetDefinition(30, corner));
+    Attach(r);
+    view->SwapProperty();
+    Pump();
+    const CPropertyDlgRef dlg(app->RetPropertyDlg());
+    ASSERT_TRUE(dlg.IsValid() && dlg->IsVisible());
+    r->SetEditMode(1);
+    sel->RebuildSelection();
+    sel->RebuildPropertyDlg(false);
+    Pump();
+    ASSERT_STREQ(dlg->RetLabel(6)->RetText()->AccessLatin(), "Largeur");
+    Render();
+    ExpectPageDrawn("before");
+    EXPECT_FALSE(Near(At(0.0, 0.0), kWhite));
+
+    // The "Largeur" entry: every character erased, then what is given typed.
+    const auto type = [&](const char* text) {
+        double x = 0, y = 0;
+        dlg->RetEntry(6)->GetOrigin(x, y);
+        Click(dlg->RetWindow(), x + 10, y + 10);
+        W32_HeadlessKey(VK_END, 0x4F, false, true);
+        W32_HeadlessKey(VK_END, 0x4F, false, false);
+        for (int i = 0; i < 12; ++i) {
+            W32_HeadlessKey(VK_BACK, 0x0E, false, true);
+            W32_HeadlessKey(VK_BACK, 0x0E, false, false);
+            Pump();
+        }
+        for (const char* p = text; *p; ++p) {
+            W32_HeadlessKey(UINT(*p), 0, false, true);
+            W32_HeadlessKey(UINT(*p), 0, false, false);
+            Pump();
+        }
+        app->FireAsyncEvents();
+        Pump();
+    };
+    for (const char* typed : {"", "0"}) {
+        SCOPED_TRACE(std::string("width \"") + typed + "\"");
+        type(typed);
+        // The edit puts a changed copy of the rectangle in its place, last.
+        const CGraObjectRef now(Layer()->RetLastChild()->RetObject());
+        double width = -1.0;
+        ASSERT_TRUE(now->GetPropertyValue(6, width));
+        EXPECT_EQ(width, 0.0);
+        const DRect box = now->GetBoundingBox();
+        EXPECT_LT(box.x2 - box.x1, 2.0);
+        Render();
+        ExpectPageDrawn("emptied");
+        // The flat rectangle is its outline, a line up and down at its
+        // left side (in the selection's colour, over its own).
+        EXPECT_TRUE(InkAcross(-25.0, -15.0, 0.0));
+        EXPECT_TRUE(Near(At(10.0, 0.0), kWhite)) << std::hex << At(10.0, 0.0);
+        const std::string image = std::string("flat") + typed + ".png";
+        const double size[2] = {420.0, 594.0};
+        EXPECT_TRUE(
+            view->ExportRun(ZuStringRef(image.c_str()), size, 0, 24, ZuStringRef("png16m"), 0));
+    }
+    type("40");
+    Render();
+    ExpectPageDrawn("typed again");
+    const std::uint32_t middle = At(0.0, 0.0);
+    EXPECT_FALSE(Near(middle, kWhite)) << std::hex << middle;
+}
+
+} // namespace
