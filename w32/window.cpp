@@ -279,6 +279,10 @@ void SetAppActive(bool active)
 }
 
 // Makes the window the active one (null: none), with WM_ACTIVATE to both.
+// A window that is never activated (WS_EX_NOACTIVATE: a tool tip, a menu,
+// a palette) leaves the activation and the keyboard where they are: made
+// active, it would hand them on to its successor when it goes, which need
+// not be the window the user was typing in.
 void Activate(HWND hwnd, WORD how)
 {
     HWND old;
@@ -287,6 +291,8 @@ void Activate(HWND hwnd, WORD how)
         Guard g(S().lock);
         old = S().active;
         if (old == hwnd)
+            return;
+        if (W32_Window* w = Own(hwnd); w != nullptr && (w->ex_style & WS_EX_NOACTIVATE))
             return;
         S().active = hwnd;
         if (W32_Window* w = Own(hwnd))
@@ -1127,13 +1133,18 @@ BOOL ShowWindow(HWND hwnd, int command)
                    command == SW_SHOWNOACTIVATE;
     bool activate = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
                     command == SW_SHOWDEFAULT || command == SW_SHOWMINIMIZED;
+    // A window never activated still comes on top where it would have been
+    // activated.
+    bool raise = activate;
+    if (w->ex_style & WS_EX_NOACTIVATE)
+        activate = false;
     // A display with nowhere to put a minimised window, nor a way to bring
     // it back, keeps the window shown as it was, where the user can go on
     // working in it, and its activation as it was.
     if (minimize && !W32_TheBackend().CanMinimize()) {
         minimize = false;
         restore = true;
-        activate = false;
+        activate = raise = false;
     }
     if (show != was_visible)
         Send(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
@@ -1148,11 +1159,11 @@ BOOL ShowWindow(HWND hwnd, int command)
             w->minimized = false;
         if (show && !was_visible)
             InvalidateInside(w, ClientOf(w), true);
-        if (activate && show)
+        if (raise && show)
             Place(w, HWND_TOP);
         W32_TheBackend().Show(w);
     }
-    if (activate && show)
+    if (raise && show)
         Restacked();
     if (w->minimized != was_minimized) {
         RECT r = w->rect;

@@ -388,6 +388,8 @@ void ZuGrailWindow::Initialise(const ZuObjectRef& owner, const ZuWinStyle& s,
     if (s.TestBit(ZU_WINSTYLE_TOPMOST))
         ex_style |= WS_EX_TOPMOST;
     ex_style |= WS_EX_ACCEPTFILES;
+    if (s.TestBit(ZU_WINSTYLE_NO_ACTIVATION))
+        ex_style |= WS_EX_NOACTIVATE;
 
     style = s;
     record->tool = s.TestBit(ZU_WINSTYLE_TOOL);
