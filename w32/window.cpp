@@ -239,6 +239,14 @@ void Place(W32_Window* w, HWND after)
     z.insert(z.begin() + long(std::min(pos, z.size())), w);
 }
 
+// A window of the WS_EX_NOACTIVATE style (a tool tip, a menu, a palette).
+bool NeverActive(HWND hwnd)
+{
+    Guard g(S().lock);
+    const W32_Window* w = Own(hwnd);
+    return w != nullptr && (w->ex_style & WS_EX_NOACTIVATE) != 0;
+}
+
 void SetFocusTo(HWND hwnd)
 {
     HWND old;
@@ -286,14 +294,25 @@ void SetAppActive(bool active)
 void Activate(HWND hwnd, WORD how)
 {
     HWND old;
-    bool minimized = false, old_minimized = false;
+    bool minimized = false, old_minimized = false, again = false;
     {
         Guard g(S().lock);
         old = S().active;
-        if (old == hwnd)
-            return;
         if (W32_Window* w = Own(hwnd); w != nullptr && (w->ex_style & WS_EX_NOACTIVATE))
             return;
+        // Activated again while the keyboard went to another window (a
+        // click there that gave it the focus without the activation, and
+        // the server's focus came back): the keyboard follows.
+        if (old == hwnd)
+            again = hwnd != nullptr && S().focus != hwnd;
+    }
+    if (old == hwnd) {
+        if (again)
+            SetFocusTo(hwnd);
+        return;
+    }
+    {
+        Guard g(S().lock);
         S().active = hwnd;
         if (W32_Window* w = Own(hwnd))
             minimized = w->minimized;
@@ -727,6 +746,10 @@ void W32_SystemMouse(int x, int y, unsigned buttons)
                 if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT || how == 0)
                     Activate(target, WA_CLICKACTIVE);
                 eat = how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT;
+            } else if (GetFocus() != target && !NeverActive(target)) {
+                // The active window clicked while the keyboard is elsewhere:
+                // the keys go where the user clicked.
+                SetFocusTo(target);
             }
             if (!eat)
                 PostInput(target, b.down, keys(now), at);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -191,6 +192,28 @@ int Count(const Shot& s, unsigned long colour)
     return int(std::count(s.pixels.begin(), s.pixels.end(), colour));
 }
 
+// The extent of the rectangles' cyan fill in a picture; all 0 without.
+struct Box {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool operator==(const Box& o) const
+    {
+        return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2;
+    }
+};
+Box FillBox(const Shot& s)
+{
+    Box b{s.w, s.h, -1, -1};
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x)
+            if (s.pixels[size_t(y) * size_t(s.w) + size_t(x)] == 0x00FFFFul) {
+                b.x1 = std::min(b.x1, x);
+                b.y1 = std::min(b.y1, y);
+                b.x2 = std::max(b.x2, x);
+                b.y2 = std::max(b.y2, y);
+            }
+    return b.x2 < 0 ? Box() : b;
+}
+
 // The program started, its main window and palette "Outils" shown, the
 // page painted.
 struct Program {
@@ -250,7 +273,9 @@ struct Program {
             return ::testing::AssertionFailure() << "the rectangle was not selected";
         return ::testing::AssertionSuccess();
     }
-    Shot Page() { return hands.Look(main, 150, 150, 200, 200); }
+    // The page view's middle, where the rectangle is drawn and where the
+    // field's values move it.
+    Shot Page() { return hands.Look(main, 100, 100, 600, 700); }
 
     Display* const peer;
     Hands hands;
@@ -281,15 +306,33 @@ TEST(LumbraFocus, UnderAWindowManagerThePropertiesFieldsKeepTheKeysAndControlZUn
     Display* const peer = p.peer;
     XKeys keys(peer);
     ASSERT_TRUE(p.DrawAndSelect());
-    const Shot drawn = p.Page();
+    const Box drawn = FillBox(p.Page());
+    ASSERT_FALSE(drawn == Box());
 
     // "Propriétés", from the main window's button at the bottom right.
     int mw = 0, mh = 0;
     hands.Size(p.main, mw, mh);
     hands.Click(p.main, mw - 13, mh - 30);
     Window props = 0;
-    ASSERT_TRUE(XWaitUntil(
-        peer, [&] { return (props = hands.NamedLike("Propri\xc3\xa9t\xc3\xa9s Rect")) != 0; }));
+    // Its title names the selected object's kind ("Propriétés Rectangle").
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        props = hands.NamedLike("Propri");
+        return props != 0 && XWindowName(peer, props).find("Rectangle") != std::string::npos;
+    }));
+    Snapshot("focus-0-shown");
+    // Placed by the manager and painted: the field "Position X" white, in
+    // the same place for a fifth of a second.
+    int px = -1, py = -1, still = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        int x = 0, y = 0;
+        hands.ToScreen(props, 0, 0, x, y);
+        still = x == px && y == py && Count(hands.Look(props, 142, 26, 10, 6), 0xFFFFFF) == 60
+                    ? still + 1
+                    : 0;
+        px = x;
+        py = y;
+        return still >= 10;
+    }));
     Snapshot("focus-1-properties");
 
     // The main window has the keys; a click into the field "Position X"
@@ -305,37 +348,54 @@ TEST(LumbraFocus, UnderAWindowManagerThePropertiesFieldsKeepTheKeysAndControlZUn
     hands.Click(props, field_x, row_y);
     EXPECT_TRUE(hands.KeepsFocus(props)) << "a second click into the field moved the focus";
 
-    // BackSpace and digits go to the field: the rectangle stays, moved
-    // by the new value.
+    // BackSpace and digits go to the field: the rectangle stays selected,
+    // moved by the new value.
     const Shot field = hands.Look(props, field_x - 20, row_y - 7, 50, 14);
+    // "246.40" or so, emptied from its end, then 150 (millimetres from the
+    // page's foot).
     hands.Key(XK_End);
-    hands.Key(XK_BackSpace);
-    hands.Key(XK_BackSpace);
-    hands.Key(XK_BackSpace);
-    hands.Key(XK_1);
-    hands.Key(XK_0);
+    for (int i = 0; i < 8; ++i)
+        hands.Key(XK_BackSpace);
+    for (KeySym digit : {XK_1, XK_5, XK_0})
+        hands.Key(digit);
     ASSERT_TRUE(XWaitUntil(peer, [&] {
         return hands.Look(props, field_x - 20, row_y - 7, 50, 14) != field;
     })) << "the field did not change";
     EXPECT_TRUE(hands.HasFocus(props));
-    Shot moved;
-    ASSERT_TRUE(XWaitUntil(peer, [&] {
-        moved = p.Page();
-        return moved != drawn;
-    }));
-    EXPECT_GT(Count(moved, 0x00FFFF), 5000) << "the keys deleted the selection";
+    // The rectangle, read where the page shows its fill (the marks of the
+    // properties drawn over it leave its extent alone), once it stayed
+    // the same a fifth of a second and differs from the one given.
+    auto rectangle = [&](const Box& other) {
+        Box last, now;
+        int still = 0;
+        XWaitUntil(peer, [&] {
+            now = FillBox(p.Page());
+            still = now == last && !(now == other) ? still + 1 : 0;
+            last = now;
+            return still >= 10;
+        });
+        return now;
+    };
+    const Box moved = rectangle(drawn);
+    EXPECT_FALSE(moved == Box()) << "the keys deleted the selection";
+    EXPECT_FALSE(moved == drawn) << "the rectangle did not move";
+    EXPECT_EQ(moved.x2 - moved.x1, drawn.x2 - drawn.x1);
+    EXPECT_NE(XWindowName(peer, props).find("Rectangle"), std::string::npos)
+        << "the rectangle is no longer selected";
     Snapshot("focus-2-typed");
 
-    // Control-Z in "Propriétés": the page shows the rectangle where it
-    // was drawn, one key for each change the typing made.
+    // Control-Z in "Propriétés": the rectangle goes back where it was
+    // drawn, one key for each step the typing made.
+    Box shown = moved;
     int undone = 0;
-    for (; undone < 8 && p.Page() != drawn; ++undone) {
-        const Shot before = p.Page();
+    while (undone < 6 && !(shown == drawn)) {
+        ++undone;
         hands.Key(XK_z, true);
-        EXPECT_TRUE(XWaitUntil(peer, [&] { return p.Page() != before; }))
-            << "control-Z " << undone + 1 << " changed nothing";
+        const Box now = rectangle(shown);
+        ASSERT_FALSE(now == shown) << "control-Z " << undone << " changed nothing";
+        shown = now;
     }
-    EXPECT_TRUE(p.Page() == drawn) << "after " << undone << " control-Z";
+    EXPECT_TRUE(shown == drawn) << "after " << undone << " control-Z";
     EXPECT_TRUE(hands.HasFocus(props));
     Snapshot("focus-3-undone");
 
@@ -354,6 +414,16 @@ TEST(LumbraFocus, UnderAWindowManagerThePropertiesFieldsKeepTheKeysAndControlZUn
     Snapshot("focus-4-tip");
 }
 
+// Whether two colours are the same within the steps of the program's
+// 5-6-5 pixels.
+bool Near(unsigned long a, unsigned long b)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 8)
+            return false;
+    return true;
+}
+
 // The rows of a picture where one of the colours shows, as runs: their
 // middles, top to bottom.
 std::vector<int> RowsWith(const Shot& s, unsigned long colour)
@@ -363,7 +433,7 @@ std::vector<int> RowsWith(const Shot& s, unsigned long colour)
     for (int y = 0; y <= s.h; ++y) {
         bool hit = false;
         for (int x = 0; y < s.h && x < s.w && !hit; ++x)
-            hit = s.pixels[size_t(y) * size_t(s.w) + size_t(x)] == colour;
+            hit = Near(s.pixels[size_t(y) * size_t(s.w) + size_t(x)], colour);
         if (hit && start < 0)
             start = y;
         if (!hit && start >= 0) {
@@ -409,12 +479,17 @@ TEST(LumbraFocus, ATipLeavesTheKeysWhereTheyWereAndTheFormatListMovesOneRowAClic
     std::vector<int> rows;
     ASSERT_TRUE(XWaitUntil(peer,
                            [&] {
-                               for (Window w : hands.Tops())
-                                   if (before.count(w) == 0 && XViewable(peer, w))
-                                       menu = w;
-                               int w = 0, h = 0;
+                               int w = 0, h = 0, largest = 0;
+                               for (Window t : hands.Tops())
+                                   if (before.count(t) == 0 && XViewable(peer, t)) {
+                                       hands.Size(t, w, h);
+                                       if (w * h > largest) {
+                                           largest = w * h;
+                                           menu = t;
+                                       }
+                                   }
                                hands.Size(menu, w, h);
-                               rows = menu != 0 ? RowsWith(hands.Look(menu, 0, 0, 40, h), 0xE8FADC)
+                               rows = menu != 0 ? RowsWith(hands.Look(menu, 0, 0, w, h), 0xE8FADC)
                                                 : rows;
                                return rows.size() == 7;
                            }))
