@@ -54,7 +54,8 @@ TEST_F(ScrollListTest, SelectScrollsIntoTheMiddleAndReportsNothing)
     EXPECT_EQ(list->RetVisibleRows(), 5);
     list->UpdateScroller(Entries(10));
     EXPECT_NEAR(list->RetScroller()->RetVisibleRatio(), 1.0 / 6, 1e-9);
-    EXPECT_NEAR(list->RetScroller()->RetIncrement(), 1.0 / 3, 1e-9);
+    // An arrow's step is one row of the five the window can start lower.
+    EXPECT_NEAR(list->RetScroller()->RetIncrement(), 1.0 / 5, 1e-9);
     struct Case {
         int index, selected, first;
         double knob;
@@ -188,38 +189,4 @@ TEST_F(ScrollListTest, AListWithoutScrollBarOrEntriesAnswersSafely)
     again->Delete();
 }
 
-TEST_F(ScrollListTest, ExploreArrows)
-{
-    list->UpdateScroller(Entries(17));
-    for (int gap : {1000, 750, 400, 200}) {
-        list->Select(-1);
-        list->RetScroller()->SetVisibleValue(0);
-        list->OnScroll(ZuObjectNull, 0);
-        std::string seen;
-        for (int i = 0; i < 6; ++i) {
-            Advance(gap);
-            Click(118, 98);
-            seen += std::to_string(list->RetFirst()) + " ";
-        }
-        Advance(gap);
-        Click(118, 21);
-        seen += "up " + std::to_string(list->RetFirst()) + " ";
-        Advance(gap);
-        Click(118, 98);
-        seen += "down " + std::to_string(list->RetFirst());
-        printf("gap %d: %s\n", gap, seen.c_str());
-    }
-    list->RetScroller()->SetVisibleValue(0);
-    list->OnScroll(ZuObjectNull, 0);
-    Advance(1000);
-    Mouse(118, 98, 0);
-    Mouse(118, 98, MK_LBUTTON);
-    std::string held;
-    for (int t = 0; t < 30; ++t) {
-        Advance(50);
-        held += std::to_string(list->RetFirst()) + " ";
-    }
-    Mouse(118, 98, 0);
-    printf("held: %s\n", held.c_str());
-}
 } // namespace
