@@ -239,7 +239,7 @@ void Place(W32_Window* w, HWND after)
     z.insert(z.begin() + long(std::min(pos, z.size())), w);
 }
 
-// A window of the WS_EX_NOACTIVATE style (a tool tip, a menu, a palette).
+// A window of the WS_EX_NOACTIVATE style (a tool tip, a menu).
 bool NeverActive(HWND hwnd)
 {
     Guard g(S().lock);
@@ -287,8 +287,8 @@ void SetAppActive(bool active)
 }
 
 // Makes the window the active one (null: none), with WM_ACTIVATE to both.
-// A window that is never activated (WS_EX_NOACTIVATE: a tool tip, a menu,
-// a palette) leaves the activation and the keyboard where they are: made
+// A window that is never activated (WS_EX_NOACTIVATE: a tool tip, a menu)
+// leaves the activation and the keyboard where they are: made
 // active, it would hand them on to its successor when it goes, which need
 // not be the window the user was typing in.
 void Activate(HWND hwnd, WORD how)

@@ -901,7 +901,7 @@ private:
     }
 
     // Whether the window takes the keyboard: not one that is never
-    // activated (a tool tip, a menu, a palette).
+    // activated (a tool tip, a menu).
     static bool Takes(const W32_Window* w) { return !(w->ex_style & WS_EX_NOACTIVATE); }
 
     // The state the window starts in when it is next mapped from the
