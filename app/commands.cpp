@@ -8,7 +8,9 @@
 #include "si/atompath.h"
 #include "si/boxview.h"
 #include "si/classfactory.h"
+#include "si/control.h"
 #include "si/icon.h"
+#include "si/key.h"
 #include "si/memzone.h"
 #include "si/string.h"
 
@@ -719,4 +721,28 @@ void SetViewOn(const ZuViewRef& view, int on)
         return;
     view->ChangeState(ZU_VIEW_IS_ON, state, false);
     view->Display(true);
+}
+
+void AddUndoRedoKeys(const ZuViewRef& window, const ZuObjectRef& observer)
+{
+    if (!window.IsValid() || !observer.IsValid())
+        return;
+    // The control characters the keys type, as the page reads them.
+    const struct {
+        uint16_t character;
+        const char* target;
+    } keys[] = {{26, "OnUndoKey"}, {1, "OnRedoKey"}};
+    for (const auto& k : keys) {
+        ZuControlRef holder = ZuNew<ZuControl>(nullptr, __LINE__, kSource);
+        holder->ChangeState(ZU_VIEW_NO_DISPLAY, true, false);
+        holder->ChangeState(ZU_VIEW_NO_DETECT, true, false);
+        holder->ChangeState(ZU_VIEW_OK_ACTIVE, false, false);
+        holder->SetParent(window);
+        ZuKey key;
+        key.type = ZU_KEY_ALPHANUM;
+        key.value = k.character;
+        key.modifiers.SetBit(ZU_MOD_CONTROL);
+        holder->SetKeyAlt(key);
+        holder->AttachObserver(observer, ZuControl::notify_clicked, ZuAtomRef(k.target), 0);
+    }
 }

@@ -101,5 +101,11 @@ void NewIcon(const ZuButtonRef& button, int icon);
 // bit differs; SetViewOn counts only 1 as on.
 void SetViewEnabled(const ZuViewRef& view, bool enabled);
 void SetViewOn(const ZuViewRef& view, int on);
+// The program's undo and redo keys (control-Z, control-A) in a window other
+// than the main one: two controls the window never shows hold them as its
+// keyboard alternatives, so that they act before any field of the window
+// sees them (a field would take them for characters), and each calls the
+// observer's target "OnUndoKey" or "OnRedoKey".
+void AddUndoRedoKeys(const ZuViewRef& window, const ZuObjectRef& observer);
 
 #endif

@@ -24,6 +24,10 @@ ZU_EXPORT_NOTIFY(CDefDlg, update_full, "notify_UpdateFullProperty",
 ZU_EXPORT_NOTIFY(CDefDlg, update_quick, "notify_UpdateQuickProperty",
                  &CDefDlg::notify_UpdateQuickProperty)
 ZU_EXPORT_NOTIFY(CDefDlg, def, "def", nullptr)
+ZU_EXPORT_NOTIFY(CDefDlg, undo, "notify_Undo", &CDefDlg::notify_Undo)
+ZU_EXPORT_NOTIFY(CDefDlg, redo, "notify_Redo", &CDefDlg::notify_Redo)
+ZU_EXPORT_ACTOR(CDefDlg, OnUndoKey)
+ZU_EXPORT_ACTOR(CDefDlg, OnRedoKey)
 ZU_EXPORT_OBSERVER(CDefDlg, OnClickDef)
 ZU_EXPORT_OBSERVER(CDefDlg, OnClickCloseSwitch)
 ZU_EXPORT_OBSERVER(CDefDlg, OnClickTab)
@@ -34,6 +38,8 @@ ZU_EXPORT_NOTIFY(CDefDlg, OnClickTab, "OnClickTab", nullptr)
 ZuAtomRef CDefDlg::notify_Modify;
 ZuAtomRef CDefDlg::notify_UpdateFullProperty;
 ZuAtomRef CDefDlg::notify_UpdateQuickProperty;
+ZuAtomRef CDefDlg::notify_Undo;
+ZuAtomRef CDefDlg::notify_Redo;
 
 namespace {
 
@@ -245,8 +251,24 @@ bool CDefDlg::Build(int x, int y)
     }
 
     ShowPage(0);
+    AddUndoRedoKeys(window, self);
     ready = true;
     return true;
+}
+
+// The undo and redo keys pressed in the window, for the page view.
+bool CDefDlg::OnUndoKey()
+{
+    const ZuAppRef& app = ZuApp::Current();
+    return app.IsInvalid() ||
+           app->ReportAsync(ZuObjectRef(this), notify_Undo, ZuAtomPathRef("def"));
+}
+
+bool CDefDlg::OnRedoKey()
+{
+    const ZuAppRef& app = ZuApp::Current();
+    return app.IsInvalid() ||
+           app->ReportAsync(ZuObjectRef(this), notify_Redo, ZuAtomPathRef("def"));
 }
 
 int CDefDlg::FindSlot(int kind) const

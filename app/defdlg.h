@@ -78,6 +78,10 @@ public:
     bool OnClickDef(const ZuObjectRef& button, unsigned id);
     bool OnClickCloseSwitch(const ZuObjectRef& source, unsigned id);
     bool OnClickTab(const ZuObjectRef& source, unsigned id);
+    // The undo and redo keys, pressed in the window: reported under "def"
+    // ("notify_Undo", "notify_Redo") for the page view.
+    bool OnUndoKey();
+    bool OnRedoKey();
 
     // What tests and the page view look at.
     const ZuWindowRef& RetWindow() const { return window; }
@@ -100,6 +104,8 @@ public:
     static ZuAtomRef notify_Modify;
     static ZuAtomRef notify_UpdateFullProperty;
     static ZuAtomRef notify_UpdateQuickProperty;
+    static ZuAtomRef notify_Undo;
+    static ZuAtomRef notify_Redo;
 
 private:
     int FindSlot(int kind) const;

@@ -90,6 +90,8 @@ const char* const CPageView::handlerNames[] = {
     "AsyncDefUpdateQuickProperty",
     "AsyncPropertyModify",
     "AsyncPropertyRedraw",
+    "AsyncUndoKey",
+    "AsyncRedoKey",
     // Printing and export.
     "FilePrint",
     "FileExport",
@@ -149,12 +151,16 @@ Zuvi_TargetExport export_document_export(&ExportDocumentEntry, CPageViewRef::Ret
 
 // The paths of the application's asynchronous events and their handlers,
 // bound in this order.
-const char* const kAsyncBindings[14][2] = {
+const char* const kAsyncBindings[18][2] = {
     {"def.notify_Modify", "AsyncDefModify"},
     {"def.notify_UpdateFullProperty", "AsyncDefUpdateFullProperty"},
     {"def.notify_UpdateQuickProperty", "AsyncDefUpdateQuickProperty"},
     {"property.notify_Modify", "AsyncPropertyModify"},
     {"property.notify_Redraw", "AsyncPropertyRedraw"},
+    {"property.notify_Undo", "AsyncUndoKey"},
+    {"property.notify_Redo", "AsyncRedoKey"},
+    {"def.notify_Undo", "AsyncUndoKey"},
+    {"def.notify_Redo", "AsyncRedoKey"},
     {"print.notify_button1", "AsyncPrintGo"},
     {"export.notify_button1", "AsyncExportGo"},
     {"filename_open.notify_button1", "AsyncFilenameOpen"},

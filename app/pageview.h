@@ -328,6 +328,10 @@ public:
     bool AsyncDefUpdateQuickProperty(const ZuObjectRef& source, unsigned id);
     bool AsyncPropertyModify(const ZuObjectRef& source, unsigned id);
     bool AsyncPropertyRedraw(const ZuObjectRef& source, unsigned id);
+    // The undo and redo keys pressed in the properties or attributes
+    // window: the document's undo and redo, as from the page.
+    bool AsyncUndoKey(const ZuObjectRef& source, unsigned id);
+    bool AsyncRedoKey(const ZuObjectRef& source, unsigned id);
     // Drawings of the older format: the file converted into a new
     // document, which replaces the view's only when the file and its
     // header could be read. The new document is unnamed and changed.

@@ -27,6 +27,8 @@ ZU_EXPORT_OBSERVER(CPageView, AsyncDefUpdateFullProperty)
 ZU_EXPORT_OBSERVER(CPageView, AsyncDefUpdateQuickProperty)
 ZU_EXPORT_OBSERVER(CPageView, AsyncPropertyModify)
 ZU_EXPORT_OBSERVER(CPageView, AsyncPropertyRedraw)
+ZU_EXPORT_OBSERVER(CPageView, AsyncUndoKey)
+ZU_EXPORT_OBSERVER(CPageView, AsyncRedoKey)
 
 namespace {
 
@@ -247,5 +249,20 @@ bool CPageView::AsyncPropertyRedraw(const ZuObjectRef& source, unsigned)
 {
     if (IsOfClass(source, "CPropertyDlg"))
         RefreshDisplay(true);
+    return true;
+}
+
+// The keys go through the commands by name, as the page's own keys do.
+bool CPageView::AsyncUndoKey(const ZuObjectRef& source, unsigned)
+{
+    if (IsOfClass(source, "CPropertyDlg") || IsOfClass(source, "CDefDlg"))
+        RunCommand("Undo");
+    return true;
+}
+
+bool CPageView::AsyncRedoKey(const ZuObjectRef& source, unsigned)
+{
+    if (IsOfClass(source, "CPropertyDlg") || IsOfClass(source, "CDefDlg"))
+        RunCommand("Redo");
     return true;
 }

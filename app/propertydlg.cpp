@@ -18,9 +18,15 @@ ZU_IMPLEMENT_CLASS(CPropertyDlg, "app/propertydlg", ZU_CLASS_NOT_STORED)
 
 ZuAtomRef CPropertyDlg::notify_Modify;
 ZuAtomRef CPropertyDlg::notify_Redraw;
+ZuAtomRef CPropertyDlg::notify_Undo;
+ZuAtomRef CPropertyDlg::notify_Redo;
 
 ZU_EXPORT_NOTIFY(CPropertyDlg, Modify, "notify_Modify", &CPropertyDlg::notify_Modify)
 ZU_EXPORT_NOTIFY(CPropertyDlg, Redraw, "notify_Redraw", &CPropertyDlg::notify_Redraw)
+ZU_EXPORT_NOTIFY(CPropertyDlg, Undo, "notify_Undo", &CPropertyDlg::notify_Undo)
+ZU_EXPORT_NOTIFY(CPropertyDlg, Redo, "notify_Redo", &CPropertyDlg::notify_Redo)
+ZU_EXPORT_ACTOR(CPropertyDlg, OnUndoKey)
+ZU_EXPORT_ACTOR(CPropertyDlg, OnRedoKey)
 ZU_EXPORT_ACTOR(CPropertyDlg, OnClose)
 ZU_EXPORT_ACTOR(CPropertyDlg, OnClickOnlyOne)
 ZU_EXPORT_OBSERVER(CPropertyDlg, OnTextChanged)
@@ -85,9 +91,25 @@ bool CPropertyDlg::Create(int x, int y)
     window->SetWindowBox(ZuRect(x, y, x + w - 1, y + h - 1));
     window->AttachObserver(ZuObjectRef(this), ZuWindow::notify_window_closed, ZuAtomRef("OnClose"),
                            0);
-    if (panel_box.IsInvalid())
+    if (panel_box.IsInvalid()) {
         BuildPanel();
+        AddUndoRedoKeys(window, ZuObjectRef(this));
+    }
     return true;
+}
+
+// Reported whether or not the dialog is writing its values: the keys are
+// the user's.
+bool CPropertyDlg::OnUndoKey()
+{
+    const ZuAppRef& app = ZuApp::Current();
+    return app.IsInvalid() || app->ReportAsync(ZuObjectRef(this), notify_Undo);
+}
+
+bool CPropertyDlg::OnRedoKey()
+{
+    const ZuAppRef& app = ZuApp::Current();
+    return app.IsInvalid() || app->ReportAsync(ZuObjectRef(this), notify_Redo);
 }
 
 void CPropertyDlg::BuildPanel()

@@ -82,9 +82,15 @@ public:
     bool OnButtonSpaceH();
     bool OnButtonSpaceV();
     bool OnButtonGrid();
+    // The undo and redo keys, pressed in the window: reported
+    // ("property.notify_Undo", "property.notify_Redo") for the page view.
+    bool OnUndoKey();
+    bool OnRedoKey();
 
     static ZuAtomRef notify_Modify;
     static ZuAtomRef notify_Redraw;
+    static ZuAtomRef notify_Undo;
+    static ZuAtomRef notify_Redo;
 
     // The views, for tests and the page view.
     const ZuWindowRef& RetWindow() const { return window; }

@@ -75,7 +75,9 @@ bool CScrollList::UpdateScroller(const ZuListRef& new_items)
     const double ratio = n + 1 > 0 ? 1 / (n + 1) : 1.0;
     if (scroller.IsValid()) {
         scroller->SetVisibleRatio(ratio);
-        scroller->SetIncrement(2 * ratio);
+        // An arrow moves the list one row a step: the bar's value runs
+        // over the n rows the window can start at after the first.
+        scroller->SetIncrement(n > 0 ? 1 / n : 2 * ratio);
     }
     return true;
 }
@@ -104,8 +106,10 @@ bool CScrollList::OnScroll(const ZuObjectRef&, unsigned)
 {
     if (scroller.IsInvalid())
         return true;
+    // The nearest row: a value of k steps of 1 / n, summed, may fall a
+    // hair short of k.
     const double v = scroller->RetVisibleValue();
-    const int top = std::max(0, ToInt(v * (count - visible)));
+    const int top = std::max(0, ToInt(std::round(v * (count - visible))));
     if (top != first) {
         first = top;
         Display(true);

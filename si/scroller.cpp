@@ -56,6 +56,9 @@ ZuScroller* AsScroller(ZuObject* o)
     return static_cast<ZuScroller*>(o);
 }
 
+// The tick of an arrow end held down.
+const unsigned kArrowEndTick = 6;
+
 // NaN counts as 0; everything is kept in [0, 1].
 double Unit(double v)
 {
@@ -233,6 +236,12 @@ void ZuScroller::DeleteScrollerResources()
 
 void ZuScroller::Delete()
 {
+    if (held_end != 0) {
+        held_end = 0;
+        const ZuAppRef& app = ZuApp::Current();
+        if (app.IsValid())
+            app->RemoveTickResponder(ZuObjectRef(this), kArrowEndTick, false);
+    }
     DeleteScrollerResources();
     ZuControl::Delete();
 }
@@ -583,6 +592,20 @@ void ZuScroller::OnContClick(const ZuObjectRef&, unsigned part)
 
 // ---- Input ----
 
+void ZuScroller::Tick(unsigned id)
+{
+    if (id != kArrowEndTick) {
+        ZuControl::Tick(id);
+        return;
+    }
+    if (held_end == 0)
+        return;
+    const ZuAppRef& app = ZuApp::Current();
+    if (app.IsValid())
+        app->InsertTickResponder(ZuObjectRef(this), int(look_repeat), kArrowEndTick, true);
+    Scroll(held_end);
+}
+
 void ZuScroller::ButtonPress(const ZuEventRef& event)
 {
     if (event.IsInvalid() || !state.TestBit(ZU_VIEW_IS_ENABLED) ||
@@ -594,6 +617,18 @@ void ZuScroller::ButtonPress(const ZuEventRef& event)
     ActionOn();
     QuickReport(notify_scroll_began, 1);
     Display(true);
+    // Past the body, at an end where the arrows are: the press is the
+    // arrow's when its icon did not take it (one step, then a step each
+    // repeat time after the start time while held), never a jump of the
+    // knob to the end.
+    if (real_arrow_pos != ZU_SCROLL_ARROW_NONE && (p < 0 || p > body_end - body_start)) {
+        held_end = p < 0 ? 1 : 2;
+        Scroll(held_end);
+        const ZuAppRef& app = ZuApp::Current();
+        if (app.IsValid())
+            app->InsertTickResponder(ZuObjectRef(this), int(look_start), kArrowEndTick, true);
+        return;
+    }
     if (knob_pos <= p && p <= knob_pos + knob_size) {
         knob_grab = p - knob_pos;
     } else {
@@ -604,7 +639,7 @@ void ZuScroller::ButtonPress(const ZuEventRef& event)
 
 void ZuScroller::DragNotify(const ZuEventRef& event)
 {
-    if (event.IsInvalid() || !state.TestBit(ZU_VIEW_IS_CLICKED))
+    if (event.IsInvalid() || !state.TestBit(ZU_VIEW_IS_CLICKED) || held_end != 0)
         return;
     const double travel = (body_end - body_start + 1) - knob_size;
     double p = (is_horiz ? event->RetX() : event->RetY()) - body_start - knob_grab;
@@ -628,6 +663,12 @@ void ZuScroller::ButtonRelease(const ZuEventRef& event)
         return;
     if (window.IsValid())
         window->SetDraggingView(ZuViewNull);
+    if (held_end != 0) {
+        held_end = 0;
+        const ZuAppRef& app = ZuApp::Current();
+        if (app.IsValid())
+            app->RemoveTickResponder(ZuObjectRef(this), kArrowEndTick, false);
+    }
     if (is_snap_to_step)
         SnapToStep();
     QuickReport(notify_scroll_ended, 1);

@@ -70,6 +70,8 @@ public:
     virtual void ScrollIncrement();
     virtual void ScrollDecrement();
     virtual void SnapToStep();
+    // The repeat of an arrow end held down.
+    void Tick(unsigned id) override;
 
     // Read-only views of the geometry, for tests and derived classes.
     bool IsHorizontal() const { return is_horiz; }
@@ -113,6 +115,9 @@ protected:
     double knob_size = 0.0;
     double knob_grab = 0.0;
     unsigned cont_click_time = 0;
+    // The arrow end of the bar held down where no arrow icon took the
+    // press (1 the decrement end, 2 the increment end), 0 when none.
+    unsigned held_end = 0;
     bool is_horiz = false;
     bool is_knob_ok = true;
     bool is_arrow_init_ok = false;

@@ -86,6 +86,8 @@ ZuToolTip::ZuToolTip()
     tip_style.SetBit(ZU_WINSTYLE_TOOL);
     tip_style.SetBit(ZU_WINSTYLE_TOPMOST);
     tip_style.SetBit(ZU_WINSTYLE_FRAMELESS);
+    // A tip shows over the window the user works in and leaves it the keys.
+    tip_style.SetBit(ZU_WINSTYLE_NO_ACTIVATION);
     style = tip_style;
 }
 

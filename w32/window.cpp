@@ -239,6 +239,14 @@ void Place(W32_Window* w, HWND after)
     z.insert(z.begin() + long(std::min(pos, z.size())), w);
 }
 
+// A window of the WS_EX_NOACTIVATE style (a tool tip, a menu).
+bool NeverActive(HWND hwnd)
+{
+    Guard g(S().lock);
+    const W32_Window* w = Own(hwnd);
+    return w != nullptr && (w->ex_style & WS_EX_NOACTIVATE) != 0;
+}
+
 void SetFocusTo(HWND hwnd)
 {
     HWND old;
@@ -279,15 +287,32 @@ void SetAppActive(bool active)
 }
 
 // Makes the window the active one (null: none), with WM_ACTIVATE to both.
+// A window that is never activated (WS_EX_NOACTIVATE: a tool tip, a menu)
+// leaves the activation and the keyboard where they are: made
+// active, it would hand them on to its successor when it goes, which need
+// not be the window the user was typing in.
 void Activate(HWND hwnd, WORD how)
 {
     HWND old;
-    bool minimized = false, old_minimized = false;
+    bool minimized = false, old_minimized = false, again = false;
     {
         Guard g(S().lock);
         old = S().active;
-        if (old == hwnd)
+        if (W32_Window* w = Own(hwnd); w != nullptr && (w->ex_style & WS_EX_NOACTIVATE))
             return;
+        // Activated again while the keyboard went to another window (a
+        // click there that gave it the focus without the activation, and
+        // the server's focus came back): the keyboard follows.
+        if (old == hwnd)
+            again = hwnd != nullptr && S().focus != hwnd;
+    }
+    if (old == hwnd) {
+        if (again)
+            SetFocusTo(hwnd);
+        return;
+    }
+    {
+        Guard g(S().lock);
         S().active = hwnd;
         if (W32_Window* w = Own(hwnd))
             minimized = w->minimized;
@@ -721,6 +746,10 @@ void W32_SystemMouse(int x, int y, unsigned buttons)
                 if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT || how == 0)
                     Activate(target, WA_CLICKACTIVE);
                 eat = how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT;
+            } else if (GetFocus() != target && !NeverActive(target)) {
+                // The active window clicked while the keyboard is elsewhere:
+                // the keys go where the user clicked.
+                SetFocusTo(target);
             }
             if (!eat)
                 PostInput(target, b.down, keys(now), at);
@@ -1127,13 +1156,18 @@ BOOL ShowWindow(HWND hwnd, int command)
                    command == SW_SHOWNOACTIVATE;
     bool activate = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
                     command == SW_SHOWDEFAULT || command == SW_SHOWMINIMIZED;
+    // A window never activated still comes on top where it would have been
+    // activated.
+    bool raise = activate;
+    if (w->ex_style & WS_EX_NOACTIVATE)
+        activate = false;
     // A display with nowhere to put a minimised window, nor a way to bring
     // it back, keeps the window shown as it was, where the user can go on
     // working in it, and its activation as it was.
     if (minimize && !W32_TheBackend().CanMinimize()) {
         minimize = false;
         restore = true;
-        activate = false;
+        activate = raise = false;
     }
     if (show != was_visible)
         Send(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
@@ -1148,11 +1182,11 @@ BOOL ShowWindow(HWND hwnd, int command)
             w->minimized = false;
         if (show && !was_visible)
             InvalidateInside(w, ClientOf(w), true);
-        if (activate && show)
+        if (raise && show)
             Place(w, HWND_TOP);
         W32_TheBackend().Show(w);
     }
-    if (activate && show)
+    if (raise && show)
         Restacked();
     if (w->minimized != was_minimized) {
         RECT r = w->rect;

@@ -199,6 +199,9 @@ typedef ULONG_PTR DWORD_PTR_T;
 #define WS_EX_ACCEPTFILES 0x00000010u
 #define WS_EX_TOOLWINDOW 0x00000080u
 #define WS_EX_APPWINDOW 0x00040000u
+// Never activated: shown on top without the activation, clicked without it,
+// and never given the keyboard.
+#define WS_EX_NOACTIVATE 0x08000000u
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1

@@ -318,7 +318,7 @@ public:
         hints->height = height;
         XSetWMNormalHints(dpy, win, hints);
         XFree(hints);
-        SetInitialState(win, NormalState);
+        SetInitialState(win, NormalState, Takes(w));
         Atom type = (w->ex_style & WS_EX_TOOLWINDOW) ? atoms[A_TYPE_UTILITY] : atoms[A_TYPE_NORMAL];
         XChangeProperty(dpy, win, atoms[A_TYPE], XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
@@ -382,7 +382,7 @@ public:
             XChangeProperty(dpy, win, atoms[A_STATE], XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(state.data()), int(state.size()));
             // Mapping a window the manager keeps as an icon brings it back.
-            SetInitialState(win, NormalState);
+            SetInitialState(win, NormalState, Takes(w));
             XMapWindow(dpy, win);
             icons.erase(win);
         } else if (w->visible && w->minimized) {
@@ -403,7 +403,7 @@ public:
                     XConfigureWindow(dpy, win, CWBorderWidth, &same);
                     iconify_asked.insert(win);
                 } else {
-                    SetInitialState(win, IconicState);
+                    SetInitialState(win, IconicState, Takes(w));
                     XMapWindow(dpy, win);
                 }
             }
@@ -900,15 +900,20 @@ private:
         return c << shift[i];
     }
 
+    // Whether the window takes the keyboard: not one that is never
+    // activated (a tool tip, a menu).
+    static bool Takes(const W32_Window* w) { return !(w->ex_style & WS_EX_NOACTIVATE); }
+
     // The state the window starts in when it is next mapped from the
-    // withdrawn state (NormalState or IconicState); the window takes the
-    // keyboard focus whenever it is given it.
-    void SetInitialState(Window win, int state)
+    // withdrawn state (NormalState or IconicState), and whether it takes
+    // the keyboard focus when the manager gives it: a manager that focuses
+    // the windows it maps would otherwise hand a tip the keys.
+    void SetInitialState(Window win, int state, bool input)
     {
         XWMHints wm;
         std::memset(&wm, 0, sizeof wm);
         wm.flags = InputHint | StateHint;
-        wm.input = True;
+        wm.input = input ? True : False;
         wm.initial_state = state;
         XSetWMHints(dpy, win, &wm);
     }
@@ -1077,7 +1082,7 @@ private:
             // activate a window the library has since left, ask for that
             // focus again, and so on back and forth.
             if (w != nullptr && e.xfocus.detail != NotifyPointer &&
-                e.xfocus.detail != NotifyInferior && !BeforeOurFocus(e.xany.serial))
+                e.xfocus.detail != NotifyInferior && !BeforeOurFocus(e.xany.serial) && Takes(w))
                 W32_SystemActivate(w, true);
             break;
         case FocusOut:

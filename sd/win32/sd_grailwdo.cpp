@@ -388,6 +388,10 @@ void ZuGrailWindow::Initialise(const ZuObjectRef& owner, const ZuWinStyle& s,
     if (s.TestBit(ZU_WINSTYLE_TOPMOST))
         ex_style |= WS_EX_TOPMOST;
     ex_style |= WS_EX_ACCEPTFILES;
+    // Tips and menus, over every other window, never take the activation;
+    // a palette still does when it is shown, and comes in front then.
+    if (s.TestBit(ZU_WINSTYLE_NO_ACTIVATION) && s.TestBit(ZU_WINSTYLE_TOPMOST))
+        ex_style |= WS_EX_NOACTIVATE;
 
     style = s;
     record->tool = s.TestBit(ZU_WINSTYLE_TOOL);

@@ -54,7 +54,8 @@ TEST_F(ScrollListTest, SelectScrollsIntoTheMiddleAndReportsNothing)
     EXPECT_EQ(list->RetVisibleRows(), 5);
     list->UpdateScroller(Entries(10));
     EXPECT_NEAR(list->RetScroller()->RetVisibleRatio(), 1.0 / 6, 1e-9);
-    EXPECT_NEAR(list->RetScroller()->RetIncrement(), 1.0 / 3, 1e-9);
+    // An arrow's step is one row of the five the window can start lower.
+    EXPECT_NEAR(list->RetScroller()->RetIncrement(), 1.0 / 5, 1e-9);
     struct Case {
         int index, selected, first;
         double knob;
