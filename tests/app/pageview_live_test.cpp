@@ -297,7 +297,9 @@ TEST_F(LiveShellTest, ClosingTheAttributesAfterAFillChangeCopiesNothingAndRecord
     defs->AddModifiedKind(25);
     defs->NotifyChange(false, false);
     MainLoopTurn();
-    ASSERT_TRUE(pane->Action(ZuAtomRef("OnClose"), ZuObjectRef(), 0));
+    // "Fermer", 60 x 24 at the colour pane's (306, 148).
+    const ZuRect& box = pane->RetBox();
+    Click(defs->RetWindow(), box.X1() + 306 + 30, box.Y1() + 148 + 12);
     MainLoopTurn();
     EXPECT_FALSE(defs->RetWindow()->IsVisible());
     CTreeNodeRef after;
