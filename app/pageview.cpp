@@ -1043,6 +1043,7 @@ bool CPageView::RenderPage()
     // A page side of 0 (or worse) from a file: nothing to show.
     if (!(g.pageW > 0.0) || !(g.pageH > 0.0))
         return false;
+    ++renders;
     CGraPortRef port = mainPort;
     // The render starts from the device and state the view needs, whatever
     // an earlier run left.

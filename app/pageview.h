@@ -96,6 +96,11 @@ public:
     CSelectObjectRef RetSelectObject() const { return selection; }
     CGraPortRef RetMainPort() const { return mainPort; }
     CGraPortRef RetOverlayPort() const { return overlayPort; }
+    // How many times the feedback was cleared: every redraw of feedback
+    // begins with it.
+    unsigned RetFeedbackClearCount() const { return feedbackClears; }
+    // How many renders of the page ran.
+    unsigned RetRenderCount() const { return renders; }
     const GSContextRef& RetInteractionContext() const { return interactionContext; }
     bool HasDocument() const { return hasDocument; }
     bool IsRenderNeeded() const { return renderNeeded; }
@@ -553,6 +558,8 @@ private:
     int pendingFileAction = 0;
     CGraPortRef mainPort;
     CGraPortRef overlayPort;
+    unsigned feedbackClears = 0;
+    unsigned renders = 0;
     CTreeNodeRef nodes[3];
     CMotifDefRef pageFill;
     ZuGrailPortRef pendingPort;

@@ -223,8 +223,13 @@ bool CPageView::DefModify(const int* kinds, int n)
     for (int i = 0; kinds != nullptr && i < n; ++i)
         Zuvi_Trace("%d ", kinds[i]);
     Zuvi_Trace("\n");
-    // Whether the selection took them changes nothing here: the caret and
-    // the page follow either way (a new font moves the caret).
+    // Definitions the selected objects already hold change nothing: no
+    // step, no copy, and no render of the page for them.
+    if (!selection->IsCreating() && selection->HasSelection() &&
+        selection->HoldsCurrentDefinitions(kinds, n))
+        return true;
+    // Otherwise whether the selection took them changes nothing here: the
+    // caret and the page follow either way (a new font moves the caret).
     selection->ApplyDefinitions(kinds, n);
     UpdateTextCaret(true);
     renderNeeded = true;

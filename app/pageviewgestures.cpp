@@ -9,7 +9,10 @@
 #include "si/app.h"
 #include "si/error.h"
 #include "si/time.h"
+#include "si/grailwdo.h"
 #include "si/window.h"
+#include "sd/win32/sd_grailwdo.h"
+#include "w32/winuser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +38,31 @@ CTreeNodeRef TextNodeInEdit(const CSelectObjectRef& selection)
     selection->GetFirstSelectedNode(node);
     CGraObjectRef o = GraObjectOf(node);
     return o.IsValid() && o->HasText() && o->GetEditMode() == 2 ? node : CTreeNodeRef();
+}
+
+// Whether the pointer has already moved on: a later pointer message waits
+// in the queue. The motion being handled then updates the gesture, but its
+// feedback, which the next motion replaces at once, is not drawn: with a
+// large selection, drawing every motion would leave the feedback seconds
+// behind the pointer.
+bool PointerMovedOn()
+{
+    MSG later;
+    return PeekMessageA(&later, nullptr, WM_MOUSEMOVE, WM_MBUTTONUP, PM_NOREMOVE) != 0;
+}
+
+// Whether the pointer is over the window (no other window in front of it
+// there). A window shown under a pointer that does not move gives no
+// pointer message, so the hover of the window below would never end.
+bool PointerOverWindow(const ZuWindowRef& window)
+{
+    if (window.IsInvalid())
+        return false;
+    const ZuGrailWindowRef& screen = window->RetScreenWindow();
+    if (screen.IsInvalid() || screen->RetPrivateWindowInfo() == nullptr)
+        return false;
+    POINT p{0, 0};
+    return GetCursorPos(&p) && WindowFromPoint(p) == screen->RetPrivateWindowInfo()->hwnd;
 }
 
 // A dash offset that marches: back to two dashes when spent.
@@ -144,6 +172,8 @@ void CPageView::SelectDrag(const DPoint& p, int mask)
         input.reticleShown = true;
         input.reticle = input.magnet;
         selection->HandleEditDrag(input.magnet, mask);
+        if (PointerMovedOn())
+            return;
         CTreeNodeRef node;
         selection->GetFirstSelectedNode(node);
         CGraObjectRef o = GraObjectOf(node);
@@ -154,10 +184,14 @@ void CPageView::SelectDrag(const DPoint& p, int mask)
     } else if (input.boxTransform || input.moving) {
         const DPoint q = input.boxTransform ? MagnetizePoint(p, input.pressPage) : p;
         selection->SelectDrag(q, mask, input.boxTransform ? input.pressHandle : -1);
+        if (PointerMovedOn())
+            return;
         ClearFeedback();
         DrawSelectionOutlines();
     } else if (input.rubberBand) {
         input.bandCorners[1] = p;
+        if (PointerMovedOn())
+            return;
         ClearFeedback();
         DrawBand();
     }
@@ -219,6 +253,14 @@ void CPageView::SelectRepeat()
         return;
     }
     if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid()) {
+        if (!buttonDown && !PointerOverWindow(window)) {
+            // Another window came between the pointer and the object: the
+            // hover ends as when the pointer leaves.
+            ClearFeedback();
+            EndPointerFeedback();
+            RefreshInteraction();
+            return;
+        }
         ClearFeedback();
         input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
         DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);

@@ -80,6 +80,7 @@ void CPageView::ClearFeedback()
 {
     if (overlayPort.IsInvalid())
         return;
+    ++feedbackClears;
     overlayPort->ErasePage();
     SetPortTransform(overlayPort);
 }

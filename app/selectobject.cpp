@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/editshell.h"
 #include "app/gragroup.h"
 #include "app/treeit.h"
 #include "si/array.h"
+#include "si/carbon.h"
+#include "si/except.h"
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/rtclass.h"
@@ -1833,7 +1836,7 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
         newObject->PruneDefinitions();
         return true;
     }
-    if (selectedCount == 0)
+    if (selectedCount == 0 || HoldsCurrentDefinitions(kinds, n))
         return false;
     OpenUndoGroup(CUndoGroup::STEP_DEFINITIONS, true);
     ReplaceSelectedByCopies([&](const CGraObjectRef& copy) {
@@ -1856,6 +1859,76 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
     if (document.IsValid())
         document->SetModified(true);
     return true;
+}
+
+namespace {
+
+// The bytes a definition stores: two definitions that store the same bytes
+// draw and save the same. Empty when it cannot be stored.
+std::string StoredBytes(const ZuCarbonCopyRef& copy, const ZuObjectRef& def)
+{
+    std::string bytes;
+    try {
+        copy->StartStoring();
+        copy->StoreObject(def);
+        bytes.resize(copy->RetRawDataSize());
+        if (!copy->ExtractRawData(&bytes[0], unsigned(bytes.size())))
+            bytes.clear();
+    } catch (const ZuException&) {
+        bytes.clear();
+    }
+    copy->StartStoring();
+    return bytes;
+}
+
+} // namespace
+
+bool CSelectObject::HoldsCurrentDefinitions(const int* kinds, int n)
+{
+    if (kinds == nullptr || n <= 0 || selectedCount == 0)
+        return false;
+    // A change reported again (a colour field reports its press, its drag
+    // and its release; a pane reports what it shows when asked again) must
+    // not copy every selected object and add an undo step for nothing: the
+    // current definitions are compared with what each object holds, which
+    // costs a small store per object instead of a copy of the object.
+    ZuCarbonCopyRef copy = ZuNew<ZuCarbonCopy>(nullptr, __LINE__, kSource);
+    std::vector<CDefRef> current(static_cast<size_t>(n));
+    std::vector<std::string> bytes(static_cast<size_t>(n));
+    bool holds = true;
+    for (int i = 0; i < n && holds; i++) {
+        current[size_t(i)] = GetCurrentDef(kinds[i]);
+        if (current[size_t(i)].IsInvalid())
+            holds = false;
+        else
+            bytes[size_t(i)] = StoredBytes(copy, ZuObjectRef(current[size_t(i)]));
+        holds = holds && !bytes[size_t(i)].empty();
+    }
+    CTreeNodeRef parent;
+    GetEditParent(parent);
+    int seen = 0;
+    ForEachSelected(parent, 1, -1, [&](const CTreeNodeRef&, const CGraObjectRef& o) {
+        if (!holds)
+            return;
+        ++seen;
+        int missing[KINDS] = {};
+        int count = 0;
+        o->GetMissingDefinitions(missing, &count);
+        if (count != 0) {
+            holds = false;
+            return;
+        }
+        for (int i = 0; i < n && holds; i++) {
+            ZuObjectRef def;
+            // A kind the object has no place for is never set on it.
+            if (!o->GetDefinition(kinds[i], def))
+                continue;
+            holds = def.IsValid() && (def == ZuObjectRef(current[size_t(i)]) ||
+                                      StoredBytes(copy, def) == bytes[size_t(i)]);
+        }
+    });
+    copy->Delete();
+    return holds && seen > 0;
 }
 
 bool CSelectObject::SetPropertyValue(int refresh, int property, double value, int kind)

@@ -272,7 +272,13 @@ public:
     // The current definitions of the kinds given to the selected objects
     // (step 100, merged with the step before when they can merge); while a
     // drawing tool makes an object, to that object only, unrecorded.
+    // False, with nothing copied or recorded, when every selected object
+    // already holds the current definitions of those kinds (a report that
+    // repeats a change already applied).
     bool ApplyDefinitions(const int* kinds, int n);
+    // Whether every selected object holds definitions that store the same
+    // bytes as the current ones of those kinds, and lacks none it needs.
+    bool HoldsCurrentDefinitions(const int* kinds, int n);
     // The properties dialog changed a value: of the one selected object,
     // or, for several, the x (property 0) or y of the selection's centre in
     // user units (step 120, merged). kind is the attribute kind the

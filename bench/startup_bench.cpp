@@ -14,6 +14,12 @@
 // closes it; and a bare Ghostscript start (gs with no device, quitting at
 // once), from the fork to its exit. The goal for lumbra is under twice the
 // bare Xlib program and the bare Ghostscript start together.
+//
+// And its quit: once its main window is painted and the interpreter has
+// started, the main window is closed as a window manager closes it (its
+// "Fermer" runs what "Fichier > Quitter" runs for a document that has not
+// changed), and the time is taken from that request to the end of the
+// process.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -236,10 +242,49 @@ void CloseWindows()
     XFlush(d);
 }
 
+// The main window of lumbra: the top-level window named "Lumbra".
+Window LumbraMain()
+{
+    Display* d = Peer();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name != nullptr) {
+            if (std::strcmp(name, "Lumbra") == 0)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Asks one window to close, as a window manager does.
+void CloseWindow(Window w)
+{
+    Display* d = Peer();
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
 // Milliseconds from the fork to the main window's first paint; negative
 // when the program failed, took more than 30 seconds or did not end with
-// status 0 when its window was closed.
-double RunLumbra(const char* program)
+// status 0 when its window was closed. With quit, the milliseconds from
+// the request to close the main window (sent a second after the paint,
+// when the interpreter has started) to the end of the process instead.
+double RunLumbra(const char* program, bool quit = false)
 {
     if (Peer() == nullptr)
         return -1;
@@ -268,7 +313,21 @@ double RunLumbra(const char* program)
             break;
     }
     int status = 0;
-    if (painted) {
+    auto asked = end;
+    if (painted && quit) {
+        ::poll(nullptr, 0, 1000);
+        const Window main = LumbraMain();
+        if (main == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        asked = std::chrono::steady_clock::now();
+        CloseWindow(main);
+        for (int i = 0; i < 3000000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+            ::poll(nullptr, 0, 1);
+        end = std::chrono::steady_clock::now();
+    } else if (painted) {
         CloseWindows();
         for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
             ::poll(nullptr, 0, 10);
@@ -280,7 +339,7 @@ double RunLumbra(const char* program)
     }
     if (!painted || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return std::chrono::duration<double, std::milli>(end - (quit ? asked : start)).count();
 }
 
 // Milliseconds from the fork to the exit of gs started with no device
@@ -323,6 +382,22 @@ void StartLumbra(benchmark::State& state, const char* program)
     }
 }
 
+void QuitLumbra(benchmark::State& state, const char* program)
+{
+    if (!Server::Ready()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    for (auto _ : state) {
+        double ms = RunLumbra(program, true);
+        if (ms < 0) {
+            state.SkipWithError("lumbra did not paint its main window or did not end well");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
 void StartGhostscript(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -354,6 +429,12 @@ BENCHMARK_CAPTURE(StartLumbra, Lumbra, ZUVI_BENCH_LUMBRA)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuitLumbra, Lumbra, ZUVI_BENCH_LUMBRA)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 #endif

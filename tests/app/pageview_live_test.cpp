@@ -2,7 +2,10 @@
 // an attribute changed in the attributes palette shows on the selected
 // rectangle at once, the magnifier and hand buttons of the main window
 // switch the page view's modes and show them, the tool palette follows
-// the main window, and "Reticule visible" shows or hides the reticle.
+// the main window, and "Reticule visible" shows or hides the reticle. And
+// what it does not do: copy objects again for a change already applied,
+// draw a drag's feedback for motions already overtaken, or keep a hover
+// going under a window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,13 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "app/colorcompopane.h"
 #include "app/colordef.h"
 #include "app/colorsetup.h"
+#include "app/colorslider.h"
 #include "app/defdlg.h"
 #include "app/defview.h"
+#include "app/graobject.h"
+#include "app/list.h"
+#include "app/listnode.h"
 #include "app/penbasepane.h"
 #include "app/selectobject.h"
 #include "app/toolpalette.h"
+#include "app/treenode.h"
+#include "si/time.h"
 #include "tests/app/setuptest.h"
 
 namespace {
@@ -242,4 +252,147 @@ TEST_F(LiveShellTest, TheReticleShowsOnlyWithItsSwitchInItsColour)
     View()->RetDocument()->GetColor(CColorSetup::ColorDefOfElement(6))->SetRGB(1.0, 0.0, 0.0);
     EXPECT_GE(reticle(red), 2);
     EXPECT_EQ(reticle(grey), 0);
+}
+
+// A fill colour chosen with a click in the colour field of "Attributs"
+// (the field reports its press and its release) is one change: the
+// rectangle is replaced by one changed copy, in one undo step. The same
+// colour reported again, and "Fermer", change nothing: no copy, no step,
+// and the page is not rendered again for them.
+TEST_F(LiveShellTest, ClosingTheAttributesAfterAFillChangeCopiesNothingAndRecordsNoStep)
+{
+    const int x1 = 300, y1 = 300, x2 = 500, y2 = 450;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    const CSelectObjectRef sel = View()->RetSelectObject();
+    const CDefDlgRef defs = app->RetDefDlg();
+    View()->ClickTool(30, ZuEventRef());
+    Pump();
+    ASSERT_TRUE(defs->RetWindow()->IsVisible());
+    const ZuCardStackRef stack = defs->RetCardStack(1);
+    stack->UpdateTabGeometry();
+    const ZuViewRef tab(ZuObjectRef(stack->RetTabs()[1u]));
+    Click(defs->RetWindow(), tab->RetBox().X1() + tab->RetBox().DX() / 2,
+          tab->RetBox().Y1() + tab->RetBox().DY() / 2);
+    const CColorCompoPaneRef pane(ZuObjectRef(defs->RetPane(25)->RetShownPane()));
+    ASSERT_TRUE(pane.IsValid());
+
+    CTreeNodeRef drawn;
+    sel->GetFirstSelectedNode(drawn);
+    const int steps = sel->RetUndoList()->GetCount();
+    // A click in the field's dark corner.
+    const ZuRect& field = pane->RetField()->RetBox();
+    Click(defs->RetWindow(), field.X2() - 8, field.Y1() + 8);
+    MainLoopTurn();
+    CTreeNodeRef changed;
+    sel->GetFirstSelectedNode(changed);
+    ASSERT_TRUE(changed.IsValid());
+    EXPECT_NE(changed, drawn) << "the fill colour was not applied";
+    ASSERT_EQ(sel->RetUndoList()->GetCount(), steps + 1);
+    const ZuObjectRef step = sel->RetUndoList()->GetLast()->GetObject();
+    const std::uint32_t shown = At((x1 + x2) / 2, (y1 + y2) / 2);
+
+    // The same colour reported again, as the field does when it is
+    // pressed again where it stands, then "Fermer".
+    const unsigned renders = View()->RetRenderCount();
+    defs->AddModifiedKind(25);
+    defs->NotifyChange(false, false);
+    MainLoopTurn();
+    // "Fermer", 60 x 24 at the colour pane's (306, 148).
+    const ZuRect& box = pane->RetBox();
+    Click(defs->RetWindow(), box.X1() + 306 + 30, box.Y1() + 148 + 12);
+    MainLoopTurn();
+    EXPECT_FALSE(defs->RetWindow()->IsVisible());
+    CTreeNodeRef after;
+    sel->GetFirstSelectedNode(after);
+    EXPECT_EQ(after, changed) << "the rectangle was copied again";
+    EXPECT_EQ(sel->RetUndoList()->GetCount(), steps + 1);
+    EXPECT_EQ(sel->RetUndoList()->GetLast()->GetObject(), step);
+    EXPECT_EQ(View()->RetRenderCount(), renders);
+    EXPECT_EQ(At((x1 + x2) / 2, (y1 + y2) / 2), shown);
+}
+
+// A drag of the selected rectangle while the pointer moves faster than the
+// feedback is drawn: of the motions waiting together, only the latest
+// draws the outline, where that motion took the rectangle; the release
+// puts the rectangle there.
+TEST_F(LiveShellTest, ADragDrawsItsFeedbackForTheLatestOfTheWaitingMotionsOnly)
+{
+    const int x1 = 300, y1 = 300, x2 = 500, y2 = 450;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    // Whether anything but the page's white shows near a point.
+    auto marked = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (!SameColour(At(x + dx, y + dy), 0xFFFFFF, 8))
+                    return true;
+        return false;
+    };
+    ASSERT_FALSE(marked(x2 + 100, cy + 50));
+    Mouse(cx, cy, 0);
+    Mouse(cx, cy, MK_LBUTTON);
+    const unsigned clears = View()->RetFeedbackClearCount();
+    double ox = 0, oy = 0;
+    Window()->GetWindowOrigin(ox, oy);
+    for (int i = 1; i <= 5; ++i)
+        W32_HeadlessMouse(int(ox) + cx + 20 * i, int(oy) + cy + 10 * i, MK_LBUTTON);
+    Pump();
+    EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 1);
+    // The right side of the outline where the last motion took it; none
+    // where the first one did.
+    EXPECT_TRUE(marked(x2 + 100, cy + 50));
+    EXPECT_FALSE(marked(x2 + 20, cy + 10));
+    Mouse(cx + 100, cy + 50, 0);
+    MainLoopTurn();
+    CTreeNodeRef node;
+    View()->RetSelectObject()->GetFirstSelectedNode(node);
+    ASSERT_TRUE(node.IsValid());
+    const CGraObjectRef moved(node->RetObject());
+    const DRect box = moved->GetBoundingBox();
+    DPoint a{box.x1, box.y1}, b{box.x2, box.y2};
+    View()->PageToView(a);
+    View()->PageToView(b);
+    EXPECT_NEAR(std::min(a.x, b.x), x1 + 100, 3);
+    EXPECT_NEAR(std::max(a.x, b.x), x2 + 100, 3);
+}
+
+// The hover frame of an object under the resting pointer marches with the
+// view's tick; a window shown between the pointer and the object (with no
+// pointer motion) ends the hover as leaving the view does: the frame goes,
+// the tick stops, and nothing is drawn again while the program waits.
+TEST_F(LiveShellTest, TheHoverEndsWhenAWindowComesBetweenThePointerAndTheObject)
+{
+    const CDefDlgRef defs = app->RetDefDlg();
+    // Where the attributes palette opens, in the main window's pixels.
+    double ox = 0, oy = 0, dx = 0, dy = 0;
+    Window()->GetWindowOrigin(ox, oy);
+    defs->RetWindow()->GetWindowOrigin(dx, dy);
+    const int x1 = int(dx - ox) + 40, y1 = int(dy - oy) + 60;
+    const int x2 = x1 + 150, y2 = y1 + 120;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    // Nothing selected: a click on the page away from it.
+    Click(Window(), x1 - 100, y2 + 80);
+    ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 0);
+    auto tick = [&] {
+        W32_AdvanceTestClock(200);
+        app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+        Pump();
+    };
+
+    const unsigned before = View()->RetFeedbackClearCount();
+    Mouse((x1 + x2) / 2, (y1 + y2) / 2, 0);
+    EXPECT_EQ(View()->RetFeedbackClearCount(), before + 1);
+    ASSERT_TRUE(View()->IsAutoScrolling());
+    tick();
+    EXPECT_GT(View()->RetFeedbackClearCount(), before + 1) << "the dashes do not march";
+
+    View()->ClickTool(30, ZuEventRef());
+    Pump();
+    ASSERT_TRUE(defs->RetWindow()->IsVisible());
+    tick();
+    EXPECT_FALSE(View()->IsAutoScrolling());
+    const unsigned ended = View()->RetFeedbackClearCount();
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ(View()->RetFeedbackClearCount(), ended);
 }
