@@ -1432,3 +1432,32 @@ void W32_X11Sync()
     std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
     XSync(g_x11->dpy, False);
 }
+
+namespace {
+
+Bool IsInputEvent(Display*, XEvent* e, XPointer)
+{
+    switch (e->type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+    case KeyRelease:
+        return True;
+    default:
+        return False;
+    }
+}
+
+} // namespace
+
+void W32_X11DiscardInput()
+{
+    if (g_x11 == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    // Everything the server sent until now is in the queue after the sync.
+    XSync(g_x11->dpy, False);
+    XEvent e;
+    while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr)) {}
+}
