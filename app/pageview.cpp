@@ -265,6 +265,12 @@ CPageView::~CPageView()
 void CPageView::Delete()
 {
     StopAutoScroll();
+    if (clipboardFollowed) {
+        const ZuAppRef& app = ZuApp::Current();
+        if (app.IsValid())
+            app->RemoveTickResponder(ZuObjectRef(this), CLIPBOARD_TICK, false);
+        clipboardFollowed = false;
+    }
     // The program's current document is this view's: it must not outlive
     // the view (the zones holding it may go next).
     if (document.IsValid() && GetCurrentDocument() == document)
@@ -323,6 +329,7 @@ bool CPageView::Init(const CMainWindowRef& main)
             app->AttachAsyncObserver(ZuObjectRef(this), ZuAtomPathRef(binding[0]),
                                      ZuTextRef(binding[1]), 0);
     }
+    FollowClipboard();
     return true;
 }
 
@@ -450,7 +457,10 @@ void CPageView::StopAutoScroll()
 
 void CPageView::Tick(unsigned id)
 {
-    (void)id;
+    if (id == CLIPBOARD_TICK) {
+        FollowClipboard();
+        return;
+    }
     ++tick_depth;
     if (tick_depth == 1 && autoScrollOn) {
         const ZuAppRef& app = ZuApp::Current();

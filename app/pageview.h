@@ -433,6 +433,11 @@ public:
     bool ClipboardCut();
     bool ClipboardCopy();
     bool ClipboardPaste();
+    // Where other programs share the clipboard, looks every half second
+    // whether one of them copied something, and brings "ClipboardPaste"
+    // up to date then (app/pageviewedit.cpp).
+    void FollowClipboard();
+    static const unsigned CLIPBOARD_TICK = 105;
     // Shows the splash window.
     bool About();
     // The attributes dialog changed definitions of these kinds: the
@@ -528,6 +533,10 @@ private:
     GSContextRef interactionContext;
     ZuGrailPortRef windowPort;
     bool autoScrollOn = false;
+    // The clipboard's sequence number last looked at, and whether the
+    // looks are under way.
+    unsigned long clipboardSeen = 0;
+    bool clipboardFollowed = false;
     bool rightButtonHeld = false;
     bool glassMode = false;
     bool handMode = false;
