@@ -19,6 +19,7 @@
 #include "si/storage.h"
 #include "si/storagesync.h"
 #include "si/window.h"
+#include "sd/win32/sd_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +294,12 @@ void CPageView::RestoreInstance(const ZuStorageRef& storage)
 // ---------------------------------------------------------------------------
 // Set-up and documents
 // ---------------------------------------------------------------------------
+
+void CPageView::TellUser(const char* text, unsigned type)
+{
+    CloseBusy();
+    MessageBoxA(nullptr, text, "Lumbra", type);
+}
 
 void CPageView::SetControls(const ZuScrollerRef& h, const ZuScrollerRef& v,
                             const ZuTextLineRef& zoom)

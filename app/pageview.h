@@ -585,6 +585,10 @@ private:
     ZuStringRef fileName;
     void ShowBusy(const char* icon, const char* text);
     void CloseBusy();
+    // Every failure and notice of the view reaches the user here: the busy
+    // box is closed first, so that the message never shows over it
+    // (app/pageview.cpp).
+    void TellUser(const char* text, unsigned type);
     void TakeDocument(const CDocumentRef& doc);
     void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);
     // The view settings of a new document.
