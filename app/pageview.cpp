@@ -1,5 +1,6 @@
 #include "app/pageview.h"
 
+#include "app/app.h"
 #include "app/colorsetup.h"
 #include "app/gragroup.h"
 #include "app/pendef.h"
@@ -297,7 +298,10 @@ void CPageView::RestoreInstance(const ZuStorageRef& storage)
 
 void CPageView::TellUser(const char* text, unsigned type)
 {
-    CloseBusy();
+    // The busy box goes; the pointer keeps the shape the run gave it.
+    const AppRef app = App::Current();
+    if (app.IsValid() && app->RetQuestionWait().IsValid())
+        app->RetQuestionWait()->Close();
     MessageBoxA(nullptr, text, "Lumbra", type);
 }
 
