@@ -1,5 +1,9 @@
 #include "app/app.h"
 
+#include <cstring>
+#include <new>
+#include <string>
+
 #include "app/arcdef.h"
 #include "app/arrowdef.h"
 #include "app/colordef.h"
@@ -17,7 +21,15 @@
 #include "app/propertydlg.h"
 #include "app/sampledlg.h"
 #include "app/toolpalette.h"
+#include "app/docfile.h"
+#include "app/graobject.h"
+#include "app/treenode.h"
 #include "ghost/gslibmain.h"
+#include "sd/win32/sd_win32clipboard.h"
+#include "si/archive.h"
+#include "si/except.h"
+#include "si/fileread.h"
+#include "si/filewrite.h"
 #include "si/classfactory.h"
 #include "si/event.h"
 #include "si/lookman.h"
@@ -222,24 +234,120 @@ bool App::QuitApplication()
     return true;
 }
 
+bool App::ChangedElsewhere(unsigned long seen)
+{
+    return Zuvi_Win32Clipboard::IsShared() && Zuvi_Win32Clipboard::RetSequence() != seen;
+}
+
 void App::SetClipboard(CTreeRef tree)
 {
     clipboard = tree;
+    if (!Zuvi_Win32Clipboard::IsShared())
+        return;
+    if (tree.IsValid())
+        WriteClipboardTree(tree);
+    tree_seen = text_seen = Zuvi_Win32Clipboard::RetSequence();
 }
 
 CTreeRef App::RetClipboard() const
 {
+    if (ChangedElsewhere(tree_seen)) {
+        tree_seen = Zuvi_Win32Clipboard::RetSequence();
+        const CTreeRef taken = ReadClipboardTree();
+        if (taken.IsValid())
+            clipboard = taken;
+    }
     return clipboard;
 }
 
 void App::SetClipboardText(ZuStringRef text)
 {
     clipboard_text = text;
+    if (!Zuvi_Win32Clipboard::IsShared())
+        return;
+    const char* latin = text.IsValid() ? text->AccessLatin() : nullptr;
+    if (latin != nullptr) {
+        const ZuFileWriteRef out = ZuNew<ZuFileWrite>();
+        try {
+            out->Open(ZuStringRef("clipboard:latin-text"), false);
+            // The 8-bit text format ends with its nul.
+            out->Write(latin, unsigned(std::strlen(latin) + 1));
+            out->Sync();
+            out->Close();
+        } catch (const ZuExcStream&) {}
+    }
+    tree_seen = text_seen = Zuvi_Win32Clipboard::RetSequence();
 }
 
 ZuStringRef App::RetClipboardText() const
 {
+    if (ChangedElsewhere(text_seen)) {
+        text_seen = Zuvi_Win32Clipboard::RetSequence();
+        const ZuFileReadRef in = ZuNew<ZuFileRead>();
+        try {
+            in->Open(ZuStringRef("clipboard:latin-text"));
+            std::string text;
+            char chunk[4096];
+            for (unsigned n; (n = in->Read(chunk, sizeof chunk)) != 0;)
+                text.append(chunk, n);
+            in->Close();
+            text.resize(std::strlen(text.c_str()));
+            if (!text.empty())
+                clipboard_text = ZuStringRef(text.c_str());
+        } catch (const ZuExcStream&) {}
+    }
     return clipboard_text;
+}
+
+CTreeRef App::ReadClipboardTree()
+{
+    ZuObjectRef read;
+    if (!ReadArchiveFile(ZuStringRef("clipboard:stream"),
+                         [&read](const ZuStorageRef& s) { s >> read; }))
+        return CTreeRef();
+    if (read.IsInvalid() || !read->IsKindOf(CTreeRef::RetRuntime()))
+        return CTreeRef();
+    const CTreeRef tree(read);
+    // Copied objects only: the root's children, each holding a drawing
+    // object (whatever they hold inside, groups and all, is pasted as it
+    // is pasted from the program's own clipboard).
+    const CTreeNodeRef& root = tree->RetRoot();
+    if (root.IsInvalid() || root->RetFirstChild().IsInvalid())
+        return CTreeRef();
+    for (CTreeNodeRef node = root->RetFirstChild(); node.IsValid(); node = node->RetNext())
+        if (node->RetObject().IsInvalid() ||
+            !node->RetObject()->IsKindOf(CGraObjectRef::RetRuntime()))
+            return CTreeRef();
+    return tree;
+}
+
+bool App::WriteClipboardTree(const CTreeRef& tree)
+{
+    if (tree.IsInvalid())
+        return false;
+    const ZuFileWriteRef out = ZuNew<ZuFileWrite>();
+    try {
+        out->Open(ZuStringRef("clipboard:stream"), false);
+    } catch (const ZuExcStream&) {
+        return false;
+    }
+    const ZuArchiveRef archive = ZuNew<ZuArchive>();
+    try {
+        archive->SetOutput(out);
+        ZuStorageRef(archive) << ZuObjectRef(tree);
+        archive->Reset();
+        // The clipboard takes the stream, and is closed, as the file is.
+        out->Sync();
+        out->Close();
+        return true;
+    } catch (const ZuExcStream&) {
+    } catch (const std::bad_alloc&) {}
+    archive->Reset();
+    try {
+        out->Sync();
+        out->Close();
+    } catch (const ZuExcStream&) {}
+    return false;
 }
 
 void App::EnableCommand(const char* command, bool enabled)
@@ -254,11 +362,15 @@ void App::SetCommandCheck(const char* command, bool checked)
 
 bool App::HasClipboardTree() const
 {
+    if (ChangedElsewhere(tree_seen) && Zuvi_Win32Clipboard::IsAvailable("stream"))
+        return true;
     return clipboard.IsValid();
 }
 
 bool App::HasClipboardText() const
 {
+    if (ChangedElsewhere(text_seen) && Zuvi_Win32Clipboard::IsAvailable("latin-text"))
+        return true;
     return clipboard_text.IsValid();
 }
 

@@ -48,11 +48,24 @@ public:
     bool QuitApplication();
 
     // The object clipboard (cut and copy of the selection) and the text
-    // clipboard (cut and copy while a text is edited).
+    // clipboard (cut and copy while a text is edited). Where other
+    // programs share the system clipboard (on a display), each one set is
+    // also put there: the objects as the library's object stream
+    // ("clipboard:stream"), the text as 8-bit text; and what another
+    // program put there since takes the place of the program's own, the
+    // objects of its stream for the objects, its text for the text. A
+    // stream that does not read back as a tree of drawing objects is
+    // ignored.
     void SetClipboard(CTreeRef tree) override;
     CTreeRef RetClipboard() const override;
     void SetClipboardText(ZuStringRef text);
     ZuStringRef RetClipboardText() const;
+    // The tree of drawing objects an object stream holds on the system
+    // clipboard now; empty when there is none or it is no such tree.
+    static CTreeRef ReadClipboardTree();
+    // Puts the tree on the system clipboard as an object stream; false
+    // when it cannot be written there.
+    static bool WriteClipboardTree(const CTreeRef& tree);
 
     // Copies of the shell's handles.
     ZuObjectRef RetToolPalette() const { return tool_palette; }
@@ -108,8 +121,17 @@ private:
     // The shell's handles, in the order the shell builds on.
     CDocumentRef document;
     CMainWindowRef main_window;
-    CTreeRef clipboard;
-    ZuStringRef clipboard_text;
+    // Taken in place of the system clipboard's when another program's copy
+    // is read (mutable: the accessors are questions).
+    mutable CTreeRef clipboard;
+    mutable ZuStringRef clipboard_text;
+    // The system clipboard's sequence number after this program last
+    // wrote it, or last took each clipboard from it (none at the start:
+    // a copy made before the program started is there to paste).
+    mutable unsigned long tree_seen = ~0ul;
+    mutable unsigned long text_seen = ~0ul;
+    // Whether another program changed the system clipboard since `seen`.
+    static bool ChangedElsewhere(unsigned long seen);
     ZuObjectRef tool_palette;
     ZuObjectRef tool_palette2;
     ZuObjectRef page_dlg;

@@ -1,5 +1,6 @@
 #include "app/pageview.h"
 
+#include "app/app.h"
 #include "app/colorsetup.h"
 #include "app/gragroup.h"
 #include "app/pendef.h"
@@ -19,6 +20,7 @@
 #include "si/storage.h"
 #include "si/storagesync.h"
 #include "si/window.h"
+#include "sd/win32/sd_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,6 +273,12 @@ CPageView::~CPageView()
 void CPageView::Delete()
 {
     StopAutoScroll();
+    if (clipboardFollowed) {
+        const ZuAppRef& app = ZuApp::Current();
+        if (app.IsValid())
+            app->RemoveTickResponder(ZuObjectRef(this), CLIPBOARD_TICK, false);
+        clipboardFollowed = false;
+    }
     // The program's current document is this view's: it must not outlive
     // the view (the zones holding it may go next).
     if (document.IsValid() && GetCurrentDocument() == document)
@@ -293,6 +301,15 @@ void CPageView::RestoreInstance(const ZuStorageRef& storage)
 // ---------------------------------------------------------------------------
 // Set-up and documents
 // ---------------------------------------------------------------------------
+
+void CPageView::TellUser(const char* text, unsigned type)
+{
+    // The busy box goes; the pointer keeps the shape the run gave it.
+    const AppRef app = App::Current();
+    if (app.IsValid() && app->RetQuestionWait().IsValid())
+        app->RetQuestionWait()->Close();
+    MessageBoxA(nullptr, text, "Lumbra", type);
+}
 
 void CPageView::SetControls(const ZuScrollerRef& h, const ZuScrollerRef& v,
                             const ZuTextLineRef& zoom)
@@ -329,6 +346,7 @@ bool CPageView::Init(const CMainWindowRef& main)
             app->AttachAsyncObserver(ZuObjectRef(this), ZuAtomPathRef(binding[0]),
                                      ZuTextRef(binding[1]), 0);
     }
+    FollowClipboard();
     return true;
 }
 
@@ -456,7 +474,10 @@ void CPageView::StopAutoScroll()
 
 void CPageView::Tick(unsigned id)
 {
-    (void)id;
+    if (id == CLIPBOARD_TICK) {
+        FollowClipboard();
+        return;
+    }
     ++tick_depth;
     if (tick_depth == 1 && autoScrollOn) {
         const ZuAppRef& app = ZuApp::Current();

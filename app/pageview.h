@@ -442,6 +442,11 @@ public:
     bool ClipboardCut();
     bool ClipboardCopy();
     bool ClipboardPaste();
+    // Where other programs share the clipboard, looks every half second
+    // whether one of them copied something, and brings "ClipboardPaste"
+    // up to date then (app/pageviewedit.cpp).
+    void FollowClipboard();
+    static const unsigned CLIPBOARD_TICK = 105;
     // Shows the splash window.
     bool About();
     // The attributes dialog changed definitions of these kinds: the
@@ -539,6 +544,10 @@ private:
     GSContextRef interactionContext;
     ZuGrailPortRef windowPort;
     bool autoScrollOn = false;
+    // The clipboard's sequence number last looked at, and whether the
+    // looks are under way.
+    unsigned long clipboardSeen = 0;
+    bool clipboardFollowed = false;
     bool rightButtonHeld = false;
     bool glassMode = false;
     bool handMode = false;
@@ -589,6 +598,10 @@ private:
     ZuStringRef fileName;
     void ShowBusy(const char* icon, const char* text);
     void CloseBusy();
+    // Every failure and notice of the view reaches the user here: the busy
+    // box is closed first, so that the message never shows over it
+    // (app/pageview.cpp).
+    void TellUser(const char* text, unsigned type);
     void TakeDocument(const CDocumentRef& doc);
     void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);
     // The view settings of a new document.

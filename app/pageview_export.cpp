@@ -117,7 +117,7 @@ void CPageView::ShowRunError(const char* format, const char* first, const char* 
 {
     char text[1200];
     std::snprintf(text, sizeof text, format, first, second);
-    MessageBoxA(nullptr, text, "Lumbra", MB_OK | MB_ICONWARNING);
+    TellUser(text, MB_OK | MB_ICONWARNING);
 }
 
 double CPageView::ExportResolution(double width, double pageWidth)
@@ -297,7 +297,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
     if (!printedTo.empty()) {
         char text[600];
         std::snprintf(text, sizeof text, kPrintedToFile, printedTo.c_str());
-        MessageBoxA(nullptr, text, "Lumbra", MB_OK | MB_ICONINFORMATION);
+        TellUser(text, MB_OK | MB_ICONINFORMATION);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "app/graobject.h"
 #include "app/pageview.h"
 #include "app/splashwindow.h"
+#include "sd/win32/sd_win32clipboard.h"
 #include "si/error.h"
 #include "si/rtclass.h"
 #include "si/texttag.h"
@@ -212,6 +213,19 @@ bool CPageView::ClipboardPaste()
     Display(true);
     selection->UpdateClipboardCommands();
     return true;
+}
+
+void CPageView::FollowClipboard()
+{
+    const ZuAppRef& app = ZuApp::Current();
+    if (app.IsInvalid() || !Zuvi_Win32Clipboard::IsShared())
+        return;
+    const unsigned long now = Zuvi_Win32Clipboard::RetSequence();
+    if (clipboardFollowed && now != clipboardSeen && selection.IsValid())
+        selection->UpdateClipboardCommands();
+    clipboardSeen = now;
+    clipboardFollowed = true;
+    app->InsertTickResponder(ZuObjectRef(this), 500, CLIPBOARD_TICK, true);
 }
 
 // ---------------------------------------------------------------- dialogs

@@ -176,7 +176,7 @@ void CPageView::ShowFileError(const char* what, const ZuStringRef& name, const c
     text += what;
     text += cause;
     text += ".";
-    MessageBoxA(nullptr, text.c_str(), "Lumbra", MB_OK | MB_ICONERROR);
+    TellUser(text.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void CPageView::ShowSaveFailure(const ZuStringRef& name)

@@ -11,6 +11,7 @@
 // Internal to w32/.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "w32/winuser.h"
@@ -91,11 +92,22 @@ public:
     virtual bool ForeignWords(W32_Window* w, std::vector<unsigned char>& out) = 0;
     virtual bool ForeignRect(W32_Window* w, RECT& out) = 0;
 
-    // The clipboard: the process took ownership with this text (null: let
-    // go); a read of the text another program holds (false when none does,
-    // or when this process owns the clipboard).
-    virtual void ClipboardOwned(const char* text) = 0;
-    virtual bool ClipboardText(std::string& out) = 0;
+    // The clipboard shared with other programs, by target: "STRING" for
+    // 8-bit text, a registered format's name for that format.
+    // The process offers these targets' bytes from now on (none: it lets
+    // go of the clipboard).
+    virtual void
+    ClipboardOwned(const std::vector<std::pair<std::string, std::string>>& offered) = 0;
+    // Whether the clipboard is another program's: it holds it now, or took
+    // it since this process last offered anything (false where nothing is
+    // shared).
+    virtual bool ClipboardElsewhere() = 0;
+    // The targets another program offers, and the bytes of one of them
+    // (false when it answers nothing within a second).
+    virtual bool ClipboardTargets(std::vector<std::string>& out) = 0;
+    virtual bool ClipboardData(const std::string& target, std::string& out) = 0;
+    // A count that moves each time another program takes the clipboard.
+    virtual unsigned long ClipboardChanges() = 0;
 };
 
 // The backend in use, chosen on first use.

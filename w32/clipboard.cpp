@@ -3,11 +3,13 @@
 #include "w32/backend.h"
 #include "w32/kernel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,7 +20,12 @@ struct Store {
     bool open = false;
     HWND owner = nullptr;
     std::map<UINT, HGLOBAL> blocks;
-    std::vector<std::string> formats; // registered names; number 0xC000 + index
+    std::vector<std::string> formats; // registered names, lower case; number 0xC000 + index
+    std::vector<std::string> names;   // the same as first registered
+    // Emptied or given data since it was last offered to other programs.
+    bool changed = false;
+    // Moves each time this process empties the clipboard.
+    DWORD emptied = 0;
 
     void FreeAll()
     {
@@ -27,6 +34,34 @@ struct Store {
         blocks.clear();
     }
     ~Store() { FreeAll(); }
+
+    // The name other programs know the format by; "" for one not shared.
+    std::string TargetOf(UINT format) const
+    {
+        if (format == CF_TEXT)
+            return "STRING";
+        if (format >= 0xC000u && format - 0xC000u < names.size())
+            return names[format - 0xC000u];
+        return std::string();
+    }
+
+    // Puts the bytes in a block of the format, in place of the one held;
+    // the text's block ends with its nul.
+    HGLOBAL Keep(UINT format, const std::string& bytes)
+    {
+        const size_t size = bytes.size() + (format == CF_TEXT ? 1 : 0);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size != 0 ? size : 1);
+        if (block == nullptr)
+            return nullptr;
+        char* to = static_cast<char*>(GlobalLock(block));
+        std::memcpy(to, bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        auto old = blocks.find(format);
+        if (old != blocks.end())
+            GlobalFree(old->second);
+        blocks[format] = block;
+        return block;
+    }
 };
 
 Store& TheStore()
@@ -64,6 +99,27 @@ BOOL CloseClipboard()
         return FALSE;
     s.open = false;
     s.opener = nullptr;
+    if (s.changed) {
+        // What was put on the clipboard reaches other programs as a whole,
+        // once it is closed: the text (up to its end) and the formats
+        // registered by name, as their bytes are.
+        s.changed = false;
+        std::vector<std::pair<std::string, std::string>> offered;
+        for (const auto& entry : s.blocks) {
+            const std::string target = s.TargetOf(entry.first);
+            if (target.empty())
+                continue;
+            const char* bytes = static_cast<const char*>(GlobalLock(entry.second));
+            const SIZE_T size = GlobalSize(entry.second);
+            if (bytes == nullptr)
+                continue;
+            offered.emplace_back(target, entry.first == CF_TEXT
+                                             ? std::string(bytes, strnlen(bytes, size))
+                                             : std::string(bytes, size));
+            GlobalUnlock(entry.second);
+        }
+        W32_TheBackend().ClipboardOwned(offered);
+    }
     return TRUE;
 }
 
@@ -75,7 +131,8 @@ BOOL EmptyClipboard()
         return FALSE;
     s.FreeAll();
     s.owner = s.opener;
-    W32_TheBackend().ClipboardOwned(nullptr);
+    s.changed = true;
+    ++s.emptied;
     return TRUE;
 }
 
@@ -89,13 +146,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     if (found != s.blocks.end() && found->second != data)
         GlobalFree(found->second);
     s.blocks[format] = data;
-    if (format == CF_TEXT) {
-        const char* text = static_cast<const char*>(GlobalLock(data));
-        SIZE_T size = GlobalSize(data);
-        std::string copy(text, text + strnlen(text, size));
-        GlobalUnlock(data);
-        W32_TheBackend().ClipboardOwned(copy.c_str());
-    }
+    s.changed = true;
     return data;
 }
 
@@ -105,21 +156,19 @@ HANDLE GetClipboardData(UINT format)
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.open)
         return nullptr;
-    // Text another program holds now (under X11, the CLIPBOARD selection's
-    // owner) takes the place of what the store kept.
-    std::string text;
-    if (format == CF_TEXT && W32_TheBackend().ClipboardText(text)) {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-        if (block != nullptr) {
-            char* bytes = static_cast<char*>(GlobalLock(block));
-            std::memcpy(bytes, text.c_str(), text.size() + 1);
-            GlobalUnlock(block);
-            auto old = s.blocks.find(format);
-            if (old != s.blocks.end())
-                GlobalFree(old->second);
-            s.blocks[format] = block;
-            return block;
-        }
+    // While another program holds the clipboard (under X11, the CLIPBOARD
+    // selection's owner), its data is the clipboard's: what the store kept
+    // is older.
+    W32_Backend& backend = W32_TheBackend();
+    if (backend.ClipboardElsewhere()) {
+        const std::string target = s.TargetOf(format);
+        std::string bytes;
+        if (target.empty() || !backend.ClipboardData(target, bytes))
+            return nullptr;
+        // The text up to its first nul, as the format reads.
+        if (format == CF_TEXT)
+            bytes.resize(strnlen(bytes.c_str(), bytes.size()));
+        return s.Keep(format, bytes);
     }
     auto found = s.blocks.find(format);
     return found == s.blocks.end() ? nullptr : found->second;
@@ -129,10 +178,16 @@ BOOL IsClipboardFormatAvailable(UINT format)
 {
     Store& s = TheStore();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.blocks.count(format) != 0)
-        return TRUE;
-    std::string text;
-    return format == CF_TEXT && W32_TheBackend().ClipboardText(text) ? TRUE : FALSE;
+    W32_Backend& backend = W32_TheBackend();
+    if (backend.ClipboardElsewhere()) {
+        const std::string target = s.TargetOf(format);
+        std::vector<std::string> targets;
+        return !target.empty() && backend.ClipboardTargets(targets) &&
+                       std::find(targets.begin(), targets.end(), target) != targets.end()
+                   ? TRUE
+                   : FALSE;
+    }
+    return s.blocks.count(format) != 0 ? TRUE : FALSE;
 }
 
 UINT RegisterClipboardFormatA(LPCSTR name)
@@ -148,6 +203,7 @@ UINT RegisterClipboardFormatA(LPCSTR name)
     if (s.formats.size() >= 0x4000u)
         return 0;
     s.formats.push_back(key);
+    s.names.push_back(name);
     return UINT(0xC000u + s.formats.size() - 1);
 }
 
@@ -156,4 +212,16 @@ HWND GetOpenClipboardWindow()
     Store& s = TheStore();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.open ? s.opener : nullptr;
+}
+
+DWORD GetClipboardSequenceNumber()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.emptied + DWORD(W32_TheBackend().ClipboardChanges());
+}
+
+BOOL W32_ClipboardShared()
+{
+    return std::string(W32_TheBackend().Name()) != "headless" ? TRUE : FALSE;
 }

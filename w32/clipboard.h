@@ -9,9 +9,14 @@
 // registered by name are numbered from 0xC000, one number per name
 // (letter case does not count).
 //
-// Text (CF_TEXT, ISO 8859-1) also goes through the window backend: under
-// X11 putting it makes the process the owner of the CLIPBOARD selection,
-// and text another program holds there is read in place of the store's.
+// The clipboard is shared with other programs through the window backend:
+// under X11, closing a clipboard that was given data makes the process the
+// owner of the CLIPBOARD selection, offering the text (CF_TEXT, ISO 8859-1,
+// as the targets STRING and UTF8_STRING) and each format registered by
+// name (as the target of that name, the bytes as they are). While another
+// program holds the selection, or once it took it from this process, the
+// clipboard is that program's: what it offers is available and read in
+// place of what the store kept.
 
 #include "w32/windef.h"
 
@@ -33,5 +38,11 @@ HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 UINT RegisterClipboardFormatA(LPCSTR name);
 HWND GetOpenClipboardWindow();
+// A number that moves each time this process empties the clipboard and
+// each time another program takes it.
+DWORD GetClipboardSequenceNumber();
+// Whether the clipboard is shared with other programs (a display's), so
+// that its content can change without this process.
+BOOL W32_ClipboardShared();
 
 #endif

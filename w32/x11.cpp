@@ -27,6 +27,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include "w32/backend.h"
@@ -256,6 +257,7 @@ public:
         gc = XCreateGC(dpy, probe, 0, nullptr);
         XFreePixmap(dpy, probe);
         OpenInputMethod();
+        WatchClipboard();
     }
 
     enum {
@@ -719,50 +721,80 @@ public:
         return true;
     }
 
-    void ClipboardOwned(const char* text) override
+    void ClipboardOwned(const std::vector<std::pair<std::string, std::string>>& offered) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (text == nullptr) {
-            clip_text.clear();
+        clip_offered.clear();
+        for (const auto& entry : offered)
+            clip_offered.emplace_back(XInternAtom(dpy, entry.first.c_str(), False), entry.second);
+        if (clip_offered.empty()) {
             if (clip_owned)
                 XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], None, CurrentTime);
             clip_owned = false;
         } else {
-            clip_text = text;
+            clip_offered_ever = true;
             XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], clip_window, CurrentTime);
             clip_owned = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]) == clip_window;
         }
         XFlush(dpy);
     }
 
-    bool ClipboardText(std::string& out) override
+    bool ClipboardElsewhere() override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        Window owner = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]);
+        const Window owner = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]);
+        if (owner == clip_window)
+            return false;
+        // Nobody's: the store's own, unless this process offered it and
+        // lost it since.
+        return owner != None || clip_offered_ever;
+    }
+
+    bool ClipboardTargets(std::vector<std::string>& out) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        const Window owner = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]);
         if (owner == None || owner == clip_window)
             return false;
-        XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
-        XConvertSelection(dpy, atoms[A_CLIPBOARD], XA_STRING, atoms[A_SELECTION], clip_window,
-                          CurrentTime);
-        XFlush(dpy);
-        // The owner answers or not: a second is the most another program
-        // may keep us waiting.
-        for (int rounds = 0; rounds < 100; ++rounds) {
-            XEvent e;
-            if (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &e)) {
-                if (e.xselection.property == None)
-                    return false;
-                std::vector<unsigned char> bytes;
-                if (!ReadProperty(clip_window, atoms[A_SELECTION], bytes))
-                    return false;
-                out.assign(bytes.begin(), bytes.end());
-                XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
-                return true;
-            }
-            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-            ::poll(&p, 1, 10);
+        // Asked once for each owner while the server tells of every change.
+        if (fixes_event >= 0 && targets_known && targets_owner == owner &&
+            targets_changes == clip_changes) {
+            out = targets;
+            return true;
         }
-        return false;
+        std::string bytes;
+        if (!Convert(atoms[A_TARGETS], bytes))
+            return false;
+        targets.clear();
+        std::vector<Atom> list(bytes.size() / sizeof(Atom));
+        std::memcpy(list.data(), bytes.data(), list.size() * sizeof(Atom));
+        for (Atom a : list) {
+            char* name = a != None ? XGetAtomName(dpy, a) : nullptr;
+            if (name != nullptr) {
+                targets.push_back(name);
+                XFree(name);
+            }
+        }
+        targets_known = true;
+        targets_owner = owner;
+        targets_changes = clip_changes;
+        out = targets;
+        return true;
+    }
+
+    bool ClipboardData(const std::string& target, std::string& out) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        const Window owner = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]);
+        if (owner == None || owner == clip_window)
+            return false;
+        return Convert(XInternAtom(dpy, target.c_str(), False), out);
+    }
+
+    unsigned long ClipboardChanges() override
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        return clip_changes;
     }
 
     int CharOfKey(UINT vk, UINT scan, const BYTE* state)
@@ -1197,6 +1229,7 @@ private:
             }
             break;
         default:
+            ClipboardEvent(e);
             break;
         }
     }
@@ -1248,6 +1281,89 @@ private:
         return true;
     }
 
+    // The server tells of each new owner of the clipboard (XFixes), so
+    // that a program sees another one's copy without asking.
+    void WatchClipboard()
+    {
+        int error = 0;
+        if (!XFixesQueryExtension(dpy, &fixes_event, &error)) {
+            fixes_event = -1;
+            return;
+        }
+        XFixesSelectSelectionInput(dpy, clip_window, atoms[A_CLIPBOARD],
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    }
+
+    void ClipboardEvent(const XEvent& e)
+    {
+        if (fixes_event < 0 || e.type != fixes_event + XFixesSelectionNotify)
+            return;
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (notify.selection == atoms[A_CLIPBOARD] && notify.owner != clip_window)
+            ++clip_changes;
+    }
+
+    // The owner's bytes of the clipboard in a target; false when it
+    // answers nothing within a second or hands them in pieces (INCR).
+    bool Convert(Atom target, std::string& out)
+    {
+        // An answer that came too late for an earlier request is no answer
+        // to this one.
+        XEvent stale;
+        while (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &stale)) {}
+        XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
+        XConvertSelection(dpy, atoms[A_CLIPBOARD], target, atoms[A_SELECTION], clip_window,
+                          CurrentTime);
+        XFlush(dpy);
+        // The owner answers or not: a second is the most another program
+        // may keep us waiting.
+        for (int rounds = 0; rounds < 100; ++rounds) {
+            XEvent e;
+            if (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &e)) {
+                if (e.xselection.target != target)
+                    continue;
+                if (e.xselection.property == None)
+                    return false;
+                const bool read = ReadWhole(clip_window, atoms[A_SELECTION], out);
+                XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
+                return read;
+            }
+            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        return false;
+    }
+
+    // A property however long, its items as the process holds them.
+    bool ReadWhole(Window w, Atom property, std::string& out)
+    {
+        out.clear();
+        long offset = 0;
+        for (;;) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(dpy, w, property, offset, 1 << 20, False, AnyPropertyType, &type,
+                                   &format, &count, &after, &data) != Success ||
+                type == None || type == XInternAtom(dpy, "INCR", False)) {
+                if (data != nullptr)
+                    XFree(data);
+                return false;
+            }
+            const size_t item = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
+            out.append(reinterpret_cast<const char*>(data), size_t(count) * item);
+            XFree(data);
+            // Offsets count 32-bit units of the property.
+            offset += long(size_t(count) * size_t(format) / 32);
+            if (after == 0)
+                return true;
+        }
+    }
+
     void Serve(const XSelectionRequestEvent& r)
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
@@ -1262,20 +1378,23 @@ private:
         reply.property = None;
         Atom property = r.property != None ? r.property : r.target;
         if (r.selection == atoms[A_CLIPBOARD] && clip_owned) {
+            const std::string* text = nullptr;
+            for (const auto& entry : clip_offered)
+                if (entry.first == XA_STRING)
+                    text = &entry.second;
             if (r.target == atoms[A_TARGETS]) {
-                Atom list[3] = {atoms[A_TARGETS], atoms[A_UTF8], XA_STRING};
+                std::vector<Atom> list{atoms[A_TARGETS]};
+                if (text != nullptr)
+                    list.push_back(atoms[A_UTF8]);
+                for (const auto& entry : clip_offered)
+                    list.push_back(entry.first);
                 XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(list), 3);
+                                reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
                 reply.property = property;
-            } else if (r.target == XA_STRING) {
-                XChangeProperty(dpy, r.requestor, property, XA_STRING, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(clip_text.data()),
-                                int(clip_text.size()));
-                reply.property = property;
-            } else if (r.target == atoms[A_UTF8]) {
+            } else if (r.target == atoms[A_UTF8] && text != nullptr) {
                 // The clipboard's text is ISO 8859-1.
                 std::string utf8;
-                for (unsigned char c : clip_text) {
+                for (unsigned char c : *text) {
                     if (c < 0x80) {
                         utf8.push_back(char(c));
                     } else {
@@ -1287,6 +1406,15 @@ private:
                                 reinterpret_cast<const unsigned char*>(utf8.data()),
                                 int(utf8.size()));
                 reply.property = property;
+            } else {
+                for (const auto& entry : clip_offered)
+                    if (entry.first == r.target) {
+                        XChangeProperty(dpy, r.requestor, property, r.target, 8, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(entry.second.data()),
+                                        int(entry.second.size()));
+                        reply.property = property;
+                        break;
+                    }
             }
         }
         XSendEvent(dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
@@ -1306,8 +1434,20 @@ public:
     GC gc;
     bool shm = false;
     std::recursive_mutex lock;
-    std::string clip_text;
+    // What this process offers on the clipboard, by target, and whether it
+    // offered anything yet.
+    std::vector<std::pair<Atom, std::string>> clip_offered;
     bool clip_owned = false;
+    bool clip_offered_ever = false;
+    // The first event number of XFixes (-1 without it); how many times
+    // another program took the clipboard; the targets its owner offered,
+    // known for that owner and count.
+    int fixes_event = -1;
+    unsigned long clip_changes = 0;
+    std::vector<std::string> targets;
+    bool targets_known = false;
+    Window targets_owner = None;
+    unsigned long targets_changes = 0;
     Cursor current_cursor = 0;
     unsigned last_keycode = 0;
     // The input method (dead keys, the compose key), its style, and the
@@ -1436,4 +1576,33 @@ void W32_X11Sync()
         return;
     std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
     XSync(g_x11->dpy, False);
+}
+
+namespace {
+
+Bool IsInputEvent(Display*, XEvent* e, XPointer)
+{
+    switch (e->type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+    case KeyRelease:
+        return True;
+    default:
+        return False;
+    }
+}
+
+} // namespace
+
+void W32_X11DiscardInput()
+{
+    if (g_x11 == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    // Everything the server sent until now is in the queue after the sync.
+    XSync(g_x11->dpy, False);
+    XEvent e;
+    while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr)) {}
 }

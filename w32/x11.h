@@ -17,5 +17,9 @@ unsigned long W32_X11Window(HWND hwnd);
 // Sends what the backend holds for the server and waits until the server
 // has done it (a window hidden is gone from the screen).
 void W32_X11Sync();
+// Drops the clicks, pointer moves and keys the server has sent the
+// program's windows and the program has not taken yet (what reached them
+// while a modal message box was up); paints and the rest stay.
+void W32_X11DiscardInput();
 
 #endif

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <poll.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,6 +34,10 @@ const int kGap = 8;
 const int kButtonW = 88;
 const int kButtonH = 26;
 const int kMaxTextW = 560;
+// The groove beside a text that scrolls, and the room left around the box
+// on the screen for a window manager's frame.
+const int kScrollW = 14;
+const int kFrameRoom = 24;
 
 struct Button {
     int id;
@@ -82,37 +89,6 @@ int Width(XFontStruct* font, const std::string& s)
     return XTextWidth(font, s.data(), static_cast<int>(s.size()));
 }
 
-// The text's lines: its own, each broken at spaces to fit the width, and a
-// word wider than that (a long file name) broken where it must.
-std::vector<std::string> Wrap(XFontStruct* font, const char* text)
-{
-    std::vector<std::string> out;
-    std::string all(text);
-    while (!all.empty() && all.back() == '\n')
-        all.pop_back();
-    size_t start = 0;
-    for (;;) {
-        size_t end = all.find('\n', start);
-        std::string line =
-            all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        while (Width(font, line) > kMaxTextW) {
-            size_t cut = line.size();
-            while (cut > 0 && Width(font, line.substr(0, cut)) > kMaxTextW)
-                --cut;
-            size_t space = line.rfind(' ', cut);
-            size_t take =
-                space != std::string::npos && space > 0 ? space : std::max<size_t>(cut, 1);
-            out.push_back(line.substr(0, take));
-            line.erase(0, take < line.size() && line[take] == ' ' ? take + 1 : take);
-        }
-        out.push_back(line);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return out;
-}
-
 class Box {
 public:
     Box(Display* d, UINT type) : dpy(d), buttons(ButtonsOf(type)), escape(EscapeAnswer(type)) {}
@@ -128,6 +104,8 @@ public:
 
     bool Make(HWND owner, const char* caption, const char* text);
     int Run();
+    // The connection broke: nothing more is asked of the server.
+    void Lose() { lost = true; }
 
 private:
     unsigned long Colour(unsigned rgb)
@@ -141,6 +119,21 @@ private:
         return XAllocColor(dpy, map, &c) ? c.pixel : BlackPixel(dpy, DefaultScreen(dpy));
     }
     void Paint();
+    int LineHeight() const { return font->ascent + font->descent + 2; }
+    // Whether the text scrolls (more lines than the box shows).
+    bool Scrolls() const { return static_cast<int>(lines.size()) > shown_lines; }
+    // Brings the first line shown to `first`, kept within the text.
+    void ScrollTo(int first)
+    {
+        const int last = std::max(0, static_cast<int>(lines.size()) - shown_lines);
+        first = std::max(0, std::min(first, last));
+        if (first != top) {
+            top = first;
+            Paint();
+        }
+    }
+    // What the box answers when it goes without a button (Escape, the
+    // window manager's close, its window destroyed).
     int ButtonAt(int x, int y) const
     {
         for (size_t i = 0; i < buttons.size(); ++i)
@@ -158,11 +151,16 @@ private:
     XFontStruct* font = nullptr;
     std::vector<std::string> lines;
     int width = 0, height = 0;
+    // The lines the text area shows at once, and the first of them: a text
+    // longer than the screen scrolls inside the box.
+    int shown_lines = 0;
+    int top = 0;
     int focused = 0;
     int pressed = -1;
     bool has_keys = false;
     unsigned long face = 0, ink = 0, light = 0, shade = 0, dark = 0;
     Atom delete_window = 0;
+    bool lost = false;
 };
 
 bool Box::Make(HWND owner, const char* caption, const char* text)
@@ -175,14 +173,31 @@ bool Box::Make(HWND owner, const char* caption, const char* text)
         }
     if (font == nullptr)
         return false;
-    lines = Wrap(font, text);
-    const int line_h = font->ascent + font->descent + 2;
+    const int screen = DefaultScreen(dpy);
+    const int screen_w = DisplayWidth(dpy, screen), screen_h = DisplayHeight(dpy, screen);
+    // The box stays inside the screen, with room for a window manager's
+    // frame: the text is broken to its width, and a text taller than the
+    // room scrolls between the top and the buttons.
+    const int text_room =
+        std::max(40, std::min(kMaxTextW, screen_w - 2 * kMargin - kScrollW - 2 * kFrameRoom));
+    int widths[256];
+    for (int c = 0; c < 256; ++c) {
+        const char one = static_cast<char>(c);
+        widths[c] = XTextWidth(font, &one, 1);
+    }
+    lines = W32_WrapBoxText(widths, text, text_room);
+    const int line_h = LineHeight();
     int text_w = 0;
     for (const std::string& line : lines)
         text_w = std::max(text_w, Width(font, line));
+    const int chrome = kMargin + 2 * kMargin + kButtonH + kMargin;
+    const int most_lines = std::max(1, (screen_h - 2 * kFrameRoom - chrome) / line_h);
+    shown_lines = std::min(static_cast<int>(lines.size()), most_lines);
+    if (Scrolls())
+        text_w += kScrollW;
     const int row_w = static_cast<int>(buttons.size()) * (kButtonW + kGap) - kGap;
     width = std::max({text_w, row_w, 240}) + 2 * kMargin;
-    height = kMargin + static_cast<int>(lines.size()) * line_h + 2 * kMargin + kButtonH + kMargin;
+    height = chrome + shown_lines * line_h;
     // The buttons in a row in the middle of the bottom.
     int bx = (width - row_w) / 2;
     for (Button& b : buttons) {
@@ -192,8 +207,7 @@ bool Box::Make(HWND owner, const char* caption, const char* text)
     }
 
     // Over the middle of the owner's window, or of the screen.
-    const int screen = DefaultScreen(dpy);
-    int cx = DisplayWidth(dpy, screen) / 2, cy = DisplayHeight(dpy, screen) / 2;
+    int cx = screen_w / 2, cy = screen_h / 2;
     HWND over = owner != nullptr ? owner : GetActiveWindow();
     Window transient = 0;
     RECT r;
@@ -202,7 +216,8 @@ bool Box::Make(HWND owner, const char* caption, const char* text)
         cy = (r.top + r.bottom) / 2;
         transient = W32_X11Window(over);
     }
-    const int x = std::max(0, cx - width / 2), y = std::max(0, cy - height / 2);
+    const int x = std::max(0, std::min(cx - width / 2, screen_w - width)),
+              y = std::max(0, std::min(cy - height / 2, screen_h - height));
 
     face = Colour(0xE4E4E4);
     ink = BlackPixel(dpy, screen);
@@ -275,11 +290,30 @@ void Box::Paint()
     XSetForeground(dpy, gc, face);
     XFillRectangle(dpy, win, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSetForeground(dpy, gc, ink);
-    const int line_h = font->ascent + font->descent + 2;
+    const int line_h = LineHeight();
     int y = kMargin + font->ascent;
-    for (const std::string& line : lines) {
+    const int end = std::min(static_cast<int>(lines.size()), top + shown_lines);
+    for (int i = top; i < end; ++i) {
+        const std::string& line = lines[static_cast<size_t>(i)];
         XDrawString(dpy, win, gc, kMargin, y, line.data(), static_cast<int>(line.size()));
         y += line_h;
+    }
+    if (Scrolls()) {
+        // Where the lines shown stand in the text: a thumb in a groove
+        // beside them.
+        const int gx = width - kMargin - kScrollW + 4, gy = kMargin;
+        const int gh = shown_lines * line_h;
+        const int count = static_cast<int>(lines.size());
+        const int th =
+            std::max(8, static_cast<int>(static_cast<long long>(gh) * shown_lines / count));
+        const int ty = gy + static_cast<int>(static_cast<long long>(gh - th) * top /
+                                             std::max(1, count - shown_lines));
+        XSetForeground(dpy, gc, shade);
+        XDrawRectangle(dpy, win, gc, gx, gy, static_cast<unsigned>(kScrollW - 5),
+                       static_cast<unsigned>(gh - 1));
+        XSetForeground(dpy, gc, dark);
+        XFillRectangle(dpy, win, gc, gx + 2, ty + 2, static_cast<unsigned>(kScrollW - 9),
+                       static_cast<unsigned>(std::max(1, th - 4)));
     }
     for (size_t i = 0; i < buttons.size(); ++i) {
         const Button& b = buttons[i];
@@ -312,6 +346,14 @@ int Box::Run()
 {
     const int count = static_cast<int>(buttons.size());
     for (;;) {
+        // The connection may go (the box's client killed from outside):
+        // the box then answers as if it was closed.
+        while (!lost && XPending(dpy) == 0) {
+            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+            ::poll(&p, 1, 200);
+        }
+        if (lost)
+            return escape;
         XEvent e;
         XNextEvent(dpy, &e);
         switch (e.type) {
@@ -324,6 +366,13 @@ int Box::Run()
             }
             if (e.xexpose.count == 0)
                 Paint();
+            break;
+        case DestroyNotify:
+            // Destroyed by another client: nothing is left to answer with.
+            if (e.xdestroywindow.window == win) {
+                win = 0;
+                return escape;
+            }
             break;
         case KeyPress: {
             KeySym key = NoSymbol;
@@ -339,10 +388,25 @@ int Box::Run()
                 focused = (focused + (back ? count - 1 : 1)) % count;
                 Paint();
             }
+            const int page = std::max(1, shown_lines - 1);
+            if (key == XK_Up || key == XK_KP_Up)
+                ScrollTo(top - 1);
+            else if (key == XK_Down || key == XK_KP_Down)
+                ScrollTo(top + 1);
+            else if (key == XK_Prior || key == XK_KP_Prior)
+                ScrollTo(top - page);
+            else if (key == XK_Next || key == XK_KP_Next)
+                ScrollTo(top + page);
+            else if (key == XK_Home || key == XK_KP_Home)
+                ScrollTo(0);
+            else if (key == XK_End || key == XK_KP_End)
+                ScrollTo(static_cast<int>(lines.size()));
             break;
         }
         case ButtonPress:
-            if (e.xbutton.button == Button1) {
+            if (e.xbutton.button == Button4 || e.xbutton.button == Button5) {
+                ScrollTo(top + (e.xbutton.button == Button4 ? -3 : 3));
+            } else if (e.xbutton.button == Button1) {
                 pressed = ButtonAt(e.xbutton.x, e.xbutton.y);
                 if (pressed >= 0)
                     focused = pressed;
@@ -371,17 +435,107 @@ int Box::Run()
 
 } // namespace
 
+std::vector<std::string> W32_WrapBoxText(const int widths[256], const char* text, int most)
+{
+    std::vector<std::string> out;
+    std::string all(text != nullptr ? text : "");
+    while (!all.empty() && all.back() == '\n')
+        all.pop_back();
+    auto width = [&](char c) { return widths[static_cast<unsigned char>(c)]; };
+    size_t start = 0;
+    for (;;) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        // Each piece is measured once as it grows: a break goes back at
+        // most to the last space, so no character is measured more than
+        // twice, however long the word.
+        size_t from = start;
+        for (;;) {
+            int w = 0;
+            size_t cut = from, space = std::string::npos;
+            while (cut < end && w + width(all[cut]) <= most) {
+                w += width(all[cut]);
+                if (all[cut] == ' ' && cut > from)
+                    space = cut;
+                ++cut;
+            }
+            if (cut == end) {
+                out.push_back(all.substr(from, end - from));
+                break;
+            }
+            // At a space (the one that did not fit counts), else where the
+            // width ends, one character at least.
+            if (all[cut] == ' ' && cut > from)
+                space = cut;
+            const size_t take = space != std::string::npos ? space : std::max(cut, from + 1);
+            out.push_back(all.substr(from, take - from));
+            from = take < end && all[take] == ' ' ? take + 1 : take;
+            // A break that took the rest leaves no empty line behind.
+            if (from == end)
+                break;
+        }
+        if (end == all.size())
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+namespace {
+
+// The box connections whose link to the server broke; Xlib asks the
+// process-wide handler first, which must not end the program for them.
+std::mutex g_lost_lock;
+std::vector<Display*> g_boxes;
+XIOErrorHandler g_previous_io = nullptr;
+
+int BoxIoError(Display* dpy)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_lost_lock);
+        if (std::find(g_boxes.begin(), g_boxes.end(), dpy) != g_boxes.end())
+            return 0;
+    }
+    return g_previous_io != nullptr ? g_previous_io(dpy) : 0;
+}
+
+void BoxLost(Display*, void* box)
+{
+    static_cast<Box*>(box)->Lose();
+}
+
+} // namespace
+
 int W32_X11MessageBox(HWND owner, LPCSTR caption, LPCSTR text, UINT type)
 {
     Display* dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr)
         return 0;
+    {
+        std::lock_guard<std::mutex> hold(g_lost_lock);
+        if (g_boxes.empty()) {
+            XIOErrorHandler before = XSetIOErrorHandler(BoxIoError);
+            if (before != BoxIoError)
+                g_previous_io = before;
+        }
+        g_boxes.push_back(dpy);
+    }
     int answer = 0;
     {
         Box box(dpy, type);
+        XSetIOErrorExitHandler(dpy, BoxLost, &box);
         if (box.Make(owner, caption != nullptr ? caption : "", text != nullptr ? text : ""))
             answer = box.Run();
     }
+    // Clicks and keys sent to the program's windows while the box was up
+    // are dropped, as a modal box drops them.
+    W32_X11DiscardInput();
+    // A broken connection sends nothing more; its memory goes all the same.
     XCloseDisplay(dpy);
+    {
+        std::lock_guard<std::mutex> hold(g_lost_lock);
+        g_boxes.erase(std::find(g_boxes.begin(), g_boxes.end(), dpy));
+    }
     return answer;
 }

@@ -31,6 +31,21 @@ void ResetCounts()
     shared.writer_count = 0;
 }
 
+// The format a path names; 0 for none.
+UINT FormatOf(const char* path)
+{
+    if (path == nullptr)
+        return 0;
+    if (std::strcmp(path, "stream") == 0 || std::strcmp(path, "stream-1.0") == 0)
+        return shared.stream_format != 0 ? shared.stream_format
+                                         : RegisterClipboardFormatA("Zuvi-1.0-stream");
+    if (std::strcmp(path, "latin-text") == 0)
+        return CF_TEXT;
+    if (std::strcmp(path, "unicode-text") == 0)
+        return CF_UNICODETEXT;
+    return 0;
+}
+
 struct Registration {
     Registration()
     {
@@ -76,14 +91,8 @@ bool Zuvi_Win32Clipboard::Open(const char* path, const Zuvi_FileOpenModes& open_
     const bool truncate = open_modes.TestBit(ZU_FOPEN_TRUNCATE);
     if (state != CLOSED || (read && write) || path == nullptr)
         return false;
-    UINT new_format;
-    if (std::strcmp(path, "stream") == 0 || std::strcmp(path, "stream-1.0") == 0)
-        new_format = shared.stream_format;
-    else if (std::strcmp(path, "latin-text") == 0)
-        new_format = CF_TEXT;
-    else if (std::strcmp(path, "unicode-text") == 0)
-        new_format = CF_UNICODETEXT;
-    else
+    const UINT new_format = FormatOf(path);
+    if (new_format == 0)
         return false;
 
     enum { READING, NEW_TRANSACTION, FURTHER_FORMAT } action;
@@ -148,6 +157,22 @@ bool Zuvi_Win32Clipboard::Open(const char* path, const Zuvi_FileOpenModes& open_
     }
     modes = open_modes;
     return true;
+}
+
+bool Zuvi_Win32Clipboard::IsAvailable(const char* path)
+{
+    const UINT f = FormatOf(path);
+    return f != 0 && IsClipboardFormatAvailable(f) != FALSE;
+}
+
+unsigned long Zuvi_Win32Clipboard::RetSequence()
+{
+    return GetClipboardSequenceNumber();
+}
+
+bool Zuvi_Win32Clipboard::IsShared()
+{
+    return W32_ClipboardShared() != FALSE;
 }
 
 bool Zuvi_Win32Clipboard::Close()

@@ -42,6 +42,17 @@ public:
 
     static Zuvi_File* Allocate(ZuMemZone* zone);
 
+    // Whether the clipboard holds data in the format a path names
+    // ("stream", "latin-text"...), this program's or, where the clipboard
+    // is shared, another program's.
+    static bool IsAvailable(const char* path);
+    // A number that moves each time the clipboard is written by this
+    // program and each time another program takes it.
+    static unsigned long RetSequence();
+    // Whether other programs share the clipboard (on a display), so that
+    // its content changes without this program.
+    static bool IsShared();
+
     enum State : unsigned {
         CLOSED = 0,
         WRITE_FIRST = 1, // the clipboard was emptied

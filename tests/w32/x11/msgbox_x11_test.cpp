@@ -1,11 +1,15 @@
 // Message boxes on the X server: the text drawn in the box's core font as
 // the program's 8-bit text reads (accents and all), the box over the
 // screen until the user answers it with a key or a click, and the answer
-// that MessageBoxA returns.
+// that MessageBoxA returns; a box that stays inside the screen whatever its
+// text, returns when it is destroyed from outside, and takes the clicks
+// meant for the program's windows while it is up.
 #include "w32/debug.h"
+#include "w32/winuser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -262,4 +266,214 @@ TEST_F(X11MessageBox, UnderAWindowManagerTheBoxIsFramedTitledAndHasTheKeys)
     ASSERT_TRUE(asked.Answered(peer));
     EXPECT_EQ(asked.answer.load(), IDOK);
     EXPECT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; }));
+}
+
+namespace {
+
+// Widths as a core font gives them: 'i' narrow, 'W' wide, the rest 6.
+std::vector<std::string> Wrapped(const char* text, int most)
+{
+    int widths[256];
+    for (int& w : widths)
+        w = 6;
+    widths[static_cast<unsigned char>('i')] = 2;
+    widths[static_cast<unsigned char>('W')] = 10;
+    return W32_WrapBoxText(widths, text, most);
+}
+
+} // namespace
+
+TEST_F(X11MessageBox, ItsLinesBreakAtSpacesAndLongWordsWhereTheyMust)
+{
+    struct Case {
+        const char* text;
+        int most;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {"", 60, {""}},
+        {"un\ndeux\n\n", 60, {"un", "deux"}},
+        // 36 pixels each: "abc de" fits exactly, the space that does not
+        // fit is where the line breaks.
+        {"abc de fgh", 36, {"abc de", "fgh"}},
+        {"abc defgh", 36, {"abc", "defgh"}},
+        // A word wider than the line, cut where the width ends.
+        {"abcdefghijklm", 36, {"abcdef", "ghijkl", "m"}},
+        {"iiiiiiiiiiiiiiiiiiiii", 36, {"iiiiiiiiiiiiiiiiii", "iii"}},
+        // A character wider than the line still makes progress.
+        {"WWW", 8, {"W", "W", "W"}},
+        // A leading space is no place to break.
+        {" abcdefgh", 36, {" abcde", "fgh"}},
+        {"ab  cd", 18, {"ab ", "cd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Wrapped(c.text, c.most), c.lines);
+    }
+    // A long word is broken in pieces of the width, none lost.
+    const std::string word(8000, 'x');
+    const std::vector<std::string> pieces = Wrapped(word.c_str(), 560);
+    ASSERT_EQ(pieces.size(), 87u); // 93 characters of 6 pixels a line
+    std::string joined;
+    for (const std::string& p : pieces)
+        joined += p;
+    EXPECT_EQ(joined, word);
+}
+
+namespace {
+
+// The box's place on the root window.
+XRectangle PlaceOf(Display* peer, Window box)
+{
+    XWindowAttributes a;
+    int x = 0, y = 0;
+    Window child = 0;
+    XGetWindowAttributes(peer, box, &a);
+    XTranslateCoordinates(peer, box, DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+    return XRectangle{short(x), short(y), static_cast<unsigned short>(a.width),
+                      static_cast<unsigned short>(a.height)};
+}
+
+} // namespace
+
+// 5,000 lines: the box stays inside the screen, its button is there to
+// click, and the text scrolls to its last line.
+TEST_F(X11MessageBox, ALongTextGivesABoxInsideTheScreenWithItsButtonsAndItScrolls)
+{
+    std::string text;
+    for (int i = 1; i <= 5000; ++i)
+        text += "ligne " + std::to_string(i) + "\n";
+    AskedBox asked(text.c_str(), MB_OK | MB_ICONINFORMATION);
+    const Window box = WaitForBox();
+    ASSERT_NE(box, 0u);
+    const XRectangle place = PlaceOf(peer, box);
+    const int sw = DisplayWidth(peer, DefaultScreen(peer));
+    const int sh = DisplayHeight(peer, DefaultScreen(peer));
+    EXPECT_GE(place.x, 0);
+    EXPECT_GE(place.y, 0);
+    EXPECT_LE(place.x + place.width, sw);
+    EXPECT_LE(place.y + place.height, sh);
+    Spot first, ok;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        first = FindText(peer, box, "ligne 1");
+        ok = FindText(peer, box, "OK");
+        return first.x >= 0 && ok.x >= 0;
+    })) << "the first line or the button is not shown";
+    EXPECT_LT(first.y, ok.y);
+    EXPECT_EQ(FindText(peer, box, "ligne 5000").x, -1);
+    Key(peer, XK_End);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return FindText(peer, box, "ligne 5000").x >= 0; }))
+        << "End does not bring the last line";
+    Key(peer, XK_Home);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return FindText(peer, box, "ligne 1").x >= 0; }));
+    XClickAt(peer, box, ok.x + ok.w / 2, ok.y + ok.h / 2);
+    ASSERT_TRUE(asked.Answered(peer));
+    EXPECT_EQ(asked.answer.load(), IDOK);
+}
+
+// A box whose window another client destroys, or whose connection it
+// kills, returns: as Escape where the box has a way out, else with the
+// sink's answer, the first button; the program goes on.
+TEST_F(X11MessageBox, ABoxDestroyedOrKilledFromOutsideReturns)
+{
+    const XLenientErrors lenient;
+    struct Case {
+        UINT type;
+        bool kill;
+        int answer;
+    } const cases[] = {
+        {MB_OKCANCEL, false, IDCANCEL},
+        {MB_YESNO, false, IDYES},
+        {MB_OK, true, IDOK},
+        {MB_YESNOCANCEL, true, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.kill ? " killed" : " destroyed"));
+        AskedBox asked("Voulez-vous continuer ?", c.type);
+        const Window box = WaitForBox();
+        ASSERT_NE(box, 0u);
+        if (c.kill)
+            XKillClient(peer, box);
+        else
+            XDestroyWindow(peer, box);
+        XSync(peer, False);
+        ASSERT_TRUE(asked.Answered(peer));
+        EXPECT_EQ(asked.answer.load(), c.answer);
+        EXPECT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; }));
+    }
+}
+
+namespace {
+
+std::vector<UINT> g_messages;
+
+LRESULT Recorded(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    g_messages.push_back(message);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// Takes and dispatches the window messages that come within the time.
+void Serve(int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+bool Clicked()
+{
+    return std::find(g_messages.begin(), g_messages.end(), UINT(WM_LBUTTONDOWN)) !=
+               g_messages.end() ||
+           std::find(g_messages.begin(), g_messages.end(), UINT(WM_LBUTTONUP)) != g_messages.end();
+}
+
+} // namespace
+
+// While the box is up, the program's window takes no click: clicks on it
+// then are not acted on after the answer, and one after it is.
+TEST_F(X11MessageBox, ClicksOnTheProgramsWindowWhileTheBoxIsUpAreDropped)
+{
+    WNDCLASSEXA wc;
+    std::memset(&wc, 0, sizeof wc);
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Recorded;
+    wc.lpszClassName = "Zuvi:Grail:1X:test_x11:3:4";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND window = CreateWindowExA(0, wc.lpszClassName, "principale", WS_POPUP, 100, 100, 800, 500,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    Serve(200);
+    const Window xid = Window(W32_X11Window(window));
+    g_messages.clear();
+    {
+        AskedBox asked("Le fichier n'a pas pu \xea"
+                       "tre ouvert.",
+                       MB_OK | MB_ICONERROR);
+        const Window box = WaitForBox();
+        ASSERT_NE(box, 0u);
+        for (int i = 0; i < 3; ++i) {
+            XClickAt(peer, xid, 30 + 20 * i, 30); // beside the box, over the window
+            XSync(peer, False);
+        }
+        XProgramPause();
+        Key(peer, XK_Return);
+        ASSERT_TRUE(asked.Answered(peer));
+        EXPECT_EQ(asked.answer.load(), IDOK);
+    }
+    Serve(300);
+    EXPECT_FALSE(Clicked()) << "a click made while the box was up came through";
+    // The window takes clicks again.
+    XClickAt(peer, xid, 80, 30);
+    XSync(peer, False);
+    for (int round = 0; round < 100 && !Clicked(); ++round)
+        Serve(20);
+    EXPECT_TRUE(Clicked());
+    DestroyWindow(window);
+    UnregisterClassA(wc.lpszClassName, nullptr);
 }
