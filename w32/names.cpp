@@ -26,20 +26,23 @@ void AppendUtf8(std::string& out, unsigned long c)
     }
 }
 
+// A digit of the escapes W32_ProgramName writes: upper case only.
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
     return -1;
 }
 
 // An escape at `p` (just after the mark): its length up to and with the
 // "}", and either the character it stands for or, with `raw`, the byte;
-// 0 when the text there is no escape.
+// 0 when the text there is no escape. Only the spellings W32_ProgramName
+// writes are escapes: a byte as two digits, a character beyond ISO 8859-1
+// with no leading zero, the sign itself as "A4". None stands for a
+// character of the ASCII range, so no escape spells a separator or a dot;
+// any other text after the sign is the program's own.
 size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
 {
     if (p[0] != '{')
@@ -48,6 +51,8 @@ size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
     raw = p[1] == 'x';
     if (raw)
         ++i;
+    if (p[i] == '0')
+        return 0;
     value = 0;
     size_t digits = 0;
     for (int d; (d = HexDigit(p[i])) >= 0 && digits < 6; ++i, ++digits)
@@ -55,7 +60,8 @@ size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
     if (digits == 0 || p[i] != '}')
         return 0;
     if (raw ? (digits != 2 || value < 0x80)
-            : (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)))
+            : ((value <= 0xFF && value != kMark) || value > 0x10FFFF ||
+               (value >= 0xD800 && value <= 0xDFFF)))
         return 0;
     return i + 1;
 }
@@ -112,6 +118,12 @@ std::string W32_SystemName(const char* name)
         AppendUtf8(out, b);
         ++p;
     }
+    // Each system name has one program name. A name whose escapes are not
+    // those its system name comes back with (the sign's own number where no
+    // "{" follows, bytes that together are a character) is kept as typed,
+    // sign and all: two program names never reach one file by escapes.
+    if (W32_ProgramName(out.c_str()) != name)
+        return W32_SystemText(name);
     return out;
 }
 

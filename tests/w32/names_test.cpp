@@ -116,6 +116,62 @@ TEST(W32NameConversion, EachNameHasOneFormOnEachSide)
     EXPECT_EQ(W32_ProgramName(nullptr), "");
 }
 
+TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
+{
+    // Other spellings of a character with a plain form (a separator, a
+    // dot, a letter of ISO 8859-1), lower case, leading zeros, the sign's
+    // number where no "{" follows it, bytes that together are a character:
+    // the whole name is kept as typed, each character in UTF-8.
+    const char* const kept[] = {
+        "..\xa4{2F}..\xa4{2F}tmp\xa4{2F}x\xa4{2F}face.ttf",
+        "\xa4{x2F}",
+        "\xa4{02f}",
+        "\xa4{2f}",
+        "\xa4{02F}",
+        "\xa4{5C}",
+        "\xa4{2E}\xa4{2E}",
+        "\xa4{25}font\xa4{25}",
+        "\xa4{E9}",
+        "\xa4{e9}",
+        "\xa4{xe9}",
+        "\xa4{65e5}",
+        "\xa4{065E5}",
+        "\xa4{A4}x",
+        "\xa4{xC3}\xa4{xA9}",
+        // One escape that is the system's own does not carry another.
+        "\xa4{65E5}\xa4{2F}",
+    };
+    for (const char* name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(W32_SystemName(name), W32_SystemText(name));
+    }
+    EXPECT_EQ(W32_SystemName("a\xa4{2F}"), "a\xc2\xa4{2F}");
+
+    // Whatever a record or a user spells, a separator, a dot or a '%' of
+    // the system's name is one of the program's, and a name the system
+    // gives back is either that name or the one typed, as typed.
+    std::mt19937 random(106);
+    const char picks[] = {'a', '.', '/', '{', '}', 'x',    '0',    '2',    'F',    'f',
+                          'E', '9', 'A', '4', '%', '\xa4', '\xa4', '\xc3', '\xe9', '\\'};
+    const auto plain = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            if (c == '/' || c == '.' || c == '%' || c == '\\')
+                out += c;
+        return out;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        const int length = 1 + int(random() % 14);
+        for (int i = 0; i < length; ++i)
+            name += picks[random() % sizeof picks];
+        const std::string system = W32_SystemName(name.c_str());
+        ASSERT_EQ(plain(system), plain(name)) << round;
+        const std::string back = W32_ProgramName(system.c_str());
+        ASSERT_TRUE(back == name || system == W32_SystemText(name.c_str())) << round;
+    }
+}
+
 TEST(W32NameConversion, AnyNameOnTheDiskComesBackToItself)
 {
     // Random bytes, weighted towards the ones that make and break
