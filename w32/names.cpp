@@ -95,14 +95,11 @@ size_t ReadUtf8(const unsigned char* p, unsigned long& c)
     return n;
 }
 
-} // namespace
-
-std::string W32_SystemName(const char* name)
+// The system's form of a part of a name without separators.
+std::string SystemPart(const std::string& part)
 {
     std::string out;
-    if (name == nullptr)
-        return out;
-    for (const char* p = name; *p;) {
+    for (const char* p = part.c_str(); *p;) {
         const unsigned char b = static_cast<unsigned char>(*p);
         unsigned long value = 0;
         bool raw = false;
@@ -118,12 +115,34 @@ std::string W32_SystemName(const char* name)
         AppendUtf8(out, b);
         ++p;
     }
-    // Each system name has one program name. A name whose escapes are not
-    // those its system name comes back with (the sign's own number where no
+    // Each system name has one program name. A part whose escapes are not
+    // those its system form comes back with (the sign's own number where no
     // "{" follows, bytes that together are a character) is kept as typed,
     // sign and all: two program names never reach one file by escapes.
-    if (W32_ProgramName(out.c_str()) != name)
-        return W32_SystemText(name);
+    if (W32_ProgramName(out.c_str()) != part)
+        return W32_SystemText(part.c_str());
+    return out;
+}
+
+} // namespace
+
+std::string W32_SystemName(const char* name)
+{
+    std::string out;
+    if (name == nullptr)
+        return out;
+    // Each part between separators on its own: no escape holds or makes a
+    // separator, and a part kept as typed leaves the others' escapes alone
+    // ("\xA4{65E5}/prix\xA4{2F}" is a folder of the disk's own name).
+    const char* part = name;
+    for (;;) {
+        const char* const slash = std::strchr(part, '/');
+        out += SystemPart(std::string(part, slash ? size_t(slash - part) : std::strlen(part)));
+        if (!slash)
+            break;
+        out += '/';
+        part = slash + 1;
+    }
     return out;
 }
 

@@ -17,9 +17,10 @@
 //
 // Going to the system, only those spellings are escapes, and only where
 // the name comes back with them: "\xA4{2F}", "\xA4{x2F}", "\xA4{e9}" or
-// "\xA4{xC3}\xA4{xA9}" name no "/" or "\xE9" but are kept as typed. A
-// name from outside (a record, a typed name) cannot spell by escapes a
-// character it could have written plainly, a separator least of all.
+// "\xA4{xC3}\xA4{xA9}" name no "/" or "\xE9": the part of the name
+// between separators that holds one is kept as typed. A name from outside
+// (a record, a typed name) cannot spell by escapes a character it could
+// have written plainly, a separator least of all.
 
 #include <string>
 

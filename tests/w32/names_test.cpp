@@ -146,6 +146,10 @@ TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
         EXPECT_EQ(W32_SystemName(name), W32_SystemText(name));
     }
     EXPECT_EQ(W32_SystemName("a\xa4{2F}"), "a\xc2\xa4{2F}");
+    // Kept as typed is the part between separators that holds it: the
+    // others keep their escapes.
+    EXPECT_EQ(W32_SystemName("/d\xa4{65E5}/prix\xa4{2F}/caf\xa4{xE9}"),
+              "/d\xe6\x97\xa5/prix\xc2\xa4{2F}/caf\xe9");
 
     // Whatever a record or a user spells, a separator, a dot or a '%' of
     // the system's name is one of the program's, and a name the system
