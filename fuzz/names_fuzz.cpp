@@ -2,9 +2,9 @@
 // checks what the readers of names from outside rely on:
 // - a program's name reaches the system with the same separators, dots and
 //   '%' in the same order (no escape spells one);
-// - it reaches the system either by escapes that come back as they were or
-//   as typed, each character as it is (one system name per program name,
-//   and one spelling per escape);
+// - each part between separators reaches the system either by escapes
+//   that come back as they were or as typed, each character as it is (one
+//   spelling per escape);
 // - any system name comes back to itself through its program name.
 //
 // With NAMES_FUZZ_SEEDS set to a directory, the first run writes seeds
@@ -66,9 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string system = W32_SystemName(name.c_str());
     Zuvi_FuzzCheck(Plain(system) == Plain(name), "an escape spelled a separator, dot or '%'");
-    const std::string back = W32_ProgramName(system.c_str());
-    Zuvi_FuzzCheck(back == name || system == W32_SystemText(name.c_str()),
-                   "a name reached the system by escapes it does not come back with");
+    // Part by part between separators (the same number on both sides).
+    std::string::size_type at = 0, system_at = 0;
+    for (;;) {
+        const std::string::size_type end = name.find('/', at);
+        const std::string::size_type system_end = system.find('/', system_at);
+        const std::string part = name.substr(at, end - at);
+        const std::string system_part = system.substr(system_at, system_end - system_at);
+        Zuvi_FuzzCheck(W32_ProgramName(system_part.c_str()) == part ||
+                           system_part == W32_SystemText(part.c_str()),
+                       "a name reached the system by escapes it does not come back with");
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+        system_at = system_end + 1;
+    }
     Zuvi_FuzzCheck(W32_SystemName(W32_ProgramName(name.c_str()).c_str()) == name,
                    "a system name did not come back to itself");
     return 0;

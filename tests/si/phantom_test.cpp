@@ -111,12 +111,12 @@ TEST_F(PhantomTest, AChainOfPhantomsResolvesEachLinkOnce)
                                              ? static_cast<ZuObject*>(end.RetRawObject())
                                              : static_cast<ZuObject*>(slot.RetRawObject());
         const unsigned long long before = ZuPhantom::ResolutionsTaken();
-        EXPECT_EQ(links.front().Resolve(), expected);
+        EXPECT_EQ(ZuObjectRef(links.front().RetRawObject()).Resolve(), expected);
         EXPECT_EQ(ZuPhantom::ResolutionsTaken() - before, kLinks);
         EXPECT_FALSE(links.front().RetRawObject()->LeadsBack());
         // Each resolution walks the chain anew: a link changed is seen.
         slot->InsertField(ZuAtomRef(("f" + std::to_string(kLinks)).c_str()), end);
-        EXPECT_EQ(links.front().Resolve(), end.RetRawObject());
+        EXPECT_EQ(ZuObjectRef(links.front().RetRawObject()).Resolve(), end.RetRawObject());
         EXPECT_EQ(ZuPhantom::ResolutionsTaken() - before, 2 * kLinks - 1);
     }
     slot->RemoveField("x");
@@ -155,7 +155,8 @@ TEST_F(PhantomTest, AResolutionWalksABoundedNumberOfPaths)
         }
         ZuPhantomRef tried = NewPhantom((outer + "x").c_str(), false);
         const unsigned long long before = ZuPhantom::ResolutionsTaken();
-        EXPECT_EQ(tried.Resolve(), c.resolves ? slot.RetRawObject() : nullptr);
+        EXPECT_EQ(ZuObjectRef(tried.RetRawObject()).Resolve(),
+                  c.resolves ? static_cast<ZuObject*>(slot.RetRawObject()) : nullptr);
         EXPECT_EQ(tried.RetRawObject()->LeadsBack(), !c.resolves);
         const unsigned long long taken = ZuPhantom::ResolutionsTaken() - before;
         if (c.resolves)

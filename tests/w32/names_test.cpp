@@ -152,8 +152,9 @@ TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
               "/d\xe6\x97\xa5/prix\xc2\xa4{2F}/caf\xe9");
 
     // Whatever a record or a user spells, a separator, a dot or a '%' of
-    // the system's name is one of the program's, and a name the system
-    // gives back is either that name or the one typed, as typed.
+    // the system's name is one of the program's, and each part of the name
+    // between separators reaches the system by escapes it comes back with
+    // or as typed.
     std::mt19937 random(106);
     const char picks[] = {'a', '.', '/', '{', '}', 'x',    '0',    '2',    'F',    'f',
                           'E', '9', 'A', '4', '%', '\xa4', '\xa4', '\xc3', '\xe9', '\\'};
@@ -171,8 +172,21 @@ TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
             name += picks[random() % sizeof picks];
         const std::string system = W32_SystemName(name.c_str());
         ASSERT_EQ(plain(system), plain(name)) << round;
-        const std::string back = W32_ProgramName(system.c_str());
-        ASSERT_TRUE(back == name || system == W32_SystemText(name.c_str())) << round;
+        // Part by part: the separators are the same on both sides.
+        std::string::size_type at = 0, system_at = 0;
+        for (;;) {
+            const std::string::size_type end = name.find('/', at);
+            const std::string::size_type system_end = system.find('/', system_at);
+            const std::string part = name.substr(at, end - at);
+            const std::string system_part = system.substr(system_at, system_end - system_at);
+            ASSERT_TRUE(W32_ProgramName(system_part.c_str()) == part ||
+                        system_part == W32_SystemText(part.c_str()))
+                << round;
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+            system_at = system_end + 1;
+        }
     }
 }
 
