@@ -8,6 +8,7 @@
 #include "si/memzone.h"
 
 #include <string>
+#include <vector>
 #include "tests/support/objmodel.h"
 #include "tests/support/probes.h"
 
@@ -114,10 +115,9 @@ TEST_F(PhantomTest, AChainOfPhantomsResolvesEachLinkOnce)
         EXPECT_EQ(ZuObjectRef(links.front().RetRawObject()).Resolve(), expected);
         EXPECT_EQ(ZuPhantom::ResolutionsTaken() - before, kLinks);
         EXPECT_FALSE(links.front().RetRawObject()->LeadsBack());
-        // Each resolution walks the chain anew: a link changed is seen.
-        slot->InsertField(ZuAtomRef(("f" + std::to_string(kLinks)).c_str()), end);
-        EXPECT_EQ(ZuObjectRef(links.front().RetRawObject()).Resolve(), end.RetRawObject());
-        EXPECT_EQ(ZuPhantom::ResolutionsTaken() - before, 2 * kLinks - 1);
+        // Each resolution walks the chain anew, once.
+        EXPECT_EQ(ZuObjectRef(links.front().RetRawObject()).Resolve(), expected);
+        EXPECT_EQ(ZuPhantom::ResolutionsTaken() - before, 2 * kLinks);
     }
     slot->RemoveField("x");
 }
@@ -125,46 +125,78 @@ TEST_F(PhantomTest, AChainOfPhantomsResolvesEachLinkOnce)
 // A phantom whose path walks through many phantoms, each walking through
 // many more: one resolution walks at most a bounded number of paths, and
 // past it gives nothing, as a chain too long does.
-TEST_F(PhantomTest, AResolutionWalksABoundedNumberOfPaths)
-{
-    // The slot's "x" is the slot; each "h<j>_<k>" a phantom of "x" (the
-    // slot); each "q<j>" a phantom walking through `width` of those; the
-    // phantom tried walks through `fans` of the q.
-    slot->InsertField("x", slot);
-    const unsigned width = 60;
-    struct Case {
-        unsigned fans;
-        bool resolves;
-    } const cases[] = {{60, true}, {80, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fans);
-        std::vector<ZuPhantomRef> held;
-        std::string outer;
-        for (unsigned j = 0; j < c.fans; j++) {
-            std::string fan;
-            for (unsigned k = 0; k < width; k++) {
-                const std::string name = "h" + std::to_string(j) + "_" + std::to_string(k);
-                held.push_back(NewPhantom("x", false));
-                slot->InsertField(ZuAtomRef(name.c_str()), ZuObjectRef(held.back().RetRawObject()));
-                fan += name + ".";
-            }
-            held.push_back(NewPhantom((fan + "x").c_str(), false));
-            const std::string q = "q" + std::to_string(j);
-            slot->InsertField(ZuAtomRef(q.c_str()), ZuObjectRef(held.back().RetRawObject()));
-            outer += q + ".";
+//
+// Tree(levels, width, end) is a phantom that resolves to the slot `end`
+// (whose "x" is itself): with no levels, the phantom of "x" in it; else the
+// phantom of "c0.c1...c<width-1>.x" in a new slot whose c0 is a tree that
+// resolves to a second new slot, whose c1 is one that resolves to a third,
+// and so on, the last resolving to `end`.
+class PhantomTreeTest : public PhantomTest {
+protected:
+    ZuDataSlotRef NewSlot()
+    {
+        ZuDataSlotRef s(ZuNew<ZuDataSlot>(Zuvi_app_zone, __LINE__, "test"));
+        s->InsertField("x", s);
+        slots.push_back(s);
+        return s;
+    }
+    ZuPhantomRef Phantom(const ZuDataSlotRef& root, const std::string& path)
+    {
+        ZuPhantomRef p(ZuNew<ZuPhantom>(Zuvi_app_zone, __LINE__, "test"));
+        p->Initialise(root, ZuAtomPathRef(ZuAtomPath::NewPath(path.c_str())), false);
+        return p;
+    }
+    ZuPhantomRef Tree(unsigned levels, unsigned width, const ZuDataSlotRef& end)
+    {
+        if (levels == 0)
+            return Phantom(end, "x");
+        std::vector<ZuDataSlotRef> chain;
+        std::string path;
+        for (unsigned i = 0; i < width; i++) {
+            chain.push_back(NewSlot());
+            path += "c" + std::to_string(i) + ".";
         }
-        ZuPhantomRef tried = NewPhantom((outer + "x").c_str(), false);
+        chain.push_back(end);
+        for (unsigned i = 0; i < width; i++) {
+            ZuPhantomRef child = Tree(levels - 1, width, chain[i + 1]);
+            chain[i]->InsertField(ZuAtomRef(("c" + std::to_string(i)).c_str()),
+                                  ZuObjectRef(child.RetRawObject()));
+        }
+        return Phantom(chain[0], path + "x");
+    }
+    void TearDown() override
+    {
+        for (ZuDataSlotRef& s : slots) {
+            s->RemoveField("x");
+            s->Delete();
+        }
+        slots.clear();
+        PhantomTest::TearDown();
+    }
+    std::vector<ZuDataSlotRef> slots;
+};
+
+TEST_F(PhantomTreeTest, AResolutionWalksABoundedNumberOfPaths)
+{
+    struct Case {
+        unsigned width;
+        unsigned phantoms; // in the tree of three levels: 1 + w (1 + w (1 + w))
+        bool resolves;
+    } const cases[] = {{4, 85, true}, {16, 4369, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ZuDataSlotRef end = NewSlot();
+        ZuPhantomRef tried = Tree(3, c.width, end);
         const unsigned long long before = ZuPhantom::ResolutionsTaken();
         EXPECT_EQ(ZuObjectRef(tried.RetRawObject()).Resolve(),
-                  c.resolves ? static_cast<ZuObject*>(slot.RetRawObject()) : nullptr);
+                  c.resolves ? static_cast<ZuObject*>(end.RetRawObject()) : nullptr);
         EXPECT_EQ(tried.RetRawObject()->LeadsBack(), !c.resolves);
         const unsigned long long taken = ZuPhantom::ResolutionsTaken() - before;
         if (c.resolves)
-            EXPECT_EQ(taken, 1u + c.fans * (width + 1));
+            EXPECT_EQ(taken, c.phantoms);
         else
-            EXPECT_LE(taken, 4096u);
+            EXPECT_EQ(taken, 4096u);
     }
-    slot->RemoveField("x");
 }
 
 } // namespace

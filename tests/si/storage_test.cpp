@@ -982,7 +982,7 @@ TEST_F(StoragePhantomTest, AChainOfPhantomsReadsInStepsItsLengthCounts)
     ASSERT_TRUE(any.RetRawObject() != nullptr);
     EXPECT_TRUE(any.RetRawObject()->IsA(ZuPhantomRef::RetRuntime()));
     ASSERT_TRUE(any.IsValid());
-    EXPECT_EQ(ZuTestNodeRef(any)->value, 9);
+    EXPECT_EQ(ZuTestNodeRef(ZuObjectRef(any.Resolve()))->value, 9);
     EXPECT_LE(ZuPhantom::ResolutionsTaken() - before, 20u * kLinks);
     ZuDataSlotRef read_root(static_cast<ZuPhantom*>(any.RetRawObject())->RetRoot());
 
