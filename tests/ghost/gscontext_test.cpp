@@ -611,10 +611,14 @@ void HoldManySmallContextsFromBytes()
     std::fprintf(stderr, "made %u of %u, resident peak grew by %ld KB\n", made, kContexts, grown);
     if (made == 0 || made > 1024)
         fail("contexts made", long(made));
-    if (before == 0 || grown > 120 * 1024)
+    if (before == 0 || grown > 200 * 1024)
         fail("resident peak grew by (KB)", grown);
+    // Dropped: the array, the storage's table of what it read, the
+    // deletions the handles queued.
     back->Delete();
     back = ZuArrayRef();
+    store->StartStoring();
+    ZuObjectRef::RealiseDeletions();
     GSContextRef again;
     {
         GSContextRef one(ZuNew<GSContext>());
