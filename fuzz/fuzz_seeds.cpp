@@ -6,7 +6,8 @@
 // the readers expect instead of discovering them byte by byte. Records that
 // are well formed but describe something harmful (a phantom leading back to
 // itself, contexts of the largest size, a font named outside the fonts
-// folder) join them, stored through the library and then changed as such a
+// folder, a chain of phantoms, a font name spelling separators by escapes,
+// an array of many small contexts) join them, stored through the library and then changed as such a
 // record would be.
 //
 // With a third argument it also writes a dictionary for the fuzzer (the
@@ -301,6 +302,71 @@ HarmfulRecords()
                               false);
              std::vector<unsigned char> bytes = Stored(storage, font);
              return Replace(bytes, placeholder, outside) ? bytes : std::vector<unsigned char>();
+         }},
+        // A chain of 40 distinct phantoms of one data slot, each naming the
+        // field that holds the next, the last a string; and one whose links
+        // walk paths of two segments through the next (the slot's "x" is
+        // the slot).
+        {"found-phantom-chain",
+         [](const ZuSeedStorageRef& storage) {
+             ZuDataSlotRef root = Make<ZuDataSlotRef>();
+             root->InsertField("f41", ZuStringRef("fin"));
+             for (int i = 1; i <= 40; i++) {
+                 ZuPhantomRef link = Make<ZuPhantomRef>();
+                 link.RetRawObject()->Initialise(
+                     root, ZuAtomPathRef(("f" + std::to_string(i + 1)).c_str()), false);
+                 root->InsertField(ZuAtomRef(("f" + std::to_string(i)).c_str()),
+                                   ZuObjectRef(link.RetRawObject()));
+             }
+             ZuObjectRef first;
+             root->GetField(ZuAtomRef("f1"), first);
+             return Stored(storage, first);
+         }},
+        {"found-phantom-chain-paths",
+         [](const ZuSeedStorageRef& storage) {
+             ZuDataSlotRef root = Make<ZuDataSlotRef>();
+             root->InsertField("x", root);
+             for (int i = 1; i <= 40; i++) {
+                 ZuPhantomRef link = Make<ZuPhantomRef>();
+                 const std::string path = i == 40 ? "x" : "f" + std::to_string(i + 1) + ".x";
+                 link.RetRawObject()->Initialise(root, ZuAtomPathRef(path.c_str()), false);
+                 root->InsertField(ZuAtomRef(("f" + std::to_string(i)).c_str()),
+                                   ZuObjectRef(link.RetRawObject()));
+             }
+             ZuObjectRef first;
+             root->GetField(ZuAtomRef("f1"), first);
+             return Stored(storage, first);
+         }},
+        // Fonts whose names climb out of the fonts folder with each "/"
+        // spelled by an escape of the file-name layer.
+        {"found-font-escapes",
+         [](const ZuSeedStorageRef& storage) {
+             std::string outside;
+             const char* const slashes[] = {"\xa4{2F}", "\xa4{x2F}", "\xa4{02f}"};
+             for (int i = 0; i < 16; i++)
+                 outside += std::string("..") + slashes[i % 3];
+             outside += "dev\xa4{2f}zero";
+             const std::string placeholder(outside.size(), 'q');
+             ZuGrailFontRef font = Make<ZuGrailFontRef>();
+             font->Initialise(ZuStringRef(placeholder.c_str()), ZuStringRef("Normal"), 12.0, false,
+                              false);
+             std::vector<unsigned char> bytes = Stored(storage, font);
+             return Replace(bytes, placeholder, outside) ? bytes : std::vector<unsigned char>();
+         }},
+        // An array of 1,500 contexts of one pixel: more than contexts read
+        // from bytes may make.
+        {"found-contexts-many",
+         [](const ZuSeedStorageRef& storage) {
+             ZuArrayRef contexts = Make<ZuArrayRef>();
+             for (int i = 0; i < 1500; i++)
+                 contexts->Insert(ZuObjectRef(Make<GSContextRef>()));
+             std::vector<unsigned char> bytes = Stored(storage, contexts);
+             using F = Zuvi_StorageFormat;
+             const std::string empty = {char(F::TYP_CARD_ZERO), char(F::TYP_CARD_ZERO),
+                                        char(F::TYP_SYNC_MARK)};
+             const std::string one = {char(F::TYP_INT8_POS), char(1), char(F::TYP_INT8_POS),
+                                      char(1), char(F::TYP_SYNC_MARK)};
+             return Replace(bytes, empty, one) == 1500 ? bytes : std::vector<unsigned char>();
          }},
     };
 }

@@ -71,6 +71,12 @@ bool SizeOk(uint32_t w, uint32_t h)
 // many huge contexts then costs a few hundred megabytes at worst.
 const uint64_t kFromBytesBudget = 64u << 20;
 const uint64_t kFromBytesDevice = 64u << 20;
+// What a context read from bytes costs besides its pixels, whatever its
+// size: the interpreter runs to make its graphics state and keeps it, and
+// the context keeps its buffers. Counted in the budget, so that a record of
+// thousands of contexts of one pixel is bounded as one of a few large ones
+// is (some thousand of them at most; those beyond stay empty).
+const uint64_t kFromBytesEach = 64u << 10;
 uint64_t from_bytes_in_use = 0;
 
 // Null when the memory cannot be had: the context stays empty.
@@ -458,7 +464,7 @@ bool GSContext::FitsFromBytes(uint32_t w, uint32_t h)
     GSLib* lib = GSRetLib();
     if (!SizeOk(w, h) || !lib)
         return false;
-    const uint64_t bytes = static_cast<uint64_t>(w) * h * 3;
+    const uint64_t bytes = static_cast<uint64_t>(w) * h * 3 + kFromBytesEach;
     if (bytes > kFromBytesBudget - from_bytes_in_use)
         return false;
     const uint64_t dw = lib->RetDisplayDevice() ? static_cast<uint64_t>(lib->RetDisplayWidth()) : 0;
@@ -1284,7 +1290,7 @@ void GSContext::RestoreInstance(const ZuStorageRef& storage)
         !FitsFromBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
         return;
     if (CreateContext(static_cast<uint32_t>(w), static_cast<uint32_t>(h), GS_VIEW_RGB24)) {
-        from_bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
+        from_bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + kFromBytesEach;
         from_bytes_in_use += from_bytes;
     }
 }

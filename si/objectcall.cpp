@@ -53,25 +53,28 @@ bool BracketIndex(const std::string& segment, unsigned& index)
     return true;
 }
 
-// One step of a walk: obj moves to what the segment names in it.
-bool Step(ZuObjectRef& obj, const std::string& segment)
+// One step of a walk: obj, which resolves to here, moves to what the
+// segment names in it, and here to what that resolves to. Each object met
+// is resolved once: a phantom's resolution may walk a path of its own.
+bool Step(ZuObjectRef& obj, ZuObject*& here, const std::string& segment)
 {
-    ZuObject* here = obj.Resolve();
     if (here == nullptr)
         return false;
     unsigned index = 0;
-    if (BracketIndex(segment, index) && here->IsKindOf(ZuBaseContainerRef::RetRuntime())) {
-        ZuObjectRef element;
-        if (!ZuBaseContainerRef(obj)->Get(index, element) || element.IsInvalid())
-            return false;
-        obj = element;
-        return true;
-    }
-    ZuAtomRef name(segment.c_str());
     ZuObjectRef out;
-    if (name.IsInvalid() || !here->QueryData(name, out) || out.IsInvalid())
+    if (BracketIndex(segment, index) && here->IsKindOf(ZuBaseContainerRef::RetRuntime())) {
+        if (!static_cast<ZuBaseContainer*>(here)->Get(index, out))
+            return false;
+    } else {
+        ZuAtomRef name(segment.c_str());
+        if (name.IsInvalid() || !here->QueryData(name, out))
+            return false;
+    }
+    ZuObject* const next = out.Resolve();
+    if (next == nullptr)
         return false;
     obj = out;
+    here = next;
     return true;
 }
 
@@ -80,18 +83,19 @@ bool Step(ZuObjectRef& obj, const std::string& segment)
 bool WalkPath(ZuObjectRef& obj, ZuAtomPathRef& path)
 {
     unsigned n = path->TotalCount();
+    ZuObject* here = obj.Resolve();
     if (n < 2)
-        return obj.IsValid();
+        return here != nullptr;
     for (unsigned i = 0; i + 1 < n; ++i) {
         ZuAtomRef atom = path->RetAtom(i);
-        if (!Step(obj, static_cast<const char*>(atom)))
+        if (!Step(obj, here, static_cast<const char*>(atom)))
             return false;
     }
     ZuAtomPathRef last;
     if (!path->TrimHead(n - 1, last))
         return false;
     path = last;
-    return obj.IsValid();
+    return true;
 }
 
 // Walks from obj along the text: an atom path by the atom-path form (when
@@ -213,7 +217,8 @@ bool ZuObject::Action(const ZuObjectRef& obj, const ZuTextRef& text)
 
 bool ZuObject::ObjectParsePath(ZuObjectRef& obj, ZuStringRef& text)
 {
-    if (obj.IsInvalid())
+    ZuObject* here = obj.Resolve();
+    if (here == nullptr)
         return false;
     std::string rest = Latin(text);
     std::string::size_type dot;
@@ -222,14 +227,14 @@ bool ZuObject::ObjectParsePath(ZuObjectRef& obj, ZuStringRef& text)
         std::string segment = rest.substr(0, dot);
         rest = rest.substr(dot + 1, max_rest);
         walked = true;
-        if (!Step(obj, segment)) {
+        if (!Step(obj, here, segment)) {
             text = ZuStringRef(rest.c_str());
             return false;
         }
     }
     if (walked)
         text = ZuStringRef(rest.c_str());
-    return obj.IsValid();
+    return true;
 }
 
 bool ZuObject::ObjectParsePath(ZuObjectRef& obj, ZuAtomPathRef& path)

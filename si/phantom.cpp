@@ -1,5 +1,7 @@
 #include "si/phantom.h"
 
+#include <atomic>
+
 #include "si/classfactory.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
@@ -14,17 +16,32 @@ namespace {
 // while it is on the list leads back to itself. Chains of distinct phantoms
 // end too, well before the stack would.
 constexpr unsigned kMaxChain = 64;
+// The phantoms one outermost resolution may resolve: a record of a few
+// kilobytes can name phantoms whose paths lead through one another many
+// ways, and each resolution walks a path.
+constexpr unsigned kMaxSteps = 4096;
 thread_local const ZuPhantom* resolving[kMaxChain];
 thread_local unsigned resolving_count = 0;
 // How many resolutions this thread cut short, so that the outermost phantom
 // learns that one of those it led to was.
 thread_local unsigned cuts = 0;
+// The outermost resolution this thread is in (0: none) and the phantoms it
+// resolved so far. Numbers are drawn for the whole process, so that a
+// phantom's memory of one never passes for another thread's.
+std::atomic<unsigned long long> last_generation(0);
+thread_local unsigned long long generation = 0;
+thread_local unsigned steps = 0;
+thread_local unsigned long long steps_taken = 0;
 
 class ResolvingScope {
 public:
-    explicit ResolvingScope(const ZuPhantom* p) : entered(false)
+    explicit ResolvingScope(const ZuPhantom* p) : entered(false), outermost(resolving_count == 0)
     {
-        if (resolving_count >= kMaxChain) {
+        if (outermost) {
+            generation = ++last_generation;
+            steps = 0;
+        }
+        if (resolving_count >= kMaxChain || steps >= kMaxSteps) {
             cuts++;
             return;
         }
@@ -34,12 +51,16 @@ public:
                 return;
             }
         resolving[resolving_count++] = p;
+        steps++;
+        steps_taken++;
         entered = true;
     }
     ~ResolvingScope()
     {
         if (entered)
             resolving_count--;
+        if (outermost)
+            generation = 0;
     }
     ResolvingScope(const ResolvingScope&) = delete;
     ResolvingScope& operator=(const ResolvingScope&) = delete;
@@ -47,11 +68,20 @@ public:
 
 private:
     bool entered;
+    bool outermost;
 };
 
 } // namespace
 
-ZuPhantom::ZuPhantom() : cache_valid(false), is_const(false), active(false), leads_back(false) {}
+ZuPhantom::ZuPhantom()
+    : cache_valid(false), is_const(false), active(false), leads_back(false), memo_generation(0),
+      memo_found(nullptr), memo_cut(false)
+{}
+
+unsigned long long ZuPhantom::ResolutionsTaken()
+{
+    return steps_taken;
+}
 
 bool ZuPhantom::Initialise(const ZuObjectRef& r, const ZuAtomPathRef& p, bool c)
 {
@@ -77,23 +107,40 @@ void ZuPhantom::UpdateCache()
             from->QueryData(ZuAtomRef(last), found);
     }
     cache = found;
-    cache_valid = cache.IsValid();
 }
 
 ZuObject* ZuPhantom::Resolve()
 {
     if (!active)
         return this;
+    // Met again within the same outermost resolution (a path of several
+    // segments, a check then a use, phantoms leading to one another many
+    // ways): what it gave then, without walking its path again.
+    if (generation != 0 && memo_generation == generation) {
+        if (memo_cut)
+            cuts++;
+        return memo_found;
+    }
     const unsigned cuts_before = cuts;
     ZuObject* found = nullptr;
+    bool entered = false;
     {
         ResolvingScope scope(this);
-        if (scope.Entered()) {
+        entered = scope.Entered();
+        if (entered) {
             UpdateCache();
-            found = cache_valid ? cache.Resolve() : nullptr;
+            // The target is resolved once: when it is a phantom, each
+            // further resolution would walk the rest of the chain again.
+            found = cache.Resolve();
+            cache_valid = found != nullptr;
+        }
+        leads_back = cuts != cuts_before;
+        if (entered) {
+            memo_generation = generation;
+            memo_found = leads_back ? nullptr : found;
+            memo_cut = leads_back;
         }
     }
-    leads_back = cuts != cuts_before;
     return leads_back ? nullptr : found;
 }
 

@@ -4,7 +4,10 @@
 // keeps the result; an inactive one resolves to itself. A phantom whose
 // path leads back to a phantom already being resolved (itself, or one of
 // those that led to it) resolves to nothing, and so does one at the end of
-// a chain of phantoms too long to follow: stored records can describe both.
+// a chain of phantoms too long to follow, or one whose resolution would
+// resolve too many phantoms: stored records can describe all of these.
+// Within one resolution each phantom walks its path once, however often
+// the paths lead to it, so a chain costs what its length does.
 #ifndef SI_PHANTOM_H
 #define SI_PHANTOM_H
 
@@ -29,6 +32,8 @@ public:
     // Whether the last resolution of this phantom was cut short: its path
     // led back to a phantom being resolved, or through too many phantoms.
     bool LeadsBack() const { return leads_back; }
+    // How many times this thread walked a phantom's path so far.
+    static unsigned long long ResolutionsTaken();
 
 protected:
     virtual void UpdateCache();
@@ -44,6 +49,11 @@ private:
     bool is_const;
     bool active;
     bool leads_back;
+    // What the phantom gave in the outermost resolution numbered
+    // memo_generation: its target, or whether it was cut short.
+    unsigned long long memo_generation;
+    ZuObject* memo_found;
+    bool memo_cut;
 };
 ZU_CLASS_END(ZuPhantom)
 

@@ -26,20 +26,23 @@ void AppendUtf8(std::string& out, unsigned long c)
     }
 }
 
+// A digit of the escapes W32_ProgramName writes: upper case only.
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
     return -1;
 }
 
 // An escape at `p` (just after the mark): its length up to and with the
 // "}", and either the character it stands for or, with `raw`, the byte;
-// 0 when the text there is no escape.
+// 0 when the text there is no escape. Only the spellings W32_ProgramName
+// writes are escapes: a byte as two digits, a character beyond ISO 8859-1
+// with no leading zero, the sign itself as "A4". None stands for a
+// character of the ASCII range, so no escape spells a separator or a dot;
+// any other text after the sign is the program's own.
 size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
 {
     if (p[0] != '{')
@@ -48,6 +51,8 @@ size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
     raw = p[1] == 'x';
     if (raw)
         ++i;
+    if (p[i] == '0')
+        return 0;
     value = 0;
     size_t digits = 0;
     for (int d; (d = HexDigit(p[i])) >= 0 && digits < 6; ++i, ++digits)
@@ -55,7 +60,8 @@ size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
     if (digits == 0 || p[i] != '}')
         return 0;
     if (raw ? (digits != 2 || value < 0x80)
-            : (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)))
+            : ((value <= 0xFF && value != kMark) || value > 0x10FFFF ||
+               (value >= 0xD800 && value <= 0xDFFF)))
         return 0;
     return i + 1;
 }
@@ -89,14 +95,11 @@ size_t ReadUtf8(const unsigned char* p, unsigned long& c)
     return n;
 }
 
-} // namespace
-
-std::string W32_SystemName(const char* name)
+// The system's form of a part of a name without separators.
+std::string SystemPart(const std::string& part)
 {
     std::string out;
-    if (name == nullptr)
-        return out;
-    for (const char* p = name; *p;) {
+    for (const char* p = part.c_str(); *p;) {
         const unsigned char b = static_cast<unsigned char>(*p);
         unsigned long value = 0;
         bool raw = false;
@@ -111,6 +114,34 @@ std::string W32_SystemName(const char* name)
         }
         AppendUtf8(out, b);
         ++p;
+    }
+    // Each system name has one program name. A part whose escapes are not
+    // those its system form comes back with (the sign's own number where no
+    // "{" follows, bytes that together are a character) is kept as typed,
+    // sign and all: two program names never reach one file by escapes.
+    if (W32_ProgramName(out.c_str()) != part)
+        return W32_SystemText(part.c_str());
+    return out;
+}
+
+} // namespace
+
+std::string W32_SystemName(const char* name)
+{
+    std::string out;
+    if (name == nullptr)
+        return out;
+    // Each part between separators on its own: no escape holds or makes a
+    // separator, and a part kept as typed leaves the others' escapes alone
+    // ("\xA4{65E5}/prix\xA4{2F}" is a folder of the disk's own name).
+    const char* part = name;
+    for (;;) {
+        const char* const slash = std::strchr(part, '/');
+        out += SystemPart(std::string(part, slash ? size_t(slash - part) : std::strlen(part)));
+        if (!slash)
+            break;
+        out += '/';
+        part = slash + 1;
     }
     return out;
 }

@@ -14,6 +14,13 @@
 // a name is told apart from any other and, handed back, names the same
 // file. A currency sign of the disk's name that a "{" follows comes back as
 // "\xA4{A4}", so that no name is read as another.
+//
+// Going to the system, only those spellings are escapes, and only where
+// the name comes back with them: "\xA4{2F}", "\xA4{x2F}", "\xA4{e9}" or
+// "\xA4{xC3}\xA4{xA9}" name no "/" or "\xE9": the part of the name
+// between separators that holds one is kept as typed. A name from outside
+// (a record, a typed name) cannot spell by escapes a character it could
+// have written plainly, a separator least of all.
 
 #include <string>
 

@@ -110,11 +110,12 @@ bool ZuGrailFont::Open()
     cache = new ZoneFontCache;
 
     // A font is a file of the fonts folder; a name that would lead
-    // elsewhere falls back as a missing file does.
+    // elsewhere falls back as a missing file does. The path layer reads the
+    // program's name and the disk the system's: both are checked.
     const std::string candidates[2] = {Latin(name), "arial.ttf"};
     const int pixels = WholePixels(size);
     for (const std::string& candidate : candidates) {
-        if (!PlainFileName(candidate))
+        if (!PlainFileName(candidate) || !PlainFileName(W32_SystemName(candidate.c_str())))
             continue;
         ZuStringRef path(("%font%/" + candidate).c_str());
         ZuStringRef expanded;

@@ -12,6 +12,7 @@
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
+#include "w32/names.h"
 
 #include <chrono>
 #include <climits>
@@ -655,4 +656,41 @@ TEST_F(PageViewFilesTest, AFileThatDoesNotReadBackIsNoSave)
     EXPECT_TRUE(view->SaveDocument(ZuStringRef(kept.c_str())));
     EXPECT_FALSE(view->RetDocument()->IsModified());
     EXPECT_NE(FileBytes(kept), old);
+}
+
+TEST_F(PageViewFilesTest, ATypedEscapeOfAPlainCharacterIsKeptAsTypedNeverASeparator)
+{
+    // A folder "sous" beside; each name typed into "Enregistrer sous..."
+    // spells a "/" into it by an escape no listed name has. The document
+    // is saved beside, under the name as typed, and nothing goes into the
+    // folder.
+    CPageViewRef view = View();
+    const std::string folder = Path("sous");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const char* const typed[] = {"sous\xa4{2F}plan", "sous\xa4{x2F}plan", "sous\xa4{02f}plan",
+                                 "sous\xa4{2f}plan", "sous\xa4{2F}\xa4{E9}t\xa4{e9}"};
+    std::set<std::string> expected;
+    for (const char* name : typed) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(view->NewDocument());
+        AddObject();
+        ChooseMenuRow(0, 3);
+        Serve();
+        const CFilenameDlgRef save = app->RetFilenameSave();
+        ASSERT_TRUE(Shown(save->RetWindow()));
+        TypeName(name);
+        Serve();
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
+        Serve();
+        ASSERT_FALSE(Shown(save->RetWindow()));
+        EXPECT_FALSE(view->RetDocument()->IsModified());
+        // Each character as it is, the sign in UTF-8.
+        expected.insert(W32_SystemText(name) + ".lumbra");
+        EXPECT_EQ(DiskNames(scratch.Path()), expected);
+        EXPECT_TRUE(DiskNames(folder).empty());
+        // It opens by the name typed.
+        EXPECT_TRUE(view->OpenDocument(ZuStringRef((Path(name) + ".lumbra").c_str())));
+        EXPECT_EQ(ObjectCount(), 1);
+    }
 }

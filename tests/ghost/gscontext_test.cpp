@@ -1,5 +1,6 @@
 #include "ghost/gscontext.h"
 
+#include "si/array.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
 #include "si/string.h"
@@ -552,6 +553,119 @@ void HoldLargeContextsFromBytes()
 TEST_F(GSContextTest, ContextsReadFromBytesStayWithinABudget)
 {
     EXPECT_EXIT(HoldLargeContextsFromBytes(), ::testing::ExitedWithCode(0), "");
+}
+
+// The resident size of the process now, in kilobytes (0 when unknown).
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Reads one record holding an array of 16,000 contexts of one pixel (the
+// writer's bytes for contexts never made, their sizes then set to 1 by 1)
+// and ends the process with 0 when those made are within the budget (each
+// counted at more than its pixel, the rest left empty), the resident peak
+// grew by less than the record's contexts would take all made, and a
+// context read after the array is dropped is made again.
+void HoldManySmallContextsFromBytes()
+{
+    const auto fail = [](const char* what, long value) {
+        std::fprintf(stderr, "%s: %ld\n", what, value);
+        std::_Exit(1);
+    };
+    const unsigned kContexts = 16000;
+    std::vector<unsigned char> bytes;
+    {
+        ZuArrayRef unmade(ZuNew<ZuArray>());
+        for (unsigned i = 0; i < kContexts; i++)
+            unmade->Insert(ZuObjectRef(ZuNew<GSContext>()));
+        ZuTestStorageRef store = ZuTestStorage::Make();
+        store->StartStoring();
+        ZuStorageRef(store) << unmade;
+        const std::vector<unsigned char> stored = store->Bytes();
+        // Each context's width and height (0: 1D 1D) before its mark (FE):
+        // 1 and 1 (15 01 15 01) instead.
+        unsigned sized = 0;
+        for (std::size_t at = 0; at < stored.size(); at++) {
+            if (at + 3 <= stored.size() && stored[at] == 0x1D && stored[at + 1] == 0x1D &&
+                stored[at + 2] == 0xFE) {
+                bytes.insert(bytes.end(), {0x15, 0x01, 0x15, 0x01, 0xFE});
+                at += 2;
+                sized++;
+            } else {
+                bytes.push_back(stored[at]);
+            }
+        }
+        if (sized != kContexts)
+            fail("contexts sized in the record", long(sized));
+        unmade->Delete();
+    }
+    if (bytes.size() > 1024 * 1024)
+        fail("record bytes", long(bytes.size()));
+    GSContextRef view(ZuNew<GSContext>());
+    if (!view->CreateContext(64, 64, GS_VIEW_RGB24))
+        fail("no view", 0);
+    // The peak from here on.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = ResidentKb();
+    ZuTestStorageRef store = ZuTestStorage::Make();
+    store->StartRestoring(bytes);
+    ZuArrayRef back;
+    ZuStorageRef(store) >> back;
+    if (back.IsInvalid() || back->TotalCount() != kContexts)
+        fail("contexts read", back.IsValid() ? long(back->TotalCount()) : -1);
+    unsigned made = 0;
+    for (unsigned i = 0; i < kContexts; i++) {
+        ZuObjectRef item;
+        back->Get(i, item);
+        uint32_t w = 0, h = 0;
+        GSContextRef(item)->GetSize(w, h);
+        if (w == 1 && h == 1)
+            made++;
+        else if (w != 0 || h != 0)
+            fail("a context of another size, width", long(w));
+    }
+    const long grown = PeakResidentKb() - before;
+    std::fprintf(stderr, "made %u of %u, resident peak grew by %ld KB\n", made, kContexts, grown);
+    if (made == 0 || made > 1024)
+        fail("contexts made", long(made));
+    if (before == 0 || grown > 200 * 1024)
+        fail("resident peak grew by (KB)", grown);
+    // Dropped: the array, the storage's table of what it read, the
+    // deletions the handles queued.
+    back->Delete();
+    back = ZuArrayRef();
+    store->StartStoring();
+    ZuObjectRef::RealiseDeletions();
+    GSContextRef again;
+    {
+        GSContextRef one(ZuNew<GSContext>());
+        if (!one->CreateContext(1, 1, GS_VIEW_RGB24))
+            fail("no context of one pixel", 0);
+        ZuTestStorageRef single = ZuTestStorage::Make();
+        single->StartStoring();
+        ZuStorageRef(single) << one;
+        single->StartRestoring(single->Bytes());
+        ZuStorageRef(single) >> again;
+    }
+    uint32_t w = 0, h = 0;
+    if (again.IsValid())
+        again->GetSize(w, h);
+    if (w != 1 || h != 1)
+        fail("no context read once the others were dropped, width", long(w));
+    std::_Exit(0);
+}
+
+// Contexts of one pixel cost little pixels each but a graphics state and
+// buffers of their own: a record of thousands of them is bounded too.
+TEST_F(GSContextTest, ManySmallContextsReadFromBytesStayWithinTheBudget)
+{
+    EXPECT_EXIT(HoldManySmallContextsFromBytes(), ::testing::ExitedWithCode(0), "");
 }
 
 // What the interpreter holds that contexts could leave behind: the local VM

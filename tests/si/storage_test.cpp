@@ -951,6 +951,58 @@ TEST_F(StoragePhantomTest, APhantomLeadingBackToItselfEndsAndIsRefusedWhereAClas
     }
 }
 
+TEST_F(StoragePhantomTest, AChainOfPhantomsReadsInStepsItsLengthCounts)
+{
+    // A slot whose fields f1 ... f40 are phantoms of the same slot naming
+    // f2 ... f41, and f41 a node: the record is a few kilobytes, and each
+    // read walks every phantom's path a few times at most (not 2 to the
+    // power of the chain's length).
+    const unsigned kLinks = 40;
+    ZuDataSlotRef root(ZuNew<ZuDataSlot>());
+    ZuTestNodeRef node = ZuTestNode::Make(9);
+    root->InsertField(ZuAtomRef(("f" + std::to_string(kLinks + 1)).c_str()), node);
+    for (unsigned i = kLinks; i >= 1; i--) {
+        ZuPhantomRef link = ZuNew<ZuPhantom>();
+        link->Initialise(root, ZuAtomPathRef(("f" + std::to_string(i + 1)).c_str()), false);
+        root->InsertField(ZuAtomRef(("f" + std::to_string(i)).c_str()),
+                          ZuObjectRef(link.RetRawObject()));
+    }
+    ZuObjectRef first;
+    ASSERT_TRUE(root->GetField(ZuAtomRef("f1"), first));
+    store->StartStoring();
+    store->StoreObject(first);
+    const Bytes bytes = store->Bytes();
+    EXPECT_LT(bytes.size(), 8192u);
+
+    // Untyped, a phantom that resolves to the node through the 40.
+    unsigned long long before = ZuPhantom::ResolutionsTaken();
+    store->StartRestoring(bytes);
+    ZuObjectRef any;
+    store->RestoreObject(any, ZuRuntimeRef());
+    ASSERT_TRUE(any.RetRawObject() != nullptr);
+    EXPECT_TRUE(any.RetRawObject()->IsA(ZuPhantomRef::RetRuntime()));
+    ASSERT_TRUE(any.IsValid());
+    EXPECT_EQ(ZuTestNodeRef(ZuObjectRef(any.Resolve()))->value, 9);
+    EXPECT_LE(ZuPhantom::ResolutionsTaken() - before, 20u * kLinks);
+    ZuDataSlotRef read_root(static_cast<ZuPhantom*>(any.RetRawObject())->RetRoot());
+
+    // Where a node is expected, the node itself.
+    before = ZuPhantom::ResolutionsTaken();
+    store->StartRestoring(bytes);
+    ZuTestNodeRef typed;
+    ZuStorageRef(store) >> typed;
+    EXPECT_FALSE(typed.IsPhantom());
+    ASSERT_TRUE(typed.IsValid());
+    EXPECT_EQ(typed->value, 9);
+    EXPECT_LE(ZuPhantom::ResolutionsTaken() - before, 20u * kLinks);
+    EXPECT_EQ(store->Remaining(), 0u);
+
+    store->StartStoring();
+    read_root->Delete();
+    root->Delete();
+    node->Delete();
+}
+
 } // namespace
 
 // ---- phantoms among what a reader skips --------------------------------------

@@ -116,6 +116,80 @@ TEST(W32NameConversion, EachNameHasOneFormOnEachSide)
     EXPECT_EQ(W32_ProgramName(nullptr), "");
 }
 
+TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
+{
+    // Other spellings of a character with a plain form (a separator, a
+    // dot, a letter of ISO 8859-1), lower case, leading zeros, the sign's
+    // number where no "{" follows it, bytes that together are a character:
+    // the whole name is kept as typed, each character in UTF-8.
+    const char* const kept[] = {
+        "..\xa4{2F}..\xa4{2F}tmp\xa4{2F}x\xa4{2F}face.ttf",
+        "\xa4{x2F}",
+        "\xa4{02f}",
+        "\xa4{2f}",
+        "\xa4{02F}",
+        "\xa4{5C}",
+        "\xa4{2E}\xa4{2E}",
+        "\xa4{25}font\xa4{25}",
+        "\xa4{E9}",
+        "\xa4{e9}",
+        "\xa4{xe9}",
+        "\xa4{65e5}",
+        "\xa4{065E5}",
+        "\xa4{A4}x",
+        "\xa4{xC3}\xa4{xA9}",
+        // One escape that is the system's own does not carry another.
+        "\xa4{65E5}\xa4{2F}",
+    };
+    for (const char* name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(W32_SystemName(name), W32_SystemText(name));
+    }
+    EXPECT_EQ(W32_SystemName("a\xa4{2F}"), "a\xc2\xa4{2F}");
+    // Kept as typed is the part between separators that holds it: the
+    // others keep their escapes.
+    EXPECT_EQ(W32_SystemName("/d\xa4{65E5}/prix\xa4{2F}/caf\xa4{xE9}"),
+              "/d\xe6\x97\xa5/prix\xc2\xa4{2F}/caf\xe9");
+
+    // Whatever a record or a user spells, a separator, a dot or a '%' of
+    // the system's name is one of the program's, and each part of the name
+    // between separators reaches the system by escapes it comes back with
+    // or as typed.
+    std::mt19937 random(106);
+    const char picks[] = {'a', '.', '/', '{', '}', 'x',    '0',    '2',    'F',    'f',
+                          'E', '9', 'A', '4', '%', '\xa4', '\xa4', '\xc3', '\xe9', '\\'};
+    const auto plain = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            if (c == '/' || c == '.' || c == '%' || c == '\\')
+                out += c;
+        return out;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        const int length = 1 + int(random() % 14);
+        for (int i = 0; i < length; ++i)
+            name += picks[random() % sizeof picks];
+        const std::string system = W32_SystemName(name.c_str());
+        ASSERT_EQ(plain(system), plain(name)) << round;
+        // Part by part: the separators are the same on both sides.
+        std::string::size_type at = 0, system_at = 0;
+        for (;;) {
+            const std::string::size_type end = name.find('/', at);
+            const std::string::size_type system_end = system.find('/', system_at);
+            const std::string part = name.substr(at, end - at);
+            const std::string system_part = system.substr(system_at, system_end - system_at);
+            ASSERT_TRUE(W32_ProgramName(system_part.c_str()) == part ||
+                        system_part == W32_SystemText(part.c_str()))
+                << round;
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+            system_at = system_end + 1;
+        }
+    }
+}
+
 TEST(W32NameConversion, AnyNameOnTheDiskComesBackToItself)
 {
     // Random bytes, weighted towards the ones that make and break

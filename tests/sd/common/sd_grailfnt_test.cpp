@@ -362,6 +362,48 @@ TEST_F(GrailFontTest, AStoredNameLeadingOutOfTheFontsFolderOpensNothingThere)
     std::filesystem::remove_all(outside);
 }
 
+TEST_F(GrailFontTest, AStoredNameSpellingSeparatorsByEscapesOpensTheFontsFolderFace)
+{
+    // The name climbs to a face outside the fonts folder (the bold one)
+    // with each "/" spelled by an escape: none is one, so the name is a
+    // file of the fonts folder that does not exist, and the font falls
+    // back to "arial.ttf".
+    std::size_t depth = 0;
+    const std::string bold = FontsFolderFile("arialbd.ttf", depth);
+    ASSERT_FALSE(bold.empty());
+    const std::string outside = "/tmp/zuvi-escapes-" + std::to_string(::getpid());
+    std::filesystem::create_directories(outside);
+    std::filesystem::copy_file(bold, outside + "/face.ttf");
+    const char* sample = "Bonjour le monde";
+    const double plain = Font("arial.ttf", 18.0)->ComputeTextWidth(sample);
+    ASSERT_NE(plain, Font("arialbd.ttf", 18.0)->ComputeTextWidth(sample));
+
+    for (const char* slash : {"\xa4{2F}", "\xa4{x2F}", "\xa4{02f}", "\xa4{2f}", "\xa4{02F}"}) {
+        SCOPED_TRACE(slash);
+        std::string name;
+        for (std::size_t i = 0; i < depth; i++)
+            name += std::string("..") + slash;
+        for (char c : outside.substr(1) + "/face.ttf")
+            name += c == '/' ? std::string(slash) : std::string(1, c);
+        const std::string placeholder(name.size(), 'q');
+        std::vector<unsigned char> bytes = StoredFont(Font(placeholder.c_str(), 18.0));
+        std::size_t renamed = 0;
+        for (std::size_t at = 0; at + name.size() <= bytes.size(); at++)
+            if (std::equal(placeholder.begin(), placeholder.end(), bytes.begin() + long(at))) {
+                std::copy(name.begin(), name.end(), bytes.begin() + long(at));
+                renamed++;
+            }
+        ASSERT_EQ(renamed, 1u);
+        ZuGrailFontRef back = ReadFont(bytes);
+        ASSERT_TRUE(back.IsValid());
+        EXPECT_EQ(back->RetName()->CompareWith(name.c_str(), true), 0);
+        ASSERT_NE(back->RetCache(), nullptr);
+        EXPECT_TRUE(back->RetCache()->HasFace());
+        EXPECT_EQ(back->ComputeTextWidth(sample), plain);
+    }
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(GrailFontTest, AStoredSizeIsOpenedWithinABound)
 {
     // The pixel size FreeType is asked for: a size beyond any face shown
