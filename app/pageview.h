@@ -487,6 +487,9 @@ public:
     // ---- Sample files: a save that failed, told as a failed document save
     // is (the file and the cause, in the program's message box).
     void ShowSaveFailure(const ZuStringRef& name);
+    // A sample file that could not be opened, told the same way (also
+    // without a view).
+    static void ShowSampleOpenFailure(const ZuStringRef& name);
     // The command of the samples palette: the palette takes this view's
     // document and comes to the front (app/pageview_samples.cpp).
     bool ShowSampleDlg();
@@ -577,7 +580,7 @@ private:
     void ShowBusy(const char* icon, const char* text);
     void CloseBusy();
     void TakeDocument(const CDocumentRef& doc);
-    void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);
+    static void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);
     // The view settings of a new document.
     static void ApplyNewViewSettings(const CViewRef& v);
 };

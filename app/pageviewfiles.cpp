@@ -113,8 +113,9 @@ const char* SaveCause(const ZuStringRef& name)
            "s refus\xe9 ou disque plein)";
 }
 
-// Why an opening failed.
-const char* OpenCause(const ZuStringRef& name)
+// Why an opening failed; `incomplete` when the file was there and readable.
+const char* OpenCause(const ZuStringRef& name,
+                      const char* incomplete = "ce n'est pas un document Lumbra complet")
 {
     if (IsDirectory(name))
         return "ce nom est celui d'un dossier";
@@ -123,7 +124,7 @@ const char* OpenCause(const ZuStringRef& name)
     if (!CPageView::FileExists(name))
         return "la lecture est refus\xe9"
                "e";
-    return "ce n'est pas un document Lumbra complet";
+    return incomplete;
 }
 
 // The commands keep their check marks and availability up to date as
@@ -176,6 +177,15 @@ void CPageView::ShowSaveFailure(const ZuStringRef& name)
     ShowFileError(" n'a pas pu \xea"
                   "tre enregistr\xe9 : ",
                   name, SaveCause(name));
+}
+
+void CPageView::ShowSampleOpenFailure(const ZuStringRef& name)
+{
+    ShowFileError(" n'a pas pu \xea"
+                  "tre ouvert : ",
+                  name,
+                  OpenCause(name, "ce n'est pas un fichier d'\xe9"
+                                  "chantillons complet"));
 }
 
 void CPageView::UpdateTitle()

@@ -718,9 +718,12 @@ bool CSampleDlg::OpenFile()
     ZuStringRef name;
     document->GetSampleFileName(name);
     name = CopyOfText(name);
-    // A file that cannot be read whole leaves every list as it was.
-    if (!document->ReadSamples(name))
+    // A file that cannot be read whole leaves every list as it was, and
+    // the user is told why.
+    if (!document->ReadSamples(name)) {
+        CPageView::ShowSampleOpenFailure(name);
         return false;
+    }
     current_list = document->GetSampleList(SampleKindTable[current_kind].list);
     const int current = current_list.IsValid() ? current_list->GetCurrent() : -1;
     FillList();
