@@ -885,6 +885,25 @@ TEST_F(PageExportTest, AFileMadeUnderThePrintsNameDuringTheJobIsKept)
                   desktop.File("lumbra-2.pdf"));
 }
 
+// A file named in the dialog that cannot be written: the box names it.
+TEST_F(PageExportTest, APrintIntoAFileThatCannotBeWrittenNamesTheFile)
+{
+    ScratchDir dir;
+    Rect(Layer(0), -10, 10, 10, 30);
+    PRINTDLGA answer;
+    W32_DefaultPrintSettings(&answer);
+    const std::string target = dir.Path() + "/nulle/part.pdf";
+    std::snprintf(answer.szFile, sizeof answer.szFile, "%s", target.c_str());
+    W32_ScriptPrintDialog(TRUE, &answer);
+    DebugCapture capture;
+    EXPECT_FALSE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text, "Impossible d'imprimer la page dans le fichier\n" + target +
+                                          " :\nle fichier ne peut pas \xeatre \xe9"
+                                          "crit.");
+    EXPECT_FALSE(Exists(target));
+}
+
 // ---------------------------------------------------------------------------
 // The screen's image and the exported image
 // ---------------------------------------------------------------------------
