@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/commands.h"
 #include "si/app.h"
@@ -15,6 +16,7 @@
 #include "si/texttag.h"
 #include "si/textstyle.h"
 #include "si/values.h"
+#include "w32/debug.h"
 
 ZU_IMPLEMENT_CLASS(CExportDlg, "app/exportdlg", ZU_CLASS_NOT_STORED)
 
@@ -579,8 +581,16 @@ bool CExportDlg::OnRadioAA(const ZuObjectRef& source, unsigned)
 bool CExportDlg::OnFile()
 {
     UpdateName();
-    if (filename.IsInvalid() || filename->CharacterCount() <= 4)
+    if (filename.IsInvalid() || filename->CharacterCount() <= 4) {
+        // The dialog stays open for a name; the user is told why nothing
+        // was written.
+        std::string text = "Impossible de cr\xe9"
+                           "er l'image \xab ";
+        text += filename.IsValid() && filename->AccessLatin() ? filename->AccessLatin() : "";
+        text += " \xbb :\nle nom du fichier est vide.";
+        MessageBoxA(nullptr, text.c_str(), "Lumbra", MB_OK | MB_ICONWARNING);
         return false;
+    }
     if (window.IsValid())
         window->Close();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button1);

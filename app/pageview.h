@@ -501,8 +501,9 @@ public:
     // ---- Sample files: a save that failed, told as a failed document save
     // is (the file and the cause, in the program's message box).
     void ShowSaveFailure(const ZuStringRef& name);
-    // A sample file that could not be read whole, told the same way.
-    void ShowSampleOpenFailure(const ZuStringRef& name);
+    // A sample file that could not be opened, told the same way (also
+    // without a view).
+    static void ShowSampleOpenFailure(const ZuStringRef& name);
     // The command of the samples palette: the palette takes this view's
     // document and comes to the front (app/pageview_samples.cpp).
     bool ShowSampleDlg();
@@ -601,9 +602,9 @@ private:
     // Every failure and notice of the view reaches the user here: the busy
     // box is closed first, so that the message never shows over it
     // (app/pageview.cpp).
-    void TellUser(const char* text, unsigned type);
+    static void TellUser(const char* text, unsigned type);
     void TakeDocument(const CDocumentRef& doc);
-    void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);
+    static void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);
     // The view settings of a new document.
     static void ApplyNewViewSettings(const CViewRef& v);
 };

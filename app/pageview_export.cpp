@@ -33,16 +33,18 @@ namespace {
 
 // Page millimetres, origin at the page centre, to PostScript points with
 // the origin at the page's lower-left corner.
-void PageTransform(CGraPortRef& port, double pageW, double pageH)
+void PageTransform(CGraPortRef& port, double pageW, double pageH, double angle = 0.0)
 {
     CGraTransform t;
     port->InitTransform(t);
     t.dx = pageW / 2.0;
     t.dy = pageH / 2.0;
     t.scale = CPageView::ZOOM_100;
-    t.angle = 0.0;
+    t.angle = angle;
     port->SetTransform(t);
 }
+
+const double kPointsPerMillimetre = 72.0 / 25.4;
 
 const char* Latin(const ZuStringRef& s)
 {
@@ -80,6 +82,8 @@ const char kCauseFile[] = "le fichier ne peut pas \xea"
                           "tre \xe9"
                           "crit.";
 const char kCauseJob[] = "l'impression ne peut pas commencer.";
+const char kPrintFileFailed[] = "Impossible d'imprimer la page dans le fichier\n%s :\n%s";
+const char kCauseNoFreeName[] = "aucun nom de fichier n'est libre sur le bureau.";
 const char kCauseInterpreter[] = "l'interpr\xe9teur PostScript a signal\xe9 une erreur.";
 // Where a page went without a printer: the user finds it by this name.
 const char kPrintedToFile[] = "Aucune imprimante n'est disponible : la page a \xe9t\xe9 "
@@ -253,12 +257,14 @@ bool CPageView::PrintRun(const CGraScreen& settings)
         return false;
     }
     const char* cause = nullptr;
-    std::string printedTo;
+    std::string printedTo, file;
     {
         RenderHold hold(*this, true);
         GSContextRef gs = NewRunContext();
         if (gs.IsInvalid() || !gs->CreatePrintDevice()) {
             cause = kCausePrinter;
+        } else if (!gs->SetPrintMedia(pageW * kPointsPerMillimetre, pageH * kPointsPerMillimetre)) {
+            cause = kCauseSize;
         } else if (!gs->ShowPrintDialog()) {
             // A cancelled dialog ends the run without a word.
             return false;
@@ -266,14 +272,26 @@ bool CPageView::PrintRun(const CGraScreen& settings)
             SetPointerShape(-2);
             CQuestionDlgRef box =
                 OpenBusyBox(RetWindow(), "lumbra_IconInfo", "\nImpression en cours ...");
+            // The page on the paper the job asks for: centred, and turned a
+            // quarter to the left onto upright paper when it lies wide.
+            GSPrintSettings paper{};
+            gs->GetPrintSetup(paper);
+            const double paperW = paper.media_width / kPointsPerMillimetre;
+            const double paperH = paper.media_height / kPointsPerMillimetre;
+            const bool turned =
+                (paperW > paperH && pageW < pageH) || (paperW < paperH && pageW > pageH);
+            if (gs->RetPrintFile() != nullptr)
+                file = gs->RetPrintFile();
             if (!gs->BeginPrint(ZuStringNull)) {
-                cause = kCauseJob;
+                cause = gs->RetPrintFile() == nullptr ? kCauseJob
+                        : file.empty()                ? kCauseNoFreeName
+                                                      : kCauseFile;
             } else {
                 CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
                 port->InitBinaryMode();
                 port->SetTarget(gs);
                 port->InitGraphics();
-                PageTransform(port, pageW, pageH);
+                PageTransform(port, paperW, paperH, turned ? 90.0 : 0.0);
                 port->SetScreen(settings);
                 port->ErasePage();
                 port->SetDeferred(true);
@@ -281,7 +299,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
                 port->SetDeferred(false);
                 port->ShowPage();
                 if (!gs->EndPrint())
-                    cause = kCauseInterpreter;
+                    cause = gs->OutputFileFailed() ? kCauseFile : kCauseInterpreter;
                 else if (gs->RetDefaultPrintFile() != nullptr)
                     printedTo = gs->RetDefaultPrintFile();
                 port->Flush();
@@ -289,6 +307,10 @@ bool CPageView::PrintRun(const CGraScreen& settings)
             }
             CloseBusyBox(box);
         }
+    }
+    if (cause == kCauseFile) {
+        ShowRunError(kPrintFileFailed, file.c_str(), cause);
+        return false;
     }
     if (cause != nullptr) {
         ShowRunError(kPrintFailed, cause);
@@ -398,7 +420,8 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             port->SetDeferred(false);
             port->ShowPage();
             if (!gs->EndRender())
-                std::snprintf(cause, sizeof cause, "%s", kCauseInterpreter);
+                std::snprintf(cause, sizeof cause, "%s",
+                              gs->OutputFileFailed() ? kCauseFile : kCauseInterpreter);
             port->Flush();
             port->SetTarget(GSContextRef());
         }

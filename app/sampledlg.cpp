@@ -719,10 +719,9 @@ bool CSampleDlg::OpenFile()
     document->GetSampleFileName(name);
     name = CopyOfText(name);
     // A file that cannot be read whole leaves every list as it was, and
-    // the user is told: the lists shown are still those of before.
+    // the user is told why.
     if (!document->ReadSamples(name)) {
-        if (page_view.IsValid())
-            page_view->ShowSampleOpenFailure(name);
+        CPageView::ShowSampleOpenFailure(name);
         return false;
     }
     current_list = document->GetSampleList(SampleKindTable[current_kind].list);

@@ -12,8 +12,11 @@
 #include "w32/names.h"
 #include "zoveda/gfxsurface.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 ZU_IMPLEMENT_CLASS(GSContext, "ghost/gscontext", ZU_CLASS_PLAIN)
@@ -207,12 +210,49 @@ bool PlainPrinterName(const char* name)
     return true;
 }
 
+// The largest paper side a print asks for, in points (35 m).
+const double kMaxPaper = 100000.0;
+
+// A length in millimetres for a media name: tenths at most, no zeros after.
+std::string Millimetres(double mm)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.1f", std::round(mm * 10.0) / 10.0);
+    std::string out = text;
+    if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0)
+        out.resize(out.size() - 2);
+    return out;
+}
+
+// The name a print service knows a paper by (its sides in points, in any
+// order): the usual sizes by their names, any other as a custom size in
+// millimetres, upright.
+std::string MediaName(double width, double height)
+{
+    struct Named {
+        double width, height; // millimetres, upright
+        const char* name;
+    };
+    static const Named kNamed[] = {
+        {594.0, 841.0, "A1"},     {420.0, 594.0, "A2"},    {297.0, 420.0, "A3"},
+        {210.0, 297.0, "A4"},     {148.0, 210.0, "A5"},    {105.0, 148.0, "A6"},
+        {215.9, 279.4, "Letter"}, {215.9, 355.6, "Legal"},
+    };
+    const double w = std::min(width, height) * 25.4 / 72.0;
+    const double h = std::max(width, height) * 25.4 / 72.0;
+    for (const Named& n : kNamed)
+        if (std::fabs(w - n.width) < 0.5 && std::fabs(h - n.height) < 0.5)
+            return n.name;
+    return "Custom." + Millimetres(w) + "x" + Millimetres(h) + "mm";
+}
+
 } // namespace
 
 GSContext::GSContext()
     : device(nullptr), buffer(nullptr), type(0), number(0), width(0), height(0),
       background(ZU_COLOR_BLACK), buffer_size(0), pixels(nullptr), from_bytes(0), job_failed(false),
-      gif_kind(0), print_to_file(false), print_file_proposed(false), print_dialog()
+      gif_kind(0), print_to_file(false), print_file_proposed(false), output_file_failed(false),
+      print_dialog()
 {
     target[0] = temp_render[0] = temp_final[0] = '\0';
     permitted[0][0] = permitted[1][0] = '\0';
@@ -1049,6 +1089,7 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
     type = GS_CONTEXT_RENDERING;
     open_job = this;
     job_failed = false;
+    output_file_failed = false;
     char text[900];
     std::snprintf(text, sizeof text,
                   "gsave\nnulldevice\nsave /.zuvi.render.vm exch def\nfalse setglobal\nmark\n"
@@ -1080,7 +1121,9 @@ bool GSContext::EndRender()
     // What a failed page left on the operand stack goes with the job.
     if (!ran || job_failed)
         Run("clear\n");
-    return FinishFile(ran && !job_failed);
+    const bool written = FinishFile(ran && !job_failed);
+    output_file_failed = !written && ran && !job_failed;
+    return written;
 }
 
 bool GSContext::FinishFile(bool ok)
@@ -1093,8 +1136,16 @@ bool GSContext::FinishFile(bool ok)
         DeleteFileA(temp_render);
         done = temp_final;
     }
-    if (ok)
+    if (ok && type == GS_CONTEXT_PRINTER && print_file_proposed) {
+        // The proposed name was free when the job was prepared; whatever
+        // took it since, another print or a file of the user's, is kept,
+        // and the page goes under the next free name.
+        ok = W32_MovePrintFile(done, target) != FALSE;
+        if (ok)
+            std::snprintf(print_dialog.szFile, sizeof print_dialog.szFile, "%s", target);
+    } else if (ok) {
         ok = MoveFileExA(done, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    }
     if (!ok) {
         DeleteFileA(temp_render);
         if (temp_final[0])
@@ -1162,9 +1213,52 @@ bool GSContext::ShowPrintSetupDialog()
     return ShowDialog(PD_PRINTSETUP);
 }
 
+bool GSContext::SetPrintMedia(double width, double height)
+{
+    if (type != GS_CONTEXT_PRINTER || !(width >= 1.0) || !(height >= 1.0) ||
+        !(width <= kMaxPaper) || !(height <= kMaxPaper))
+        return false;
+    // Printers take their paper upright; a file takes the page as it is.
+    const bool upright = !print_to_file;
+    print_dialog.dMediaWidth = upright ? std::min(width, height) : width;
+    print_dialog.dMediaHeight = upright ? std::max(width, height) : height;
+    return true;
+}
+
+bool GSContext::PrintJobSetup(const PRINTDLGA& dialog, bool to_file, std::string& settings,
+                              std::string& command)
+{
+    const double w = dialog.dMediaWidth, h = dialog.dMediaHeight;
+    if (!(w >= 1.0) || !(h >= 1.0) || !(w <= kMaxPaper) || !(h <= kMaxPaper))
+        return false;
+    char text[200];
+    std::snprintf(text, sizeof text, "/PageSize [%.4f %.4f]\n", w, h);
+    settings = text;
+    command.clear();
+    if (to_file) {
+        // The page as it was drawn, whichever way its text runs.
+        settings += "/AutoRotatePages /None\n";
+        return true;
+    }
+    // The print service is asked for the paper by name, in the raster's
+    // header and in the job's options.
+    const std::string media = MediaName(w, h);
+    settings += "/cupsPageSizeName (" + media + ")\n";
+    const int copies = dialog.nCopies > 0 ? dialog.nCopies : 1;
+    command = "%pipe%lp -s";
+    if (PlainPrinterName(dialog.szPrinter))
+        command += std::string(" -d ") + dialog.szPrinter;
+    command += " -n " + std::to_string(copies) + " -o media=" + media;
+    return true;
+}
+
 bool GSContext::BeginPrint(const ZuStringRef& document_name)
 {
     if (type != GS_CONTEXT_PRINTER || !Running() || open_job)
+        return false;
+    output_file_failed = false;
+    std::string settings, command;
+    if (!PrintJobSetup(print_dialog, print_to_file, settings, command))
         return false;
     char title[400];
     const char* latin = document_name.IsValid() ? document_name->AccessLatin() : "";
@@ -1182,25 +1276,18 @@ bool GSContext::BeginPrint(const ZuStringRef& document_name)
         DeleteFileA(temp_render);
         PermitOutput(W32_SystemName(temp_render).c_str());
     } else {
-        char command[400];
-        int copies = print_dialog.nCopies > 0 ? print_dialog.nCopies : 1;
-        if (PlainPrinterName(print_dialog.szPrinter))
-            std::snprintf(command, sizeof command, "%%pipe%%lp -s -d %s -n %d",
-                          print_dialog.szPrinter, copies);
-        else
-            std::snprintf(command, sizeof command, "%%pipe%%lp -s -n %d", copies);
-        EscapeName(command, output, sizeof output, false);
-        PermitOutput(command);
+        EscapeName(command.c_str(), output, sizeof output, false);
+        PermitOutput(command.c_str());
     }
     type = GS_CONTEXT_PRINTING;
     open_job = this;
     job_failed = false;
-    char text[1400];
+    char text[1600];
     int n = std::snprintf(
         text, sizeof text,
         "gsave\nnulldevice\nsave /.zuvi.print.vm exch def\nfalse setglobal\nmark\n"
-        "/OutputFile (%s)\n.zuvi.devices %d get putdeviceprops\ncopydevice setdevice\n",
-        output, number);
+        "/OutputFile (%s)\n%s.zuvi.devices %d get putdeviceprops\ncopydevice setdevice\n",
+        output, settings.c_str(), number);
     if (print_to_file && title[0])
         std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
                       "[ /Title (%s) /DOCINFO pdfmark\n", title);
@@ -1222,10 +1309,20 @@ bool GSContext::EndPrint()
     ForgetPendingEntries();
     if (!ran || job_failed)
         Run("clear\n");
-    if (print_to_file)
-        return FinishFile(ran && !job_failed);
+    if (print_to_file) {
+        const bool written = FinishFile(ran && !job_failed);
+        output_file_failed = !written && ran && !job_failed;
+        return written;
+    }
     RevokeOutput();
     return ran && !job_failed;
+}
+
+const char* GSContext::RetPrintFile() const
+{
+    return (type == GS_CONTEXT_PRINTER || type == GS_CONTEXT_PRINTING) && print_to_file
+               ? print_dialog.szFile
+               : nullptr;
 }
 
 const char* GSContext::RetDefaultPrintFile() const

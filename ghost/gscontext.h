@@ -48,6 +48,7 @@
 #include "w32/printdlg.h"
 
 #include <cstdint>
+#include <string>
 
 ZU_HANDLE(GSContext, ZuObject)
 
@@ -115,12 +116,31 @@ public:
     // desktop, and the user, who never saw it, is to be told. Null when
     // the page goes to a printer or into a file named in the dialog.
     const char* RetDefaultPrintFile() const;
+    // The file a print of this context goes into, or null when it goes to
+    // a printer; after EndPrint, the file written.
+    const char* RetPrintFile() const;
+    // Whether the last EndPrint or EndRender failed because the file could
+    // not be written (a folder of that name, a full disk), the page itself
+    // having gone through the interpreter.
+    bool OutputFileFailed() const { return output_file_failed; }
+    // What a print job sends for the paper of the settings: the device's
+    // settings (the page size in points, and what the device needs beside
+    // it) and, for a printer, the print command the pages go to. False for
+    // a paper no device can take.
+    static bool PrintJobSetup(const PRINTDLGA& dialog, bool to_file, std::string& settings,
+                              std::string& command);
     // Starts rendering into the file (a name shorter than 250 characters);
     // false when the device cannot be set up, and EndRender then fails too.
     virtual bool BeginRender(const char* file_name, int alpha_bits);
     // Ends the render; true only when the file now holds the page. A failed
     // render leaves no file and the target as it was.
     virtual bool EndRender();
+    // The paper a printer context asks for, in points: the page goes into
+    // a PDF file of that size; a printer is asked for that paper upright
+    // (GetPrintSetup answers it so, the longer side second), and a page
+    // wider than high is to be drawn turned onto it. False for a size no
+    // page can have, or for another context.
+    virtual bool SetPrintMedia(double width, double height);
     virtual bool SetPrintRange(const GSPrintSettings& settings);
     virtual bool GetPrintSetup(GSPrintSettings& settings);
     // Installs the context, then runs the text (a length of 0 or less: up
@@ -268,6 +288,7 @@ private:
     int gif_kind; // 0: not GIF; 1 mono, 2 grey, 3 256 colours
     bool print_to_file;
     bool print_file_proposed; // the file is the one the defaults proposed
+    bool output_file_failed;
     PRINTDLGA print_dialog;
     char target[MAX_PATH];
     char temp_render[300];

@@ -1,5 +1,6 @@
 #include "w32/file.h"
 
+#include "w32/kernel.h"
 #include "w32/names.h"
 #include "w32/pipe.h"
 
@@ -508,9 +509,17 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
         return FALSE;
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) {
         // link() refuses an existing name atomically; the old name then goes.
-        if (::link(from.c_str(), to.c_str()) != 0)
+        // A file system without hard links still refuses in one step.
+        bool moved = ::link(from.c_str(), to.c_str()) == 0;
+        if (moved)
+            ::unlink(from.c_str());
+        else if (errno != EEXIST && errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+            moved =
+                ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+        if (!moved) {
+            SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : 0);
             return FALSE;
-        ::unlink(from.c_str());
+        }
     } else {
         if (::lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return FALSE;

@@ -1,5 +1,6 @@
 #include "w32/printdlg.h"
 
+#include "w32/kernel.h"
 #include "w32/names.h"
 #include "w32/shell.h"
 
@@ -39,6 +40,33 @@ bool Taken(const std::string& name)
     return ::lstat(W32_SystemName(name.c_str()).c_str(), &st) == 0;
 }
 
+// The n-th proposed name of a print's file in the folder (with its "/").
+std::string ProposedName(const std::string& folder, int n)
+{
+    return folder + (n == 1 ? std::string("lumbra.pdf") : "lumbra-" + std::to_string(n) + ".pdf");
+}
+
+// Which proposed name the file name is (1 for "lumbra.pdf"); 0 for another.
+int ProposedNumber(const std::string& name, std::string& folder)
+{
+    const size_t slash = name.rfind('/');
+    folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string base = name.substr(folder.size());
+    if (base == "lumbra.pdf")
+        return 1;
+    const size_t digits = base.size() > 11 ? base.size() - 11 : 0;
+    if (digits == 0 || digits > 4 || base.compare(0, 7, "lumbra-") != 0 ||
+        base.compare(base.size() - 4, 4, ".pdf") != 0 || base[7] == '0')
+        return 0;
+    int n = 0;
+    for (size_t i = 7; i < 7 + digits; ++i) {
+        if (base[i] < '0' || base[i] > '9')
+            return 0;
+        n = n * 10 + (base[i] - '0');
+    }
+    return n >= 2 ? n : 0;
+}
+
 void Copy(char* out, const std::string& text)
 {
     size_t n = text.size() < MAX_PATH - 1 ? text.size() : MAX_PATH - 1;
@@ -73,14 +101,39 @@ void W32_DefaultPrintSettings(PRINTDLGA* settings)
         // A file of that name is never replaced: the next free name,
         // "lumbra-2.pdf", "lumbra-3.pdf", ...; none when all are taken.
         for (int n = 1; n < 10000; ++n) {
-            const std::string name =
-                dir + (n == 1 ? std::string("lumbra.pdf") : "lumbra-" + std::to_string(n) + ".pdf");
+            const std::string name = ProposedName(dir, n);
             if (name.size() < MAX_PATH && !Taken(name)) {
                 Copy(settings->szFile, name);
                 break;
             }
         }
     }
+}
+
+BOOL W32_MovePrintFile(LPCSTR from, LPSTR name)
+{
+    if (from == nullptr || name == nullptr || *name == '\0')
+        return FALSE;
+    if (MoveFileExA(from, name, 0))
+        return TRUE;
+    std::string folder;
+    int n = ProposedNumber(name, folder);
+    if (n == 0 || GetLastError() != ERROR_ALREADY_EXISTS)
+        return FALSE;
+    // Taken between the proposal and the end of the job: the next free
+    // name, each refused in one step, so nothing is ever replaced.
+    while (++n < 10000) {
+        const std::string next = ProposedName(folder, n);
+        if (next.size() >= MAX_PATH)
+            return FALSE;
+        if (MoveFileExA(from, next.c_str(), 0)) {
+            Copy(name, next);
+            return TRUE;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return FALSE;
+    }
+    return FALSE;
 }
 
 BOOL PrintDlgA(PRINTDLGA* settings)

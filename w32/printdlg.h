@@ -42,6 +42,13 @@ struct PRINTDLGA {
 // none is free), so that no file there is replaced.
 void W32_DefaultPrintSettings(PRINTDLGA* settings);
 
+// Moves the finished file `from` to `name` (MAX_PATH characters) without
+// replacing anything: when the name was taken meanwhile, by another print
+// or by a file of the user's, and it is one of the proposed names
+// ("lumbra.pdf", "lumbra-N.pdf"), the next free one is taken and `name`
+// becomes it. FALSE when the file could not be moved (`from` is kept).
+BOOL W32_MovePrintFile(LPCSTR from, LPSTR name);
+
 // Shows the dialog over the settings. TRUE when the user confirmed (the
 // record then holds the choice); FALSE when cancelled (the record is
 // unchanged) or for a record of the wrong size.

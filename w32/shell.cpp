@@ -78,6 +78,9 @@ std::string W32_DesktopDirectory()
     std::string listed = UserDirsDesktop(home);
     if (IsDirectory(listed))
         return W32_ProgramName(listed.c_str());
+    // Without a named folder the desktop keeps its usual one.
+    if (!home.empty() && IsDirectory(home + "/Desktop"))
+        return W32_ProgramName((home + "/Desktop").c_str());
     if (IsDirectory(home))
         return W32_ProgramName(home.c_str());
     return "/";

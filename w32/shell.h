@@ -3,7 +3,7 @@
 
 // Shell folders. The desktop folder is the XDG desktop directory
 // ($XDG_DESKTOP_DIR, or XDG_DESKTOP_DIR in the user's user-dirs.dirs) when
-// it exists, else $HOME, else "/".
+// it exists, else $HOME/Desktop when it exists, else $HOME, else "/".
 
 #include "w32/windef.h"
 

@@ -12,6 +12,7 @@
 #include "app/exportdlg.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
+#include "tests/support/debugcapture.h"
 #include "tests/support/dialogs.h"
 
 namespace {
@@ -141,9 +142,21 @@ TEST_F(ExportDlgTest, TheFormatsExtensionReplacesOnlyTheNamesOwnExtension)
         for (int i = 0; i < 30; ++i)
             Tap(VK_BACK, 0x0E);
         Type(c.typed);
-        EXPECT_TRUE(dlg->OnFile() || std::strlen(c.confirmed) <= 4);
+        DebugCapture capture;
+        const bool confirmed = dlg->OnFile();
+        EXPECT_EQ(confirmed, std::strlen(c.confirmed) > 4);
         EXPECT_EQ(Text(dlg->RetFilename()), c.confirmed);
         EXPECT_EQ(Name(), c.confirmed);
+        // Without a name nothing is written, and the user is told so.
+        if (confirmed) {
+            EXPECT_TRUE(capture.Boxes().empty());
+        } else {
+            ASSERT_EQ(capture.Boxes().size(), 1u);
+            EXPECT_EQ(capture.LastBox().text, std::string("Impossible de cr\xe9"
+                                                          "er l'image \xab ") +
+                                                  c.confirmed +
+                                                  " \xbb :\nle nom du fichier est vide.");
+        }
     }
     // The name set by the program takes the extension too, and the
     // caller's string keeps its text.

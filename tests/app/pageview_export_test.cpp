@@ -34,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -63,6 +65,15 @@ public:
         alphaBits = alpha;
         return GSContext::BeginRender(file, alpha);
     }
+    // `userFile`: the user saves a file of their own under the print's
+    // name while the page is printed.
+    bool BeginPrint(const ZuStringRef& name) override
+    {
+        const bool begun = GSContext::BeginPrint(name);
+        if (begun && !userFile.empty() && RetPrintFile() != nullptr)
+            std::ofstream(RetPrintFile(), std::ios::binary) << userFile;
+        return begun;
+    }
     bool ExecuteText(const char* text, int n) override
     {
         std::string t(text, n > 0 ? size_t(n) : std::strlen(text));
@@ -74,7 +85,7 @@ public:
     uint32_t width = 0, height = 0;
     double resolution = 0.0;
     int bits = 0, alphaBits = 0;
-    std::string device, sent;
+    std::string device, sent, userFile;
     bool failPage = false;
 };
 ZU_CLASS_END(TRunContext)
@@ -90,12 +101,14 @@ public:
     {
         last = ZuNew<TRunContext>(Zuvi_app_zone);
         last->failPage = failPage;
+        last->userFile = userFile;
         ++made;
         return GSContextRef(last);
     }
     TRunContextRef last;
     int made = 0;
     bool failPage = false;
+    std::string userFile;
 };
 ZU_CLASS_END(TRunView)
 ZU_IMPLEMENT_CLASS(TRunView, "tests/app/pageview_export_test", ZU_CLASS_PLAIN)
@@ -200,6 +213,113 @@ std::vector<unsigned> DecodePng(const std::string& bytes, unsigned& w, unsigned&
                 unsigned(row[4 * x + 2]) << 16 | unsigned(row[4 * x + 1]) << 8 | row[4 * x];
     }
     return out;
+}
+
+// A desktop folder of its own for the prints of a test (a short name: a
+// print's file name stays under 250 characters).
+class PrintDesktop {
+public:
+    PrintDesktop()
+    {
+        if (mkdtemp(folder) == nullptr)
+            folder[0] = '\0';
+        const char* old = std::getenv("XDG_DESKTOP_DIR");
+        had = old != nullptr;
+        kept = old ? old : "";
+        setenv("XDG_DESKTOP_DIR", folder, 1);
+    }
+    ~PrintDesktop()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        if (had)
+            setenv("XDG_DESKTOP_DIR", kept.c_str(), 1);
+        else
+            unsetenv("XDG_DESKTOP_DIR");
+    }
+    std::string File(const char* name) const { return std::string(folder) + "/" + name; }
+
+private:
+    char folder[32] = "/tmp/lumbra-print-XXXXXX";
+    bool had = false;
+    std::string kept;
+};
+
+// The page box of a one-page PDF, in points.
+std::vector<double> MediaBox(const std::string& pdf)
+{
+    const size_t at = pdf.find("/MediaBox [");
+    if (at == std::string::npos)
+        return {};
+    std::istringstream in(pdf.substr(at + 11, 100));
+    std::vector<double> box(4);
+    for (double& v : box)
+        in >> v;
+    return in ? box : std::vector<double>();
+}
+
+// A PDF rendered by the gs program in grey at `dpi`, top row first; ink is
+// any pixel darker than white.
+struct GreyPage {
+    unsigned width = 0, height = 0;
+    std::string pixels;
+    bool Ink(unsigned x, unsigned y) const { return uint8_t(pixels[size_t(y) * width + x]) < 128; }
+    // The first row and column with ink, and the last ones (-1 when none).
+    int Top() const
+    {
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                if (Ink(x, y))
+                    return int(y);
+        return -1;
+    }
+    int Left() const
+    {
+        for (unsigned x = 0; x < width; ++x)
+            for (unsigned y = 0; y < height; ++y)
+                if (Ink(x, y))
+                    return int(x);
+        return -1;
+    }
+    int Bottom() const
+    {
+        for (unsigned y = height; y-- > 0;)
+            for (unsigned x = 0; x < width; ++x)
+                if (Ink(x, y))
+                    return int(y);
+        return -1;
+    }
+};
+
+GreyPage RenderPdf(const std::string& pdf, int dpi)
+{
+    GreyPage page;
+    const std::string out = pdf + ".pgm";
+    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r" +
+                                std::to_string(dpi) + " -sOutputFile=" + out + " " + pdf +
+                                " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return page;
+    std::ifstream in(out, std::ios::binary);
+    // "P5", width, height and 255, with comment lines between.
+    std::string fields[4];
+    for (int i = 0; i < 4 && in;) {
+        in >> fields[i];
+        if (!fields[i].empty() && fields[i][0] == '#')
+            std::getline(in, fields[i]);
+        else
+            ++i;
+    }
+    in.get();
+    const std::string& magic = fields[0];
+    page.width = unsigned(std::atoi(fields[1].c_str()));
+    page.height = unsigned(std::atoi(fields[2].c_str()));
+    page.pixels.resize(size_t(page.width) * page.height);
+    in.read(&page.pixels[0], std::streamsize(page.pixels.size()));
+    std::remove(out.c_str());
+    if (!in || magic != "P5")
+        page = GreyPage();
+    return page;
 }
 
 class PageExportTest : public ControlTest {
@@ -594,6 +714,9 @@ TEST_F(PageExportTest, AFailedExportSaysWhyLeavesNoFileAndTheOldOneAlone)
         bool failPage;
         const char* cause;
     } const cases[] = {
+        {"a folder of that name", "dossier.png", "png16m", false,
+         "le fichier ne peut pas \xeatre \xe9"
+         "crit."},
         {"unknown device", "old.png", "nosuchdevice", false,
          "le p\xe9riph\xe9rique \xab nosuchdevice \xbb n'est pas disponible."},
         {"missing folder", "missing/old.png", "png16m", false,
@@ -602,6 +725,7 @@ TEST_F(PageExportTest, AFailedExportSaysWhyLeavesNoFileAndTheOldOneAlone)
         {"interpreter error", "old.png", "png16m", true,
          "l'interpr\xe9teur PostScript a signal\xe9 une erreur."},
     };
+    ASSERT_TRUE(std::filesystem::create_directory("dossier.png"));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         {
@@ -669,6 +793,115 @@ TEST_F(PageExportTest, PrintGoesAsPdfToTheNamedFileUnlessCancelled)
                              "signal\xe9 une erreur.");
     EXPECT_EQ(boxes[1].text, "Impossible d'imprimer la page :\nla taille de la page ou de "
                              "l'image n'est pas valable.");
+}
+
+// Without a print service the PDF's page is the document's page, in its
+// orientation, and the drawing sits on it where the page shows it: a black
+// band 10 mm under the top edge, 20 mm from the left one.
+TEST_F(PageExportTest, ThePrintedPageIsTheDocumentsPage)
+{
+    const CGraScreen screen = {60.0, 0.785398, 1, false, false};
+    struct Case {
+        const char* what;
+        double width, height; // millimetres
+    } const cases[] = {{"A4", 210.0, 297.0}, {"A4 paysage", 297.0, 210.0}, {"A5", 148.0, 210.0}};
+    const int dpi = 36;
+    const double pixelsPerMm = dpi / 25.4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintDesktop desktop;
+        doc->SetPageSize(c.width, c.height);
+        CTreeNodeRef band = Rect(Layer(0), -c.width / 2 + 20, c.height / 2 - 30, 0,
+                                 c.height / 2 - 10, Colour(0, 0, 0));
+        DebugCapture capture;
+        ASSERT_TRUE(view->PrintRun(screen));
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_NE(capture.LastBox().text.find(desktop.File("lumbra.pdf")), std::string::npos);
+        const std::string pdf = ReadAll(desktop.File("lumbra.pdf"));
+        const std::vector<double> box = MediaBox(pdf);
+        ASSERT_EQ(box.size(), 4u);
+        EXPECT_EQ(box[0], 0.0);
+        EXPECT_EQ(box[1], 0.0);
+        EXPECT_NEAR(box[2], c.width * 72 / 25.4, 0.01);
+        EXPECT_NEAR(box[3], c.height * 72 / 25.4, 0.01);
+        // Not turned by the direction of any text.
+        EXPECT_EQ(pdf.find("/Rotate"), std::string::npos);
+        const GreyPage page = RenderPdf(desktop.File("lumbra.pdf"), dpi);
+        ASSERT_EQ(page.width, unsigned(std::lround(c.width * pixelsPerMm)));
+        ASSERT_EQ(page.height, unsigned(std::lround(c.height * pixelsPerMm)));
+        EXPECT_NEAR(page.Top(), 10 * pixelsPerMm, 1.0);
+        EXPECT_NEAR(page.Left(), 20 * pixelsPerMm, 1.0);
+        EXPECT_NEAR(page.Bottom(), 30 * pixelsPerMm, 1.0);
+        band->Unlink();
+    }
+}
+
+// Paper upright for a page that lies wide (a printer's paper, here asked
+// for in the dialog): the page is turned a quarter to the left, whole on
+// the paper, its top edge along the paper's left edge.
+TEST_F(PageExportTest, AWidePageIsTurnedOntoUprightPaper)
+{
+    PrintDesktop desktop;
+    doc->SetPageSize(297.0, 210.0);
+    Rect(Layer(0), -148.5 + 20, 105 - 30, 0, 105 - 10, Colour(0, 0, 0));
+    PRINTDLGA answer;
+    W32_DefaultPrintSettings(&answer);
+    answer.dMediaWidth = 210.0 * 72 / 25.4;
+    answer.dMediaHeight = 297.0 * 72 / 25.4;
+    W32_ScriptPrintDialog(TRUE, &answer);
+    DebugCapture capture;
+    ASSERT_TRUE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+    const std::vector<double> box = MediaBox(ReadAll(desktop.File("lumbra.pdf")));
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NEAR(box[2], 595.28, 0.01);
+    EXPECT_NEAR(box[3], 841.89, 0.01);
+    const int dpi = 36;
+    const double pixelsPerMm = dpi / 25.4;
+    const GreyPage page = RenderPdf(desktop.File("lumbra.pdf"), dpi);
+    ASSERT_EQ(page.height, unsigned(std::lround(297 * pixelsPerMm)));
+    // The band's top 10 mm from the paper's left edge, its left end 20 mm
+    // above the paper's bottom.
+    EXPECT_NEAR(page.Left(), 10 * pixelsPerMm, 1.0);
+    EXPECT_NEAR(page.Bottom(), page.height - 20 * pixelsPerMm, 1.0);
+    EXPECT_NEAR(page.Top(), page.height - 148.5 * pixelsPerMm, 1.0);
+}
+
+// The user saves a file under the print's name while the page prints: the
+// file stays theirs, the page goes under the next free name, and the box
+// names that one.
+TEST_F(PageExportTest, AFileMadeUnderThePrintsNameDuringTheJobIsKept)
+{
+    PrintDesktop desktop;
+    Rect(Layer(0), -10, 10, 10, 30);
+    view->userFile = "mon fichier";
+    DebugCapture capture;
+    ASSERT_TRUE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+    EXPECT_EQ(ReadAll(desktop.File("lumbra.pdf")), "mon fichier");
+    EXPECT_EQ(ReadAll(desktop.File("lumbra-2.pdf")).compare(0, 5, "%PDF-"), 0);
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text,
+              "Aucune imprimante n'est disponible : la page a \xe9t\xe9 enregistr\xe9"
+              "e au format PDF dans le fichier\n" +
+                  desktop.File("lumbra-2.pdf"));
+}
+
+// A file named in the dialog that cannot be written: the box names it.
+TEST_F(PageExportTest, APrintIntoAFileThatCannotBeWrittenNamesTheFile)
+{
+    ScratchDir dir;
+    Rect(Layer(0), -10, 10, 10, 30);
+    PRINTDLGA answer;
+    W32_DefaultPrintSettings(&answer);
+    const std::string target = dir.Path() + "/nulle/part.pdf";
+    std::snprintf(answer.szFile, sizeof answer.szFile, "%s", target.c_str());
+    W32_ScriptPrintDialog(TRUE, &answer);
+    DebugCapture capture;
+    EXPECT_FALSE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text, "Impossible d'imprimer la page dans le fichier\n" + target +
+                                          " :\nle fichier ne peut pas \xeatre \xe9"
+                                          "crit.");
+    EXPECT_FALSE(Exists(target));
 }
 
 // ---------------------------------------------------------------------------

@@ -553,6 +553,49 @@ TEST_F(SampleDlgTest, SampleFilesReplaceAllListsOrNone)
     }
 }
 
+TEST_F(SampleDlgTest, AFailedOpeningIsToldAsAFailedDocumentOpeningIs)
+{
+    Expand();
+    ClickKind(0);
+    Fill({"un"});
+    doc->SetModified(false);
+    std::ofstream(Path("abime.sample"), std::ios::binary) << "pas un fichier";
+    std::filesystem::create_directory(Path("dossier.sample"));
+    struct {
+        const char* name;
+        const char* cause;
+    } const cases[] = {
+        {"absent.sample", "le fichier n'existe pas"},
+        {"abime.sample", "ce n'est pas un fichier d'\xe9"
+                         "chantillons complet"},
+        {"dossier", "ce nom est celui d'un dossier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSampleListRef before[CDocument::SAMPLE_LISTS];
+        for (int i = 0; i < CDocument::SAMPLE_LISTS; ++i)
+            before[i] = List(i);
+        const std::string path = Path(c.name);
+        doc->SetSampleFileName(ZuStringRef(path.c_str()));
+        dlg->Update(false);
+        DebugCapture capture;
+        At(kOpen);
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        const std::string shown =
+            path.size() > 7 && path.compare(path.size() - 7, 7, ".sample") == 0 ? path
+                                                                                : path + ".sample";
+        EXPECT_EQ(capture.LastBox().text, "Le fichier " + shown +
+                                              " n'a pas pu \xea"
+                                              "tre ouvert : " +
+                                              c.cause + ".");
+        EXPECT_EQ(capture.LastBox().caption, "Lumbra");
+        for (int i = 0; i < CDocument::SAMPLE_LISTS; ++i)
+            EXPECT_TRUE(List(i) == before[i]) << i;
+        EXPECT_EQ(Names(List(1)), "un");
+        EXPECT_FALSE(doc->IsModified());
+    }
+}
+
 TEST_F(SampleDlgTest, AFailedSaveIsToldAsAFailedDocumentSaveIs)
 {
     Expand();

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1015,6 +1018,177 @@ TEST_F(GSContextTest, WithAPrintServiceThePrinterDeviceIsFound)
     GSContextRef p = New();
     EXPECT_TRUE(p->CreatePrintDevice());
     EXPECT_EQ(p->GetOutputLength(), 0);
+    W32_ScriptPrintService(-1, nullptr);
+}
+
+// Two prints prepared before either ends propose the same free name; a
+// file the user makes under it meanwhile is the user's. Each print goes
+// under the next free name and tells which.
+TEST_F(GSContextTest, PrintsPreparedTogetherAndTheUsersFileAreAllKept)
+{
+    char folder[] = "/tmp/lumbra-print-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* kept = std::getenv("XDG_DESKTOP_DIR");
+    const std::string old_desktop = kept ? kept : "";
+    setenv("XDG_DESKTOP_DIR", folder, 1);
+    W32_ScriptPrintService(0, nullptr);
+    const std::string dir = std::string(folder) + "/";
+    auto print = [](const GSContextRef& p, const char* colour) {
+        ASSERT_TRUE(p->ShowPrintDialog());
+        ASSERT_TRUE(p->BeginPrint(ZuStringNull));
+        ASSERT_TRUE(p->ExecuteText(
+            (std::string(colour) + " setrgbcolor 10 10 50 50 rectfill showpage\n").c_str(), 0));
+    };
+    GSContextRef first = New(), second = New();
+    ASSERT_TRUE(first->CreatePrintDevice());
+    ASSERT_TRUE(second->CreatePrintDevice());
+    EXPECT_EQ(std::string(first->RetDefaultPrintFile()), dir + "lumbra.pdf");
+    EXPECT_EQ(std::string(second->RetDefaultPrintFile()), dir + "lumbra.pdf");
+    print(first, "1 0 0");
+    ASSERT_TRUE(first->EndPrint());
+    print(second, "0 0 1");
+    ASSERT_TRUE(second->EndPrint());
+    EXPECT_EQ(std::string(first->RetDefaultPrintFile()), dir + "lumbra.pdf");
+    EXPECT_EQ(std::string(second->RetDefaultPrintFile()), dir + "lumbra-2.pdf");
+    const std::string red = ReadFile(dir + "lumbra.pdf"), blue = ReadFile(dir + "lumbra-2.pdf");
+    EXPECT_EQ(red.substr(0, 5), "%PDF-");
+    EXPECT_EQ(blue.substr(0, 5), "%PDF-");
+    EXPECT_NE(red, blue);
+
+    // The user saves a file under the proposed name while the page prints.
+    GSContextRef third = New();
+    ASSERT_TRUE(third->CreatePrintDevice());
+    EXPECT_EQ(std::string(third->RetDefaultPrintFile()), dir + "lumbra-3.pdf");
+    print(third, "0 1 0");
+    std::ofstream(dir + "lumbra-3.pdf", std::ios::binary) << "ma lettre";
+    ASSERT_TRUE(third->EndPrint());
+    EXPECT_EQ(ReadFile(dir + "lumbra-3.pdf"), "ma lettre");
+    EXPECT_EQ(std::string(third->RetDefaultPrintFile()), dir + "lumbra-4.pdf");
+    EXPECT_EQ(ReadFile(dir + "lumbra-4.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadFile(dir + "lumbra.pdf"), red);
+    EXPECT_EQ(ReadFile(dir + "lumbra-2.pdf"), blue);
+    std::vector<std::string> names = Entries(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"lumbra-2.pdf", "lumbra-3.pdf", "lumbra-4.pdf",
+                                               "lumbra.pdf"}));
+    for (const std::string& n : names)
+        std::remove((dir + n).c_str());
+    rmdir(folder);
+    if (kept)
+        setenv("XDG_DESKTOP_DIR", old_desktop.c_str(), 1);
+    else
+        unsetenv("XDG_DESKTOP_DIR");
+    W32_ScriptPrintService(-1, nullptr);
+}
+
+// What a print job sends for its paper: the PDF file takes the page as it
+// is; the print service is asked for the paper by its name.
+TEST_F(GSContextTest, PrintJobsAskForThePaperOfThePage)
+{
+    struct Case {
+        const char* what;
+        double width, height;
+        bool to_file;
+        const char* printer;
+        int copies;
+        const char* settings;
+        const char* command;
+    } const cases[] = {
+        {"A4 into a file", 595.2756, 841.8898, true, "", 1,
+         "/PageSize [595.2756 841.8898]\n/AutoRotatePages /None\n", ""},
+        {"A4 landscape into a file", 841.8898, 595.2756, true, "", 1,
+         "/PageSize [841.8898 595.2756]\n/AutoRotatePages /None\n", ""},
+        {"A4 to a printer", 595.2756, 841.8898, false, "laser", 2,
+         "/PageSize [595.2756 841.8898]\n/cupsPageSizeName (A4)\n",
+         "%pipe%lp -s -d laser -n 2 -o media=A4"},
+        {"Letter to the default printer", 612.0, 792.0, false, "", 1,
+         "/PageSize [612.0000 792.0000]\n/cupsPageSizeName (Letter)\n",
+         "%pipe%lp -s -n 1 -o media=Letter"},
+        {"A5 landscape named upright", 595.2756, 419.5276, false, "a b", 1,
+         "/PageSize [595.2756 419.5276]\n/cupsPageSizeName (A5)\n", "%pipe%lp -s -n 1 -o media=A5"},
+        {"another size, its tenths kept", 284.8819, 425.1969, false, "", 1,
+         "/PageSize [284.8819 425.1969]\n/cupsPageSizeName (Custom.100.5x150mm)\n",
+         "%pipe%lp -s -n 1 -o media=Custom.100.5x150mm"},
+        {"C5 by its size", 459.2126, 649.1339, false, "", 1,
+         "/PageSize [459.2126 649.1339]\n/cupsPageSizeName (Custom.162x229mm)\n",
+         "%pipe%lp -s -n 1 -o media=Custom.162x229mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PRINTDLGA d;
+        W32_DefaultPrintSettings(&d);
+        d.dMediaWidth = c.width;
+        d.dMediaHeight = c.height;
+        d.nCopies = static_cast<WORD>(c.copies);
+        std::snprintf(d.szPrinter, sizeof d.szPrinter, "%s", c.printer);
+        std::string settings, command;
+        ASSERT_TRUE(GSContext::PrintJobSetup(d, c.to_file, settings, command));
+        EXPECT_EQ(settings, c.settings);
+        EXPECT_EQ(command, c.command);
+    }
+    PRINTDLGA d;
+    W32_DefaultPrintSettings(&d);
+    std::string settings, command;
+    for (double bad : {0.0, -10.0, 1e9, std::nan("")}) {
+        d.dMediaWidth = bad;
+        EXPECT_FALSE(GSContext::PrintJobSetup(d, true, settings, command)) << bad;
+    }
+
+    // The printer's device takes those settings: its raster pages carry
+    // the size and the paper's name (rendered by the gs program into a file,
+    // since no print service is here).
+    ScratchDir dir;
+    d.dMediaWidth = 841.8898;
+    d.dMediaHeight = 595.2756;
+    ASSERT_TRUE(GSContext::PrintJobSetup(d, false, settings, command));
+    std::ofstream(dir.Path() + "/job.ps")
+        << "mark /OutputFile (" << dir.Path() << "/job.ras)\n/HWResolution [20 20]\n"
+        << settings << "(cups) finddevice putdeviceprops setdevice\n"
+        << "0 0 0 setrgbcolor 0 0 100 100 rectfill showpage\n";
+    const std::string gs = "gs -q -dNOPAUSE -dBATCH -dNOSAFER -sDEVICE=nullpage " + dir.Path() +
+                           "/job.ps >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gs.c_str()), 0);
+    const std::string raster = ReadFile(dir.Path() + "/job.ras");
+    ASSERT_GT(raster.size(), 1800u);
+    EXPECT_EQ(raster.substr(0, 4), "3SaR");
+    auto card = [&raster](size_t at) {
+        return unsigned(uint8_t(raster[at])) | unsigned(uint8_t(raster[at + 1])) << 8 |
+               unsigned(uint8_t(raster[at + 2])) << 16 | unsigned(uint8_t(raster[at + 3])) << 24;
+    };
+    // The page header's PageSize and cupsPageSizeName.
+    EXPECT_EQ(card(4 + 352), 842u);
+    EXPECT_EQ(card(4 + 356), 595u);
+    EXPECT_STREQ(raster.c_str() + 4 + 1732, "A4");
+}
+
+// A printer context asks for the page's paper: a file takes it as it is,
+// a printer upright.
+TEST_F(GSContextTest, ThePaperIsThePagesAndAPrinterTakesItUpright)
+{
+    struct Case {
+        int service;
+        double width, height, paper_width, paper_height;
+    } const cases[] = {
+        {0, 595.0, 842.0, 595.0, 842.0},
+        {0, 842.0, 595.0, 842.0, 595.0},
+        {1, 842.0, 595.0, 595.0, 842.0},
+        {1, 420.0, 595.0, 420.0, 595.0},
+    };
+    for (const Case& c : cases) {
+        W32_ScriptPrintService(c.service, "laser");
+        GSContextRef p = New();
+        ASSERT_TRUE(p->CreatePrintDevice());
+        EXPECT_TRUE(p->SetPrintMedia(c.width, c.height));
+        GSPrintSettings out{};
+        ASSERT_TRUE(p->GetPrintSetup(out));
+        EXPECT_EQ(out.media_width, c.paper_width);
+        EXPECT_EQ(out.media_height, c.paper_height);
+        EXPECT_FALSE(p->SetPrintMedia(0.0, 842.0));
+        EXPECT_FALSE(p->SetPrintMedia(595.0, std::nan("")));
+        ASSERT_TRUE(p->GetPrintSetup(out));
+        EXPECT_EQ(out.media_width, c.paper_width);
+    }
+    EXPECT_FALSE(Display(4, 4, GS_VIEW_RGB24)->SetPrintMedia(595.0, 842.0));
     W32_ScriptPrintService(-1, nullptr);
 }
 

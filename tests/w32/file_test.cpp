@@ -1,4 +1,5 @@
 #include "w32/file.h"
+#include "w32/kernel.h"
 
 #include "tests/support/scratchdir.h"
 
@@ -312,8 +313,11 @@ TEST_F(W32File, MoveReplacesOnlyWhenAsked)
     Spit("a", "new");
     Spit("b", "old");
     // Without the flag an existing name stays as it was.
+    SetLastError(0);
     EXPECT_FALSE(MoveFileExA("a", "b", 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(Slurp("b"), "old");
+    EXPECT_EQ(Slurp("a"), "new");
     EXPECT_TRUE(MoveFileExA("a", "b", MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(Slurp("b"), "new");
     EXPECT_FALSE(Exists("a"));

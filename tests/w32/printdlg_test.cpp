@@ -1,10 +1,17 @@
 #include "w32/module.h"
 #include "w32/printdlg.h"
+#include "tests/support/scratchdir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 class W32PrintDialog : public ::testing::Test {
 protected:
@@ -70,6 +77,52 @@ TEST_F(W32PrintDialog, AnswersWhatTheScriptSays)
     wrong.lStructSize = 3;
     EXPECT_FALSE(PrintDlgA(&wrong));
     EXPECT_FALSE(PrintDlgA(nullptr));
+}
+
+TEST_F(W32PrintDialog, AFinishedPrintTakesTheNextFreeNameAndReplacesNothing)
+{
+    ScratchDir dir;
+    const std::string folder = dir.Path() + "/";
+    auto spit = [&](const std::string& name, const char* text) {
+        std::ofstream(folder + name, std::ios::binary) << text;
+    };
+    auto slurp = [&](const std::string& name) {
+        std::ifstream in(folder + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* proposed; // the name the job was prepared with
+        const char* taken;    // names taken since, with their text
+        bool moved;
+        const char* written;
+    } const cases[] = {
+        {"lumbra.pdf", "", true, "lumbra.pdf"},
+        // Taken by another print, then by the user's own file.
+        {"lumbra.pdf", "lumbra.pdf", true, "lumbra-2.pdf"},
+        {"lumbra-3.pdf", "lumbra-3.pdf lumbra-4.pdf", true, "lumbra-5.pdf"},
+        // A name the user chose is not one of the proposed ones: refused.
+        {"mien.pdf", "mien.pdf", false, "mien.pdf"},
+        {"lumbra-03.pdf", "lumbra-03.pdf", false, "lumbra-03.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            std::filesystem::remove(e.path());
+        std::istringstream taken(c.taken);
+        std::vector<std::string> names;
+        for (std::string n; taken >> n;) {
+            spit(n, ("user " + n).c_str());
+            names.push_back(n);
+        }
+        spit("job.tmp", "%PDF-");
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%s%s", folder.c_str(), c.proposed);
+        EXPECT_EQ(W32_MovePrintFile((folder + "job.tmp").c_str(), name) != FALSE, c.moved);
+        EXPECT_EQ(std::string(name), folder + c.written);
+        EXPECT_EQ(slurp(c.moved ? c.written : "job.tmp"), "%PDF-");
+        for (const std::string& n : names)
+            EXPECT_EQ(slurp(n), "user " + n);
+    }
 }
 
 TEST(W32Module, ProcedureAddressesOfALoadedLibrary)

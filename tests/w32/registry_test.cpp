@@ -2,12 +2,18 @@
 #include "w32/env.h"
 #include "w32/module.h"
 #include "w32/shell.h"
+#include "tests/support/scratchdir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,25 +81,67 @@ TEST(W32Registry, SizeQueriesAndSmallBuffers)
     ::unsetenv("ZUVI_FONTS_DIR");
 }
 
-TEST(W32Shell, DesktopIsTheXdgDirectoryOrHome)
+TEST(W32Shell, DesktopIsTheFolderTheDesktopNames)
 {
-    ::setenv("HOME", ".", 1);
-    ::setenv("XDG_CONFIG_HOME", "./no-config", 1);
-    ::unsetenv("XDG_DESKTOP_DIR");
-    EXPECT_EQ(W32_DesktopDirectory(), ".");
-    ::setenv("XDG_DESKTOP_DIR", "/", 1);
-    EXPECT_EQ(W32_DesktopDirectory(), "/");
-    ::setenv("XDG_DESKTOP_DIR", "./does-not-exist", 1);
-    EXPECT_EQ(W32_DesktopDirectory(), ".");
+    // A home with a "Desktop" folder and a French "Bureau" named by the
+    // user's folders file.
+    ScratchDir dir;
+    const std::string home = dir.Path() + "/home";
+    const std::string config = home + "/.config";
+    for (const std::string& d :
+         {home, home + "/Desktop", home + "/Bureau", config, dir.Path() + "/autre"})
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0) << d;
+    const char* kept = std::getenv("HOME");
+    const std::string old_home = kept ? kept : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    const std::string absolute = "XDG_DESKTOP_DIR=\"" + dir.Path() + "/autre\"\n";
+    struct Case {
+        const char* what;
+        const char* env;       // XDG_DESKTOP_DIR, or null
+        const char* user_dirs; // the folders file, or null for none
+        bool desktop_folder;   // whether home/Desktop exists
+        std::string expected;
+    } const cases[] = {
+        {"the environment", "autre", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", true,
+         dir.Path() + "/autre"},
+        {"the folders file", nullptr,
+         "# written by the desktop\nXDG_DOWNLOAD_DIR=\"$HOME/T\"\n"
+         "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n",
+         true, home + "/Bureau"},
+        {"an absolute name in the file", nullptr, absolute.c_str(), true, dir.Path() + "/autre"},
+        {"a named folder that is gone", "absent", "XDG_DESKTOP_DIR=\"$HOME/Parti\"\n", true,
+         home + "/Desktop"},
+        {"home's Desktop", nullptr, nullptr, true, home + "/Desktop"},
+        {"home", nullptr, nullptr, false, home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.env)
+            ::setenv("XDG_DESKTOP_DIR", (dir.Path() + "/" + c.env).c_str(), 1);
+        else
+            ::unsetenv("XDG_DESKTOP_DIR");
+        std::remove((config + "/user-dirs.dirs").c_str());
+        if (c.user_dirs)
+            std::ofstream(config + "/user-dirs.dirs") << c.user_dirs;
+        if (!c.desktop_folder)
+            ::rmdir((home + "/Desktop").c_str());
+        EXPECT_EQ(W32_DesktopDirectory(), c.expected);
+    }
 
+    // The shell's folder is the same.
     IMalloc* alloc = nullptr;
     ASSERT_EQ(SHGetMalloc(&alloc), S_OK);
     LPITEMIDLIST list = nullptr;
     ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &list), S_OK);
     char path[260];
     ASSERT_TRUE(SHGetPathFromIDListA(list, path));
-    EXPECT_STREQ(path, ".");
+    EXPECT_EQ(path, home);
     alloc->Free(list);
+    if (kept)
+        ::setenv("HOME", old_home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 TEST(W32Env, VariablesAndBufferSizes)
