@@ -166,7 +166,10 @@ TEST_F(CClipboardTest, ADefinitionGivenWhileDrawingChangesOnlyTheNewObject)
 TEST_F(CClipboardTest, ApplyingDefinitionsReplacesEachSelectedObjectByACopy)
 {
     Select({a, c});
-    shell.current[10] = Make<CPenDefRef>();
+    // A pen the objects do not hold already: one they hold changes nothing.
+    CPenDefRef pen = Make<CPenDefRef>();
+    pen->SetWidth(2.5);
+    shell.current[10] = pen;
     const int kinds[] = {10};
     ASSERT_TRUE(sel->ApplyDefinitions(kinds, 1));
     EXPECT_EQ(CUndoGroup::STEP_DEFINITIONS, LastOper());

@@ -161,7 +161,8 @@ TEST_F(ToolTipTest, EnteringOpensATipThatShowsAfterTheDelayAndLeavingDismissesIt
     EXPECT_FALSE(tip->IsVisible());
     // 20 pixels below the pointer, on the screen.
     EXPECT_EQ(Origin(tip), std::to_string(int(ox) + 30) + "," + std::to_string(int(oy) + 40));
-    EXPECT_EQ(tip->RetStyle().RetBits(), (1ull << 16) | (1ull << 17) | (1ull << 24));
+    // A tool window on top, without a frame, that never takes the activation.
+    EXPECT_EQ(tip->RetStyle().RetBits(), (1ull << 16) | (1ull << 17) | (1ull << 24) | (1ull << 26));
 
     Advance(delay - 1);
     EXPECT_FALSE(tip->IsVisible());
