@@ -441,29 +441,33 @@ namespace {
 // to ".zuvi.end" by tokens (strings stay strings), running only "gsave"
 // and "grestore", so that the states the drawing saved before its error
 // go; then it restores the state of before the drawing. A ".zuvi.end"
-// outside a guard does nothing. The error is traced on the error output.
+// outside a guard does nothing. The error is traced on the error output,
+// unless the guard is quiet (".zuvi.tryquiet"); either way the guard notes
+// it in ".zuvi.guard" /failed, which each guard clears as it starts.
 const char kIsolationProcs[] =
     "userdict /.zuvi.try known not { userdict begin\n"
-    "/.zuvi.guard 1 dict def .zuvi.guard /on false put\n"
+    "/.zuvi.guard 3 dict def .zuvi.guard dup /on false put dup /quiet false put /failed false put\n"
     "/.zuvi.skip { { { currentfile token } stopped { $error /newerror false put exit } if\n"
     "not { exit } if dup type /nametype eq 1 index xcheck and {\n"
     "dup /.zuvi.end eq { pop exit } if dup /gsave eq { pop gsave } {\n"
     "dup /grestore eq { pop grestore } { pop } ifelse } ifelse } { pop } ifelse } loop } bind def\n"
-    "/.zuvi.try { .zuvi.guard /on true put gsave { { currentfile cvx exec } loop } stopped {\n"
-    "(%stderr) (w) file dup (lumbra: drawing left out, ) writestring\n"
+    "/.zuvi.try { .zuvi.guard dup /on true put /failed false put gsave\n"
+    "{ { currentfile cvx exec } loop } stopped { .zuvi.guard /failed true put\n"
+    ".zuvi.guard /quiet get not { (%stderr) (w) file dup (lumbra: drawing left out, ) writestring\n"
     "dup $error /errorname get 64 string cvs writestring dup ( in ) writestring\n"
-    "dup $error /command get 64 string cvs writestring dup (\\n) writestring flushfile\n"
+    "dup $error /command get 64 string cvs writestring dup (\\n) writestring flushfile } if\n"
     "$error /newerror false put clear cleardictstack .zuvi.skip } if\n"
-    "grestore .zuvi.guard /on false put } bind def\n"
+    "grestore .zuvi.guard dup /on false put /quiet false put } bind def\n"
+    "/.zuvi.tryquiet { .zuvi.guard /quiet true put .zuvi.try } bind def\n"
     "/.zuvi.end { .zuvi.guard /on get { exit } if } bind def\n"
     "end } if\n";
 
 } // namespace
 
-void CGraPort::BeginIsolated()
+void CGraPort::BeginIsolated(bool quiet)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
-    if (isolating)
+    if (isolating++ > 0)
         return;
     GSContext* const to =
         target.IsValid() ? static_cast<GSContext*>(target.RetRawObject()) : nullptr;
@@ -483,16 +487,15 @@ void CGraPort::BeginIsolated()
     beforeIsolated =
         IsolatedState{emittedTransform, matrixDirty, emittedColour, colourDirty, colourSpaceDirty,
                       emittedPen,       penDirty,    fontDirty,     fontWrites};
-    Put(".zuvi.try");
-    isolating = true;
+    Put(quiet ? ".zuvi.tryquiet" : ".zuvi.try");
+    ++guardsWritten;
 }
 
 void CGraPort::EndIsolated()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
-    if (!isolating)
+    if (isolating == 0 || --isolating > 0)
         return;
-    isolating = false;
     Put(".zuvi.end");
     // The guard's "grestore" brings back what was in force before it.
     const IsolatedState& b = beforeIsolated;
@@ -505,6 +508,17 @@ void CGraPort::EndIsolated()
     penDirty = b.penDirty;
     fontDirty = b.fontDirty || fontWrites != b.fontWrites;
     EndOperation();
+}
+
+bool CGraPort::TakeIsolatedFailure()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (isolating > 0 || target.IsInvalid() ||
+        static_cast<GSContext*>(target.RetRawObject()) != isolationTarget)
+        return false;
+    SendBuffer();
+    Put(".zuvi.guard /failed get 0 printobject flush");
+    return SendBuffer() && resultCount == 1 && results[0] != 0.0;
 }
 
 // ---------------------------------------------------------------- appenders

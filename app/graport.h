@@ -143,10 +143,19 @@ public:
     // its end, failed or not: the pen, colour and font written inside are
     // written again where a later drawing needs them. The guard's
     // procedures are defined in the interpreter the first time a port
-    // isolates a drawing for a target. Not nested: a second Begin is ignored.
-    void BeginIsolated();
+    // isolates a drawing for a target. Nested guards are one: a Begin
+    // inside a guard writes nothing, and only the outermost End closes it.
+    // A quiet guard traces nothing; whether it caught an error is asked
+    // afterwards with TakeIsolatedFailure.
+    void BeginIsolated(bool quiet = false);
     void EndIsolated();
-    bool IsIsolating() const { return isolating; }
+    bool IsIsolating() const { return isolating > 0; }
+    // Sends what is pending and asks the interpreter whether the last guard
+    // of the target caught an error (one send). False outside a guard's
+    // target or inside a guard.
+    bool TakeIsolatedFailure();
+    // The guards written so far (nested ones not counted).
+    uint32_t RetGuardsWritten() const { return guardsWritten; }
 
     // ---- Appenders (no lock; false when nothing was written)
     bool AddToken(const char* text);
@@ -460,7 +469,9 @@ protected:
         bool fontDirty;
         uint32_t fontWrites;
     };
-    bool isolating = false;
+    // The depth of the guards begun and not ended.
+    int isolating = 0;
+    uint32_t guardsWritten = 0;
     // The target the guard's procedures were defined for.
     GSContext* isolationTarget = nullptr;
     IsolatedState beforeIsolated{};
@@ -473,7 +484,10 @@ ZU_CLASS_END(CGraPort)
 // the drawing included).
 class CGraIsolated {
 public:
-    explicit CGraIsolated(const CGraPortRef& isolating) : port(isolating) { port->BeginIsolated(); }
+    explicit CGraIsolated(const CGraPortRef& isolating, bool quiet = false) : port(isolating)
+    {
+        port->BeginIsolated(quiet);
+    }
     ~CGraIsolated() { port->EndIsolated(); }
     CGraIsolated(const CGraIsolated&) = delete;
     CGraIsolated& operator=(const CGraIsolated&) = delete;

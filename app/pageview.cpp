@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 ZU_IMPLEMENT_CLASS(CPageView, "app/pageview", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_INTERFACE(CPageView, IChangeUnit)
@@ -1065,141 +1066,157 @@ bool CPageView::RenderPage()
     if (!(g.pageW > 0.0) || !(g.pageH > 0.0))
         return false;
     ++renders;
-    CGraPortRef port = mainPort;
-    // The render starts from the device and state the view needs, whatever
-    // an earlier run left.
-    if (context.IsValid())
-        context->PrepareRender();
-    mainPort->SetTarget(context);
-    mainPort->InitBinaryMode();
-    mainPort->InitGraphics();
-    mainPort->ErasePage();
-    SetPortTransform(mainPort);
-    DRect visible;
-    RetVisibleRect(visible);
+    // One run of the page into the context; with each drawing in a guard of
+    // its own or the page in one; true when a guard caught an error.
+    const auto run = [&](bool each) {
+        CGraPortRef port = mainPort;
+        // The render starts from the device and state the view needs, whatever
+        // an earlier run left.
+        if (context.IsValid())
+            context->PrepareRender();
+        mainPort->SetTarget(context);
+        mainPort->InitBinaryMode();
+        mainPort->InitGraphics();
+        mainPort->ErasePage();
+        SetPortTransform(mainPort);
+        DRect visible;
+        RetVisibleRect(visible);
 
-    const int page = viewSettings->current_page;
-    const int current = viewSettings->current_layer;
-    CTreeNodeRef pageNode;
-    document->GetTree()->GetNode(pageNode, page, -1);
-    const int layers = pageNode.IsValid() ? pageNode->CountChildren() : 0;
-    const bool entered = selection->GetEnteredDepth() != 0;
+        const int page = viewSettings->current_page;
+        const int current = viewSettings->current_layer;
+        CTreeNodeRef pageNode;
+        document->GetTree()->GetNode(pageNode, page, -1);
+        const int layers = pageNode.IsValid() ? pageNode->CountChildren() : 0;
+        const bool entered = selection->GetEnteredDepth() != 0;
 
-    if (entered) {
-        DRect b;
-        selection->GetEnteredGroupBox(b);
-        mainPort->SetFillColor(NamedColor(COLOR_GROUP_BACK));
-        mainPort->SetMotif(pageFill);
-        const DPoint corners[4][2] = {
-            {{visible.x1, visible.y1}, {b.x1, visible.y2}},
-            {{b.x2, visible.y1}, {visible.x2, visible.y2}},
-            {{b.x1, visible.y1}, {b.x2, b.y1}},
-            {{b.x1, b.y2}, {b.x2, visible.y2}},
-        };
-        for (const auto& c : corners)
-            if (c[0].x < c[1].x && c[0].y < c[1].y)
-                mainPort->DrawRect(c[0], c[1], 0.0, true, false);
-    }
+        if (entered) {
+            DRect b;
+            selection->GetEnteredGroupBox(b);
+            mainPort->SetFillColor(NamedColor(COLOR_GROUP_BACK));
+            mainPort->SetMotif(pageFill);
+            const DPoint corners[4][2] = {
+                {{visible.x1, visible.y1}, {b.x1, visible.y2}},
+                {{b.x2, visible.y1}, {visible.x2, visible.y2}},
+                {{b.x1, visible.y1}, {b.x2, b.y1}},
+                {{b.x1, b.y2}, {b.x2, visible.y2}},
+            };
+            for (const auto& c : corners)
+                if (c[0].x < c[1].x && c[0].y < c[1].y)
+                    mainPort->DrawRect(c[0], c[1], 0.0, true, false);
+        }
 
-    // The drawings' text goes to the interpreter in large pieces; an
-    // exception out of a drawing must not leave the port keeping its text.
-    struct DeferredSends {
-        CGraPortRef port;
-        ~DeferredSends() { port->SetDeferred(false); }
-    } const deferredSends{mainPort};
-    mainPort->SetDeferred(true);
-    DrawPageFrame();
+        // The drawings' text goes to the interpreter in large pieces; an
+        // exception out of a drawing must not leave the port keeping its text.
+        struct DeferredSends {
+            CGraPortRef port;
+            ~DeferredSends() { port->SetDeferred(false); }
+        } const deferredSends{mainPort};
+        mainPort->SetDeferred(true);
+        // The whole page first runs in one guard: a page whose drawings all
+        // run costs that guard alone. Where one fails, the guard leaves out
+        // the rest of the page, and the page runs again with each drawing in
+        // a guard of its own (those of the loops below, which the outer
+        // guard makes one with it).
+        std::optional<CGraIsolated> whole;
+        if (!each)
+            whole.emplace(mainPort, true);
+        DrawPageFrame();
 
-    for (int i = 0; i < current && i < layers; i++)
-        DrawOtherLayer(i, visible);
+        for (int i = 0; i < current && i < layers; i++)
+            DrawOtherLayer(i, visible);
 
-    CTreeNodeRef layerNode;
-    document->GetTree()->GetNode(layerNode, page, current);
-    if (entered && layerNode.IsValid())
-        DrawObjectsAroundGroup(layerNode, visible);
+        CTreeNodeRef layerNode;
+        document->GetTree()->GetNode(layerNode, page, current);
+        if (entered && layerNode.IsValid())
+            DrawObjectsAroundGroup(layerNode, visible);
 
-    CPenDefRef editPen = document->GetPen(2);
-    if (editPen.IsValid()) {
-        editPen->SetDash(0, 6.0 / g.zoom);
-        editPen->SetGap(0, 6.0 / g.zoom);
-        editPen->SetDashOffset(0.0);
-        editPen->SetWidth(0.0);
-    }
+        CPenDefRef editPen = document->GetPen(2);
+        if (editPen.IsValid()) {
+            editPen->SetDash(0, 6.0 / g.zoom);
+            editPen->SetGap(0, 6.0 / g.zoom);
+            editPen->SetDashOffset(0.0);
+            editPen->SetWidth(0.0);
+        }
 
-    int aids = 0;
-    if (selection->IsSingleWithoutBox()) {
-        CTreeNodeRef first;
-        selection->GetFirstSelectedNode(first);
-        const CGraObjectRef o = ObjectOf(first);
-        if (o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime()))
-            aids = 8;
-    }
+        int aids = 0;
+        if (selection->IsSingleWithoutBox()) {
+            CTreeNodeRef first;
+            selection->GetFirstSelectedNode(first);
+            const CGraObjectRef o = ObjectOf(first);
+            if (o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime()))
+                aids = 8;
+        }
 
-    CColorDefRef editColor = Make<CColorDefRef>();
-    CColorDefRef draftColor = Make<CColorDefRef>();
-    CPenDefRef draftPen = Make<CPenDefRef>();
-    const bool draft = viewSettings->switches[CView::OUTLINE];
-    const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
+        CColorDefRef editColor = Make<CColorDefRef>();
+        CColorDefRef draftColor = Make<CColorDefRef>();
+        CPenDefRef draftPen = Make<CPenDefRef>();
+        const bool draft = viewSettings->switches[CView::OUTLINE];
+        const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
 
-    const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
-    if (container.IsValid()) {
-        for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
-             child = CTreeNodeRef(child->RetNext())) {
-            CGraObjectRef o = ObjectOf(child);
-            if (o.IsInvalid())
-                continue;
-            const DRect bounds = o->GetBoundingBox();
-            if (!DoRectsIntersect(bounds, visible))
-                continue;
-            // A drawing whose PostScript fails is left out; the others
-            // still draw.
-            const CGraIsolated isolated(mainPort);
-            if (draft) {
-                mainPort->SetPenColor(draftColor);
-                mainPort->SetPen(draftPen);
-                o->Draw(port, 0);
-            } else {
-                o->DrawShadow(port, 7);
-                o->Draw(port, 7);
-            }
-            if (o->GetEditMode() == 1) {
-                ZuObjectRef stroke;
-                if (o->GetDefinition(15, stroke) && stroke.IsValid() &&
-                    stroke->IsKindOf(CColorDefRef::RetRuntime()))
-                    ContrastColorDef(CColorDefRef(stroke), editColor);
-                mainPort->SetPenColor(editColor);
-                mainPort->SetPen(editPen);
-                o->Draw(port, aids);
-            }
-            if (boxes) {
-                mainPort->SetPenColor(NamedColor(COLOR_DRAFT));
-                mainPort->SetPen(document->GetPen(1));
-                mainPort->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2}, 0.0,
-                                   false, true);
+        const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
+        if (container.IsValid()) {
+            for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
+                 child = CTreeNodeRef(child->RetNext())) {
+                CGraObjectRef o = ObjectOf(child);
+                if (o.IsInvalid())
+                    continue;
+                const DRect bounds = o->GetBoundingBox();
+                if (!DoRectsIntersect(bounds, visible))
+                    continue;
+                // A drawing whose PostScript fails is left out; the others
+                // still draw.
+                const CGraIsolated isolated(mainPort);
+                if (draft) {
+                    mainPort->SetPenColor(draftColor);
+                    mainPort->SetPen(draftPen);
+                    o->Draw(port, 0);
+                } else {
+                    o->DrawShadow(port, 7);
+                    o->Draw(port, 7);
+                }
+                if (o->GetEditMode() == 1) {
+                    ZuObjectRef stroke;
+                    if (o->GetDefinition(15, stroke) && stroke.IsValid() &&
+                        stroke->IsKindOf(CColorDefRef::RetRuntime()))
+                        ContrastColorDef(CColorDefRef(stroke), editColor);
+                    mainPort->SetPenColor(editColor);
+                    mainPort->SetPen(editPen);
+                    o->Draw(port, aids);
+                }
+                if (boxes) {
+                    mainPort->SetPenColor(NamedColor(COLOR_DRAFT));
+                    mainPort->SetPen(document->GetPen(1));
+                    mainPort->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2},
+                                       0.0, false, true);
+                }
             }
         }
-    }
 
-    for (int i = current + 1; i < layers; i++)
-        DrawOtherLayer(i, visible);
+        for (int i = current + 1; i < layers; i++)
+            DrawOtherLayer(i, visible);
 
-    if (selection->IsBoxSelection()) {
-        CPenDefRef boxPen = document->GetPen(3);
-        if (boxPen.IsValid()) {
-            boxPen->SetDash(0, 2.0 / g.zoom);
-            boxPen->SetGap(0, 2.0 / g.zoom);
+        if (selection->IsBoxSelection()) {
+            CPenDefRef boxPen = document->GetPen(3);
+            if (boxPen.IsValid()) {
+                boxPen->SetDash(0, 2.0 / g.zoom);
+                boxPen->SetGap(0, 2.0 / g.zoom);
+            }
+            mainPort->SetPen(boxPen);
+            mainPort->SetPenColor(NamedColor(COLOR_SELECTION));
+            const DPoint c[4] = {selection->GetBoxCorner(0), selection->GetBoxCorner(1),
+                                 selection->GetBoxCorner(2), selection->GetBoxCorner(3)};
+            mainPort->DrawLine(c[0], c[2]);
+            mainPort->DrawLine(c[2], c[1]);
+            mainPort->DrawLine(c[1], c[3]);
+            mainPort->DrawLine(c[3], c[0]);
         }
-        mainPort->SetPen(boxPen);
-        mainPort->SetPenColor(NamedColor(COLOR_SELECTION));
-        const DPoint c[4] = {selection->GetBoxCorner(0), selection->GetBoxCorner(1),
-                             selection->GetBoxCorner(2), selection->GetBoxCorner(3)};
-        mainPort->DrawLine(c[0], c[2]);
-        mainPort->DrawLine(c[2], c[1]);
-        mainPort->DrawLine(c[1], c[3]);
-        mainPort->DrawLine(c[3], c[0]);
-    }
-    mainPort->SetDeferred(false);
-    mainPort->Flush();
+        whole.reset();
+        mainPort->SetDeferred(false);
+        mainPort->Flush();
+        return !each && mainPort->TakeIsolatedFailure();
+    };
+    if (run(false))
+        run(true);
     if (overlayPort->RetTarget().IsValid() && overlayPort->RetTarget()->GetType() >= 0 &&
         overlayPort->RetTarget()->GetType() <= 5)
         overlayPort->Flush();

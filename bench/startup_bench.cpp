@@ -192,9 +192,10 @@ void Startup(benchmark::State& state, const char* program)
 // ---- The drawing program ----
 
 // The main window's band grey, at a point of the top band and one of the
-// page area left of the splash window.
+// status band at its foot (the page area beside them is white once the
+// view is laid out).
 constexpr unsigned long kBandGrey = 0xC6C3C6;
-const int kLumbraPoints[][2] = {{300, 50}, {100, 700}};
+const int kLumbraPoints[][2] = {{300, 50}, {650, 1012}};
 
 unsigned long ScreenPixel(int x, int y)
 {

@@ -139,6 +139,35 @@ TEST_F(PageRobustTest, ADrawingWhosePostScriptFailsIsLeftOutAndTheOthersDrawn)
     EXPECT_TRUE(Near(At(0.0, 0.0), kBlue)) << std::hex << At(0.0, 0.0);
 }
 
+// A page whose drawings all run goes to the interpreter in one guard,
+// whatever the number of drawings; the render of a page where one fails
+// runs the page again with a guard per drawing, and once it no longer
+// fails, the one guard is back.
+TEST_F(PageRobustTest, APageWithoutFailureRunsInOneGuard)
+{
+    Filled(-80, -20, -40, 20, kRed);
+    TFaultyRectRef faulty = ZuNew<TFaultyRect>(Zuvi_app_zone);
+    Paint(faulty, -20, -20, 20, 20, kBlue);
+    faulty->planted = false;
+    Attach(faulty);
+    Filled(40, -20, 80, 20, kGreen);
+    const CGraPortRef port = view->RetMainPort();
+    ASSERT_TRUE(port.IsValid());
+    const auto guards = [&] {
+        const std::uint32_t before = port->RetGuardsWritten();
+        EXPECT_TRUE(view->RenderPage());
+        return port->RetGuardsWritten() - before;
+    };
+    EXPECT_EQ(guards(), 1u);
+    faulty->planted = true;
+    EXPECT_EQ(guards(), 1u + 3u);
+    faulty->planted = false;
+    EXPECT_EQ(guards(), 1u);
+    Render();
+    ExpectPageDrawn("one guard");
+    EXPECT_TRUE(Near(At(0.0, 0.0), kBlue)) << std::hex << At(0.0, 0.0);
+}
+
 // The rectangle with a gradient and rounded corners ("Arrondi") whose
 // width is emptied with BackSpace, then typed 0, then typed again in
 // "Propriétés": the page stays drawn at each step, the flat rectangle
