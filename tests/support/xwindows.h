@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -88,6 +89,47 @@ inline void XClickAt(Display* peer, Window window, int x, int y)
     XTestFakeButtonEvent(peer, 1, True, 0);
     XTestFakeButtonEvent(peer, 1, False, 0);
     XFlush(peer);
+}
+
+// The pixels (0xRRGGBB) of a box of a window as the screen shows them, row
+// by row; empty when the screen cannot be read there.
+inline std::vector<unsigned long> XScreenBox(Display* peer, Window window, int x, int y, int w,
+                                             int h)
+{
+    std::vector<unsigned long> out;
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
+    XImage* image = XGetImage(peer, DefaultRootWindow(peer), sx, sy, unsigned(w), unsigned(h),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return out;
+    out.reserve(size_t(w) * size_t(h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            out.push_back(XGetPixel(image, i, j) & 0xFFFFFFul);
+    XDestroyImage(image);
+    return out;
+}
+
+// Whether the server's keyboard focus is on the window or inside it.
+inline bool XHasFocus(Display* peer, Window w)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer, &focus, &revert);
+    for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 32; ++depth) {
+        if (focus == w)
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(peer, focus, &root, &parent, &children, &n))
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
 }
 
 // While it lives, an X error is no fault of the test's: the program's

@@ -59,19 +59,7 @@ Window NewNamed(Display* peer, const std::set<Window>& before, const char* name)
 // The pixels of a box of a window as the screen shows them.
 std::vector<unsigned long> Pixels(Display* peer, Window window, int x, int y, int w, int h)
 {
-    std::vector<unsigned long> out;
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
-    XImage* image = XGetImage(peer, DefaultRootWindow(peer), sx, sy, unsigned(w), unsigned(h),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return out;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            out.push_back(XGetPixel(image, i, j) & 0xFFFFFFul);
-    XDestroyImage(image);
-    return out;
+    return XScreenBox(peer, window, x, y, w, h);
 }
 
 // How many points of a box show the objects' cyan fill.

@@ -124,24 +124,7 @@ public:
         XSync(peer, False);
     }
     // Whether the server's keyboard focus is on the window or inside it.
-    bool HasFocus(Window w)
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(peer, &focus, &revert);
-        for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 32; ++depth) {
-            if (focus == w)
-                return true;
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(peer, focus, &root, &parent, &children, &n))
-                return false;
-            if (children != nullptr)
-                XFree(children);
-            focus = parent;
-        }
-        return false;
-    }
+    bool HasFocus(Window w) { return XHasFocus(peer, w); }
     // The focus holds on the window for half a second, read every round.
     bool KeepsFocus(Window w)
     {

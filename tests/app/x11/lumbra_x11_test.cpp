@@ -754,38 +754,15 @@ TEST(LumbraProgram, UnderAWindowManagerItsBarShowsTheBoxPicturesFromTheStart)
 std::vector<unsigned char> Shapes(Display* peer, Window window, int x, int y, int w, int h)
 {
     std::vector<unsigned char> out;
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x, y, &sx, &sy, &child);
-    XImage* image = XGetImage(peer, DefaultRootWindow(peer), sx, sy, unsigned(w), unsigned(h),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return out;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) {
-            const unsigned long p = XGetPixel(image, i, j) & 0xFFFFFFul;
-            out.push_back(p == 0x00FFFFul ? 1 : p == 0xFFFFFFul ? 0 : 2);
-        }
-    XDestroyImage(image);
+    for (const unsigned long p : XScreenBox(peer, window, x, y, w, h))
+        out.push_back(p == 0x00FFFFul ? 1 : p == 0xFFFFFFul ? 0 : 2);
     return out;
 }
 
 // The pixels of a window as the screen shows them.
 std::vector<unsigned long> Pixels(Display* peer, Window window, int w, int h)
 {
-    std::vector<unsigned long> out;
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), 0, 0, &sx, &sy, &child);
-    XImage* image = XGetImage(peer, DefaultRootWindow(peer), sx, sy, unsigned(w), unsigned(h),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return out;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            out.push_back(XGetPixel(image, i, j) & 0xFFFFFFul);
-    XDestroyImage(image);
-    return out;
+    return XScreenBox(peer, window, 0, 0, w, h);
 }
 
 // The points where one picture shows fill and the other bare page.

@@ -313,25 +313,7 @@ public:
             height = a.height;
         }
     }
-    // Whether the keyboard's focus is on the window or inside it.
-    bool HasFocus(Window w)
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(peer, &focus, &revert);
-        for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 32; ++depth) {
-            if (focus == w)
-                return true;
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(peer, focus, &root, &parent, &children, &n))
-                return false;
-            if (children != nullptr)
-                XFree(children);
-            focus = parent;
-        }
-        return false;
-    }
+    bool HasFocus(Window w) { return XHasFocus(peer, w); }
 
     // ---- Eyes
     Shot Look(int x, int y, int w, int h)
