@@ -8,6 +8,7 @@
 // windows come and go while the test looks.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,35 @@ inline void XClickAt(Display* peer, Window window, int x, int y)
     XTestFakeButtonEvent(peer, 1, True, 0);
     XTestFakeButtonEvent(peer, 1, False, 0);
     XFlush(peer);
+}
+
+// A press at one point of a window, four moves to another, a release there.
+inline void XDragIn(Display* peer, Window window, int x1, int y1, int x2, int y2)
+{
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x1, y1, &sx, &sy, &child);
+    XTestFakeMotionEvent(peer, -1, sx, sy, 0);
+    XTestFakeButtonEvent(peer, 1, True, 0);
+    for (int step = 1; step <= 4; ++step)
+        XTestFakeMotionEvent(peer, -1, sx + (x2 - x1) * step / 4, sy + (y2 - y1) * step / 4, 0);
+    XTestFakeButtonEvent(peer, 1, False, 0);
+    XFlush(peer);
+}
+
+// The top-level windows of the screen (without a window manager, the
+// programs' own).
+inline std::set<Window> XTopWindows(Display* peer)
+{
+    std::set<Window> out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &children, &n)) {
+        out.insert(children, children + n);
+        if (children != nullptr)
+            XFree(children);
+    }
+    return out;
 }
 
 // The pixels (0xRRGGBB) of a box of a window as the screen shows them, row

@@ -136,18 +136,7 @@ public:
         }
         return true;
     }
-    std::set<Window> Tops()
-    {
-        std::set<Window> out;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &children, &n)) {
-            out.insert(children, children + n);
-            if (children != nullptr)
-                XFree(children);
-        }
-        return out;
-    }
+    std::set<Window> Tops() { return XTopWindows(peer); }
     // A viewable top window (or a window a manager framed) whose name
     // begins with the text.
     Window NamedLike(const std::string& begin)

@@ -480,18 +480,9 @@ unsigned long Pixel(Display* peer, Window window, int x, int y)
     return p;
 }
 
-// A press at one point of a window, moves to another, a release there.
 void DragIn(Display* peer, Window window, int x1, int y1, int x2, int y2)
 {
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(peer, window, DefaultRootWindow(peer), x1, y1, &sx, &sy, &child);
-    XTestFakeMotionEvent(peer, -1, sx, sy, 0);
-    XTestFakeButtonEvent(peer, 1, True, 0);
-    for (int step = 1; step <= 4; ++step)
-        XTestFakeMotionEvent(peer, -1, sx + (x2 - x1) * step / 4, sy + (y2 - y1) * step / 4, 0);
-    XTestFakeButtonEvent(peer, 1, False, 0);
-    XFlush(peer);
+    XDragIn(peer, window, x1, y1, x2, y2);
 }
 
 void PointerOver(Display* peer, Window window, int x, int y)

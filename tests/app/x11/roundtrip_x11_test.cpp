@@ -270,18 +270,7 @@ public:
     User& operator=(const User&) = delete;
 
     // ---- Windows
-    std::set<Window> TopWindows()
-    {
-        std::set<Window> out;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &children, &n)) {
-            out.insert(children, children + n);
-            if (children != nullptr)
-                XFree(children);
-        }
-        return out;
-    }
+    std::set<Window> TopWindows() { return XTopWindows(peer); }
     bool Mapped(Window w) { return w != 0 && XViewable(peer, w); }
     std::string Name(Window w) { return XWindowName(peer, w); }
     // The mapped top window of that name among those that were not there
