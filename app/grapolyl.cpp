@@ -206,6 +206,32 @@ DPoint CGraPolyLine::GetCornerExit(int i) const
     return PointTowards(vertices[i].p, vertices[NextIndex(i)].p, c->GetLength());
 }
 
+namespace {
+
+DPoint DrawnTowards(const DPoint& corner, const DPoint& towards, double length)
+{
+    const double half = 0.5 * Distance(corner, towards);
+    return PointTowards(corner, towards, length > half ? half : length);
+}
+
+} // namespace
+
+DPoint CGraPolyLine::GetDrawnEntry(int i) const
+{
+    const CCornerDefRef c = GetVertexCorner(i);
+    if (c.IsInvalid())
+        return vertices[i].p;
+    return DrawnTowards(vertices[i].p, vertices[PrevIndex(i)].p, c->GetLength());
+}
+
+DPoint CGraPolyLine::GetDrawnExit(int i) const
+{
+    const CCornerDefRef c = GetVertexCorner(i);
+    if (c.IsInvalid())
+        return vertices[i].p;
+    return DrawnTowards(vertices[i].p, vertices[NextIndex(i)].p, c->GetLength());
+}
+
 void CGraPolyLine::RebuildCorners(const CCornerDefRef& model)
 {
     if (model.IsInvalid() || model->GetValue() == CCornerDef::SHARP) {
@@ -659,29 +685,29 @@ void CGraPolyLine::AppendPath(CGraPortRef& port) const
     // Without a vertex there is no outline (and nothing to close).
     if (count == 0)
         return;
-    DPoint c = GetCornerEntry(0);
+    DPoint c = GetDrawnEntry(0);
     for (int i = 0; i + 1 < count; i++) {
         const CCornerDefRef k = GetVertexCorner(i);
         if (k.IsValid()) {
-            const DPoint e = GetCornerExit(i);
+            const DPoint e = GetDrawnExit(i);
             const_cast<CGraPolyLine*>(this)->DrawCorner(port, c, e, vertices[i].p, k->GetLength(),
                                                         k->GetValue());
             c = e;
         }
-        const DPoint n = GetCornerEntry(i + 1);
+        const DPoint n = GetDrawnEntry(i + 1);
         port->DrawLine(c, n);
         c = n;
     }
     const int last = count - 1;
     const CCornerDefRef k = GetVertexCorner(last);
     if (k.IsValid()) {
-        const DPoint e = GetCornerExit(last);
+        const DPoint e = GetDrawnExit(last);
         const_cast<CGraPolyLine*>(this)->DrawCorner(port, c, e, vertices[last].p, k->GetLength(),
                                                     k->GetValue());
         c = e;
     }
     if (paint.IsClosed())
-        port->DrawLine(c, GetCornerEntry(0));
+        port->DrawLine(c, GetDrawnEntry(0));
 }
 
 bool CGraPolyLine::Draw(CGraPortRef& port, int flags)
@@ -693,8 +719,8 @@ bool CGraPolyLine::Draw(CGraPortRef& port, int flags)
         for (int i = 0; i < count; i++) {
             if (GetVertexCorner(i).IsInvalid())
                 continue;
-            port->DrawLine(vertices[i].p, GetCornerEntry(i));
-            port->DrawLine(vertices[i].p, GetCornerExit(i));
+            port->DrawLine(vertices[i].p, GetDrawnEntry(i));
+            port->DrawLine(vertices[i].p, GetDrawnExit(i));
         }
         if (count == 1)
             DrawVertexCross(port, vertices[0].p);

@@ -131,6 +131,10 @@ public:
     CCornerDefRef GetVertexCorner(int i) const;
     DPoint GetCornerEntry(int i) const;
     DPoint GetCornerExit(int i) const;
+    // The same as drawn: the corners at both ends of a side meet at most
+    // at its middle, whatever the length kept.
+    DPoint GetDrawnEntry(int i) const;
+    DPoint GetDrawnExit(int i) const;
     // Every vertex gets a copy of the corner, or none for an empty or
     // sharp corner.
     void RebuildCorners(const CCornerDefRef& corner);

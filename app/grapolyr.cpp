@@ -157,6 +157,15 @@ int CGraPolyReg::KindOf(const CCornerDefRef& corner)
     return corner.IsValid() ? corner->GetValue() : int(CCornerDef::SHARP);
 }
 
+double CGraPolyReg::DrawnInset(const DPoint& corner, const DPoint& towards, double inset)
+{
+    // The corners at both ends of a side meet at most at its middle: a
+    // larger inset would draw the cuts across each other and outside the
+    // shape.
+    const double half = 0.5 * Distance(corner, towards);
+    return inset > half ? half : inset;
+}
+
 DPoint CGraPolyReg::GetOuterCornerStart(int k) const
 {
     const DPoint c = GetOuterPoint(k);
@@ -165,7 +174,7 @@ DPoint CGraPolyReg::GetOuterCornerStart(int k) const
         return c;
     const DPoint m =
         IsStar() ? GetInnerPoint(PrevIndex(k)) : GetOuterPoint(PrevIndex(PrevIndex(k)));
-    return PointTowards(c, m, inset);
+    return PointTowards(c, m, DrawnInset(c, m, inset));
 }
 
 DPoint CGraPolyReg::GetOuterCornerEnd(int k) const
@@ -176,7 +185,7 @@ DPoint CGraPolyReg::GetOuterCornerEnd(int k) const
         return c;
     const DPoint m =
         IsStar() ? GetInnerPoint(NextIndex(k)) : GetOuterPoint(NextIndex(NextIndex(k)));
-    return PointTowards(c, m, inset);
+    return PointTowards(c, m, DrawnInset(c, m, inset));
 }
 
 DPoint CGraPolyReg::GetInnerCornerStart(int i) const
@@ -185,7 +194,8 @@ DPoint CGraPolyReg::GetInnerCornerStart(int i) const
     const double inset = InsetOf(inner);
     if (inset == 0.0 || KindOf(inner) == CCornerDef::SHARP)
         return c;
-    return PointTowards(c, GetOuterPoint(PrevIndex(i)), inset);
+    const DPoint m = GetOuterPoint(PrevIndex(i));
+    return PointTowards(c, m, DrawnInset(c, m, inset));
 }
 
 DPoint CGraPolyReg::GetInnerCornerEnd(int i) const
@@ -194,7 +204,8 @@ DPoint CGraPolyReg::GetInnerCornerEnd(int i) const
     const double inset = InsetOf(inner);
     if (inset == 0.0 || KindOf(inner) == CCornerDef::SHARP)
         return c;
-    return PointTowards(c, GetOuterPoint(NextIndex(i)), inset);
+    const DPoint m = GetOuterPoint(NextIndex(i));
+    return PointTowards(c, m, DrawnInset(c, m, inset));
 }
 
 // ---------------------------------------------------------------- handles and geometry

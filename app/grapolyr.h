@@ -114,7 +114,8 @@ public:
     int NextIndex(int k) const;
     int PrevIndex(int k) const;
     // Where the cut of a corner starts and ends; the corner itself when
-    // it is sharp or has no inset.
+    // it is sharp or has no inset. The inset drawn is at most half of
+    // each side (DrawnInset), whatever the inset kept.
     DPoint GetOuterCornerStart(int k) const;
     DPoint GetOuterCornerEnd(int k) const;
     DPoint GetInnerCornerStart(int i) const;
@@ -127,6 +128,7 @@ protected:
     void RestoreInstance(const ZuStorageRef& storage) override;
 
     static double InsetOf(const CCornerDefRef& corner);
+    static double DrawnInset(const DPoint& corner, const DPoint& towards, double inset);
     static int KindOf(const CCornerDefRef& corner);
     // The neighbour towards which the first outer corner is cut.
     DPoint FirstNeighbour() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "si/classfactory.h"
@@ -204,6 +205,22 @@ bool SameAsWritten(const DPoint& a, const DPoint& b)
         return std::fabs(u - v) <= 1e-6 + 1e-6 * m;
     };
     return near(a.x, b.x) && near(a.y, b.y);
+}
+
+// The largest radius whose arc touches both legs of the corner p0 p1 p2
+// within their lengths: the arc's tangent points lie r / tan(a / 2) from
+// the corner, a being the angle between the legs. A larger radius would
+// draw the arc beyond the legs, outside the shape they bound.
+double LargestCornerRadius(const DPoint& p0, const DPoint& p1, const DPoint& p2)
+{
+    const double ux = p0.x - p1.x, uy = p0.y - p1.y;
+    const double vx = p2.x - p1.x, vy = p2.y - p1.y;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    // tan(a / 2) = sin a / (1 + cos a); legs in one line have no bound.
+    const double below = lu * lv + (ux * vx + uy * vy);
+    if (!(below > 0.0))
+        return std::numeric_limits<double>::infinity();
+    return Min(lu, lv) * std::fabs(ux * vy - uy * vx) / below;
 }
 
 bool SameTransform(const CGraTransform& a, const CGraTransform& b)
@@ -1255,7 +1272,8 @@ bool CGraPort::DrawRoundCorner(const DPoint& p0, const DPoint& p1, const DPoint&
         } else {
             PutPoint(p1);
             PutPoint(p2);
-            PutReal(r);
+            const double largest = LargestCornerRadius(p0, p1, p2);
+            PutReal(r > largest ? largest : r);
             Put("arct");
         }
         PutPoint(p2);
@@ -2096,9 +2114,16 @@ void CGraPort::Reencode(const char* name)
     Put("begin");
     Put("{1 index /FID ne {def } {pop pop } ifelse }");
     Put("forall");
-    Put("/Encoding");
-    Put("ISOLatin1Encoding");
-    Put("def");
+    // A text font takes the Latin-1 vector with the hyphen, not the minus,
+    // at the place of "-" (the vector's other places as they are), so that
+    // a typed hyphen is drawn and read back as one. A symbolic font (its
+    // own encoding is not the standard one) keeps its encoding: the Latin-1
+    // names are glyphs it does not have.
+    Put("Encoding");
+    Put("StandardEncoding");
+    Put("eq");
+    Put("{/Encoding ISOLatin1Encoding dup length array copy dup 45 /hyphen put def }");
+    Put("if");
     Put("currentdict");
     Put("end");
     PutFontName(name, "-ISOLatin1");

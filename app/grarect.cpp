@@ -141,12 +141,21 @@ bool CGraRect::HasCutCorners() const
            corner->GetValue() != CCornerDef::SHARP;
 }
 
+double CGraRect::DrawnInset() const
+{
+    // Two corners of one side meet at most at its middle: a larger inset
+    // would draw the cuts across each other and outside the rectangle.
+    const double half = 0.5 * Min(Abs(q.x - p.x), Abs(q.y - p.y));
+    const double inset = Inset();
+    return inset > half ? half : inset;
+}
+
 DPoint CGraRect::GetCornerStart(int i) const
 {
     const DPoint c = GetCorner(i);
     if (Inset() == 0.0)
         return c;
-    return PointTowards(c, GetCorner(i + 3), Inset());
+    return PointTowards(c, GetCorner(i + 3), DrawnInset());
 }
 
 DPoint CGraRect::GetCornerEnd(int i) const
@@ -154,7 +163,7 @@ DPoint CGraRect::GetCornerEnd(int i) const
     const DPoint c = GetCorner(i);
     if (Inset() == 0.0)
         return c;
-    return PointTowards(c, GetCorner(i + 1), Inset());
+    return PointTowards(c, GetCorner(i + 1), DrawnInset());
 }
 
 // ---------------------------------------------------------------- handles and geometry

@@ -98,7 +98,9 @@ public:
     // Corner i (0 to 3) on the page.
     DPoint GetCorner(int i) const;
     // Where the cut of corner i starts (towards the previous corner) and
-    // ends (towards the next); the corner itself without an inset.
+    // ends (towards the next); the corner itself without an inset. The
+    // inset drawn is at most half the shorter side (DrawnInset), whatever
+    // the inset kept.
     DPoint GetCornerStart(int i) const;
     DPoint GetCornerEnd(int i) const;
     // The closed outline, corner by corner, from c0.
@@ -112,6 +114,7 @@ protected:
     // inset.
     bool HasCutCorners() const;
     double Inset() const;
+    double DrawnInset() const;
     // The stroke and fill definitions.
     GraPaint Paint() const;
 

@@ -11,8 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // A context that keeps what it is sent and runs nothing.
 ZU_HANDLE(CaptureContext, GSContext)
@@ -197,5 +200,124 @@ void BM_BareInterpreterFancyStroke(benchmark::State& state)
     state.counters["bytes"] = double(text.size());
 }
 BENCHMARK(BM_BareInterpreterFancyStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 64,000 filled and stroked rectangles, each in its own colour, and a
+// label on every sixteenth, written by the port without a target (the text
+// is made and dropped), beside a plain formatted write of the same bytes:
+// each number with snprintf("%f "), each other token copied, into a buffer
+// of the port's size.
+const int kRectangles = 64000;
+
+void DrawRectangles(const CGraPortRef& port, const CColorDefRef& fill)
+{
+    static const char label[] = "Saint-\xc9tienne";
+    for (int i = 0; i < kRectangles; i++) {
+        fill->SetRGB((i % 256) / 255.0, ((i * 7) % 256) / 255.0, ((i * 13) % 256) / 255.0);
+        const double x = (i % 400) * 1.4875 + 0.25, y = (i / 400) * 5.2625 + 0.125;
+        const DPoint a{x, y}, b{x + 1.2, y}, c{x + 1.2, y + 4.75}, d{x, y + 4.75};
+        port->BeginPath();
+        port->DrawLine(a, b);
+        port->DrawLine(b, c);
+        port->DrawLine(c, d);
+        port->DrawLine(d, a);
+        port->EndPath(true, true, true);
+        if (i % 16 == 0)
+            port->DrawText(DPoint{x, y - 1.0}, 0.0, label, int(sizeof label - 1));
+    }
+}
+
+Scene MakeRectangles(const GSContextRef& target)
+{
+    Scene s = MakeScene(target);
+    s.port->InitGraphics();
+    return s;
+}
+
+// The port's text cut into what a plain write would do: a number written
+// with "%f" or a run of other bytes copied, each with the separator after.
+struct Piece {
+    bool number;
+    double value;
+    std::string bytes; // the other bytes, or the separator after the number
+};
+
+std::vector<Piece> Pieces(const std::string& text)
+{
+    std::vector<Piece> pieces;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
+            end++;
+        const std::string token = text.substr(at, end - at);
+        const std::string separator = end < text.size() ? text.substr(end, 1) : "";
+        char* stop = nullptr;
+        const double value = token.empty() ? 0.0 : std::strtod(token.c_str(), &stop);
+        if (!token.empty() && *stop == '\0' && token.find('.') != std::string::npos)
+            pieces.push_back(Piece{true, value, separator});
+        else if (!pieces.empty() && !pieces.back().number)
+            pieces.back().bytes += token + separator;
+        else
+            pieces.push_back(Piece{false, 0.0, token + separator});
+        at = end + 1;
+    }
+    return pieces;
+}
+
+// Writes the pieces into a buffer of the port's size, emptied when full;
+// the number of bytes written.
+size_t WritePieces(const std::vector<Piece>& pieces, std::string* copy)
+{
+    static char buffer[CGraPort::BUFFER_LIMIT + 512];
+    size_t length = 0, total = 0;
+    for (const Piece& p : pieces) {
+        if (length + 512 + p.bytes.size() >= sizeof buffer) {
+            if (copy)
+                copy->append(buffer, length);
+            total += length;
+            length = 0;
+        }
+        if (p.number)
+            length += size_t(std::snprintf(buffer + length, 400, "%f", p.value));
+        std::memcpy(buffer + length, p.bytes.data(), p.bytes.size());
+        length += p.bytes.size();
+    }
+    if (copy)
+        copy->append(buffer, length);
+    benchmark::DoNotOptimize(buffer);
+    return total + length;
+}
+
+void BM_PortWritesRectangles(benchmark::State& state)
+{
+    Scene s = MakeRectangles(GSContextRef());
+    for (auto _ : state)
+        DrawRectangles(s.port, s.fill);
+    state.SetItemsProcessed(state.iterations() * kRectangles);
+}
+BENCHMARK(BM_PortWritesRectangles)->Unit(benchmark::kMillisecond);
+
+void BM_FormattedWriteOfTheSameBytes(benchmark::State& state)
+{
+    CaptureContextRef capture = Make<CaptureContextRef>();
+    Scene recorded = MakeRectangles(capture);
+    DrawRectangles(recorded.port, recorded.fill);
+    // After the first round the state is written only where it changes:
+    // the text of a second round is what every round writes.
+    capture->captured.clear();
+    DrawRectangles(recorded.port, recorded.fill);
+    const std::vector<Piece> pieces = Pieces(capture->captured);
+    std::string copy;
+    WritePieces(pieces, &copy);
+    if (copy != capture->captured) {
+        state.SkipWithError("not the same bytes");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WritePieces(pieces, nullptr));
+    state.SetItemsProcessed(state.iterations() * kRectangles);
+    state.counters["bytes"] = double(copy.size());
+}
+BENCHMARK(BM_FormattedWriteOfTheSameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace

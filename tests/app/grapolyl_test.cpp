@@ -439,6 +439,27 @@ TEST_F(CGraPolyLineTest, BoxAndHitsInTheInterpreter)
     EXPECT_EQ(-1, sq->HitTestSegment(port, P(30, 10), 1.0, 0));
 }
 
+// Corners longer than half their sides are drawn with half of them: the
+// fill and the box stay within the polygon's vertices.
+TEST_F(CGraPolyLineTest, LargeCornersStayInsideThePolygon)
+{
+    for (int kind : {112, 113, 111}) {
+        for (double length : {30.0, 1000.0}) {
+            SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(length));
+            Live(100, 100);
+            CGraPolyLineRef sq = Poly({P(30, 30), P(70, 30), P(70, 70), P(30, 70)}, true);
+            sq->SetDefinition(30, Corner(kind, length));
+            sq->SetDefinition(25, Colour(0, 0, 0));
+            ASSERT_TRUE(sq->UpdateBoundingBox(port));
+            ExpectBox(sq->GetBoundingBox(), 30, 30, 70, 70, 1.0);
+            ASSERT_TRUE(sq->Draw(port, 7));
+            const Ink ink = InkAround(DRect{29, 29, 70, 70});
+            EXPECT_EQ(0, ink.outside);
+            EXPECT_GT(ink.inside, 200);
+        }
+    }
+}
+
 TEST_F(CGraPolyLineTest, CopyAndStoredRecord)
 {
     CGraPolyLineRef sq = Square();

@@ -622,6 +622,42 @@ TEST_F(CGraPolyRegTest, TheBoxCoversTheJoinsAndTheShadow)
     EXPECT_NEAR(without.x2 + 3, box.x2, 1.0);
 }
 
+// Corners whose inset passes half their sides are drawn with half of
+// them: a hexagon and a star, rounded, stay within their vertices' box,
+// and so does their own box.
+TEST_F(CGraPolyRegTest, LargeCornersStayInsideTheShape)
+{
+    for (bool star : {false, true}) {
+        for (int kind : {112, 111}) {
+            SCOPED_TRACE(std::to_string(star) + " " + std::to_string(kind));
+            Live(100, 100);
+            CGraPolyRegRef r = Poly(star ? 5 : 6, star, 0.5, P(50, 50), P(50, 80));
+            r->SetDefinition(30, Corner(kind, 1000.0));
+            r->SetDefinition(31, Corner(kind, 1000.0));
+            r->SetDefinition(25, Colour(0, 0, 0));
+            // The box of the vertices, with the stroke's half width.
+            DRect vertices = {50, 50, 50, 50};
+            for (int k = 0; k < 2 * (star ? 5 : 6); k += 2) {
+                const DPoint v = r->GetOuterPoint(k);
+                vertices = DRect{Min(vertices.x1, v.x), Min(vertices.y1, v.y),
+                                 Max(vertices.x2, v.x), Max(vertices.y2, v.y)};
+            }
+            ASSERT_TRUE(r->UpdateBoundingBox(port));
+            const DRect box = r->GetBoundingBox();
+            EXPECT_GE(box.x1, vertices.x1 - 1.0);
+            EXPECT_GE(box.y1, vertices.y1 - 1.0);
+            EXPECT_LE(box.x2, vertices.x2 + 1.0);
+            EXPECT_LE(box.y2, vertices.y2 + 1.0);
+            ASSERT_TRUE(r->Draw(port, 7));
+            const Ink ink = InkAround(
+                DRect{vertices.x1 - 1.0, vertices.y1 - 1.0, vertices.x2 + 1.0, vertices.y2});
+            EXPECT_EQ(0, ink.outside);
+            EXPECT_GT(ink.inside, 200);
+            EXPECT_EQ(1000.0, Value(r, 6));
+        }
+    }
+}
+
 TEST_F(CGraPolyRegTest, HitsInTheInterpreter)
 {
     Live(100, 100);

@@ -772,6 +772,24 @@ TEST_F(CGraPortTest, PaintingShapes)
          [](const CGraPortRef& p) { return p->DrawRoundCorner(P(0, 0), P(10, 0), P(10, 10), 3); },
          "0.000000 0.000000 moveto 10.000000 0.000000 10.000000 10.000000 3.000000 arct "
          "10.000000 10.000000 lineto stroke \n"},
+        // A radius larger than the legs allow is drawn as the largest whose
+        // arc touches both legs within them: r / tan(a / 2) from the corner.
+        {"round corner larger than its legs",
+         [](const CGraPortRef& p) {
+             return p->DrawRoundCorner(P(0, 0), P(10, 0), P(10, 10), 1000);
+         },
+         "0.000000 0.000000 moveto 10.000000 0.000000 10.000000 10.000000 10.000000 arct "
+         "10.000000 10.000000 lineto stroke \n"},
+        {"round corner with a short leg",
+         [](const CGraPortRef& p) { return p->DrawRoundCorner(P(0, 0), P(10, 0), P(10, 4), 5); },
+         "0.000000 0.000000 moveto 10.000000 0.000000 10.000000 4.000000 4.000000 arct "
+         "10.000000 4.000000 lineto stroke \n"},
+        {"round corner of sixty degrees",
+         [](const CGraPortRef& p) {
+             return p->DrawRoundCorner(P(0, 0), P(10, 0), P(5, 8.660254037844386), 6);
+         },
+         "0.000000 0.000000 moveto 10.000000 0.000000 5.000000 8.660254 5.773503 arct "
+         "5.000000 8.660254 lineto stroke \n"},
     };
     for (const Case& c : cases) {
         Recorded r = Record();
@@ -1916,7 +1934,8 @@ TEST_F(CGraPortTest, TextSelectsReencodedFonts)
     EXPECT_NE(
         all.find(
             "/Helvetica findfont dup length dict begin {1 index /FID ne {def } {pop pop } ifelse } "
-            "forall /Encoding ISOLatin1Encoding def currentdict end /Helvetica-ISOLatin1 exch "
+            "forall Encoding StandardEncoding eq {/Encoding ISOLatin1Encoding dup length array "
+            "copy dup 45 /hyphen put def } if currentdict end /Helvetica-ISOLatin1 exch "
             "definefont pop /Helvetica-ISOLatin1 [14.400000 0.000000 1.200000 12.000000 0.000000 "
             "0.000000 ] selectfont "),
         std::string::npos)
@@ -2062,6 +2081,62 @@ TEST_F(CGraPortLiveTest, TextInTheInterpreter)
     for (unsigned i = 0; names->Get(i, item); i++)
         helvetica = helvetica || std::string(ZuStringRef(item)->AccessLatin()) == "Helvetica";
     EXPECT_TRUE(helvetica);
+}
+
+// A typed "-" is the hyphen: the text device of the interpreter reads the
+// port's PostScript back as U+002D (the minus would be U+2212).
+TEST_F(CGraPortTest, HyphensAreReadBackAsHyphens)
+{
+    Recorded r = Record();
+    r.port->SetFont(Font("Helvetica", 12));
+    ASSERT_TRUE(r.port->DrawText(P(10, 10), 0.0, "Saint-\xc9tienne", 13));
+    ScratchDir dir;
+    const std::string ps = dir.Path() + "/text.ps";
+    const std::string txt = dir.Path() + "/text.txt";
+    {
+        std::ofstream out(ps);
+        out << r.context->All() << "showpage\n";
+    }
+    const std::string command =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=" + txt + " " + ps +
+        " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(txt, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Saint-\xc3\x89tienne"), std::string::npos) << text;
+}
+
+// The ink of "-" is a hyphen's, about half as wide as a minus; texts in the
+// symbolic fonts draw their own glyphs, where the Latin-1 names have none.
+TEST_F(CGraPortLiveTest, HyphensAndSymbolFontsLeaveTheirInk)
+{
+    Start(120, 60);
+    port->SetPenColor(Rgb(0, 0, 0));
+    port->SetFont(Font("Helvetica", 50));
+    ASSERT_TRUE(port->DrawText(P(10, 20), 0.0, "-", 1));
+    int columns = 0;
+    for (int x = 0; x < w; x++) {
+        bool inked = false;
+        for (int y = 0; y < h; y++)
+            inked = inked || Dark(x, y);
+        columns += inked;
+    }
+    // Helvetica's hyphen is 0.245 of the size wide, its minus 0.506.
+    EXPECT_GE(columns, 10);
+    EXPECT_LE(columns, 15);
+
+    for (const char* name : {"Dingbats", "Symbol", "ZapfDingbats", "Helvetica"}) {
+        SCOPED_TRACE(name);
+        Start(200, 40);
+        port->SetPenColor(Rgb(0, 0, 0));
+        port->SetFont(Font(name, 20));
+        ASSERT_TRUE(port->DrawText(P(5, 10), 0.0, "abcdefgh", 8));
+        int dark = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                dark += Dark(x, y);
+        EXPECT_GT(dark, 300);
+    }
 }
 
 // ---- Brushes and fancy strokes

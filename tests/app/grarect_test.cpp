@@ -225,7 +225,7 @@ TEST_F(CGraRectTest, OutlineModesDrawTheLegsThenTheUnfilledOutline)
 
 TEST_F(CGraRectTest, BevelledCornersAreOneSubpath)
 {
-    // Cuts larger than the side pass each other: drawn as they come.
+    // Cuts larger than half the side meet at its middle: still one path.
     for (double inset : {1.0, 4.0}) {
         CGraRectRef r = Rect(P(0, 0), P(10, 6));
         r->SetDefinition(30, Corner(111, inset));
@@ -544,6 +544,32 @@ TEST_F(CGraRectTest, TheBoxCoversTheStrokeAndTheShadow)
     box = r->GetBoundingBox();
     EXPECT_NEAR(47, box.x2, 1.0);
     EXPECT_NEAR(3, box.y1, 1.0);
+}
+
+// Corners whose inset passes half the shorter side are drawn with half of
+// it: the fill, the box and the hits stay within the rectangle, and the
+// inset is kept as typed.
+TEST_F(CGraRectTest, LargeCornersStayInsideTheRectangle)
+{
+    for (int kind : {112, 113, 111, 114}) {
+        for (double inset : {30.0, 100.0, 1000.0}) {
+            SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(inset));
+            Live(100, 100);
+            CGraRectRef r = Rect(P(30, 30), P(70, 70));
+            r->SetDefinition(30, Corner(kind, inset));
+            r->SetDefinition(25, Colour(0, 0, 0));
+            ASSERT_TRUE(r->UpdateBoundingBox(port));
+            const DRect box = r->GetBoundingBox();
+            ExpectBox(box, 30, 30, 70, 70, 1.0);
+            ASSERT_TRUE(r->Draw(port, 7));
+            const Ink ink = InkAround(DRect{29, 29, 70, 70});
+            EXPECT_EQ(0, ink.outside);
+            // Four notches to the middle leave only their strokes.
+            EXPECT_GT(ink.inside, kind == 114 ? 40 : 200);
+            EXPECT_FALSE(r->HitTest(port, P(85, 50), 1.0, 1));
+            EXPECT_EQ(inset, Inset(r));
+        }
+    }
 }
 
 TEST_F(CGraRectTest, HitsInTheInterpreter)

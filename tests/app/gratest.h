@@ -72,6 +72,13 @@ protected:
     // A port drawing into a white display of the real interpreter at the
     // given number of pixels per unit.
     void Live(int width, int height, double scale = 1.0);
+    // The pixels of the live display that are not white, inside the box
+    // (in pixels, edges included) and outside it.
+    struct Ink {
+        int inside = 0;
+        int outside = 0;
+    };
+    Ink InkAround(const DRect& box);
 
     // "printobject" answers of the interpreter.
     static std::string BoolAnswer(bool value);

@@ -88,6 +88,30 @@ void GraTest::Live(int width, int height, double scale)
     port->SetTransform(t);
 }
 
+GraTest::Ink GraTest::InkAround(const DRect& box)
+{
+    Ink ink;
+    display->ReadBack();
+    const unsigned char* pixels = display->RetBuffer();
+    uint32_t uw = 0, uh = 0;
+    display->GetSize(uw, uh);
+    const int w = int(uw), h = int(uh);
+    if (!pixels)
+        return ink;
+    for (int y = 0; y < h; y++) {
+        // The buffer's first row is the top one.
+        const unsigned char* row = pixels + size_t(h - 1 - y) * display->RetRowBytes();
+        for (int x = 0; x < w; x++) {
+            const unsigned char* p = row + 3 * x;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            const bool in = x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2;
+            (in ? ink.inside : ink.outside)++;
+        }
+    }
+    return ink;
+}
+
 namespace {
 
 // One value of "printobject": the header and one 8-byte object.
