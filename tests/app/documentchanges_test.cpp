@@ -105,7 +105,7 @@ TEST_F(DocumentChangesTest, EveryEditorOfAStoredFieldMarksTheDocumentAndNouveauA
         {"orientation", 0, nullptr, [&] { ClickView(Format()->RetLandscapeSwitch(), 6); }},
         {"typed width", 0, nullptr, [&] { TypeInto(Format()->RetWidthEntry(), "300"); }},
         {"guide made on the ruler", 0, nullptr, [&] { RulerDrag(40, 8); }},
-        {"guide moved on the ruler", 0, [&] { RulerDrag(0, 8); }, [&] { RulerDrag(60, 8); }},
+        {"guide moved on the ruler", 2, [&] { RulerDrag(0, 8); }, [&] { RulerDrag(60, 8); }},
         {"guide made in the tab", 2, nullptr,
          [&] {
              TypeInto(Guides()->RetPosition(), "40");

@@ -464,10 +464,10 @@ TEST_F(SetupDlgTest, OddValuesReadFromAFileAreShownClampedAndNotWrittenBack)
 TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
 {
     Open();
-    // A drawing in centimetres with a vertical guide, stored and opened as a
+    // A drawing in centimetres with a horizontal guide, stored and opened as a
     // user opens it, while the window shows millimetres.
     Doc()->SetUnit(0, 24);
-    Doc()->AddGuide(false, 114.17);
+    Doc()->AddGuide(true, 114.17);
     const std::string path = ::testing::TempDir() + "centimetres.lumbra";
     ASSERT_TRUE(Doc()->WriteFile(ZuStringRef(path.c_str())));
     View()->NewDocument();
@@ -512,7 +512,8 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(r.entry->GetUnit(), 23);
-        if (r.millimetres != nullptr)
+        if (r.millimetres != nullptr) {
             EXPECT_EQ(Text(r.entry->RetText()), r.millimetres);
+        }
     }
 }
