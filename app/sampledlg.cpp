@@ -724,8 +724,6 @@ bool CSampleDlg::OpenFile()
         CPageView::ShowSampleOpenFailure(name);
         return false;
     }
-    // The lists read are the document's now: they are saved with it.
-    SetDocumentModified();
     current_list = document->GetSampleList(SampleKindTable[current_kind].list);
     const int current = current_list.IsValid() ? current_list->GetCurrent() : -1;
     FillList();
