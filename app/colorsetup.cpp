@@ -188,7 +188,11 @@ void CColorSetup::StoreSquareColor(const CColorDefRef& colour)
     // whatever other element had the same colour.
     CColorDefRef fresh = ZuNew<CColorDef>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
     fresh->SetRGB(c.RealRed(), c.RealGreen(), c.RealBlue());
+    // The point put back where it stood leaves the colour as it was.
+    if (colour->IsEqualAll(CDefRef(fresh)))
+        return;
     colour->CopyFrom(CDefRef(fresh));
+    MarkDocumentChanged();
 }
 
 void CColorSetup::RenderPage()

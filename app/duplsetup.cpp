@@ -104,7 +104,7 @@ bool CDuplSetup::OnEditStepX()
 {
     if (!ready || document.IsInvalid() || offset_x.IsInvalid())
         return false;
-    document->SetDuplicationOffset(offset_x->GetValue(), document->GetDuplicationOffsetY());
+    SetOffset(offset_x->GetValue(), document->GetDuplicationOffsetY());
     return true;
 }
 
@@ -112,8 +112,16 @@ bool CDuplSetup::OnEditStepY()
 {
     if (!ready || document.IsInvalid() || offset_y.IsInvalid())
         return false;
-    document->SetDuplicationOffset(document->GetDuplicationOffsetX(), offset_y->GetValue());
+    SetOffset(document->GetDuplicationOffsetX(), offset_y->GetValue());
     return true;
+}
+
+void CDuplSetup::SetOffset(double x, double y)
+{
+    if (x == document->GetDuplicationOffsetX() && y == document->GetDuplicationOffsetY())
+        return;
+    document->SetDuplicationOffset(x, y);
+    MarkDocumentChanged();
 }
 
 bool CDuplSetup::OnSwitchReticule()

@@ -33,6 +33,9 @@ public:
     const ZuSwitchRef& RetAfterSwitch() const { return after_switch; }
 
 private:
+    // Gives the document the offset; a new one marks it changed.
+    void SetOffset(double x, double y);
+
     bool ready = true;
     CTextLineArrowRef offset_x;
     CTextLineArrowRef offset_y;

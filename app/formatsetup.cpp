@@ -155,11 +155,19 @@ void CFormatSetup::RedrawPage()
     RedrawPageView(true);
 }
 
+void CFormatSetup::SetPageSize(double width, double height)
+{
+    if (width == document->GetPageWidth() && height == document->GetPageHeight())
+        return;
+    document->SetPageSize(width, height);
+    MarkDocumentChanged();
+}
+
 bool CFormatSetup::OnEditWidth()
 {
     if (!ready || document.IsInvalid() || width_entry.IsInvalid())
         return false;
-    document->SetPageSize(width_entry->GetValue(), document->GetPageHeight());
+    SetPageSize(width_entry->GetValue(), document->GetPageHeight());
     ShowFormat();
     ShowPortrait();
     ShowLandscape();
@@ -171,7 +179,7 @@ bool CFormatSetup::OnEditHeight()
 {
     if (!ready || document.IsInvalid() || height_entry.IsInvalid())
         return false;
-    document->SetPageSize(document->GetPageWidth(), height_entry->GetValue());
+    SetPageSize(document->GetPageWidth(), height_entry->GetValue());
     ShowFormat();
     ShowPortrait();
     ShowLandscape();
@@ -191,9 +199,9 @@ bool CFormatSetup::OnScrollList()
         return false;
     const PageFormat& f = PageFormatTable[row];
     if (document->GetPageWidth() < document->GetPageHeight())
-        document->SetPageSize(f.width, f.height);
+        SetPageSize(f.width, f.height);
     else
-        document->SetPageSize(f.height, f.width);
+        SetPageSize(f.height, f.width);
     ShowAfterSwap();
     return true;
 }
@@ -213,7 +221,7 @@ bool CFormatSetup::OnPortrait()
         return false;
     const double w = document->GetPageWidth(), h = document->GetPageHeight();
     if (w > h) {
-        document->SetPageSize(h, w);
+        SetPageSize(h, w);
         ShowAfterSwap();
         return true;
     }
@@ -230,7 +238,7 @@ bool CFormatSetup::OnLandscape()
         return false;
     const double w = document->GetPageWidth(), h = document->GetPageHeight();
     if (w < h) {
-        document->SetPageSize(h, w);
+        SetPageSize(h, w);
         ShowAfterSwap();
         return true;
     }

@@ -55,6 +55,8 @@ private:
     void ShowLandscape();
     void ShowAfterSwap();
     void RedrawPage();
+    // Gives the document the page size; a new size marks it changed.
+    void SetPageSize(double width, double height);
 
     bool ready = true;
     CTextLineArrowRef width_entry;

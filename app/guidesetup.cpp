@@ -275,8 +275,12 @@ bool CGuideSetup::OnEditPosition()
     if (document.IsInvalid() || position.IsInvalid())
         return false;
     int index = Selected();
-    if (index >= 0)
+    if (index >= 0) {
+        const double before = document->GetGuide(horizontal, index);
         index = document->SetGuide(horizontal, index, position->GetValue());
+        if (document->GetGuide(horizontal, index) != before)
+            MarkDocumentChanged();
+    }
     RebuildList();
     SelectRow(index);
     EnableButtons();
@@ -290,6 +294,8 @@ bool CGuideSetup::OnButtonCreate()
     if (document.IsInvalid() || position.IsInvalid())
         return false;
     const int index = document->AddGuide(horizontal, position->GetValue());
+    if (index >= 0)
+        MarkDocumentChanged();
     RebuildList();
     SelectRow(index);
     EnableButtons();
@@ -313,6 +319,7 @@ bool CGuideSetup::OnButtonDelete()
     if (selected < 0)
         return false;
     document->RemoveGuide(horizontal, selected);
+    MarkDocumentChanged();
     const int count = Count();
     const int index = selected < count - 1 ? selected : count - 1;
     // The current guide is the one deleted: none while the list is empty.

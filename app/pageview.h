@@ -604,6 +604,8 @@ private:
     // (app/pageview.cpp).
     static void TellUser(const char* text, unsigned type);
     void TakeDocument(const CDocumentRef& doc);
+    // Everything that shows lengths takes the main unit of the document.
+    void FollowDocumentUnit();
     static void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);
     // The view settings of a new document.
     static void ApplyNewViewSettings(const CViewRef& v);

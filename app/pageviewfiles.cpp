@@ -453,6 +453,7 @@ void CPageView::TakeDocument(const CDocumentRef& doc)
         app->SetDocument(doc);
     if (selection.IsValid())
         selection->ClearUndo();
+    FollowDocumentUnit();
     // The page and layer shown are those of the document that went: the
     // new one is shown from its first page and layer, and the render, the
     // palettes and the status line all take them before anything is drawn.
@@ -464,6 +465,15 @@ void CPageView::TakeDocument(const CDocumentRef& doc)
     }
     UpdateStatus();
     ShowCoordinates(DPoint{0.0, 0.0}, false);
+}
+
+void CPageView::FollowDocumentUnit()
+{
+    // The entries, lists and rulers show lengths in the main unit of the
+    // document they were last told of: the new document may count in
+    // another.
+    if (document.IsValid())
+        document->NotifyChangeUnit(document->GetUnit(0));
 }
 
 bool CPageView::NewDocument()
@@ -482,6 +492,7 @@ bool CPageView::NewDocument()
     }
     fileName = ZuStringRef();
     InitDocumentTree();
+    FollowDocumentUnit();
     ApplyNewViewSettings(viewSettings);
     RefreshTool();
     UpdateStatus();

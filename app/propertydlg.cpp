@@ -34,6 +34,7 @@ ZU_EXPORT_OBSERVER(CPropertyDlg, OnTextEnter)
 ZU_EXPORT_OBSERVER(CPropertyDlg, OnTextLeave)
 ZU_EXPORT_OBSERVER(CPropertyDlg, OnFocusEnter)
 ZU_EXPORT_OBSERVER(CPropertyDlg, OnFocusLeave)
+ZU_EXPORT_OBSERVER(CPropertyDlg, OnTextCommit)
 ZU_EXPORT_OBSERVER(CPropertyDlg, OnClickSwitch)
 ZU_EXPORT_OBSERVER(CPropertyDlg, OnRadioOper)
 ZU_EXPORT_OBSERVER(CPropertyDlg, OnSwitchOper)
@@ -258,6 +259,9 @@ bool CPropertyDlg::UpdateSelection(CGraObjectRef object, int count)
 {
     if (window.IsInvalid())
         return false;
+    // Rows taken out of the window give up the keyboard: what they commit
+    // then is no user's.
+    building = true;
     double w = 0, h = 0;
     window->GetSize(w, h);
     only_one_row = -1;
@@ -353,6 +357,7 @@ bool CPropertyDlg::UpdateSelection(CGraObjectRef object, int count)
     }
     window->SetTitle(ZuStringRef(title.c_str()));
     window->Display(true);
+    building = false;
     return true;
 }
 
@@ -436,6 +441,7 @@ void CPropertyDlg::BuildRow(int row, const DPoint& p, int row_flags, int unit, d
         entry->AttachObserver(self, ZuResponder::notify_became_main, ZuAtomRef("OnFocusEnter"), 0);
         entry->AttachObserver(self, ZuResponder::notify_resigned_main, ZuAtomRef("OnFocusLeave"),
                               0);
+        entry->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnTextCommit"), 0);
     }
     Place entry_place;
     entry_place.left = p.x + switch_width + label_width;
@@ -491,7 +497,10 @@ bool CPropertyDlg::UpdateValues(CGraObjectRef object, int skip)
         if (n > ROWS)
             n = ROWS;
         for (int i = 0; i < n; ++i) {
-            if (i == skip || entries[i].IsInvalid())
+            if (entries[i].IsInvalid())
+                continue;
+            FollowRange(object, i);
+            if (i == skip)
                 continue;
             double value = 0.0;
             // A damaged drawing may hold values that are no numbers: they
@@ -519,6 +528,25 @@ bool CPropertyDlg::UpdateValues(CGraObjectRef object, int skip)
     }
     ready = true;
     return true;
+}
+
+void CPropertyDlg::FollowRange(const CGraObjectRef& object, int row)
+{
+    // What the object accepts may change with its other values (a point
+    // kept on the page by the object's size): the limits and the tip the
+    // entry shows follow.
+    double minimum = minimums[row], maximum = maximums[row];
+    if (!object->GetPropertyRange(row, minimum, maximum) ||
+        (minimum == minimums[row] && maximum == maximums[row]))
+        return;
+    minimums[row] = minimum;
+    maximums[row] = maximum;
+    const CTextLineArrowRef& entry = entries[row];
+    entry->SetMin(minimum);
+    entry->SetMax(maximum);
+    ZuStringRef description;
+    object->GetPropertyDescription(row, description);
+    entry->SetToolTip(description.IsValid() ? description : ZuStringRef(""));
 }
 
 int CPropertyDlg::RowOfControl(const ZuObjectRef& control) const
@@ -580,6 +608,18 @@ bool CPropertyDlg::OnFocusEnter(const ZuObjectRef& source, unsigned id)
 bool CPropertyDlg::OnFocusLeave(const ZuObjectRef& source, unsigned id)
 {
     return OnTextLeave(source, id);
+}
+
+bool CPropertyDlg::OnTextCommit(const ZuObjectRef& source, unsigned)
+{
+    const int i = RowOfControl(source);
+    if (i < 0 || entries[i].IsInvalid())
+        return false;
+    // The row shows what the selection holds now, which differs from the
+    // typed text when the value was refused or held at a limit.
+    if (!building && ready && select_object.IsValid())
+        select_object->UpdatePropertyValues(-1);
+    return true;
 }
 
 bool CPropertyDlg::OnClickSwitch(const ZuObjectRef& source, unsigned)

@@ -9,7 +9,10 @@
 // read back through RetModification; entering and leaving rows and
 // switching highlights report "property.notify_Redraw", and the page view
 // then highlights the handles of the rows in RetHiliteMask. Nothing is
-// reported while the dialog writes its own values.
+// reported while the dialog writes its own values. While a row is typed in
+// its text stays as typed; Return or leaving the row shows what the
+// selection holds, and each row's limits and tip follow the range the
+// object accepts.
 //
 // At most 30 rows are shown, whatever count an object claims, and a value
 // that is infinite or not a number shows as an empty, disabled row.
@@ -70,6 +73,8 @@ public:
     bool OnTextLeave(const ZuObjectRef& source, unsigned id);
     bool OnFocusEnter(const ZuObjectRef& source, unsigned id);
     bool OnFocusLeave(const ZuObjectRef& source, unsigned id);
+    // Return in a row or leaving it: the rows show the selection's values.
+    bool OnTextCommit(const ZuObjectRef& source, unsigned id);
     bool OnClickSwitch(const ZuObjectRef& source, unsigned id);
     bool OnRadioOper(const ZuObjectRef& source, unsigned id);
     bool OnSwitchOper(const ZuObjectRef& source, unsigned id);
@@ -130,6 +135,8 @@ private:
     void PlaceSeparator(int row, const DPoint& origin, const DPoint& size, int flags);
     void PlaceOnlyOne(const DPoint& p);
     void EnableRow(int row, bool enabled);
+    // The row's limits and tip from the object's range, when it changed.
+    void FollowRange(const CGraObjectRef& object, int row);
     int RowOfControl(const ZuObjectRef& control) const;
     void Report(const ZuAtomRef& what);
 
@@ -138,6 +145,8 @@ private:
     CSelectObjectRef select_object;
     CViewRef view_settings;
     bool ready = true;
+    // True while UpdateSelection lays the rows out.
+    bool building = false;
     int switch_width = 20;
     int label_width = 80;
     int entry_width = 76;

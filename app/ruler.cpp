@@ -304,6 +304,8 @@ void CRuler::ButtonPress(const ZuEventRef& event)
     if (pageView.IsInvalid() || event.IsInvalid())
         return;
     const DPoint p = PointerPoint(event);
+    pressed = true;
+    pressGuides = ShownGuides();
     draggedGuide = HitGuide(p);
     if (draggedGuide == -1 && document.IsValid()) {
         draggedGuide = vertical ? document->AddGuide(true, p.y + document->GetPageHeight() / 2.0)
@@ -337,16 +339,31 @@ void CRuler::ButtonRelease(const ZuEventRef& event)
 {
     if (window.IsValid())
         window->SetDraggingView(ZuViewRef());
-    if (pageView.IsInvalid() || draggedGuide == -1 || event.IsInvalid())
-        return;
-    const bool beyond = horizontal ? event->RetY() < box.Y1() : event->RetX() < box.X1();
-    if (beyond && document.IsValid()) {
-        document->RemoveGuide(vertical, draggedGuide);
-        document->SetCurrentGuide(vertical, -1);
-        NotifyGuideChange();
-        return;
+    if (pageView.IsValid() && draggedGuide != -1 && event.IsValid()) {
+        const bool beyond = horizontal ? event->RetY() < box.Y1() : event->RetX() < box.X1();
+        if (beyond && document.IsValid()) {
+            document->RemoveGuide(vertical, draggedGuide);
+            document->SetCurrentGuide(vertical, -1);
+            NotifyGuideChange();
+        } else {
+            DragNotify(event);
+        }
     }
-    DragNotify(event);
+    if (pressed && document.IsValid() && ShownGuides() != pressGuides)
+        document->SetModified(true);
+    pressed = false;
+    pressGuides.clear();
+}
+
+std::vector<double> CRuler::ShownGuides() const
+{
+    std::vector<double> guides;
+    if (document.IsInvalid())
+        return guides;
+    const int n = document->GetGuideCount(vertical);
+    for (int i = 0; i < n; i++)
+        guides.push_back(document->GetGuide(vertical, i));
+    return guides;
 }
 
 void CRuler::NotifyGuideChange()

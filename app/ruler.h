@@ -18,6 +18,8 @@
 #include "si/grail.h"
 #include "si/view.h"
 
+#include <vector>
+
 ZU_HANDLE(CRuler, ZuView)
 
 class CRuler : public ZuView {
@@ -86,6 +88,8 @@ private:
     void DrawRotatedLabel(const ZuGrailPortRef& port, double x, double y, double value, bool unit,
                           bool centred, bool boxed);
     void DrawGuides(const ZuGrailPortRef& port, double x0, double y0, double w, double h);
+    // The positions of the guides this ruler shows, in order.
+    std::vector<double> ShownGuides() const;
 
     ZuGrailFontRef font;
     double origin = 0.0;
@@ -102,6 +106,11 @@ private:
     bool horizontal = false;
     bool vertical = false;
     int draggedGuide = -1;
+    // The guides as they stood at the press: a drag that ends with them as
+    // they were (a guide made and dropped beyond the edge, one put back
+    // where it stood) is no change of the document.
+    bool pressed = false;
+    std::vector<double> pressGuides;
 };
 ZU_CLASS_END(CRuler)
 

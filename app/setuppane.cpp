@@ -71,3 +71,9 @@ void CSetupPane::RedrawPageView(bool render)
     if (page_view.IsValid())
         page_view->Redraw(render);
 }
+
+void CSetupPane::MarkDocumentChanged()
+{
+    if (document.IsValid())
+        document->SetModified(true);
+}

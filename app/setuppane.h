@@ -46,6 +46,9 @@ public:
 protected:
     // Has the page view show a change, when there is one.
     void RedrawPageView(bool render);
+    // A change of what the document stores: the document asks to be saved
+    // before it goes. A setting that leaves the value as it was is none.
+    void MarkDocumentChanged();
 
     CPageViewRef page_view;
     CDocumentRef document;

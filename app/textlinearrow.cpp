@@ -22,6 +22,9 @@ ZU_EXPORT_OBSERVER(CTextLineArrow, OnClickPlus)
 ZU_EXPORT_OBSERVER(CTextLineArrow, OnClickMinus)
 ZU_EXPORT_OBSERVER(CTextLineArrow, OnTextChange)
 ZU_EXPORT_OBSERVER(CTextLineArrow, OnSliderChange)
+ZU_EXPORT_NOTIFY(CTextLineArrow, committed, "notify_committed", &CTextLineArrow::notify_committed)
+
+ZuAtomRef CTextLineArrow::notify_committed;
 
 namespace {
 
@@ -429,8 +432,10 @@ void CTextLineArrow::KeyDown(const ZuEventRef& event)
             Step(-1);
             return;
         }
-        if (key.type == ZU_KEY_RETURN || key.type == ZU_KEY_ENTER)
+        if (key.type == ZU_KEY_RETURN || key.type == ZU_KEY_ENTER) {
             RestoreRefusedText();
+            QuickReport(notify_committed, 1);
+        }
     }
     ZuTextLine::KeyDown(event);
 }
@@ -438,6 +443,7 @@ void CTextLineArrow::KeyDown(const ZuEventRef& event)
 void CTextLineArrow::ResignMain()
 {
     RestoreRefusedText();
+    QuickReport(notify_committed, 1);
     ZuTextLine::ResignMain();
 }
 

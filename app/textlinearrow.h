@@ -14,6 +14,10 @@
 // Typed text that is not a number (letters, a lone sign) is refused: it is
 // not reported, value and slider stay, and Return or leaving the entry
 // shows the last value again. Empty text reads 0.
+//
+// Return (or Enter) and leaving the entry report "notify_committed": the
+// owner may then show what it holds, which may differ from what was
+// typed when it refused the value.
 #ifndef LUMBRA_APP_TEXTLINEARROW_H
 #define LUMBRA_APP_TEXTLINEARROW_H
 
@@ -84,6 +88,8 @@ public:
 
     // IChangeUnit: the document's unit changed.
     void ChangeUnit(int new_unit) override;
+
+    static ZuAtomRef notify_committed;
 
     // Whether a text reads as a number: blanks, then an optional sign and
     // digits (or a point and digits); an empty or blank text reads 0.

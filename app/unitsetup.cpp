@@ -113,6 +113,7 @@ bool CUnitSetup::OnScrollList()
     if (document->GetUnit(current_slot) == code)
         return false;
     document->SetUnit(current_slot, code);
+    MarkDocumentChanged();
     if (current_slot == 0)
         document->NotifyChangeUnit(code);
     RedrawPageView(true);

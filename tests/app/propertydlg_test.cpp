@@ -101,6 +101,42 @@ public:
 ZU_CLASS_END(TPropObject)
 ZU_IMPLEMENT_CLASS(TPropObject, "tests/app/propertydlg_test", ZU_CLASS_PLAIN)
 
+// A rectangle kept on the page: a "Position X" that would put it off the
+// page is refused, and it says which centres it accepts when asked to.
+ZU_HANDLE(TPageRect, CGraRect)
+class TPageRect : public CGraRect {
+    ZU_CLASS(TPageRect, CGraRect)
+public:
+    TPageRect() {}
+    // Whether the range it gives is the one it accepts (copies share it).
+    static bool tells_range;
+    void Accepted(double& low, double& high) const
+    {
+        double width = 0;
+        GetPropertyValue(6, width);
+        low = std::fabs(width) / 2;
+        high = 210.0 - low;
+    }
+    bool GetPropertyRange(int n, double& min, double& max) const override
+    {
+        if (n != 0 || !tells_range)
+            return CGraRect::GetPropertyRange(n, min, max);
+        Accepted(min, max);
+        return true;
+    }
+    bool SetPropertyValue(int n, double v) override
+    {
+        double low = 0, high = 0;
+        Accepted(low, high);
+        if (n == 0 && (v < low || v > high))
+            return false;
+        return CGraRect::SetPropertyValue(n, v);
+    }
+};
+ZU_CLASS_END(TPageRect)
+ZU_IMPLEMENT_CLASS(TPageRect, "tests/app/propertydlg_test", ZU_CLASS_PLAIN)
+bool TPageRect::tells_range = false;
+
 namespace {
 
 class PropertyDlgTest : public ShellTest {
@@ -1090,4 +1126,62 @@ TEST_F(PropertyDlgTest, HiddenRowsLeaveNothingOfTheirsInTheWindow)
         }
     EXPECT_EQ(strays, 0);
     EXPECT_GT(ink, 20);
+}
+
+TEST_F(PropertyDlgTest, ARowShowsWhatTheObjectHoldsOnceReturnOrLeavingCommitsIt)
+{
+    // The rectangle is 20 wide, its centre 25 from the page's left edge.
+    struct Case {
+        bool tells_range;
+        const char* held;
+        const char* tip;
+    };
+    const Case cases[] = {
+        // It refuses 250 and stays where it is.
+        {false, "25.00", "Position horizontale [de -2000.00 \xe0 2000.00]"},
+        // The entry holds 250 at the limit it gives, which it takes.
+        {true, "200.00", "Position horizontale [de 10.00 \xe0 200.00]"},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        TPageRect::tells_range = c.tells_range;
+        TPageRectRef r = ZuNew<TPageRect>(Zuvi_app_zone);
+        const DPoint corners[2] = {{-90, 10}, {-70, 30}};
+        r->SetPoints(corners, 2);
+        const CTreeNodeRef node = Insert(r);
+        Select({node});
+        const CTextLineArrowRef x = dlg->RetEntry(0);
+        EXPECT_EQ(Text(x), "25.00");
+        EXPECT_EQ(x->RetToolTip()->AccessLatin(), std::string(c.tip));
+
+        // While the row is typed in, the text stays as typed.
+        TypeInto(0, "250");
+        Show();
+        EXPECT_EQ(Text(x), "250");
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
+        Pump();
+        EXPECT_EQ(Text(x), c.held);
+
+        // Leaving the row for another commits it too.
+        TypeInto(0, "250");
+        Show();
+        EXPECT_EQ(Text(x), "250");
+        ClickAt(dlg->RetEntry(1), 10, 10);
+        Show();
+        EXPECT_EQ(Text(x), c.held);
+
+        sel->EndSelection();
+    }
+    // A wider rectangle accepts fewer centres: the tip follows.
+    TPageRectRef r = ZuNew<TPageRect>(Zuvi_app_zone);
+    const DPoint corners[2] = {{-90, 10}, {-70, 30}};
+    r->SetPoints(corners, 2);
+    Select({Insert(r)});
+    TypeInto(6, "40");
+    Show();
+    EXPECT_EQ(dlg->RetEntry(0)->RetToolTip()->AccessLatin(),
+              std::string("Position horizontale [de 20.00 \xe0 190.00]"));
+    TPageRect::tells_range = false;
 }

@@ -460,3 +460,60 @@ TEST_F(SetupDlgTest, OddValuesReadFromAFileAreShownClampedAndNotWrittenBack)
     EXPECT_EQ(Doc()->GetDuplicationOffsetX(), 900.0);
     std::remove(path.c_str());
 }
+
+TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
+{
+    Open();
+    // A drawing in centimetres with a horizontal guide, stored and opened as a
+    // user opens it, while the window shows millimetres.
+    Doc()->SetUnit(0, 24);
+    Doc()->AddGuide(true, 114.17);
+    const std::string path = ::testing::TempDir() + "centimetres.lumbra";
+    ASSERT_TRUE(Doc()->WriteFile(ZuStringRef(path.c_str())));
+    View()->NewDocument();
+    ClickTab(2);
+    ASSERT_TRUE(View()->OpenDocument(ZuStringRef(path.c_str())));
+    std::remove(path.c_str());
+
+    struct Row {
+        const char* what;
+        CTextLineArrowRef entry;
+        const char* centimetres;
+        const char* millimetres;
+    };
+    const Row rows[] = {
+        {"Largeur", Format()->RetWidthEntry(), "21.000", "210.00"},
+        {"Hauteur", Format()->RetHeightEntry(), "29.700", "297.00"},
+        {"Grille X", Grid()->RetStepX(), "1.000", "10.00"},
+        {"Grille Y", Grid()->RetStepY(), "1.000", "10.00"},
+        {"Origine X", Grid()->RetOriginX(), "0.000", "0.00"},
+        {"Guide", Guides()->RetPosition(), "11.417", nullptr},
+        {"D\xe9"
+         "calage X",
+         Dupl()->RetOffsetX(), "1.000", "10.00"},
+        {"D\xe9"
+         "calage Y",
+         Dupl()->RetOffsetY(), "1.000", "10.00"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.entry->GetUnit(), 24);
+        EXPECT_EQ(Text(r.entry->RetText()), r.centimetres);
+    }
+    // The guides list agrees with its entry.
+    const CScrollListRef list = Guides()->RetGuideList();
+    ASSERT_EQ(list->RetSelected(), 0);
+    ZuObjectRef first;
+    Guides()->RetRows()->Get(0, first);
+    EXPECT_EQ(Text(ZuStringRef(first)), "11.417");
+
+    // A new document counts in millimetres again.
+    View()->NewDocument();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.entry->GetUnit(), 23);
+        if (r.millimetres != nullptr) {
+            EXPECT_EQ(Text(r.entry->RetText()), r.millimetres);
+        }
+    }
+}
