@@ -157,6 +157,10 @@ void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character =
 // common part falls back to a US table when it answers -1.
 typedef int (*W32_CharOfKey)(UINT vk, UINT scan, const BYTE* state);
 void W32_SetCharOfKey(W32_CharOfKey fn);
+// The display told of a new owner of the clipboard that is not this
+// process (or of none): the clipboard's notice is called. Outside the
+// backend's locks.
+void W32_SystemClipboardTaken();
 #define W32_WINDOW_MAGIC 0x57494E44u
 
 #endif

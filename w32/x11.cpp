@@ -1301,9 +1301,13 @@ private:
         if (fixes_event < 0 || e.type != fixes_event + XFixesSelectionNotify)
             return;
         const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        if (notify.selection == atoms[A_CLIPBOARD] && notify.owner != clip_window)
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (notify.selection != atoms[A_CLIPBOARD] || notify.owner == clip_window)
+                return;
             ++clip_changes;
+        }
+        W32_SystemClipboardTaken();
     }
 
     // The owner's bytes of the clipboard in a target; false when it
