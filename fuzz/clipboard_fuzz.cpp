@@ -17,6 +17,7 @@
 #include "app/treenode.h"
 #include "app/treeit.h"
 #include "fuzz/harness.h"
+#include "si/classfactory.h"
 #include "si/fileread.h"
 #include "si/filewrite.h"
 #include "si/string.h"
