@@ -102,8 +102,9 @@ public:
     // it since this process last offered anything (false where nothing is
     // shared).
     virtual bool ClipboardElsewhere() = 0;
-    // The targets another program offers, and the bytes of one of them
-    // (false when it answers nothing within a second).
+    // The targets another program offers (none listed when its answer is
+    // no list of targets), and the bytes of one of them (false when it
+    // answers nothing within a second).
     virtual bool ClipboardTargets(std::vector<std::string>& out) = 0;
     virtual bool ClipboardData(const std::string& target, std::string& out) = 0;
     // A count that moves each time another program takes the clipboard.

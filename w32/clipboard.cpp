@@ -219,8 +219,10 @@ HANDLE GetClipboardData(UINT format)
         const bool utf8 = format == CF_TEXT && Offers(targets, "UTF8_STRING");
         if (utf8)
             target = "UTF8_STRING";
+        // An owner that lists no targets is asked for the format itself.
         std::string bytes;
-        if (!Offers(targets, target.c_str()) || !backend.ClipboardData(target, bytes))
+        if ((!targets.empty() && !Offers(targets, target.c_str())) ||
+            !backend.ClipboardData(target, bytes))
             return nullptr;
         if (utf8)
             bytes = LatinOfUtf8(bytes);
@@ -243,7 +245,8 @@ BOOL IsClipboardFormatAvailable(UINT format)
         std::vector<std::string> targets;
         if (target.empty() || !backend.ClipboardTargets(targets))
             return FALSE;
-        return Offers(targets, target.c_str()) ||
+        // An owner that lists no targets may have any.
+        return targets.empty() || Offers(targets, target.c_str()) ||
                        (format == CF_TEXT && Offers(targets, "UTF8_STRING"))
                    ? TRUE
                    : FALSE;
