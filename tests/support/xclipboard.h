@@ -5,7 +5,8 @@
 // the selection on construction with these targets' bytes and serves them
 // (and TARGETS) from a thread of its own until it ends, which lets the
 // selection go with its connection. A silent holder takes the selection and
-// answers no request at all, as a program that hangs.
+// answers no request at all, as a program that hangs; one without a target
+// list answers TARGETS with text, as old programs do.
 
 #include <atomic>
 #include <string>
@@ -59,9 +60,10 @@ inline bool XAskClipboard(Display* peer, const char* target, std::string& out)
 
 class XClipboardHolder {
 public:
+    enum Answers { kAnswers, kSilent, kNoTargetList };
     explicit XClipboardHolder(const std::vector<std::pair<std::string, std::string>>& offered,
-                              bool silent = false)
-        : dpy(XOpenDisplay(nullptr)), quiet(silent)
+                              Answers answers = kAnswers)
+        : dpy(XOpenDisplay(nullptr)), how(answers)
     {
         if (dpy == nullptr)
             return;
@@ -97,7 +99,7 @@ private:
             }
             XEvent e;
             XNextEvent(dpy, &e);
-            if (e.type != SelectionRequest || quiet)
+            if (e.type != SelectionRequest || how == kSilent)
                 continue;
             const XSelectionRequestEvent& r = e.xselectionrequest;
             XSelectionEvent reply{};
@@ -106,7 +108,11 @@ private:
             reply.selection = r.selection;
             reply.target = r.target;
             reply.time = r.time;
-            if (r.target == targets) {
+            if (r.target == targets && how == kNoTargetList) {
+                XChangeProperty(dpy, r.requestor, r.property, XA_STRING, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>("TARGETS"), 7);
+                reply.property = r.property;
+            } else if (r.target == targets) {
                 std::vector<Atom> list{targets};
                 for (const auto& d : data)
                     list.push_back(d.first);
@@ -127,7 +133,7 @@ private:
     }
 
     Display* dpy;
-    bool quiet;
+    Answers how;
     Window window = 0;
     std::vector<std::pair<Atom, std::string>> data;
     std::atomic<bool> stop{false};

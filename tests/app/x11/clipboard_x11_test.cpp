@@ -317,11 +317,13 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> offered;
-        bool silent;
+        XClipboardHolder::Answers answers;
     } const cases[] = {
-        {"text", {{"UTF8_STRING", "texte"}, {"STRING", "texte"}}, false},
-        {"objects that do not read", {{"Zuvi-1.0-stream", "pas des objets"}}, false},
-        {"an owner that never answers", {}, true},
+        {"text", {{"UTF8_STRING", "texte"}, {"STRING", "texte"}}, XClipboardHolder::kAnswers},
+        {"objects that do not read",
+         {{"Zuvi-1.0-stream", "pas des objets"}},
+         XClipboardHolder::kAnswers},
+        {"an owner that never answers", {}, XClipboardHolder::kSilent},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -344,7 +346,7 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
 
         // Another client's copy greys "Coller" without a touch, and
         // control-V then adds nothing to the page.
-        XClipboardHolder holder(c.offered, c.silent);
+        XClipboardHolder holder(c.offered, c.answers);
         ASSERT_TRUE(holder.Holds());
         std::vector<unsigned long> greyed;
         ASSERT_TRUE(XWaitUntil(peer, [&] { return run.Bar() != lit; }))

@@ -178,6 +178,7 @@ TEST(X11Clipboard, AnotherClientsTextIsReadFromUtf8WhereItOffersIt)
     struct Case {
         std::vector<std::pair<std::string, std::string>> offered;
         const char* text; // null: no text on the clipboard
+        XClipboardHolder::Answers answers = XClipboardHolder::kAnswers;
     } const cases[] = {
         {{{"UTF8_STRING", "\xc3\xa9t\xc3\xa9"}}, "\xe9t\xe9"},
         {{{"STRING", "ete"}, {"UTF8_STRING", "\xc3\xa9t\xc3\xa9"}}, "\xe9t\xe9"},
@@ -189,11 +190,13 @@ TEST(X11Clipboard, AnotherClientsTextIsReadFromUtf8WhereItOffersIt)
         // Up to the first nul, as the format reads.
         {{{"UTF8_STRING", std::string("a\0b", 3)}}, "a"},
         {{{"Zuvi-1.0-stream", "objets"}}, nullptr},
+        // An owner whose TARGETS answer is no list is asked for the text.
+        {{{"STRING", "\xe9t\xe9"}}, "\xe9t\xe9", XClipboardHolder::kNoTargetList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offered.front().second);
         const DWORD before = GetClipboardSequenceNumber();
-        XClipboardHolder holder(c.offered);
+        XClipboardHolder holder(c.offered, c.answers);
         ASSERT_TRUE(holder.Holds());
         ASSERT_TRUE(SequenceMoves(before));
         EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT) != FALSE, c.text != nullptr);
