@@ -251,11 +251,12 @@ void App::SetClipboard(CTreeRef tree)
 
 CTreeRef App::RetClipboard() const
 {
+    // Another program's copy is what was copied last: its objects when its
+    // stream reads back as such, nothing otherwise (what this program
+    // copied before is older than either).
     if (ChangedElsewhere(tree_seen)) {
         tree_seen = Zuvi_Win32Clipboard::RetSequence();
-        const CTreeRef taken = ReadClipboardTree();
-        if (taken.IsValid())
-            clipboard = taken;
+        clipboard = ReadClipboardTree();
     }
     return clipboard;
 }
@@ -281,8 +282,10 @@ void App::SetClipboardText(ZuStringRef text)
 
 ZuStringRef App::RetClipboardText() const
 {
+    // Another program's copy: its text, or nothing.
     if (ChangedElsewhere(text_seen)) {
         text_seen = Zuvi_Win32Clipboard::RetSequence();
+        clipboard_text = ZuStringRef();
         const ZuFileReadRef in = ZuNew<ZuFileRead>();
         try {
             in->Open(ZuStringRef("clipboard:latin-text"));
@@ -360,18 +363,16 @@ void App::SetCommandCheck(const char* command, bool checked)
     ::SetCommandCheck(command, checked ? 1 : 0);
 }
 
+// What another program copied is read once, when it is asked after: a
+// stream that does not read leaves nothing to paste.
 bool App::HasClipboardTree() const
 {
-    if (ChangedElsewhere(tree_seen) && Zuvi_Win32Clipboard::IsAvailable("stream"))
-        return true;
-    return clipboard.IsValid();
+    return RetClipboard().IsValid();
 }
 
 bool App::HasClipboardText() const
 {
-    if (ChangedElsewhere(text_seen) && Zuvi_Win32Clipboard::IsAvailable("latin-text"))
-        return true;
-    return clipboard_text.IsValid();
+    return RetClipboardText().IsValid();
 }
 
 namespace {

@@ -54,8 +54,10 @@ public:
     // ("clipboard:stream"), the text as 8-bit text; and what another
     // program put there since takes the place of the program's own, the
     // objects of its stream for the objects, its text for the text. A
-    // stream that does not read back as a tree of drawing objects is
-    // ignored.
+    // stream that does not read back as a tree of drawing objects, or a
+    // copy without the format, leaves that clipboard empty: the program's
+    // own copy comes back only while the program still holds the system
+    // clipboard.
     void SetClipboard(CTreeRef tree) override;
     CTreeRef RetClipboard() const override;
     void SetClipboardText(ZuStringRef text);

@@ -268,18 +268,16 @@ CPageView::CPageView()
 
 CPageView::~CPageView()
 {
+    // A view gone without its Delete hears of no copy any more (its ticks
+    // went with it).
+    StopFollowingClipboard(false);
     interactionContext = GSContextRef();
 }
 
 void CPageView::Delete()
 {
     StopAutoScroll();
-    if (clipboardFollowed) {
-        const ZuAppRef& app = ZuApp::Current();
-        if (app.IsValid())
-            app->RemoveTickResponder(ZuObjectRef(this), CLIPBOARD_TICK, false);
-        clipboardFollowed = false;
-    }
+    StopFollowingClipboard(true);
     // The program's current document is this view's: it must not outlive
     // the view (the zones holding it may go next).
     if (document.IsValid() && GetCurrentDocument() == document)

@@ -442,10 +442,14 @@ public:
     bool ClipboardCut();
     bool ClipboardCopy();
     bool ClipboardPaste();
-    // Where other programs share the clipboard, looks every half second
-    // whether one of them copied something, and brings "ClipboardPaste"
-    // up to date then (app/pageviewedit.cpp).
+    // Where other programs share the clipboard, brings "ClipboardPaste" up
+    // to date each time one of them copies something: the display's notice
+    // of the copy makes the view's next tick due at once; nothing wakes the
+    // program otherwise (app/pageviewedit.cpp).
     void FollowClipboard();
+    // The notices stop reaching the view (and, with ticks, its pending
+    // look goes).
+    void StopFollowingClipboard(bool ticks);
     static const unsigned CLIPBOARD_TICK = 105;
     // Shows the splash window.
     bool About();
@@ -546,7 +550,7 @@ private:
     ZuGrailPortRef windowPort;
     bool autoScrollOn = false;
     // The clipboard's sequence number last looked at, and whether the
-    // looks are under way.
+    // display's notices reach the view.
     unsigned long clipboardSeen = 0;
     bool clipboardFollowed = false;
     bool rightButtonHeld = false;

@@ -9,8 +9,10 @@
 #include "app/splashwindow.h"
 #include "sd/win32/sd_win32clipboard.h"
 #include "si/error.h"
+#include "si/event.h"
 #include "si/rtclass.h"
 #include "si/texttag.h"
+#include "w32/clipboard.h"
 
 #include <cstdio>
 
@@ -215,6 +217,25 @@ bool CPageView::ClipboardPaste()
     return true;
 }
 
+namespace {
+
+// The view told of other programs' copies (one at a time).
+CPageView* clipboardFollower = nullptr;
+
+// The display told that another program took the clipboard: the view looks
+// at it on its next tick, which is due at once, and the loop wakes for it.
+void ClipboardTaken(void* view)
+{
+    const ZuAppRef& app = ZuApp::Current();
+    if (app.IsInvalid())
+        return;
+    app->InsertTickResponder(ZuObjectRef(static_cast<CPageView*>(view)), 0,
+                             CPageView::CLIPBOARD_TICK, true);
+    ZuEvent::PostWakeUpEvent();
+}
+
+} // namespace
+
 void CPageView::FollowClipboard()
 {
     const ZuAppRef& app = ZuApp::Current();
@@ -224,8 +245,25 @@ void CPageView::FollowClipboard()
     if (clipboardFollowed && now != clipboardSeen && selection.IsValid())
         selection->UpdateClipboardCommands();
     clipboardSeen = now;
-    clipboardFollowed = true;
-    app->InsertTickResponder(ZuObjectRef(this), 500, CLIPBOARD_TICK, true);
+    if (!clipboardFollowed) {
+        clipboardFollower = this;
+        W32_SetClipboardNotice(&ClipboardTaken, this);
+        clipboardFollowed = true;
+    }
+}
+
+void CPageView::StopFollowingClipboard(bool ticks)
+{
+    if (!clipboardFollowed)
+        return;
+    clipboardFollowed = false;
+    if (clipboardFollower == this) {
+        W32_SetClipboardNotice(nullptr, nullptr);
+        clipboardFollower = nullptr;
+    }
+    const ZuAppRef& app = ZuApp::Current();
+    if (ticks && app.IsValid())
+        app->RemoveTickResponder(ZuObjectRef(this), CLIPBOARD_TICK, false);
 }
 
 // ---------------------------------------------------------------- dialogs

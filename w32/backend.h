@@ -102,8 +102,9 @@ public:
     // it since this process last offered anything (false where nothing is
     // shared).
     virtual bool ClipboardElsewhere() = 0;
-    // The targets another program offers, and the bytes of one of them
-    // (false when it answers nothing within a second).
+    // The targets another program offers (none listed when its answer is
+    // no list of targets), and the bytes of one of them (false when it
+    // answers nothing within a second).
     virtual bool ClipboardTargets(std::vector<std::string>& out) = 0;
     virtual bool ClipboardData(const std::string& target, std::string& out) = 0;
     // A count that moves each time another program takes the clipboard.
@@ -157,6 +158,10 @@ void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character =
 // common part falls back to a US table when it answers -1.
 typedef int (*W32_CharOfKey)(UINT vk, UINT scan, const BYTE* state);
 void W32_SetCharOfKey(W32_CharOfKey fn);
+// The display told of a new owner of the clipboard that is not this
+// process (or of none): the clipboard's notice is called. Outside the
+// backend's locks.
+void W32_SystemClipboardTaken();
 #define W32_WINDOW_MAGIC 0x57494E44u
 
 #endif

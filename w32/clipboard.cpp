@@ -70,6 +70,55 @@ Store& TheStore()
     return store;
 }
 
+// The text of UTF-8 bytes as ISO 8859-1: a character beyond it, and each
+// byte that begins no character, becomes '?'.
+std::string LatinOfUtf8(const std::string& in)
+{
+    std::string out;
+    const size_t n = in.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            out.push_back(char(c));
+            ++i;
+            continue;
+        }
+        const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                              : c >= 0xE0 && c <= 0xEF ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
+        unsigned long code = length == 2 ? c & 0x1Fu : length == 3 ? c & 0x0Fu : c & 0x07u;
+        bool whole = length != 0 && i + length <= n;
+        for (size_t k = 1; whole && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(in[i + k]);
+            whole = (next & 0xC0u) == 0x80u;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        // Too long a form, a surrogate or beyond the last character.
+        if (whole && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
+            whole = false;
+        if (!whole) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        out.push_back(code <= 0xFF ? char(code) : '?');
+        i += length;
+    }
+    return out;
+}
+
+bool Offers(const std::vector<std::string>& targets, const char* target)
+{
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
+// The notice of another program's copy, and its argument.
+std::mutex notice_lock;
+void (*notice_call)(void*) = nullptr;
+void* notice_argument = nullptr;
+
 std::string Lower(const char* text)
 {
     std::string out;
@@ -161,10 +210,22 @@ HANDLE GetClipboardData(UINT format)
     // is older.
     W32_Backend& backend = W32_TheBackend();
     if (backend.ClipboardElsewhere()) {
-        const std::string target = s.TargetOf(format);
-        std::string bytes;
-        if (target.empty() || !backend.ClipboardData(target, bytes))
+        std::string target = s.TargetOf(format);
+        std::vector<std::string> targets;
+        if (target.empty() || !backend.ClipboardTargets(targets))
             return nullptr;
+        // Text as UTF-8 where the owner has it so: STRING, where it is
+        // offered at all, is ISO 8859-1 only.
+        const bool utf8 = format == CF_TEXT && Offers(targets, "UTF8_STRING");
+        if (utf8)
+            target = "UTF8_STRING";
+        // An owner that lists no targets is asked for the format itself.
+        std::string bytes;
+        if ((!targets.empty() && !Offers(targets, target.c_str())) ||
+            !backend.ClipboardData(target, bytes))
+            return nullptr;
+        if (utf8)
+            bytes = LatinOfUtf8(bytes);
         // The text up to its first nul, as the format reads.
         if (format == CF_TEXT)
             bytes.resize(strnlen(bytes.c_str(), bytes.size()));
@@ -182,8 +243,11 @@ BOOL IsClipboardFormatAvailable(UINT format)
     if (backend.ClipboardElsewhere()) {
         const std::string target = s.TargetOf(format);
         std::vector<std::string> targets;
-        return !target.empty() && backend.ClipboardTargets(targets) &&
-                       std::find(targets.begin(), targets.end(), target) != targets.end()
+        if (target.empty() || !backend.ClipboardTargets(targets))
+            return FALSE;
+        // An owner that lists no targets may have any.
+        return targets.empty() || Offers(targets, target.c_str()) ||
+                       (format == CF_TEXT && Offers(targets, "UTF8_STRING"))
                    ? TRUE
                    : FALSE;
     }
@@ -224,4 +288,24 @@ DWORD GetClipboardSequenceNumber()
 BOOL W32_ClipboardShared()
 {
     return std::string(W32_TheBackend().Name()) != "headless" ? TRUE : FALSE;
+}
+
+void W32_SetClipboardNotice(void (*notice)(void*), void* argument)
+{
+    std::lock_guard<std::mutex> guard(notice_lock);
+    notice_call = notice;
+    notice_argument = argument;
+}
+
+void W32_SystemClipboardTaken()
+{
+    void (*call)(void*) = nullptr;
+    void* argument = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(notice_lock);
+        call = notice_call;
+        argument = notice_argument;
+    }
+    if (call != nullptr)
+        call(argument);
 }

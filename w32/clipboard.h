@@ -16,7 +16,9 @@
 // name (as the target of that name, the bytes as they are). While another
 // program holds the selection, or once it took it from this process, the
 // clipboard is that program's: what it offers is available and read in
-// place of what the store kept.
+// place of what the store kept. Its text (CF_TEXT) is read from the target
+// UTF8_STRING when the owner offers it, a character beyond ISO 8859-1
+// becoming '?', and from STRING otherwise.
 
 #include "w32/windef.h"
 
@@ -44,5 +46,11 @@ DWORD GetClipboardSequenceNumber();
 // Whether the clipboard is shared with other programs (a display's), so
 // that its content can change without this process.
 BOOL W32_ClipboardShared();
+// Calls notice(argument) each time the display tells that another program
+// took the clipboard, or that the one holding it let it go, on the thread
+// that takes the display's events and outside the platform layer's locks;
+// a null notice stops the calls. The notice comes with the display's own
+// events: nothing wakes the process for it otherwise.
+void W32_SetClipboardNotice(void (*notice)(void*), void* argument);
 
 #endif

@@ -763,11 +763,15 @@ public:
             return true;
         }
         std::string bytes;
-        if (!Convert(atoms[A_TARGETS], bytes))
+        int format = 0;
+        if (!Convert(atoms[A_TARGETS], bytes, &format))
             return false;
         targets.clear();
-        std::vector<Atom> list(bytes.size() / sizeof(Atom));
-        std::memcpy(list.data(), bytes.data(), list.size() * sizeof(Atom));
+        // An owner that answers with anything but a list of atoms names
+        // no targets: the list stays empty.
+        std::vector<Atom> list(format == 32 ? bytes.size() / sizeof(Atom) : 0);
+        if (!list.empty())
+            std::memcpy(list.data(), bytes.data(), list.size() * sizeof(Atom));
         for (Atom a : list) {
             char* name = a != None ? XGetAtomName(dpy, a) : nullptr;
             if (name != nullptr) {
@@ -1301,14 +1305,18 @@ private:
         if (fixes_event < 0 || e.type != fixes_event + XFixesSelectionNotify)
             return;
         const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        if (notify.selection == atoms[A_CLIPBOARD] && notify.owner != clip_window)
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (notify.selection != atoms[A_CLIPBOARD] || notify.owner == clip_window)
+                return;
             ++clip_changes;
+        }
+        W32_SystemClipboardTaken();
     }
 
     // The owner's bytes of the clipboard in a target; false when it
     // answers nothing within a second or hands them in pieces (INCR).
-    bool Convert(Atom target, std::string& out)
+    bool Convert(Atom target, std::string& out, int* format_out = nullptr)
     {
         // An answer that came too late for an earlier request is no answer
         // to this one.
@@ -1327,7 +1335,7 @@ private:
                     continue;
                 if (e.xselection.property == None)
                     return false;
-                const bool read = ReadWhole(clip_window, atoms[A_SELECTION], out);
+                const bool read = ReadWhole(clip_window, atoms[A_SELECTION], out, format_out);
                 XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
                 return read;
             }
@@ -1338,9 +1346,11 @@ private:
     }
 
     // A property however long, its items as the process holds them.
-    bool ReadWhole(Window w, Atom property, std::string& out)
+    bool ReadWhole(Window w, Atom property, std::string& out, int* format_out = nullptr)
     {
         out.clear();
+        if (format_out != nullptr)
+            *format_out = 0;
         long offset = 0;
         for (;;) {
             Atom type = None;
@@ -1356,6 +1366,8 @@ private:
             }
             const size_t item = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
             out.append(reinterpret_cast<const char*>(data), size_t(count) * item);
+            if (format_out != nullptr)
+                *format_out = format;
             XFree(data);
             // Offsets count 32-bit units of the property.
             offset += long(size_t(count) * size_t(format) / 32);

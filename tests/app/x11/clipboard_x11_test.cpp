@@ -1,23 +1,35 @@
 // Objects copied in one running lumbra paste in a second one on the same
 // X server: two programs, a rectangle drawn and framed in the first,
 // control-C there; the second's "Coller" button lights up without being
-// touched, and a click on it shows the rectangle on its page.
+// touched, and a click on it shows the rectangle on its page. And what
+// another client copied last is what pastes: after the program cut a
+// rectangle, another client's text, objects that do not read, or a copy
+// whose owner never answers, grey "Coller" and paste nothing. The program
+// follows the clipboard by the server's notice: at rest, no tick of its
+// own wakes it for the clipboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
+
+// The shell first: the X headers define names (ButtonPress...) as macros.
+#include "tests/app/shelltest.h"
+#include "w32/clipboard.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/support/xclipboard.h"
 #include "tests/support/xprogram.h"
 #include "tests/support/xvfb.h"
 #include "tests/support/xwindows.h"
@@ -201,4 +213,248 @@ TEST(LumbraClipboard, ObjectsCopiedInOneProgramPasteInASecondOne)
     EXPECT_TRUE(XWaitUntil(peer, [&] { return Cyan(peer, main2, kX, kY, kW, kH) > 4000; }))
         << "the second program shows no rectangle";
     // The programs, whose documents changed, go with the test.
+}
+
+namespace {
+
+// One program started in a folder of its own, its windows found, and the
+// user's hands on it: palette buttons, keys (the main window has them, as
+// a window manager gives them on a click) and the tool bar at rest.
+struct OneProgram {
+    OneProgram() : peer(XOpenDisplay(nullptr)), folder(NewFolder()) {}
+    ~OneProgram()
+    {
+        program.reset();
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+        if (peer != nullptr)
+            XCloseDisplay(peer);
+    }
+    ::testing::AssertionResult Start()
+    {
+        if (peer == nullptr || folder.empty())
+            return ::testing::AssertionFailure() << "no connection or no folder";
+        const std::set<Window> before = TopWindows(peer);
+        program = std::make_unique<Program>(folder);
+        if (!XWaitUntil(peer, [&] {
+                main = NewNamed(peer, before, "Lumbra");
+                tools = NewNamed(peer, before, "Outils");
+                return main != 0 && tools != 0 && Pixels(peer, main, 0, 0, 1, 1).size() == 1;
+            }))
+            return ::testing::AssertionFailure() << "the program did not show its windows";
+        XGetWindowAttributes(peer, tools, &palette);
+        XSetInputFocus(peer, main, RevertToParent, CurrentTime);
+        XSync(peer, False);
+        return ::testing::AssertionSuccess();
+    }
+    // A palette button clicked until the palette shows it taken.
+    bool Take(int x, int y)
+    {
+        const std::vector<unsigned long> shown =
+            Pixels(peer, tools, 0, 0, palette.width, palette.height);
+        int round = 0;
+        return XWaitUntil(peer, [&] {
+            if (round++ % 50 == 0)
+                XClickAt(peer, tools, x, y);
+            return Pixels(peer, tools, 0, 0, palette.width, palette.height) != shown;
+        });
+    }
+    // A key, with a modifier held (none: 0).
+    void Key(KeySym symbol, KeySym modifier = 0)
+    {
+        const KeyCode key = XKeysymToKeycode(peer, symbol);
+        const KeyCode held = modifier != 0 ? XKeysymToKeycode(peer, modifier) : 0;
+        if (held != 0)
+            XTestFakeKeyEvent(peer, held, True, 0);
+        XTestFakeKeyEvent(peer, key, True, 0);
+        XTestFakeKeyEvent(peer, key, False, 0);
+        if (held != 0)
+            XTestFakeKeyEvent(peer, held, False, 0);
+        XFlush(peer);
+    }
+    void Control(KeySym symbol) { Key(symbol, XK_Control_L); }
+    std::vector<unsigned long> Bar() { return Pixels(peer, main, kBarX, kBarY, kBarW, kBarH); }
+    // The tool bar at rest: the same pixels twice, half a second apart.
+    bool Rested(std::vector<unsigned long>& out)
+    {
+        return XWaitUntil(peer, [&] {
+            const std::vector<unsigned long> now = Bar();
+            for (int i = 0; i < 25; ++i)
+                XProgramPause();
+            out = Bar();
+            return now == out;
+        });
+    }
+
+    Display* const peer;
+    const std::string folder;
+    std::unique_ptr<Program> program;
+    Window main = 0, tools = 0;
+    XWindowAttributes palette{};
+    const XLenientErrors lenient;
+};
+
+// The line-of-text tool: the drawing tools' third row, second button.
+const int kTextX = 37, kTextY = 109;
+
+} // namespace
+
+TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
+{
+    ZUVI_REQUIRE_XVFB();
+    OneProgram run;
+    ASSERT_TRUE(run.Start());
+    Display* const peer = run.peer;
+    const Window main = run.main;
+    const int kX = 120, kY = 150, kW = 300, kH = 280;
+    ASSERT_TRUE(run.Take(kRectX, kRectY)) << "the rectangle tool was not taken";
+    DragIn(peer, main, 164, 184, 264, 264);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return Cyan(peer, main, kX, kY, kW, kH) > 4000; }))
+        << "no rectangle drawn";
+    ASSERT_TRUE(run.Take(kSelectX, kSelectY)) << "the selection mode was not taken";
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> offered;
+        XClipboardHolder::Answers answers;
+    } const cases[] = {
+        {"text", {{"UTF8_STRING", "texte"}, {"STRING", "texte"}}, XClipboardHolder::kAnswers},
+        {"objects that do not read",
+         {{"Zuvi-1.0-stream", "pas des objets"}},
+         XClipboardHolder::kAnswers},
+        {"an owner that never answers", {}, XClipboardHolder::kSilent},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The rectangle framed and cut: the program's copy, "Coller" lit.
+        if (!first) {
+            run.Control(XK_z);
+            ASSERT_TRUE(XWaitUntil(peer, [&] { return Cyan(peer, main, kX, kY, kW, kH) > 4000; }))
+                << "undo did not bring the rectangle back";
+        }
+        first = false;
+        DragIn(peer, main, 140, 160, 350, 395);
+        std::vector<unsigned long> framed, lit;
+        ASSERT_TRUE(run.Rested(framed));
+        run.Control(XK_x);
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return Cyan(peer, main, kX, kY, kW, kH) == 0; }))
+            << "the rectangle was not cut";
+        ASSERT_TRUE(run.Rested(lit));
+        ASSERT_NE(lit, framed);
+
+        // Another client's copy greys "Coller" without a touch, and
+        // control-V then adds nothing to the page.
+        XClipboardHolder holder(c.offered, c.answers);
+        ASSERT_TRUE(holder.Holds());
+        std::vector<unsigned long> greyed;
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return run.Bar() != lit; }))
+            << "\"Coller\" did not follow the other client's copy";
+        ASSERT_TRUE(run.Rested(greyed));
+        run.Control(XK_v);
+        for (int i = 0; i < 50; ++i)
+            XProgramPause();
+        EXPECT_EQ(Cyan(peer, main, kX, kY, kW, kH), 0) << "the cut rectangle was pasted";
+        EXPECT_EQ(run.Bar(), greyed);
+    }
+}
+
+// Another client's text offered as UTF-8 only (no STRING), pasted into a
+// line of text being edited: the accents stay and a character beyond
+// ISO 8859-1 becomes "?". The line, selected whole and copied, hands the
+// text back to other clients so.
+TEST(LumbraClipboard, AnotherClientsUtf8TextPastesIntoALineOfTextWithItsAccents)
+{
+    ZUVI_REQUIRE_XVFB();
+    OneProgram run;
+    ASSERT_TRUE(run.Start());
+    Display* const peer = run.peer;
+    XClipboardHolder holder({{"UTF8_STRING", std::string("\xc3\xa9t\xc3\xa9 \xe2\x82\xac")}});
+    ASSERT_TRUE(holder.Holds());
+    ASSERT_TRUE(run.Take(kTextX, kTextY)) << "the line-of-text tool was not taken";
+
+    // A click on the page starts the line; control-V pastes into it.
+    const int kX = 300, kY = 300;
+    const std::vector<unsigned long> blank = Pixels(peer, run.main, kX - 10, kY - 40, 300, 60);
+    XClickAt(peer, run.main, kX, kY);
+    for (int i = 0; i < 25; ++i)
+        XProgramPause();
+    run.Control(XK_v);
+    std::vector<unsigned long> shown;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        const std::vector<unsigned long> now = Pixels(peer, run.main, kX - 10, kY - 40, 300, 60);
+        const bool rest = now == shown && now != blank;
+        shown = now;
+        return rest;
+    })) << "nothing pasted on the page";
+
+    // The whole line selected and copied.
+    run.Key(XK_Home);
+    run.Key(XK_End, XK_Shift_L);
+    run.Control(XK_c);
+    std::string text;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return XAskClipboard(peer, "STRING", text); }))
+        << "the program did not take the clipboard back";
+    EXPECT_EQ(text, "\xe9t\xe9 ?");
+    ASSERT_TRUE(XAskClipboard(peer, "UTF8_STRING", text));
+    EXPECT_EQ(text, "\xc3\xa9t\xc3\xa9 ?");
+}
+
+// The shell's interpreter lists its fonts, which makes the font
+// configuration library that it calls keep a block to the end of the
+// process: not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
+// The program's shell in this process, on the server.
+class ClipboardFollowX11 : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no X server";
+        started = true;
+        ShellTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (started)
+            ShellTest::TearDown();
+    }
+    // Whether a tick is due, now or later: the loop's wait would end for it.
+    bool TickDue() { return app->HandleTick(ZuTime::NowGMTAbsTime(), false) >= 0; }
+    bool started = false;
+};
+
+TEST_F(ClipboardFollowX11, AtRestNoTickWakesTheProgramUntilAnotherClientCopies)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    // Ten seconds at rest, in half seconds: each tick due there would wake
+    // the loop.
+    int wakes = 0;
+    for (int step = 0; step < 20; ++step) {
+        Pump();
+        wakes += TickDue() ? 1 : 0;
+        W32_AdvanceTestClock(500);
+        app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+    }
+    EXPECT_EQ(wakes, 0);
+
+    // Another client's copy: the server's notice makes a tick due at once,
+    // which looks at the clipboard, and then the program rests again.
+    XClipboardHolder holder({{"STRING", std::string("autre")}});
+    ASSERT_TRUE(holder.Holds());
+    bool due = false;
+    for (int round = 0; round < 200 && !due; ++round) {
+        ::poll(nullptr, 0, 10);
+        Pump();
+        due = app->HandleTick(ZuTime::NowGMTAbsTime(), false) == 0;
+    }
+    EXPECT_TRUE(due) << "the other client's copy did not reach the program";
+    app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+    Pump();
+    EXPECT_FALSE(TickDue());
 }

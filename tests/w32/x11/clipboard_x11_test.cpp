@@ -2,23 +2,21 @@
 // what the process puts there (text and formats registered by name, bytes
 // as they are) reaches another client by target, and what another client
 // offers is the clipboard's from then on, in place of what the process
-// kept; the sequence number tells the process of the other client's copy.
+// kept; the sequence number and the notice tell the process of the other
+// client's copy, and its text is read as ISO 8859-1 from UTF-8 where it
+// offers that.
 #include "w32/clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <poll.h>
-
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "tests/support/xclipboard.h"
 #include "tests/support/xvfb.h"
 #include "w32/kernel.h"
 #include "w32/winuser.h"
@@ -103,75 +101,6 @@ std::string Ask(Display* peer, Window own, const char* target)
     return "<no answer>";
 }
 
-// Another client holding the clipboard with these targets' bytes, served
-// from a thread of its own until it ends.
-class Holder {
-public:
-    Holder(const std::vector<std::pair<std::string, std::string>>& offered)
-        : dpy(XOpenDisplay(nullptr))
-    {
-        window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
-        for (const auto& o : offered)
-            data.emplace_back(XInternAtom(dpy, o.first.c_str(), False), o.second);
-        XSetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False), window, CurrentTime);
-        XSync(dpy, False);
-        server = std::thread([this] { Serve(); });
-    }
-    ~Holder()
-    {
-        stop = true;
-        server.join();
-        XCloseDisplay(dpy);
-    }
-
-private:
-    void Serve()
-    {
-        const Atom targets = XInternAtom(dpy, "TARGETS", False);
-        while (!stop) {
-            if (!XPending(dpy)) {
-                pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-                ::poll(&p, 1, 10);
-                continue;
-            }
-            XEvent e;
-            XNextEvent(dpy, &e);
-            if (e.type != SelectionRequest)
-                continue;
-            const XSelectionRequestEvent& r = e.xselectionrequest;
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = r.requestor;
-            reply.selection = r.selection;
-            reply.target = r.target;
-            reply.time = r.time;
-            if (r.target == targets) {
-                std::vector<Atom> list{targets};
-                for (const auto& d : data)
-                    list.push_back(d.first);
-                XChangeProperty(dpy, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
-                reply.property = r.property;
-            }
-            for (const auto& d : data)
-                if (d.first == r.target) {
-                    XChangeProperty(dpy, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(d.second.data()),
-                                    int(d.second.size()));
-                    reply.property = r.property;
-                }
-            XSendEvent(dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-            XFlush(dpy);
-        }
-    }
-
-    Display* dpy;
-    Window window = 0;
-    std::vector<std::pair<Atom, std::string>> data;
-    std::atomic<bool> stop{false};
-    std::thread server;
-};
-
 } // namespace
 
 TEST(X11Clipboard, FormatsByNameGoToAnotherClientAndItsCopyTakesTheirPlace)
@@ -208,7 +137,7 @@ TEST(X11Clipboard, FormatsByNameGoToAnotherClientAndItsCopyTakesTheirPlace)
     {
         // Another client's copy: objects, no text.
         const std::string theirs("autres objets");
-        Holder holder({{"Zuvi-1.0-stream", theirs}});
+        XClipboardHolder holder({{"Zuvi-1.0-stream", theirs}});
         bool told = false;
         for (int round = 0; round < 200 && !told; ++round) {
             Pump(10);
@@ -226,4 +155,85 @@ TEST(X11Clipboard, FormatsByNameGoToAnotherClientAndItsCopyTakesTheirPlace)
     Pump(100);
     EXPECT_FALSE(IsClipboardFormatAvailable(stream));
     XCloseDisplay(peer);
+}
+
+namespace {
+
+// Waits until the process has heard of a change of the clipboard's owner.
+bool SequenceMoves(DWORD from)
+{
+    for (int round = 0; round < 200; ++round) {
+        Pump(10);
+        if (GetClipboardSequenceNumber() != from)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(X11Clipboard, AnotherClientsTextIsReadFromUtf8WhereItOffersIt)
+{
+    ZUVI_REQUIRE_XVFB();
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> offered;
+        const char* text; // null: no text on the clipboard
+        XClipboardHolder::Answers answers = XClipboardHolder::kAnswers;
+    } const cases[] = {
+        {{{"UTF8_STRING", "\xc3\xa9t\xc3\xa9"}}, "\xe9t\xe9"},
+        {{{"STRING", "ete"}, {"UTF8_STRING", "\xc3\xa9t\xc3\xa9"}}, "\xe9t\xe9"},
+        {{{"STRING", "\xe9t\xe9"}}, "\xe9t\xe9"},
+        // Beyond ISO 8859-1, a byte that begins no character, one cut
+        // short, a surrogate and too long a form: one '?' each.
+        {{{"UTF8_STRING", "\xe2\x82\xac 1\xff \xc3\xf0\x9f\x98\x80 \xed\xa0\x80 \xc0\xaf"}},
+         "? 1? ?? ??? ??"},
+        // Up to the first nul, as the format reads.
+        {{{"UTF8_STRING", std::string("a\0b", 3)}}, "a"},
+        {{{"Zuvi-1.0-stream", "objets"}}, nullptr},
+        // An owner whose TARGETS answer is no list is asked for the text.
+        {{{"STRING", "\xe9t\xe9"}}, "\xe9t\xe9", XClipboardHolder::kNoTargetList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered.front().second);
+        const DWORD before = GetClipboardSequenceNumber();
+        XClipboardHolder holder(c.offered, c.answers);
+        ASSERT_TRUE(holder.Holds());
+        ASSERT_TRUE(SequenceMoves(before));
+        EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT) != FALSE, c.text != nullptr);
+        ASSERT_TRUE(OpenClipboard(kOwner));
+        const HANDLE text = GetClipboardData(CF_TEXT);
+        if (c.text == nullptr)
+            EXPECT_EQ(text, nullptr);
+        else
+            EXPECT_EQ(BytesOf(text), std::string(c.text) + '\0');
+        CloseClipboard();
+    }
+}
+
+TEST(X11Clipboard, TheNoticeComesWithAnotherClientsCopyOnly)
+{
+    ZUVI_REQUIRE_XVFB();
+    // What earlier clients left behind is heard first.
+    Pump(200);
+    int heard = 0;
+    W32_SetClipboardNotice([](void* count) { ++*static_cast<int*>(count); }, &heard);
+    // The process's own copy, then a rest: nothing.
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(CF_TEXT, Block(std::string("mien", 5))), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    Pump(300);
+    EXPECT_EQ(heard, 0);
+    {
+        // Another client's copy is heard once, and its going once more.
+        XClipboardHolder holder({{"STRING", std::string("autre")}});
+        for (int round = 0; round < 200 && heard == 0; ++round)
+            Pump(10);
+        Pump(200);
+        EXPECT_EQ(heard, 1);
+    }
+    for (int round = 0; round < 200 && heard == 1; ++round)
+        Pump(10);
+    EXPECT_EQ(heard, 2);
+    W32_SetClipboardNotice(nullptr, nullptr);
 }

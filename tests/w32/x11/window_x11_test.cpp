@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -19,6 +18,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include "tests/support/xclipboard.h"
 #include "tests/support/xkeys.h"
 #include "tests/support/xvfb.h"
 #include "w32/clipboard.h"
@@ -538,45 +538,13 @@ TEST_F(X11Windows, AnotherClientReadsTheClipboardText)
     }
 
     // And back: text another program puts there is read.
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    Window holder = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(other, clipboard, holder, CurrentTime);
-    XSync(other, False);
-    std::thread server([&] {
-        XEvent e;
-        for (int round = 0; round < 400; ++round) {
-            if (!XPending(other)) {
-                pollfd p{ConnectionNumber(other), POLLIN, 0};
-                ::poll(&p, 1, 25);
-                continue;
-            }
-            XNextEvent(other, &e);
-            if (e.type != SelectionRequest)
-                continue;
-            const char answer[] = "d'ailleurs";
-            XChangeProperty(other, e.xselectionrequest.requestor, e.xselectionrequest.property,
-                            XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(answer), 10);
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = e.xselectionrequest.requestor;
-            reply.selection = e.xselectionrequest.selection;
-            reply.target = e.xselectionrequest.target;
-            reply.property = e.xselectionrequest.property;
-            reply.time = e.xselectionrequest.time;
-            XSendEvent(other, reply.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-            XFlush(other);
-            return;
-        }
-    });
+    XClipboardHolder other({{"STRING", std::string("d'ailleurs")}});
+    ASSERT_TRUE(other.Holds());
     ASSERT_TRUE(OpenClipboard(window));
     HANDLE read = GetClipboardData(CF_TEXT);
     std::string got = read != nullptr ? static_cast<const char*>(GlobalLock(read)) : "<none>";
     CloseClipboard();
-    server.join();
     EXPECT_EQ(got, "d'ailleurs");
-    XCloseDisplay(other);
 }
 
 TEST_F(X11Windows, TheCursorSetShowsPixelForPixelOverTheWindow)
