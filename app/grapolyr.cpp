@@ -379,6 +379,19 @@ bool CGraPolyReg::GetPropertyFlags(int n, int& out) const
     return true;
 }
 
+bool CGraPolyReg::GetPropertyRange(int n, double& min, double& max) const
+{
+    // A position that would put a defining point off the page is refused:
+    // the range given is the one taken.
+    double current = 0.0;
+    if ((n == 0 || n == 1) && GetPropertyValue(n, current)) {
+        const DPoint points[2] = {centre, vertex};
+        if (ShiftRangeOnPage(points, 2, n, current, min, max))
+            return true;
+    }
+    return CGraObject::GetPropertyRange(n, min, max);
+}
+
 bool CGraPolyReg::GetPropertyValue(int n, double& out) const
 {
     switch (n) {

@@ -72,6 +72,7 @@ public:
     void GetPropertyLayout(int a, int b, int c, int d, int* out) const override;
     // A polygon that is not a star hides rows 5 and 7 (flag 4).
     bool GetPropertyFlags(int n, int& out) const override;
+    bool GetPropertyRange(int n, double& min, double& max) const override;
     bool GetPropertyValue(int n, double& out) const override;
     // False, the centre and vertex unchanged, when they would coincide or
     // leave the page, or for a value that is no number.

@@ -340,6 +340,19 @@ void CGraRect::GetPropertyLayout(int, int, int, int, int* out) const
     SetPlainLayout(out);
 }
 
+bool CGraRect::GetPropertyRange(int n, double& min, double& max) const
+{
+    // A position that would put a defining point off the page is refused:
+    // the range given is the one taken.
+    double current = 0.0;
+    if ((n == 0 || n == 1) && GetPropertyValue(n, current)) {
+        const DPoint points[2] = {p, q};
+        if (ShiftRangeOnPage(points, 2, n, current, min, max))
+            return true;
+    }
+    return CGraObject::GetPropertyRange(n, min, max);
+}
+
 bool CGraRect::GetPropertyValue(int n, double& out) const
 {
     const DPoint u0 = PageToUserPoint(GetCorner(0));

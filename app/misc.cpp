@@ -992,6 +992,30 @@ bool IsPointOnPage(const DPoint& p)
     return -w < p.x && p.x <= w && -h < p.y && p.y <= h;
 }
 
+bool ShiftRangeOnPage(const DPoint* points, int count, int axis, double current, double& min,
+                      double& max)
+{
+    const CDocumentRef& doc = CurrentDocument();
+    if (doc.IsInvalid() || CurrentView().IsInvalid() || count <= 0)
+        return false;
+    const double half = (axis == 0 ? doc->GetPageWidth() : doc->GetPageHeight()) / 2.0;
+    double low = points[0].x, high = points[0].x;
+    for (int i = 0; i < count; ++i) {
+        const double v = axis == 0 ? points[i].x : points[i].y;
+        if (i == 0 || v < low)
+            low = v;
+        if (i == 0 || v > high)
+            high = v;
+    }
+    if (!std::isfinite(low) || !std::isfinite(high) || low <= -half || high > half)
+        return false;
+    // The page's low edge itself is off the page: the least value taken lies
+    // just inside it, so that an entry holding its lower limit is accepted.
+    min = current + (-half - low) + 1e-6;
+    max = current + (half - high);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Numbers in text lines
 // ---------------------------------------------------------------------------

@@ -237,6 +237,12 @@ DPoint UserToPagePoint(const DPoint& p);
 // -w/2 < x <= w/2 and -h/2 < y <= h/2 for the current document's page;
 // true without a current document or view.
 bool IsPointOnPage(const DPoint& p);
+// The values a position property (axis 0 x, 1 y) whose value is `current`
+// may take when changing it shifts every one of the page points by the
+// difference and each of them must stay on the page. False without a current
+// document or view, or when a point is off the page already.
+bool ShiftRangeOnPage(const DPoint* points, int count, int axis, double current, double& min,
+                      double& max);
 
 // ---------------------------------------------------------------------------
 // Units and numbers

@@ -120,7 +120,7 @@ public:
     bool GetPropertyRange(int n, double& min, double& max) const override
     {
         if (n != 0 || !tells_range)
-            return CGraRect::GetPropertyRange(n, min, max);
+            return CGraObject::GetPropertyRange(n, min, max);
         Accepted(min, max);
         return true;
     }
@@ -1132,21 +1132,29 @@ TEST_F(PropertyDlgTest, ARowShowsWhatTheObjectHoldsOnceReturnOrLeavingCommitsIt)
 {
     // The rectangle is 20 wide, its centre 25 from the page's left edge.
     struct Case {
+        bool real;
         bool tells_range;
         const char* held;
         const char* tip;
     };
     const Case cases[] = {
         // It refuses 250 and stays where it is.
-        {false, "25.00", "Position horizontale [de -2000.00 \xe0 2000.00]"},
+        {false, false, "25.00", "Position horizontale [de -2000.00 \xe0 2000.00]"},
         // The entry holds 250 at the limit it gives, which it takes.
-        {true, "200.00", "Position horizontale [de 10.00 \xe0 200.00]"},
+        {false, true, "200.00", "Position horizontale [de 10.00 \xe0 200.00]"},
+        // The program's rectangle keeps its corners on the A4 page and says
+        // so.
+        {true, false, "200.00", "Position horizontale [de 10.00 \xe0 200.00]"},
     };
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held);
         TPageRect::tells_range = c.tells_range;
-        TPageRectRef r = ZuNew<TPageRect>(Zuvi_app_zone);
+        CGraRectRef r;
+        if (c.real)
+            r = ZuNew<CGraRect>(Zuvi_app_zone);
+        else
+            r = ZuNew<TPageRect>(Zuvi_app_zone);
         const DPoint corners[2] = {{-90, 10}, {-70, 30}};
         r->SetPoints(corners, 2);
         const CTreeNodeRef node = Insert(r);
@@ -1175,7 +1183,7 @@ TEST_F(PropertyDlgTest, ARowShowsWhatTheObjectHoldsOnceReturnOrLeavingCommitsIt)
         sel->EndSelection();
     }
     // A wider rectangle accepts fewer centres: the tip follows.
-    TPageRectRef r = ZuNew<TPageRect>(Zuvi_app_zone);
+    CGraRectRef r = ZuNew<CGraRect>(Zuvi_app_zone);
     const DPoint corners[2] = {{-90, 10}, {-70, 30}};
     r->SetPoints(corners, 2);
     Select({Insert(r)});
