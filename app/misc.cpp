@@ -1009,10 +1009,11 @@ bool ShiftRangeOnPage(const DPoint* points, int count, int axis, double current,
     }
     if (!std::isfinite(low) || !std::isfinite(high) || low <= -half || high > half)
         return false;
-    // The page's low edge itself is off the page: the least value taken lies
-    // just inside it, so that an entry holding its lower limit is accepted.
+    // The limits lie a hair inside the page (its low edge is off it, and the
+    // shift is computed again from the value), so that an entry holding
+    // either limit is accepted.
     min = current + (-half - low) + 1e-6;
-    max = current + (half - high);
+    max = current + (half - high) - 1e-6;
     return true;
 }
 
