@@ -867,6 +867,14 @@ TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)
         EXPECT_EQ(capture.LastBox().text, "Le fichier " + c.name + " n'a pas pu \xea" + "tre " +
                                               c.what + " : le nom du fichier est trop long.");
     }
+    // The longest name the library takes saves and opens, though no
+    // temporary name fits beside it.
+    const std::string longest = base + std::string(249 - base.size() - 7, 'o') + ".lumbra";
+    DebugCapture capture;
+    EXPECT_TRUE(view->SaveDocument(ZuStringRef(longest.c_str())));
+    EXPECT_TRUE(view->OpenDocument(ZuStringRef(longest.c_str())));
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
 }
 
 TEST_F(PageViewFilesTest, ADocumentWithAnOldClassRecordMetAgainOpensAndSaves)
