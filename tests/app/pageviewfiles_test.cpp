@@ -763,8 +763,13 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
     view->ShowSampleDlg();
     Pump();
     Unprivileged::GiveFolder(scratch.Path());
-    ASSERT_EQ(mkdir(Path("vrai").c_str(), 0777), 0);
-    Unprivileged::GiveFolder(Path("vrai"));
+    // The files links lead to lie in a folder of another file system
+    // where there is one.
+    char shm[] = "/dev/shm/zuvi-save-XXXXXX";
+    const std::string away = ::mkdtemp(shm) != nullptr ? std::string(shm) : Path("vrai");
+    if (away == Path("vrai")) {
+        ASSERT_EQ(mkdir(away.c_str(), 0700), 0);
+    }
     struct Kind {
         const char* extension;
         std::function<bool(const std::string&)> save;
@@ -817,12 +822,11 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
         EXPECT_TRUE(saved_fresh);
         EXPECT_EQ(ModeOf(fresh), mode_t(0640));
 
-        // A symbolic link stays one; the file it leads to (in another
-        // folder, named relatively) takes the bytes.
-        const std::string target = Path(std::string("vrai/cible") + kind.extension);
+        // A symbolic link stays one; the file it leads to takes the bytes.
+        const std::string target = away + "/cible" + kind.extension;
         const std::string link = Path(std::string("lien") + kind.extension);
         std::ofstream(target, std::ios::binary) << old;
-        ASSERT_EQ(symlink((std::string("vrai/cible") + kind.extension).c_str(), link.c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
         EXPECT_TRUE(kind.save(link));
         struct stat st;
         ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -831,9 +835,12 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
         EXPECT_EQ(FileBytes(target), FileBytes(own));
     }
     // No temporary file is left anywhere.
-    for (const std::string& folder : {scratch.Path(), Path("vrai")})
+    for (const std::string& folder : {scratch.Path(), away})
         for (const std::string& name : DiskNames(folder))
             EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
+    for (const std::string& name : DiskNames(away))
+        std::remove((away + "/" + name).c_str());
+    rmdir(away.c_str());
 }
 
 TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)
