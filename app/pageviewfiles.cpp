@@ -14,6 +14,7 @@
 #include "app/pageview.h"
 #include "app/questiondlg.h"
 #include "app/tree.h"
+#include "sd/common/sd_filename.h"
 #include "sd/win32/sd_system.h"
 #include "si/app.h"
 #include "si/classfactory.h"
@@ -100,13 +101,33 @@ ZuStringRef FolderOf(const ZuStringRef& name)
     return folder;
 }
 
+// Why a name reaches no file: longer than the library's paths may be.
+const char* const kNameTooLong = "le nom du fichier est trop long";
+
+bool IsNameTooLong(const ZuStringRef& name)
+{
+    return name.IsValid() && name->CharacterCount() >= ZUVI_PATH_MAX;
+}
+
+// Whether the file is there and the user may not write it.
+bool IsReadOnly(const ZuStringRef& name)
+{
+    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
+    return info.IsValid() && info->RetExists() &&
+           !info->RetInfo().attributes.TestBit(ZU_FATT_WRITE_OK);
+}
+
 // Why a save failed, as far as the file system tells.
 const char* SaveCause(const ZuStringRef& name)
 {
+    if (IsNameTooLong(name))
+        return kNameTooLong;
     if (IsDirectory(name))
         return "ce nom est celui d'un dossier";
     if (!IsDirectory(FolderOf(name)))
         return "le dossier n'existe pas";
+    if (IsReadOnly(name))
+        return "le fichier est en lecture seule";
     return "l'\xe9"
            "criture a \xe9"
            "chou\xe9"
@@ -124,6 +145,8 @@ const char* const kNotReadBack = "le fichier \xe9"
 const char* OpenCause(const ZuStringRef& name,
                       const char* incomplete = "ce n'est pas un document Lumbra complet")
 {
+    if (IsNameTooLong(name))
+        return kNameTooLong;
     if (IsDirectory(name))
         return "ce nom est celui d'un dossier";
     if (!Exists(name))

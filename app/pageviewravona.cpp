@@ -20,6 +20,7 @@
 #include "app/grarect.h"
 #include "app/pageview.h"
 #include "app/tree.h"
+#include "sd/common/sd_filename.h"
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/except.h"
@@ -418,8 +419,10 @@ bool CPageView::ConvertRavona(const ZuStringRef& name)
         ShowFileError(" n'a pas pu \xea"
                       "tre ouvert : ",
                       name,
-                      "le fichier n'existe pas ou ne peut pas \xea"
-                      "tre lu");
+                      name->CharacterCount() >= ZUVI_PATH_MAX
+                          ? "le nom du fichier est trop long"
+                          : "le fichier n'existe pas ou ne peut pas \xea"
+                            "tre lu");
         return false;
     }
     // Converted into a new document: the shown one changes only when the

@@ -1,5 +1,7 @@
 #include "app/treenode.h"
 
+#include <algorithm>
+#include <climits>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +17,9 @@ namespace {
 // Walks up parent links stop here: only a structure that is not a tree
 // (given up by a failed read) is this deep, and it must not hang us.
 const int kMaxDepth = 1 << 20;
+// More nodes than any document holds: a node's counter and one more stay
+// within an int.
+const int kMostNodes = 1 << 24;
 
 } // namespace
 
@@ -137,7 +142,12 @@ void CTreeNode::AddToSubtree(int delta)
 {
     CTreeNode* n = this;
     for (int i = 0; n != nullptr && i < kMaxDepth; ++i) {
-        n->subtree_size += delta;
+        // The counters of a structure given up by a failed read disagree
+        // with its links, and unlinking many nodes from one could pass an
+        // int's range: the sum stops at it.
+        const long long sum = static_cast<long long>(n->subtree_size) + delta;
+        n->subtree_size =
+            static_cast<int>(std::min<long long>(std::max<long long>(sum, INT_MIN), INT_MAX));
         n = n->parent.Resolve();
     }
 }
@@ -295,6 +305,14 @@ void CTreeNode::RestoreInstance(const ZuStorageRef& s)
     ZuObject::RestoreInstance(s);
     s >> ZuStorageSync::begin >> parent >> prev >> next >> first_child >> last_child;
     s >> subtree_size >> child_count >> object >> ZuStorageSync::end;
+    // Counters no tree has are refused as they are read: the deletion of
+    // what a failed reading made unlinks nodes by them, before any check
+    // of the whole tree could tell them wrong.
+    if (subtree_size < 0 || subtree_size > kMostNodes || child_count < 0 ||
+        child_count > kMostNodes) {
+        subtree_size = child_count = 0;
+        Zuvi_StorageFormat::BadData("CTreeNode: counters beyond any tree", __LINE__);
+    }
     if (object.IsValid() && object->IsKindOf(CGraObjectRef::RetRuntime()))
         CGraObjectRef(object)->SetTreeNode(CTreeNodeRef(this));
     Zuvi_Trace("CTreeNode::RestoreInstance\n");

@@ -2,10 +2,9 @@
 // checks what the readers of names from outside rely on:
 // - a program's name reaches the system with the same separators, dots and
 //   '%' in the same order (no escape spells one);
-// - each part between separators reaches the system either by escapes
-//   that come back as they were or as typed, each character as it is (one
-//   spelling per escape);
-// - any system name comes back to itself through its program name.
+// - the conversion is one-to-one: any program name comes back to itself
+//   through its system name, and any system name through its program name
+//   (so no two names of one side share a name of the other).
 //
 // With NAMES_FUZZ_SEEDS set to a directory, the first run writes seeds
 // there: names with escapes of each form, good and bad.
@@ -37,6 +36,7 @@ void WriteSeeds(const char* dir)
         "\xa4{65E5}\xa4{672C}.txt",
         "caf\xa4{xE9}.txt",
         "\xa4{A4}{65E5}",
+        "\xa4{\xa4{A4}{prix\xa4{2F}\xa4{A4}{A4}{xE9}",
         "..\xa4{2F}..\xa4{2F}tmp\xa4{2F}x\xa4{2F}face.ttf",
         "\xa4{x2F}\xa4{02f}\xa4{2f}\xa4{2E}\xa4{5C}\xa4{25}",
         "\xa4{xC3}\xa4{xA9}\xa4{A4}x\xa4{065E5}\xa4{65e5}",
@@ -66,21 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string system = W32_SystemName(name.c_str());
     Zuvi_FuzzCheck(Plain(system) == Plain(name), "an escape spelled a separator, dot or '%'");
-    // Part by part between separators (the same number on both sides).
-    std::string::size_type at = 0, system_at = 0;
-    for (;;) {
-        const std::string::size_type end = name.find('/', at);
-        const std::string::size_type system_end = system.find('/', system_at);
-        const std::string part = name.substr(at, end - at);
-        const std::string system_part = system.substr(system_at, system_end - system_at);
-        Zuvi_FuzzCheck(W32_ProgramName(system_part.c_str()) == part ||
-                           system_part == W32_SystemText(part.c_str()),
-                       "a name reached the system by escapes it does not come back with");
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-        system_at = system_end + 1;
-    }
+    Zuvi_FuzzCheck(W32_ProgramName(system.c_str()) == name,
+                   "a program name did not come back to itself");
     Zuvi_FuzzCheck(W32_SystemName(W32_ProgramName(name.c_str()).c_str()) == name,
                    "a system name did not come back to itself");
     return 0;

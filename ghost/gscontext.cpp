@@ -1072,10 +1072,16 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
         open_job)
         return false;
     std::snprintf(target, sizeof target, "%s", file_name);
-    if (!TempName(temp_render, sizeof temp_render, target, number, gif_kind ? ".bmp" : ""))
+    // The image replaces the file the name leads to (a symbolic link is
+    // kept): its temporary files go beside that file, on its file system.
+    char landing[MAX_PATH];
+    const DWORD landing_length = W32_ReplacedFileName(target, landing, sizeof landing);
+    const char* const beside =
+        landing_length > 0 && landing_length < sizeof landing ? landing : target;
+    if (!TempName(temp_render, sizeof temp_render, beside, number, gif_kind ? ".bmp" : ""))
         return false;
     if (gif_kind) {
-        if (!TempName(temp_final, sizeof temp_final, target, number, ""))
+        if (!TempName(temp_final, sizeof temp_final, beside, number, ""))
             return false;
     } else {
         temp_final[0] = '\0';

@@ -34,7 +34,8 @@ static const char* const kSource = "si/storage";
 // What a class handle written by earlier versions reads into: they wrote
 // the class record itself, with the object part of its data and nothing
 // that names the class it describes. The stub takes that data and stands
-// for no class. Only the storage makes one, for a class handle.
+// for no class. Only the storage makes one, for a class handle, and no
+// handle read, of a class or of an object, is ever given one.
 ZU_HANDLE(ZuClassRecordStub, ZuObject)
 class ZuClassRecordStub : public ZuObject {
     ZU_CLASS(ZuClassRecordStub, ZuObject)
@@ -1224,9 +1225,12 @@ void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
                 scope.flag = class_handle && (tag == F::TYP_O_NEW_CLASS || tag == F::TYP_O_NEW);
                 held = RestoreTableItem(tag);
             }
-            if (class_handle && held && held->IsKindOf(ZuClassRecordStubRef::RetRuntime())) {
+            if (held && held->IsKindOf(ZuClassRecordStubRef::RetRuntime())) {
                 // A class handle written as the record itself, as earlier
                 // versions did: the record names no class, the handle none.
+                // The record met again from any other slot gives nothing
+                // too: the stub is no object of the document, and one kept
+                // there would make every later writing of it unreadable.
                 result.Make();
                 held = nullptr;
             }

@@ -121,6 +121,47 @@ void SetFileTimeValue(FILETIME* ft, uint64_t v)
     ft->dwHighDateTime = static_cast<DWORD>(v >> 32);
 }
 
+// The name a replacement of the system's name lands on: where its chain
+// of symbolic links ends; empty for a chain that does not end.
+std::string LandingName(const std::string& system_name)
+{
+    std::string name = system_name;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return name;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(name.c_str(), &link[0], link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size())
+            return std::string();
+        link.resize(static_cast<size_t>(n));
+        const std::string::size_type slash = name.rfind('/');
+        if (link[0] != '/' && slash != std::string::npos)
+            link = name.substr(0, slash + 1) + link;
+        name = link;
+    }
+    return std::string();
+}
+
+// Gives the file about to replace another that file's owner and group
+// where the caller may, then its permission bits; false when the bits
+// could not be set (the new file would otherwise show what the old one
+// kept private).
+bool TakeOwnerAndMode(const std::string& file, const struct stat& old)
+{
+    if (::lchown(file.c_str(), old.st_uid, old.st_gid) != 0)
+        (void)::lchown(file.c_str(), static_cast<uid_t>(-1), old.st_gid);
+    struct stat now;
+    if (::lstat(file.c_str(), &now) != 0)
+        return false;
+    mode_t mode = old.st_mode & 07777;
+    if (now.st_uid != old.st_uid)
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    if (now.st_gid != old.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    return ::chmod(file.c_str(), mode) == 0;
+}
+
 } // namespace
 
 // ---- Files -------------------------------------------------------------------
@@ -503,7 +544,8 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
 {
     if (existing == nullptr || *existing == '\0' || new_name == nullptr || *new_name == '\0')
         return FALSE;
-    const std::string from = W32_SystemName(existing), to = W32_SystemName(new_name);
+    const std::string from = W32_SystemName(existing);
+    std::string to = W32_SystemName(new_name);
     struct stat st;
     if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return FALSE;
@@ -521,8 +563,21 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
             return FALSE;
         }
     } else {
-        if (::lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        // A link stays; the file it leads to is replaced.
+        to = LandingName(to);
+        if (to.empty())
             return FALSE;
+        struct stat old;
+        if (::lstat(to.c_str(), &old) == 0) {
+            if (S_ISDIR(old.st_mode))
+                return FALSE;
+            if (::faccessat(AT_FDCWD, to.c_str(), W_OK, AT_EACCESS) != 0) {
+                SetLastError(errno == ENOENT ? 0 : ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+            if (!TakeOwnerAndMode(from, old))
+                return FALSE;
+        }
         if (::rename(from.c_str(), to.c_str()) != 0)
             return FALSE;
     }
@@ -544,6 +599,20 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
             return FALSE;
     }
     return TRUE;
+}
+
+DWORD W32_ReplacedFileName(LPCSTR name, LPSTR out, DWORD size)
+{
+    if (name == nullptr || *name == '\0')
+        return 0;
+    const std::string landing = LandingName(W32_SystemName(name));
+    if (landing.empty())
+        return 0;
+    const std::string shown = W32_ProgramName(landing.c_str());
+    if (out == nullptr || shown.size() + 1 > size)
+        return static_cast<DWORD>(shown.size() + 1);
+    std::memcpy(out, shown.c_str(), shown.size() + 1);
+    return static_cast<DWORD>(shown.size());
 }
 
 BOOL CreateDirectoryA(LPCSTR name, void*)

@@ -128,10 +128,32 @@ BOOL DeleteFileA(LPCSTR name);
 // last error ERROR_ALREADY_EXISTS. With
 // MOVEFILE_WRITE_THROUGH the directory that holds the new name is synced
 // before the call returns, so that the rename survives a crash.
+//
+// A replacement changes the file's bytes and nothing else about it, as a
+// careful editor's save does:
+// - a new name that is a symbolic link (or a chain of them) is left as it
+//   is, and the file where the chain ends is replaced (W32_ReplacedFileName);
+// - a file that the caller may not write is not replaced: the call fails
+//   with the last error ERROR_ACCESS_DENIED (the folder's permission, which
+//   a rename alone asks for, is not enough);
+// - the moved file takes the replaced file's permission bits, its owner
+//   and group where the caller may give them (the set-id bits only with the
+//   owner and group they went with), before it takes its place; a file
+//   that could not take them does not replace it.
+// A new name that names nothing keeps the moved file as it is (a file
+// created by the program has the permissions the user's umask leaves).
+#define ERROR_ACCESS_DENIED 5u
 #define ERROR_ALREADY_EXISTS 183u
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags);
+// The file that a replacement of `name` lands on: the name itself, or, for
+// a symbolic link, where its chain of links ends (a relative link read from
+// its own folder), whether that file exists or not. Written into `out` in
+// the program's text; the length without the zero, or, when `out` is too
+// small, the size it needs with the zero and nothing written. 0 for a chain
+// that leads back into itself or is too long to follow.
+DWORD W32_ReplacedFileName(LPCSTR name, LPSTR out, DWORD size);
 BOOL CreateDirectoryA(LPCSTR name, void* security);
 BOOL RemoveDirectoryA(LPCSTR name);
 BOOL SetCurrentDirectoryA(LPCSTR name);

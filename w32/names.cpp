@@ -36,36 +36,6 @@ int HexDigit(char c)
     return -1;
 }
 
-// An escape at `p` (just after the mark): its length up to and with the
-// "}", and either the character it stands for or, with `raw`, the byte;
-// 0 when the text there is no escape. Only the spellings W32_ProgramName
-// writes are escapes: a byte as two digits, a character beyond ISO 8859-1
-// with no leading zero, the sign itself as "A4". None stands for a
-// character of the ASCII range, so no escape spells a separator or a dot;
-// any other text after the sign is the program's own.
-size_t ReadEscape(const char* p, unsigned long& value, bool& raw)
-{
-    if (p[0] != '{')
-        return 0;
-    size_t i = 1;
-    raw = p[1] == 'x';
-    if (raw)
-        ++i;
-    if (p[i] == '0')
-        return 0;
-    value = 0;
-    size_t digits = 0;
-    for (int d; (d = HexDigit(p[i])) >= 0 && digits < 6; ++i, ++digits)
-        value = value * 16 + static_cast<unsigned long>(d);
-    if (digits == 0 || p[i] != '}')
-        return 0;
-    if (raw ? (digits != 2 || value < 0x80)
-            : ((value <= 0xFF && value != kMark) || value > 0x10FFFF ||
-               (value >= 0xD800 && value <= 0xDFFF)))
-        return 0;
-    return i + 1;
-}
-
 // The character of a UTF-8 sequence at `p` and its length; 0 for a byte
 // that begins no whole, shortest, valid sequence.
 size_t ReadUtf8(const unsigned char* p, unsigned long& c)
@@ -95,33 +65,89 @@ size_t ReadUtf8(const unsigned char* p, unsigned long& c)
     return n;
 }
 
-// The system's form of a part of a name without separators.
-std::string SystemPart(const std::string& part)
+bool IsContinuation(unsigned char b)
 {
-    std::string out;
-    for (const char* p = part.c_str(); *p;) {
-        const unsigned char b = static_cast<unsigned char>(*p);
-        unsigned long value = 0;
-        bool raw = false;
-        size_t n = b == kMark ? ReadEscape(p + 1, value, raw) : 0;
-        if (n != 0) {
-            if (raw)
-                out += static_cast<char>(value);
-            else
-                AppendUtf8(out, value);
-            p += 1 + n;
-            continue;
-        }
-        AppendUtf8(out, b);
-        ++p;
+    return (b & 0xC0) == 0x80;
+}
+
+// Where the escapes are read: in a program's name, where a byte of the
+// system's name that no sequence holds is written "\xA4{xBB}"; or in the
+// system's name itself, where it is that byte. The two readings of the
+// same text agree, which is what makes the conversion one-to-one.
+enum class Side { Program, System };
+
+// The raw byte that the text at `p` holds on `side` when it is one that
+// continues a sequence, and the length it takes there; 0 otherwise.
+size_t ReadContinuation(const char* p, Side side, unsigned char& byte)
+{
+    if (side == Side::System) {
+        byte = static_cast<unsigned char>(p[0]);
+        return IsContinuation(byte) ? 1 : 0;
     }
-    // Each system name has one program name. A part whose escapes are not
-    // those its system form comes back with (the sign's own number where no
-    // "{" follows, bytes that together are a character) is kept as typed,
-    // sign and all: two program names never reach one file by escapes.
-    if (W32_ProgramName(out.c_str()) != part)
-        return W32_SystemText(part.c_str());
-    return out;
+    if (static_cast<unsigned char>(p[0]) != kMark || p[1] != '{' || p[2] != 'x')
+        return 0;
+    const int high = HexDigit(p[3]), low = p[3] ? HexDigit(p[4]) : -1;
+    if (high < 0 || low < 0 || p[5] != '}')
+        return 0;
+    byte = static_cast<unsigned char>(high * 16 + low);
+    return IsContinuation(byte) ? 6 : 0;
+}
+
+// The body of an escape at `p` (the text just after a currency sign): its
+// length up to and with the "}", and either the character it stands for or,
+// with `raw`, the byte; 0 when the sign there stands for itself. Only the
+// spellings W32_ProgramName writes are escapes:
+// - a character beyond ISO 8859-1, by its number with no leading zero;
+// - a byte that no sequence holds, by two digits: not when the bytes that
+//   follow it in the name (continuation bytes, written as escapes of their
+//   own) would make a character of it, since the name would then come back
+//   with the character;
+// - the sign itself, "{A4}", only where the sign alone would be read as an
+//   escape, that is where an escape's body follows.
+// None stands for a character of the ASCII range, so no escape spells a
+// separator or a dot. `side` says how the bytes after a raw byte's escape
+// are read (see Side); the bodies themselves are ASCII on both sides.
+size_t ReadEscape(const char* p, Side side, unsigned long& value, bool& raw)
+{
+    if (p[0] != '{')
+        return 0;
+    if (p[1] == 'A' && p[2] == '4' && p[3] == '}') {
+        unsigned long next_value = 0;
+        bool next_raw = false;
+        if (ReadEscape(p + 4, side, next_value, next_raw) == 0)
+            return 0;
+        value = kMark;
+        raw = false;
+        return 4;
+    }
+    size_t i = 1;
+    raw = p[1] == 'x';
+    if (raw)
+        ++i;
+    if (p[i] == '0')
+        return 0;
+    value = 0;
+    size_t digits = 0;
+    for (int d; (d = HexDigit(p[i])) >= 0 && digits < 6; ++i, ++digits)
+        value = value * 16 + static_cast<unsigned long>(d);
+    if (digits == 0 || p[i] != '}')
+        return 0;
+    ++i;
+    if (!raw)
+        return value > 0xFF && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF) ? i : 0;
+    if (digits != 2 || value < 0x80)
+        return 0;
+    // The byte and the continuation bytes right after it: no character.
+    unsigned char bytes[5] = {static_cast<unsigned char>(value), 0, 0, 0, 0};
+    const char* q = p + i;
+    for (size_t k = 1; k < 4; ++k) {
+        const size_t n = ReadContinuation(q, side, bytes[k]);
+        if (n == 0)
+            break;
+        q += n;
+    }
+    unsigned long c = 0;
+    return ReadUtf8(bytes, c) == 0 ? i : 0;
 }
 
 } // namespace
@@ -131,17 +157,21 @@ std::string W32_SystemName(const char* name)
     std::string out;
     if (name == nullptr)
         return out;
-    // Each part between separators on its own: no escape holds or makes a
-    // separator, and a part kept as typed leaves the others' escapes alone
-    // ("\xA4{65E5}/prix\xA4{2F}" is a folder of the disk's own name).
-    const char* part = name;
-    for (;;) {
-        const char* const slash = std::strchr(part, '/');
-        out += SystemPart(std::string(part, slash ? size_t(slash - part) : std::strlen(part)));
-        if (!slash)
-            break;
-        out += '/';
-        part = slash + 1;
+    for (const char* p = name; *p;) {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        unsigned long value = 0;
+        bool raw = false;
+        const size_t n = b == kMark ? ReadEscape(p + 1, Side::Program, value, raw) : 0;
+        if (n == 0) {
+            AppendUtf8(out, b);
+            ++p;
+        } else {
+            if (raw)
+                out += static_cast<char>(value);
+            else
+                AppendUtf8(out, value);
+            p += 1 + n;
+        }
     }
     return out;
 }
@@ -163,11 +193,18 @@ std::string W32_ProgramName(const char* system_name)
             continue;
         }
         p += n;
-        if (c > 0xFF || (c == kMark && *p == '{')) {
+        if (c > 0xFF) {
             std::snprintf(escape, sizeof escape, "\xA4{%lX}", c);
             out += escape;
         } else {
             out += static_cast<char>(c);
+            // The sign before what would read as an escape's body is
+            // written as its own escape.
+            unsigned long value = 0;
+            bool raw = false;
+            if (c == kMark &&
+                ReadEscape(reinterpret_cast<const char*>(p), Side::System, value, raw) != 0)
+                out += "{A4}";
         }
     }
     return out;

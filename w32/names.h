@@ -10,17 +10,22 @@
 // A name on the disk that ISO 8859-1 cannot hold comes back with each
 // character it lacks written as "\xA4{hex}" (the currency sign, then the
 // character's number in hexadecimal: "\xA4{65E5}"), and each byte that is
-// no UTF-8 at all (a name written in another encoding) as "\xA4{xE9}". Such
-// a name is told apart from any other and, handed back, names the same
-// file. A currency sign of the disk's name that a "{" follows comes back as
-// "\xA4{A4}", so that no name is read as another.
+// no UTF-8 at all (a name written in another encoding) as "\xA4{xE9}".
 //
-// Going to the system, only those spellings are escapes, and only where
-// the name comes back with them: "\xA4{2F}", "\xA4{x2F}", "\xA4{e9}" or
-// "\xA4{xC3}\xA4{xA9}" name no "/" or "\xE9": the part of the name
-// between separators that holds one is kept as typed. A name from outside
-// (a record, a typed name) cannot spell by escapes a character it could
-// have written plainly, a separator least of all.
+// The conversion is one-to-one both ways: each program's name has one
+// system's name and each system's name one program's name, the names a
+// folder lists included, so that a save under one name never replaces a
+// file listed under another. Hence only the spellings W32_ProgramName
+// writes are escapes, and only where it writes them: "\xA4{2F}",
+// "\xA4{e9}" or "\xA4{0153}" are text as typed, sign and all, and name no
+// "/" and no "\xE9" ("prix\xA4{2F}" lists back as it was typed); of
+// "\xA4{xC3}\xA4{xA9}", bytes that together would be a character, the
+// first is text, so that the name is no "\xE9" either.
+// A currency sign of the disk's name is written "\xA4{A4}" only where the
+// sign alone would begin such an escape ("\xA4{A4}{65E5}" is the disk's
+// "\xA4{65E5}"). No escape stands for a character of the ASCII range, so a
+// name from outside (a record, a typed name) spells no separator or dot by
+// one.
 
 #include <string>
 

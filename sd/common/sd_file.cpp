@@ -443,9 +443,28 @@ Zuvi_File* Zuvi_File::OpenReplacement(const ZuStringRef& path, ZuStringRef& targ
         char candidate[ZUVI_PATH_MAX];
         if (!TakeText(expanded, candidate) || candidate[0] == '\0')
             continue;
+        // A name that is a symbolic link is saved into the file it leads
+        // to, the link kept: the temporary file goes beside that file, on
+        // its file system (the rename resolves the link the same way).
+        char os[ZUVI_PATH_MAX], landing[ZUVI_PATH_MAX];
+        const DWORD length = Zuvi_ConvertToOSName(candidate, os) && os[0] != '\0'
+                                 ? W32_ReplacedFileName(os, landing, sizeof landing)
+                                 : 0;
+        if (length > 0 && length < sizeof landing && std::strcmp(landing, os) != 0 &&
+            Zuvi_ConvertFromOSName(landing, landing) && landing[0] != '\0')
+            std::strcpy(candidate, landing);
+        // The temporary name fits where the name does: beside it when the
+        // name's own length leaves room, else a short name in its folder.
         char temp[ZUVI_PATH_MAX];
-        int n = std::snprintf(temp, sizeof temp, "%s.%lu-%u.saving", candidate,
-                              static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
+        const unsigned long process = static_cast<unsigned long>(GetCurrentProcessId());
+        const unsigned number = ++counter;
+        int n = std::snprintf(temp, sizeof temp, "%s.%lu-%u.saving", candidate, process, number);
+        if (n < 0 || n >= int(sizeof temp)) {
+            const char* const slash = std::strrchr(candidate, '/');
+            const int folder = slash != nullptr ? int(slash - candidate + 1) : 0;
+            n = std::snprintf(temp, sizeof temp, "%.*s.%lu-%u.saving", folder, candidate, process,
+                              number);
+        }
         if (n < 0 || n >= int(sizeof temp))
             continue;
         if (file->Open(temp, modes)) {

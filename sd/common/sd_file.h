@@ -119,12 +119,15 @@ public:
     // the first candidate of the path's expansion where one can be created
     // (plain files only: a kind prefix other than "file" fails); `target`
     // receives that candidate and `temporary` the temporary file's name,
-    // both expanded. Null when no candidate takes a new file; the target is
-    // not touched.
+    // both expanded. A candidate that is a symbolic link gives the file
+    // its chain of links leads to as the target, so that the link stays.
+    // Null when no candidate takes a new file; the target is not touched.
     static Zuvi_File* OpenReplacement(const ZuStringRef& path, ZuStringRef& target,
                                       ZuStringRef& temporary);
     // Syncs and closes the file, then renames the temporary file over the
-    // target (and syncs the directory). On any failure the temporary file
+    // target (and syncs the directory), which the temporary file replaces
+    // as MoveFileExA does (a target the user may not write is refused, and
+    // its permissions go to the new file). On any failure the temporary file
     // is removed, the target keeps its old contents, and the answer is
     // false (only a failure to sync the directory, after the rename, leaves
     // the new contents in place and still answers false). The file is given

@@ -3,15 +3,19 @@
 // user answers them, by their buttons), and what failures leave behind.
 #include <gtest/gtest.h>
 
+#include "app/docfile.h"
 #include "app/filenamedlg.h"
 #include "app/pageview.h"
 #include "app/questiondlg.h"
+#include "app/sampledlg.h"
 #include "app/tree.h"
 #include "app/treenode.h"
 #include "sd/common/sd_filedir.h"
 #include "si/rtclass.h"
+#include "si/storagesync.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
+#include "tests/support/unprivileged.h"
 #include "w32/names.h"
 
 #include <chrono>
@@ -39,6 +43,49 @@ public:
 };
 ZU_CLASS_END(TUnreadableInView)
 ZU_IMPLEMENT_CLASS(TUnreadableInView, "tests/app/pageviewfiles_test", ZU_CLASS_NOT_STORED)
+
+// An object with the object part alone, its class name as long as
+// "ZuRuntime": renamed in a file, its record is a class record's.
+ZU_HANDLE(TOldClass, ZuObject)
+class TOldClass : public ZuObject {
+    ZU_CLASS(TOldClass, ZuObject)
+public:
+    TOldClass() {}
+};
+ZU_CLASS_END(TOldClass)
+ZU_IMPLEMENT_CLASS(TOldClass, "tests/app/pageviewfiles_test", ZU_CLASS_PLAIN)
+
+// A class handle then an object slot. With `as_written` set both are that
+// object, as an earlier version wrote a class handle: the class record
+// itself, here met again from the object slot.
+ZU_HANDLE(TClassThenObjectInView, ZuObject)
+class TClassThenObjectInView : public ZuObject {
+    ZU_CLASS(TClassThenObjectInView, ZuObject)
+public:
+    TClassThenObjectInView() {}
+    ZuRuntimeRef kind;
+    ZuObjectRef object;
+    ZuObjectRef as_written;
+
+protected:
+    void StoreInstance(const ZuStorageRef& s) override
+    {
+        ZuObject::StoreInstance(s);
+        s << ZuStorageSync::begin;
+        if (as_written.IsValid())
+            s << as_written << as_written;
+        else
+            s << kind << object;
+        s << ZuStorageSync::end;
+    }
+    void RestoreInstance(const ZuStorageRef& s) override
+    {
+        ZuObject::RestoreInstance(s);
+        s >> ZuStorageSync::begin >> kind >> object >> ZuStorageSync::end;
+    }
+};
+ZU_CLASS_END(TClassThenObjectInView)
+ZU_IMPLEMENT_CLASS(TClassThenObjectInView, "tests/app/pageviewfiles_test", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -693,4 +740,187 @@ TEST_F(PageViewFilesTest, ATypedEscapeOfAPlainCharacterIsKeptAsTypedNeverASepara
         EXPECT_TRUE(view->OpenDocument(ZuStringRef((Path(name) + ".lumbra").c_str())));
         EXPECT_EQ(ObjectCount(), 1);
     }
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+} // namespace
+
+// Saves of a document ("Enregistrer") and of a sample file (the samples
+// window's "Enregistrer") over a file that is there: the bytes change,
+// nothing else about the file does.
+TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
+{
+    CPageViewRef view = View();
+    const CSampleDlgRef samples(app->RetSampleDlg());
+    ASSERT_TRUE(samples.IsValid());
+    view->ShowSampleDlg();
+    Pump();
+    Unprivileged::GiveFolder(scratch.Path());
+    // The files links lead to lie in a folder of another file system
+    // where there is one.
+    char shm[] = "/dev/shm/zuvi-save-XXXXXX";
+    const std::string away = ::mkdtemp(shm) != nullptr ? std::string(shm) : Path("vrai");
+    if (away == Path("vrai")) {
+        ASSERT_EQ(mkdir(away.c_str(), 0700), 0);
+    }
+    struct Kind {
+        const char* extension;
+        std::function<bool(const std::string&)> save;
+    };
+    const Kind kinds[] = {
+        {".lumbra",
+         [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); }},
+        {".sample",
+         [&](const std::string& name) {
+             view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
+             samples->Update(false);
+             return samples->OnButtonSave();
+         }},
+    };
+    const std::string old = "ancien contenu";
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.extension);
+        // A read-only file, saved by a user who may not write it (the
+        // folder lets him make files): refused, and told.
+        const std::string locked = Path(std::string("verrou") + kind.extension);
+        std::ofstream(locked, std::ios::binary) << old;
+        ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+        AddObject();
+        {
+            DebugCapture capture;
+            Unprivileged user;
+            EXPECT_FALSE(kind.save(locked));
+            ASSERT_EQ(capture.Boxes().size(), 1u);
+            EXPECT_EQ(capture.LastBox().text, "Le fichier " + locked +
+                                                  " n'a pas pu \xea"
+                                                  "tre enregistr\xe9 : le fichier est en "
+                                                  "lecture seule.");
+        }
+        EXPECT_TRUE(view->RetDocument()->IsModified());
+        EXPECT_EQ(FileBytes(locked), old);
+        EXPECT_EQ(ModeOf(locked), mode_t(0444));
+
+        // A private file stays private; a new one has what the umask
+        // leaves.
+        const std::string own = Path(std::string("prive") + kind.extension);
+        std::ofstream(own, std::ios::binary) << old;
+        ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+        const std::string fresh = Path(std::string("neuf") + kind.extension);
+        const mode_t mask = umask(027);
+        const bool saved_own = kind.save(own), saved_fresh = kind.save(fresh);
+        umask(mask);
+        EXPECT_TRUE(saved_own);
+        EXPECT_NE(FileBytes(own), old);
+        EXPECT_EQ(ModeOf(own), mode_t(0600));
+        EXPECT_TRUE(saved_fresh);
+        EXPECT_EQ(ModeOf(fresh), mode_t(0640));
+
+        // A symbolic link stays one; the file it leads to takes the bytes.
+        const std::string target = away + "/cible" + kind.extension;
+        const std::string link = Path(std::string("lien") + kind.extension);
+        std::ofstream(target, std::ios::binary) << old;
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        EXPECT_TRUE(kind.save(link));
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_NE(FileBytes(target), old);
+        EXPECT_EQ(FileBytes(target), FileBytes(own));
+    }
+    // No temporary file is left anywhere.
+    for (const std::string& folder : {scratch.Path(), away})
+        for (const std::string& name : DiskNames(folder))
+            EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
+    for (const std::string& name : DiskNames(away))
+        std::remove((away + "/" + name).c_str());
+    rmdir(away.c_str());
+}
+
+TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)
+{
+    CPageViewRef view = View();
+    AddObject();
+    const std::string base = scratch.Path() + "/";
+    struct Case {
+        std::string name;
+        std::function<bool(const std::string&)> run;
+        const char* what;
+    };
+    const Case cases[] = {
+        {base + std::string(300 - base.size() - 7, 'n') + ".lumbra",
+         [&](const std::string& name) { return view->OpenDocument(ZuStringRef(name.c_str())); },
+         "ouvert"},
+        {base + std::string(300 - base.size() - 7, 'r') + ".ravona",
+         [&](const std::string& name) { return view->OpenDocument(ZuStringRef(name.c_str())); },
+         "ouvert"},
+        {base + std::string(300 - base.size() - 7, 'e') + ".lumbra",
+         [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); },
+         "enregistr\xe9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.name.size(), 300u);
+        DebugCapture capture;
+        EXPECT_FALSE(c.run(c.name));
+        EXPECT_TRUE(view->RetDocument()->IsModified());
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text, "Le fichier " + c.name + " n'a pas pu \xea" + "tre " +
+                                              c.what + " : le nom du fichier est trop long.");
+    }
+    // The longest name the library takes saves and opens, though no
+    // temporary name fits beside it.
+    const std::string longest = base + std::string(249 - base.size() - 7, 'o') + ".lumbra";
+    DebugCapture capture;
+    EXPECT_TRUE(view->SaveDocument(ZuStringRef(longest.c_str())));
+    EXPECT_TRUE(view->OpenDocument(ZuStringRef(longest.c_str())));
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+}
+
+TEST_F(PageViewFilesTest, ADocumentWithAnOldClassRecordMetAgainOpensAndSaves)
+{
+    // A document holding the class record as an earlier version wrote it
+    // (renamed in the file from an object of the same form), read for a
+    // class handle and then referenced from an object slot.
+    CPageViewRef view = View();
+    const TClassThenObjectInViewRef holder = ZuNew<TClassThenObjectInView>();
+    holder->as_written = ZuNew<TOldClass>();
+    view->RetDocument()->SetAttribute("ancien", holder);
+    const std::string name = Path("ancien.lumbra");
+    // Written as that version wrote it: without reading it back.
+    const CDocumentRef written = view->RetDocument();
+    ASSERT_TRUE(WriteArchiveFile(
+        ZuStringRef(name.c_str()), [&written](const ZuStorageRef& s) { s << written; }, nullptr));
+    std::string bytes = FileBytes(name);
+    const std::string::size_type at = bytes.find("TOldClass");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 9, "ZuRuntime");
+    ASSERT_EQ(bytes.find("TOldClass"), std::string::npos);
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(view->NewDocument());
+
+    DebugCapture capture;
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+    ZuObjectRef attribute;
+    ASSERT_TRUE(view->RetDocument()->GetAttribute("ancien", attribute, 0));
+    const TClassThenObjectInViewRef read(attribute);
+    ASSERT_TRUE(read.IsValid());
+    EXPECT_TRUE(read->kind.IsInvalid());
+    EXPECT_TRUE(read->object.IsInvalid());
+    // It saves, and what it saved opens again.
+    AddObject();
+    EXPECT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+    EXPECT_FALSE(view->RetDocument()->IsModified());
+    ASSERT_TRUE(view->NewDocument());
+    EXPECT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+    holder->as_written->Delete();
 }

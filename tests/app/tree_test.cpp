@@ -3,6 +3,7 @@
 // disagree refused).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -318,6 +319,31 @@ TEST_F(CTreeStorageTest, StoredLinksThatDisagreeAreRefused)
     }
     EXPECT_NE(std::string::npos,
               quiet.DebugText().find("CTree: links of the stored tree disagree"));
+}
+
+TEST_F(CTreeStorageTest, CountersBeyondAnyTreeAreRefusedAsTheyAreRead)
+{
+    // The root's subtree size stored as the least 32-bit number, and the
+    // bytes cut short after it: the reading fails, and what it had made is
+    // deleted, which unlinks nodes counted by that number.
+    DebugCapture quiet;
+    std::vector<CTreeNodeRef> nodes;
+    CTreeRef tree = Sample(nodes);
+    std::vector<unsigned char> bytes = Stored(tree);
+    const unsigned char counters[] = {0x15, 0x04, 0x15, 0x02};
+    const auto at =
+        std::search(bytes.begin(), bytes.end(), std::begin(counters), std::end(counters));
+    ASSERT_NE(at, bytes.end());
+    ASSERT_EQ(std::search(at + 1, bytes.end(), std::begin(counters), std::end(counters)),
+              bytes.end());
+    const unsigned char least[] = {0x10, 0x80, 0x00, 0x00, 0x00, 0x15, 0x02};
+    const std::size_t from = std::size_t(at - bytes.begin());
+    bytes.erase(bytes.begin() + long(from), bytes.begin() + long(from) + 4);
+    bytes.insert(bytes.begin() + long(from), std::begin(least), std::end(least));
+    bytes.resize(bytes.size() - 2);
+    CTreeRef back;
+    EXPECT_FALSE(Restored(bytes, back));
+    tree->Delete();
 }
 
 } // namespace

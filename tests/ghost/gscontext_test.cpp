@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -801,6 +802,39 @@ TEST_F(GSContextTest, RendersAPngFileThroughATemporaryName)
     EXPECT_EQ(at(1, 1), (std::vector<int>{64, 64, 64}));     // 0.25 grey
     EXPECT_EQ(at(20, 1), (std::vector<int>{191, 191, 191})); // 0.75 grey
     EXPECT_FALSE(f->EndRender());
+}
+
+TEST_F(GSContextTest, AnImageRenderedThroughALinkLandsWhereTheLinkLeads)
+{
+    // The name is a link into a folder of another file system: the link
+    // stays, the file it leads to takes the image and keeps its mode, and
+    // no temporary file is left on either side.
+    ScratchDir dir;
+    char away[] = "/dev/shm/zuvi-export-XXXXXX";
+    if (::mkdtemp(away) == nullptr)
+        GTEST_SKIP() << "no /dev/shm";
+    const std::string target = std::string(away) + "/cible.png";
+    std::ofstream(target, std::ios::binary) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(target.c_str(), "page.png"), 0);
+    GSContextRef f = New();
+    ASSERT_TRUE(f->CreateRenderDevice(32, 16, 72.0, 24, ZuStringRef("png16m")));
+    ASSERT_TRUE(f->BeginRender("page.png", 1));
+    ASSERT_TRUE(f->ExecuteText(kPage, 0));
+    EXPECT_TRUE(f->EndRender());
+    struct stat st;
+    ASSERT_EQ(::lstat("page.png", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    png_uint_32 w = 0, h = 0;
+    int channels = 0;
+    ReadPng(target.c_str(), w, h, channels);
+    EXPECT_EQ(w, 32u);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"page.png"});
+    EXPECT_EQ(Entries(away), std::vector<std::string>{"cible.png"});
+    std::remove(target.c_str());
+    ::rmdir(away);
 }
 
 TEST_F(GSContextTest, RenderRefusals)

@@ -101,6 +101,37 @@ protected:
 ZU_CLASS_END(TClassHolder)
 ZU_IMPLEMENT_CLASS(TClassHolder, "tests/storable", ZU_CLASS_PLAIN)
 
+// A class handle then an object slot, both given the same record when
+// `as_written` is set, as an earlier version could write them.
+ZU_HANDLE(TClassThenObject, ZuObject)
+class TClassThenObject : public ZuObject {
+    ZU_CLASS(TClassThenObject, ZuObject)
+public:
+    TClassThenObject() {}
+    ZuRuntimeRef kind;
+    ZuObjectRef object;
+    ZuObjectRef as_written;
+
+protected:
+    void StoreInstance(const ZuStorageRef& s) override
+    {
+        ZuObject::StoreInstance(s);
+        s << ZuStorageSync::begin;
+        if (as_written.IsValid())
+            s << as_written << as_written;
+        else
+            s << kind << object;
+        s << ZuStorageSync::end;
+    }
+    void RestoreInstance(const ZuStorageRef& s) override
+    {
+        ZuObject::RestoreInstance(s);
+        s >> ZuStorageSync::begin >> kind >> object >> ZuStorageSync::end;
+    }
+};
+ZU_CLASS_END(TClassThenObject)
+ZU_IMPLEMENT_CLASS(TClassThenObject, "tests/storable", ZU_CLASS_PLAIN)
+
 // An object with the object part alone, its class name as long as
 // "ZuRuntime": renamed in a stream, its record is a class record's.
 ZU_HANDLE(TRuntimeX, ZuObject)
@@ -457,6 +488,42 @@ TEST_F(StorableTest, AClassHandleWrittenAsTheRecordItselfReadsAsNoClass)
         EXPECT_THROW(storage->RestoreObject(back, ZuRuntimeRef()), ZuExcStream);
     });
     EXPECT_TRUE(back.IsInvalid());
+    storage->StartStoring();
+    holder->as_written->Delete();
+    holder->Delete();
+}
+
+TEST_F(StorableTest, TheOldClassRecordMetAgainFromAnObjectSlotIsNothingAndWritesAgain)
+{
+    // The record read for the class handle, then referenced again from an
+    // object slot: that slot is empty too, and what was read is written and
+    // read back whole.
+    ZuTestStorageRef storage = ZuTestStorage::Make();
+    TClassThenObjectRef holder = ZuNew<TClassThenObject>();
+    holder->as_written = ZuNew<TRuntimeX>();
+    storage->StartStoring();
+    storage->StoreObject(holder);
+    const Bytes old = Renamed(storage->Bytes(), "TRuntimeX", "ZuRuntime");
+    ZuObjectRef back;
+    storage->StartRestoring(old);
+    storage->RestoreObject(back, ZuRuntimeRef());
+    storage->FinallyAwake();
+    const TClassThenObjectRef read(back);
+    ASSERT_TRUE(read.IsValid());
+    EXPECT_TRUE(read->kind.IsInvalid());
+    EXPECT_TRUE(read->object.IsInvalid());
+
+    storage->StartStoring();
+    storage->StoreObject(read);
+    const Bytes again = storage->Bytes();
+    ZuObjectRef second;
+    storage->StartRestoring(again);
+    EXPECT_NO_THROW(storage->RestoreObject(second, ZuRuntimeRef()));
+    EXPECT_EQ(0u, storage->Remaining());
+    ASSERT_TRUE(TClassThenObjectRef(second).IsValid());
+    EXPECT_TRUE(TClassThenObjectRef(second)->object.IsInvalid());
+    second->Delete();
+    read->Delete();
     storage->StartStoring();
     holder->as_written->Delete();
     holder->Delete();

@@ -2,12 +2,16 @@
 #include "w32/kernel.h"
 
 #include "tests/support/scratchdir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -331,4 +335,71 @@ TEST_F(W32File, MoveReplacesOnlyWhenAsked)
     EXPECT_FALSE(MoveFileExA("c", "dir", MOVEFILE_REPLACE_EXISTING));
     EXPECT_FALSE(MoveFileExA("dir", "e", MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(Slurp("c"), "new");
+}
+
+TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
+{
+    Unprivileged::GiveFolder(scratch.Path());
+    struct stat st;
+    // A file the user may not write: refused, though the folder lets him
+    // rename over it; the file stays as it was.
+    Spit("verrou", "old");
+    ASSERT_EQ(chmod("verrou", 0444), 0);
+    {
+        Unprivileged user;
+        Spit("a", "new");
+        SetLastError(0);
+        EXPECT_FALSE(MoveFileExA("a", "verrou", MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(DeleteFileA("a"));
+    }
+    EXPECT_EQ(Slurp("verrou"), "old");
+    ASSERT_EQ(stat("verrou", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // The replaced file's permissions (and, for root, its owner and group)
+    // go to the new one.
+    Spit("prive", "old");
+    ASSERT_EQ(chmod("prive", 0640), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("prive", Unprivileged::kUser, Unprivileged::kGroup), 0);
+    }
+    const mode_t mask = umask(0);
+    Spit("a", "new");
+    umask(mask);
+    EXPECT_TRUE(MoveFileExA("a", "prive", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Slurp("prive"), "new");
+    ASSERT_EQ(stat("prive", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, Unprivileged::kUser);
+        EXPECT_EQ(st.st_gid, Unprivileged::kGroup);
+    }
+
+    // A chain of links stays; where it ends takes the bytes, relative
+    // links read from their own folders.
+    ASSERT_TRUE(CreateDirectoryA("loin", nullptr));
+    Spit("loin/cible", "old");
+    ASSERT_EQ(symlink("cible", "loin/lien"), 0);
+    ASSERT_EQ(symlink("loin/lien", "lien"), 0);
+    char landing[MAX_PATH];
+    EXPECT_EQ(W32_ReplacedFileName("lien", landing, sizeof landing), 10u);
+    EXPECT_STREQ(landing, "loin/cible");
+    Spit("a", "new");
+    EXPECT_TRUE(MoveFileExA("a", "lien", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(Slurp("loin/cible"), "new");
+    ASSERT_EQ(lstat("lien", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat("loin/lien", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // A link that leads back into itself is replaced by nothing.
+    ASSERT_EQ(symlink("boucle", "boucle"), 0);
+    EXPECT_EQ(W32_ReplacedFileName("boucle", landing, sizeof landing), 0u);
+    Spit("a", "new");
+    EXPECT_FALSE(MoveFileExA("a", "boucle", MOVEFILE_REPLACE_EXISTING));
+    ASSERT_EQ(lstat("boucle", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // A plain name lands on itself.
+    EXPECT_EQ(W32_ReplacedFileName("prive", landing, sizeof landing), 5u);
+    EXPECT_STREQ(landing, "prive");
 }

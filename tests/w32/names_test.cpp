@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -103,6 +104,15 @@ TEST(W32NameConversion, EachNameHasOneFormOnEachSide)
         // The sign itself: alone as it is; before "{" as its own number.
         {"prix \xa4 5", "prix \xc2\xa4 5"},
         {"\xa4{A4}{65E5}", "\xc2\xa4{65E5}"},
+        // Only there: the sign before a "{" that begins no escape, or
+        // before text that only looks like one, is as typed.
+        {"\xa4{", "\xc2\xa4{"},
+        {"prix\xa4{2F}", "prix\xc2\xa4{2F}"},
+        {"\xa4{A4}{", "\xc2\xa4{A4}{"},
+        {"\xa4{A4}{A4}{xE9}", "\xc2\xa4{A4}{xE9}"},
+        // Bytes that together would be a character: the first is text.
+        {"\xa4{xC3}\xa4{xA9}", "\xc2\xa4{xC3}\xa9"},
+        {"\xa4{65E5}\xa4{2F}", "\xe6\x97\xa5\xc2\xa4{2F}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -137,9 +147,6 @@ TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
         "\xa4{65e5}",
         "\xa4{065E5}",
         "\xa4{A4}x",
-        "\xa4{xC3}\xa4{xA9}",
-        // One escape that is the system's own does not carry another.
-        "\xa4{65E5}\xa4{2F}",
     };
     for (const char* name : kept) {
         SCOPED_TRACE(name);
@@ -153,8 +160,7 @@ TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
 
     // Whatever a record or a user spells, a separator, a dot or a '%' of
     // the system's name is one of the program's, and each part of the name
-    // between separators reaches the system by escapes it comes back with
-    // or as typed.
+    // between separators comes back as it was.
     std::mt19937 random(106);
     const char picks[] = {'a', '.', '/', '{', '}', 'x',    '0',    '2',    'F',    'f',
                           'E', '9', 'A', '4', '%', '\xa4', '\xa4', '\xc3', '\xe9', '\\'};
@@ -179,9 +185,7 @@ TEST(W32NameConversion, OnlyTheEscapesANameComesBackWithAreEscapes)
             const std::string::size_type system_end = system.find('/', system_at);
             const std::string part = name.substr(at, end - at);
             const std::string system_part = system.substr(system_at, system_end - system_at);
-            ASSERT_TRUE(W32_ProgramName(system_part.c_str()) == part ||
-                        system_part == W32_SystemText(part.c_str()))
-                << round;
+            ASSERT_EQ(W32_ProgramName(system_part.c_str()), part) << round;
             if (end == std::string::npos)
                 break;
             at = end + 1;
@@ -206,6 +210,30 @@ TEST(W32NameConversion, AnyNameOnTheDiskComesBackToItself)
         ASSERT_EQ(W32_SystemName(program.c_str()), name) << round;
         // What the program reads holds no byte of a sequence it misread.
         ASSERT_EQ(W32_ProgramName(W32_SystemName(program.c_str()).c_str()), program);
+    }
+}
+
+TEST(W32NameConversion, NoTwoNamesOfEitherSideShareANameOfTheOther)
+{
+    // Random names of both sides, weighted towards the pieces escapes are
+    // made of: each comes back to itself, so no two reach one file.
+    std::mt19937 random(109);
+    const unsigned char picks[] = {'a', '{',  '}',  'x',  'A',  '4',  'E',  '9',  'C',  '3',  '0',
+                                   '/', 0x80, 0xA4, 0xA4, 0xA9, 0xBF, 0xC2, 0xC3, 0xE6, 0xED, 0xF0};
+    std::map<std::string, std::string> system_of_program, program_of_system;
+    for (int round = 0; round < 100000; ++round) {
+        std::string name;
+        const int length = 1 + int(random() % 14);
+        for (int i = 0; i < length; ++i)
+            name += char(random() % 4 == 0 ? 1 + random() % 255 : picks[random() % sizeof picks]);
+        const std::string system = W32_SystemName(name.c_str());
+        ASSERT_EQ(W32_ProgramName(system.c_str()), name) << round;
+        const auto [at, added] = system_of_program.emplace(system, name);
+        ASSERT_TRUE(added || at->second == name) << round;
+        const std::string program = W32_ProgramName(name.c_str());
+        ASSERT_EQ(W32_SystemName(program.c_str()), name) << round;
+        const auto [back, new_program] = program_of_system.emplace(program, name);
+        ASSERT_TRUE(new_program || back->second == name) << round;
     }
 }
 
@@ -251,13 +279,15 @@ TEST_F(W32Names, NamesOnTheDiskAreListedApartAndOpenByTheNameListed)
     Spit("\xe6\x97\xa5.txt", "sun");        // beyond ISO 8859-1
     Spit("\xe6\x9c\xac.txt", "book");       // the same length, another character
     Spit("\xc2\xa4{65E5}.txt", "currency"); // what the first would look like
+    Spit("prix\xc2\xa4{2F}", "typed");      // a typed escape of nothing
     const std::set<std::string> listed = Listed("*");
-    const std::set<std::string> expected = {"caf\xe9.txt", "caf\xa4{xE9}.txt", "\xa4{65E5}.txt",
-                                            "\xa4{672C}.txt", "\xa4{A4}{65E5}.txt"};
+    const std::set<std::string> expected = {"caf\xe9.txt",        "caf\xa4{xE9}.txt",
+                                            "\xa4{65E5}.txt",     "\xa4{672C}.txt",
+                                            "\xa4{A4}{65E5}.txt", "prix\xa4{2F}"};
     EXPECT_EQ(listed, expected);
     const std::pair<const char*, const char*> contents[] = {
         {"caf\xe9.txt", "utf8"},    {"caf\xa4{xE9}.txt", "latin"},      {"\xa4{65E5}.txt", "sun"},
-        {"\xa4{672C}.txt", "book"}, {"\xa4{A4}{65E5}.txt", "currency"},
+        {"\xa4{672C}.txt", "book"}, {"\xa4{A4}{65E5}.txt", "currency"}, {"prix\xa4{2F}", "typed"},
     };
     for (const auto& c : contents) {
         SCOPED_TRACE(c.first);
@@ -268,6 +298,8 @@ TEST_F(W32Names, NamesOnTheDiskAreListedApartAndOpenByTheNameListed)
     EXPECT_EQ(Listed("caf?.txt"), std::set<std::string>{"caf\xe9.txt"});
     // A name that names nothing on the disk opens nothing.
     EXPECT_EQ(ReadByName("caf\xa4{E8}.txt"), "<cannot open>");
+    // Nor does another spelling of a listed name.
+    EXPECT_EQ(ReadByName("prix\xa4{A4}{2F}"), "<cannot open>");
 }
 
 TEST_F(W32Names, NamesTheSystemGivesComeInTheProgramsText)
