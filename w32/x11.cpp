@@ -238,7 +238,8 @@ public:
                                "TARGETS",
                                "UTF8_STRING",
                                "_ZUVI_SELECTION",
-                               "WM_STATE"};
+                               "WM_STATE",
+                               "_NET_WM_PID"};
         XInternAtoms(dpy, const_cast<char**>(names), int(sizeof names / sizeof names[0]), False,
                      atoms);
         Bool supported = False;
@@ -277,6 +278,7 @@ public:
         A_UTF8,
         A_SELECTION,
         A_WM_STATE,
+        A_PID,
         A_COUNT
     };
 
@@ -329,6 +331,11 @@ public:
         XChangeProperty(dpy, win, atoms[A_CLASS], XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(w->class_name.c_str()),
                         int(w->class_name.size()));
+        // Which process the window is of: a message box, on its own
+        // connection, knows the program's windows by it.
+        long process = long(::getpid());
+        XChangeProperty(dpy, win, atoms[A_PID], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&process), 1);
         XClassHint cls;
         std::string res_name = "lumbra";
         std::string res_class = "Zuvi";
