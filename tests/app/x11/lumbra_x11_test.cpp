@@ -807,30 +807,35 @@ TEST(LumbraProgram, UnderAWindowManagerAProposDeComesToTheFrontEachTime)
     ASSERT_TRUE(started.Shown(main, tools, true));
     for (int round = 1; round <= 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // "Aide", then its last item; again when a click came before the
-        // menu took it (the menu gone, no picture).
+        // "Aide" pressed, and the button let go on its last item, as a
+        // hand does; again when the menu closed without acting on it.
         Window about = 0;
         for (int attempt = 0; attempt < 5 && about == 0; ++attempt) {
             const std::vector<Window> before = ViewableTops(peer);
+            PointerOver(peer, main, 214, 32);
+            XProgramPause();
+            XTestFakeButtonEvent(peer, 1, True, 0);
             Window menu = 0;
-            int tries = 0;
-            ASSERT_TRUE(XWaitUntil(peer, [&] {
-                if (tries++ % 50 == 0)
-                    RestingClick(peer, main, 214, 32);
-                return (menu = NewTop(peer, before)) != 0;
-            })) << "no menu";
-            // Clicked once it shows its items.
-            XWindowAttributes a;
-            ASSERT_TRUE(XGetWindowAttributes(peer, menu, &a));
-            ASSERT_TRUE(XWaitUntil(peer, [&] {
-                const std::vector<unsigned long> row =
-                    XScreenBox(peer, menu, 0, a.height - 20, a.width, 14);
-                return std::count_if(row.begin(), row.end(), [](unsigned long p) {
-                           return (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 &&
-                                  (p & 0xFF) < 0x40;
-                       }) > 20;
-            })) << "the menu shows no items";
-            RestingClick(peer, menu, a.width / 2, a.height - 13);
+            const bool opened =
+                XWaitUntil(peer, [&] { return (menu = NewTop(peer, before)) != 0; });
+            XWindowAttributes a{};
+            // The item once the menu shows its text.
+            const bool shown =
+                opened && XGetWindowAttributes(peer, menu, &a) && XWaitUntil(peer, [&] {
+                    const std::vector<unsigned long> row =
+                        XScreenBox(peer, menu, 0, a.height - 20, a.width, 14);
+                    return std::count_if(row.begin(), row.end(), [](unsigned long p) {
+                               return (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 &&
+                                      (p & 0xFF) < 0x40;
+                           }) > 20;
+                });
+            if (shown) {
+                PointerOver(peer, menu, a.width / 2, a.height - 13);
+                XProgramPause();
+            }
+            XTestFakeButtonEvent(peer, 1, False, 0);
+            XSync(peer, False);
+            ASSERT_TRUE(shown) << "no menu";
             int gone = 0;
             XWaitUntil(peer, [&] {
                 about = AboutWindow(peer);
