@@ -118,11 +118,15 @@ bool CSelectObject::EndSelection()
         return false;
     CTreeNodeRef parent;
     GetEditParent(parent);
-    ForEachChild(parent, [](const CTreeNodeRef& node, const CGraObjectRef& o) {
+    ForEachChild(parent, [this](const CTreeNodeRef& node, const CGraObjectRef& o) {
         const int mode = o->GetEditMode();
         // Only a line of text is dropped for being empty: an object
-        // without text answers "empty" too.
+        // without text answers "empty" too. A line made just now and left
+        // empty takes its creation's step along: undo would bring back
+        // nothing the user made.
         if (mode == 2 && o->HasText() && o->IsTextEmpty()) {
+            if (IsNewestInsertOf(node))
+                CancelLastUndoGroup();
             node->Unlink();
             node->Delete();
         } else if (mode != 0) {
@@ -325,6 +329,17 @@ void CSelectObject::CancelLastUndoGroup()
     if (refresh.IsValid())
         UpdateEnclosingBoxes(refresh, true);
     UpdateUndoRedoCommands();
+}
+
+bool CSelectObject::IsNewestInsertOf(const CTreeNodeRef& node) const
+{
+    const CUndoGroupRef group = GroupOf(undoList->GetLast());
+    if (group.IsInvalid() || group->GetOper() != CUndoGroup::STEP_INSERT || group->GetCount() != 1)
+        return false;
+    group->StartIteration();
+    const CUndoActionRef action = group->NextAction();
+    return action.IsValid() && action->GetOper() == CUndoAction::INSERTED &&
+           action->GetObjectNode() == node;
 }
 
 bool CSelectObject::MergeLastUndoGroups()

@@ -5,7 +5,8 @@
 // lists. Every change to the object tree goes through it and is made by an
 // undo record (CUndoAction) appended to the newest step (CUndoGroup) of the
 // undo list; only an empty line of text left in its own editing goes
-// unrecorded (EndSelection).
+// unrecorded (EndSelection), with the step of its creation when it was
+// made just before.
 //
 // The selection is the edit-mode word of each drawing object (0 not
 // selected, 1 selected, 2 taken into its own editing); only children of the
@@ -93,6 +94,8 @@ public:
     // The newest step taken back: tree and entered group restored, no redo
     // step, the document's modified flag untouched.
     void CancelLastUndoGroup();
+    // Whether the newest step is the insertion of that node alone.
+    bool IsNewestInsertOf(const CTreeNodeRef& node) const;
     // The step before the newest folded into it when they can merge.
     bool MergeLastUndoGroups();
     // Forgets every step.

@@ -9,6 +9,7 @@
 #include "si/storagesync.h"
 #include "w32/env.h"
 #include "w32/file.h"
+#include "w32/kernel.h"
 #include "w32/names.h"
 #include "zoveda/gfxsurface.h"
 
@@ -121,23 +122,53 @@ bool FileHasBytes(const char* name)
     return ok;
 }
 
-// A temporary name beside the target. A relative name gets "./" in front, so
-// that Ghostscript never reads its first character as a pipe. A target
-// whose name holds a '%' or a '|' lends it only its folder: the sandboxed
+// A temporary file beside the target, made here under a name no other
+// job holds: another process printing or exporting to the same name (two
+// programs both proposing "lumbra.pdf") takes the same context numbers, so
+// the name also holds the process's id, and the file is created only where
+// none was, the next name tried when one was. The interpreter then writes
+// into the empty file. A relative name gets "./" in front, so that
+// Ghostscript never reads its first character as a pipe. A target whose
+// name holds a '%' or a '|' lends it only its folder: the sandboxed
 // interpreter opens no output whose name holds a pipe's mark, whatever is
 // permitted.
 bool TempName(char* out, size_t size, const char* target, int number, const char* suffix)
 {
     const char* prefix = target[0] == '/' ? "" : "./";
-    int n;
+    int folder = static_cast<int>(std::strlen(target));
     if (std::strpbrk(target, "%|") != nullptr) {
         const char* slash = std::strrchr(target, '/');
-        const int folder = slash != nullptr ? static_cast<int>(slash - target + 1) : 0;
-        n = std::snprintf(out, size, "%s%.*s.zuvi%d%s.tmp", prefix, folder, target, number, suffix);
-    } else {
-        n = std::snprintf(out, size, "%s%s.zuvi%d%s.tmp", prefix, target, number, suffix);
+        folder = slash != nullptr ? static_cast<int>(slash - target + 1) : 0;
     }
-    return n > 0 && static_cast<size_t>(n) < size;
+    const unsigned long process = GetCurrentProcessId();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char again[16] = "";
+        if (attempt > 0)
+            std::snprintf(again, sizeof again, "-%d", attempt);
+        const int n = std::snprintf(out, size, "%s%.*s.zuvi%lu-%d%s%s.tmp", prefix, folder, target,
+                                    process, number, again, suffix);
+        if (n <= 0 || static_cast<size_t>(n) >= size)
+            break;
+        HANDLE file =
+            CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        // Only a name that is taken is worth another try.
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    out[0] = '\0';
+    return false;
+}
+
+// Removes the temporary file, when there is one, and forgets its name.
+void DropTemp(char* name)
+{
+    if (name[0])
+        DeleteFileA(name);
+    name[0] = '\0';
 }
 
 uint16_t To565(const unsigned char* bgr)
@@ -1078,19 +1109,17 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
     const DWORD landing_length = W32_ReplacedFileName(target, landing, sizeof landing);
     const char* const beside =
         landing_length > 0 && landing_length < sizeof landing ? landing : target;
+    temp_final[0] = '\0';
     if (!TempName(temp_render, sizeof temp_render, beside, number, gif_kind ? ".bmp" : ""))
         return false;
-    if (gif_kind) {
-        if (!TempName(temp_final, sizeof temp_final, beside, number, ""))
-            return false;
-    } else {
-        temp_final[0] = '\0';
-    }
     // The interpreter opens the file by the system's name.
     char escaped[500];
-    if (!EscapeName(W32_SystemName(temp_render).c_str(), escaped, sizeof escaped, true))
+    if ((gif_kind && !TempName(temp_final, sizeof temp_final, beside, number, "")) ||
+        !EscapeName(W32_SystemName(temp_render).c_str(), escaped, sizeof escaped, true)) {
+        DropTemp(temp_render);
+        DropTemp(temp_final);
         return false;
-    DeleteFileA(temp_render);
+    }
     PermitOutput(W32_SystemName(temp_render).c_str());
     type = GS_CONTEXT_RENDERING;
     open_job = this;
@@ -1139,7 +1168,7 @@ bool GSContext::FinishFile(bool ok)
     const char* done = temp_render;
     if (ok && gif_kind) {
         ok = GSWriteGifFromBmp(temp_render, temp_final);
-        DeleteFileA(temp_render);
+        DropTemp(temp_render);
         done = temp_final;
     }
     if (ok && type == GS_CONTEXT_PRINTER && print_file_proposed) {
@@ -1153,9 +1182,8 @@ bool GSContext::FinishFile(bool ok)
         ok = MoveFileExA(done, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
     }
     if (!ok) {
-        DeleteFileA(temp_render);
-        if (temp_final[0])
-            DeleteFileA(temp_final);
+        DropTemp(temp_render);
+        DropTemp(temp_final);
     }
     temp_render[0] = temp_final[0] = '\0';
     return ok;
@@ -1274,12 +1302,13 @@ bool GSContext::BeginPrint(const ZuStringRef& document_name)
         if (!print_dialog.szFile[0] || std::strlen(print_dialog.szFile) >= 250)
             return false;
         std::snprintf(target, sizeof target, "%s", print_dialog.szFile);
+        temp_final[0] = '\0';
         if (!TempName(temp_render, sizeof temp_render, target, number, ""))
             return false;
-        temp_final[0] = '\0';
-        if (!EscapeName(W32_SystemName(temp_render).c_str(), output, sizeof output, true))
+        if (!EscapeName(W32_SystemName(temp_render).c_str(), output, sizeof output, true)) {
+            DropTemp(temp_render);
             return false;
-        DeleteFileA(temp_render);
+        }
         PermitOutput(W32_SystemName(temp_render).c_str());
     } else {
         EscapeName(command.c_str(), output, sizeof output, false);

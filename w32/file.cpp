@@ -217,8 +217,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
     do
         fd = ::open(system_name.c_str(), oflags | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : 0);
         return INVALID_HANDLE_VALUE;
+    }
 
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||

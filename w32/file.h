@@ -89,7 +89,8 @@ struct SYSTEMTIME {
 // process; any other share mode takes a shared lock. Directories cannot be
 // opened. Truncation happens only once the lock is held. A pipe name
 // ("\\.\pipe\...") connects to the pipe server of that name instead
-// (w32/pipe.h). INVALID_HANDLE_VALUE on failure.
+// (w32/pipe.h). INVALID_HANDLE_VALUE on failure; with CREATE_NEW, a name
+// that is taken fails with the last error ERROR_ALREADY_EXISTS.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void* security, DWORD creation,
                    DWORD flags, HANDLE template_file);
 BOOL ReadFile(HANDLE file, LPVOID data, DWORD size, DWORD* done, void* overlapped);

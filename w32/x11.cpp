@@ -238,7 +238,9 @@ public:
                                "TARGETS",
                                "UTF8_STRING",
                                "_ZUVI_SELECTION",
-                               "WM_STATE"};
+                               "WM_STATE",
+                               "_NET_WM_PID",
+                               "_NET_ACTIVE_WINDOW"};
         XInternAtoms(dpy, const_cast<char**>(names), int(sizeof names / sizeof names[0]), False,
                      atoms);
         Bool supported = False;
@@ -277,6 +279,8 @@ public:
         A_UTF8,
         A_SELECTION,
         A_WM_STATE,
+        A_PID,
+        A_ACTIVE,
         A_COUNT
     };
 
@@ -329,6 +333,11 @@ public:
         XChangeProperty(dpy, win, atoms[A_CLASS], XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(w->class_name.c_str()),
                         int(w->class_name.size()));
+        // Which process the window is of: a message box, on its own
+        // connection, knows the program's windows by it.
+        long process = long(::getpid());
+        XChangeProperty(dpy, win, atoms[A_PID], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&process), 1);
         XClassHint cls;
         std::string res_name = "lumbra";
         std::string res_class = "Zuvi";
@@ -412,6 +421,8 @@ public:
         } else {
             // Withdrawn, so that the manager lets go of an icon too.
             XWithdrawWindow(dpy, win, screen);
+            if (win == front_pending)
+                front_pending = 0;
             icons.erase(win);
         }
         XFlush(dpy);
@@ -455,9 +466,49 @@ public:
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, Window(w->native), &a) && a.map_state == IsViewable) {
+        const bool got = XGetWindowAttributes(dpy, Window(w->native), &a);
+        if (got && a.map_state == IsViewable) {
             focus_serial = NextRequest(dpy);
             XSetInputFocus(dpy, Window(w->native), RevertToParent, CurrentTime);
+            front_pending = 0;
+        } else if (got && a.map_state == IsUnmapped) {
+            // Just shown, and not on the screen yet: a window manager maps
+            // it in its own time, and may then leave the keys (and the
+            // top) with the window the user last worked in. It is asked
+            // again once the window is there.
+            front_pending = Window(w->native);
+        }
+        XFlush(dpy);
+    }
+
+    // The window asked to be the front window while it was not yet on
+    // the screen, now mapped: a window manager is asked to activate it,
+    // as for the user's latest action (which asked for it), so that it
+    // comes on top with the keys; without one it takes the keys.
+    void BringPendingToFront(Window win)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (win == 0 || win != front_pending)
+            return;
+        front_pending = 0;
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, root, &a) && (a.all_event_masks & SubstructureRedirectMask)) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &focus, &revert);
+            XEvent e;
+            std::memset(&e, 0, sizeof e);
+            e.xclient.type = ClientMessage;
+            e.xclient.window = win;
+            e.xclient.message_type = atoms[A_ACTIVE];
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1; // from the application
+            e.xclient.data.l[1] = long(user_time);
+            e.xclient.data.l[2] = W32_FindNative(focus) != nullptr ? long(focus) : 0;
+            XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        } else {
+            focus_serial = NextRequest(dpy);
+            XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
         }
         XFlush(dpy);
     }
@@ -1075,6 +1126,11 @@ private:
     void Handle(XEvent& e)
     {
         W32_Window* w = W32_FindNative(e.xany.window);
+        // The time of the user's latest action on the program's windows.
+        if (e.type == ButtonPress || e.type == ButtonRelease)
+            user_time = e.xbutton.time;
+        else if (e.type == KeyPress || e.type == KeyRelease)
+            user_time = e.xkey.time;
         switch (e.type) {
         case Expose:
             if (w != nullptr)
@@ -1104,6 +1160,9 @@ private:
             }
             break;
         case MapNotify:
+            if (w != nullptr)
+                BringPendingToFront(e.xmap.window);
+            [[fallthrough]];
         case UnmapNotify:
             if (w != nullptr)
                 FollowManager(w);
@@ -1483,6 +1542,10 @@ public:
     bool swallowed[256] = {};
     // The request number of the program's last XSetInputFocus (0: none).
     unsigned long focus_serial = 0;
+    // The window to bring to the front once it is mapped (0: none), and
+    // the server time of the user's latest click or key.
+    Window front_pending = 0;
+    Time user_time = CurrentTime;
     bool num_lock_on = false;
     // The AltGr keys held, how many, and whether their Ctrl is AltGr's own.
     bool altgr_down[256] = {};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -108,6 +109,10 @@ public:
     void Lose() { lost = true; }
 
 private:
+    // Whether the keyboard focus is now in a window of this process other
+    // than a message box (the program's windows say their process).
+    bool FocusInProgram();
+
     unsigned long Colour(unsigned rgb)
     {
         XColor c;
@@ -226,8 +231,8 @@ bool Box::Make(HWND owner, const char* caption, const char* text)
     dark = Colour(0x404040);
     XSetWindowAttributes a;
     a.background_pixel = face;
-    a.event_mask =
-        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                   StructureNotifyMask | FocusChangeMask;
     win = XCreateWindow(dpy, RootWindow(dpy, screen), x, y, static_cast<unsigned>(width),
                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
                         CopyFromParent, CWBackPixel | CWEventMask, &a);
@@ -342,6 +347,53 @@ void Box::Paint()
     XFlush(dpy);
 }
 
+bool Box::FocusInProgram()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    const Atom pid = XInternAtom(dpy, "_NET_WM_PID", False);
+    const Atom klass = XInternAtom(dpy, W32_X11_CLASS_PROPERTY, False);
+    // From the focused window up to its top: the focus may be inside a
+    // window the program made, or on the frame a window manager gave it.
+    for (Window w = focus; w != None && w != PointerRoot;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, w, klass, 0, 64, False, XA_STRING, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            const bool box = std::string(reinterpret_cast<char*>(data), count) == W32_X11_BOX_CLASS;
+            XFree(data);
+            data = nullptr;
+            if (box)
+                return false;
+        }
+        bool ours = false;
+        if (XGetWindowProperty(dpy, w, pid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            ours =
+                format == 32 && count == 1 &&
+                *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(::getpid());
+            XFree(data);
+        }
+        if (ours)
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+
 int Box::Run()
 {
     const int count = static_cast<int>(buttons.size());
@@ -366,6 +418,17 @@ int Box::Run()
             }
             if (e.xexpose.count == 0)
                 Paint();
+            break;
+        case FocusOut:
+            // A click on another window of the program (a palette, the
+            // main window) under a window manager hands it the keys; the
+            // box takes them back, as it takes the clicks.
+            if (e.xfocus.window == win && e.xfocus.mode == NotifyNormal &&
+                e.xfocus.detail != NotifyInferior && FocusInProgram()) {
+                XRaiseWindow(dpy, win);
+                XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+                XFlush(dpy);
+            }
             break;
         case DestroyNotify:
             // Destroyed by another client: nothing is left to answer with.

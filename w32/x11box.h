@@ -13,7 +13,10 @@
 // shown from any thread, at any time (a fatal error included), without
 // running the library's windows; they are painted again once it is gone.
 // It is modal as the platform's boxes are: clicks and keys the program's
-// windows were sent while it was up are dropped once it is answered.
+// windows were sent while it was up are dropped once it is answered, and
+// the keys stay with it when a window manager hands them to another of
+// the program's windows (those whose _NET_WM_PID is this process's) for a
+// click there.
 //
 // It stays inside the screen: the text is broken to the screen's width and
 // a text taller than the screen scrolls between the box's top and its

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -853,6 +855,42 @@ TEST_F(ToolsTest, ALineOfTextTakesTheLatinOneCharactersTypedAndNoOthers)
     InjectLatinKeys();
     Pump();
     EXPECT_EQ(std::string(line->RetText()->AccessLatin()), "\xC9t\xE9 \xE0 No\xEBl");
+}
+
+// A line of text started and left empty, whether "Terminer" or another tool
+// ends it, leaves the page and the undo list as they were: "Annuler" then
+// undoes the step before it.
+TEST_F(ToolsTest, ALineOfTextLeftEmptyLeavesNoStepToUndo)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    } const cases[] = {
+        {"Terminer", [&] { view->RunCommand("EndSelected"); }},
+        {"the selection tool", [&] { view->ClickTool(6, ZuEventRef()); }},
+        {"the drawing tools", [&] { view->ClickTool(0, ZuEventRef()); }},
+    };
+    win->SetMainResponder(view, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A step of the user's own before the line: a rectangle drawn.
+        selection->EndSelection();
+        UseTool(0, 11);
+        DragFromTo(60, 60, 120, 120);
+        const int shapes = Children();
+        const int steps = selection->RetUndoList()->GetCount();
+        ASSERT_GT(steps, 0);
+        UseTool(1, 7);
+        Click(240, 200);
+        ASSERT_EQ(Children(), shapes + 1);
+        ASSERT_TRUE(selection->IsEditingObject());
+        c.end();
+        Pump();
+        EXPECT_EQ(Children(), shapes);
+        EXPECT_EQ(selection->RetUndoList()->GetCount(), steps);
+        ASSERT_TRUE(selection->Undo());
+        EXPECT_EQ(Children(), shapes - 1) << "the undo did not take back the rectangle";
+    }
 }
 
 TEST_F(ToolsTest, MagnifierFactorsAndTheHandKeepsTheZoom)

@@ -5,6 +5,7 @@
 #include "si/memzone.h"
 #include "si/string.h"
 #include "zoveda/gfxsurface.h"
+#include "tests/support/forkchild.h"
 #include "tests/support/looks.h"
 #include "tests/support/objmodel.h"
 #include "tests/support/scratchdir.h"
@@ -27,6 +28,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -1105,6 +1107,80 @@ TEST_F(GSContextTest, PrintsPreparedTogetherAndTheUsersFileAreAllKept)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"lumbra-2.pdf", "lumbra-3.pdf", "lumbra-4.pdf",
                                                "lumbra.pdf"}));
+    for (const std::string& n : names)
+        std::remove((dir + n).c_str());
+    rmdir(folder);
+    if (kept)
+        setenv("XDG_DESKTOP_DIR", old_desktop.c_str(), 1);
+    else
+        unsetenv("XDG_DESKTOP_DIR");
+    W32_ScriptPrintService(-1, nullptr);
+}
+
+// Two programs print at the same moment without a print service: both
+// propose "lumbra.pdf" and number their jobs alike. Each is past its page
+// before either ends; both jobs end well and both pages are kept.
+TEST_F(GSContextTest, TwoProcessesPrintingAtOnceKeepBothPages)
+{
+    char folder[] = "/tmp/lumbra-print-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* kept = std::getenv("XDG_DESKTOP_DIR");
+    const std::string old_desktop = kept ? kept : "";
+    setenv("XDG_DESKTOP_DIR", folder, 1);
+    W32_ScriptPrintService(0, nullptr);
+    const std::string dir = std::string(folder) + "/";
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    // Each child tells where it stopped: 0 when its job ended well.
+    auto print = [&](const char* colour) -> int {
+        close(ready[0]);
+        close(go[1]);
+        GSContextRef p = New();
+        if (!p->CreatePrintDevice() || !p->RetDefaultPrintFile() ||
+            p->RetDefaultPrintFile() != dir + "lumbra.pdf")
+            return 2;
+        if (!p->ShowPrintDialog() || !p->BeginPrint(ZuStringNull) ||
+            !p->ExecuteText(
+                (std::string(colour) + " setrgbcolor 10 10 50 50 rectfill showpage\n").c_str(), 0))
+            return 3;
+        char byte = 'p';
+        if (write(ready[1], &byte, 1) != 1 || close(ready[1]) != 0 || read(go[0], &byte, 1) != 1)
+            return 4;
+        return p->EndPrint() ? 0 : 5;
+    };
+    pid_t children[2];
+    const char* colours[2] = {"1 0 0", "0 0 1"};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = ForkChild(SIGKILL);
+        if (children[i] == 0)
+            _exit(print(colours[i]));
+        ASSERT_GT(children[i], 0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    // Both pages are written (or a child gave up) before either job ends.
+    char bytes[2];
+    size_t got = 0;
+    for (ssize_t n; got < 2 && (n = read(ready[0], bytes + got, 2 - got)) > 0;)
+        got += static_cast<size_t>(n);
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(write(go[1], "gg", 2), 2);
+    close(go[1]);
+    close(ready[0]);
+    for (pid_t child : children) {
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    std::vector<std::string> names = Entries(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"lumbra-2.pdf", "lumbra.pdf"}));
+    const std::string one = ReadFile(dir + "lumbra.pdf"), two = ReadFile(dir + "lumbra-2.pdf");
+    EXPECT_EQ(one.substr(0, 5), "%PDF-");
+    EXPECT_EQ(two.substr(0, 5), "%PDF-");
+    EXPECT_NE(one, two);
     for (const std::string& n : names)
         std::remove((dir + n).c_str());
     rmdir(folder);

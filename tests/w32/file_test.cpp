@@ -72,8 +72,10 @@ TEST_F(W32File, CreationDispositions)
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_EQ(Slurp("disp.txt"), "hello");
 
+    SetLastError(0);
     EXPECT_EQ(OpenRW("disp.txt", CREATE_NEW), INVALID_HANDLE_VALUE);
-    h = OpenRW("disp.txt", OPEN_ALWAYS); // keeps the contents
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS); // taken: another name may do
+    h = OpenRW("disp.txt", OPEN_ALWAYS);             // keeps the contents
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_EQ(Slurp("disp.txt"), "hello");

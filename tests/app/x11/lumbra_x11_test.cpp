@@ -2,15 +2,18 @@
 // main window appears painted with its menu bar and bands, and closing the
 // window ends the program with status 0, leaving nothing behind. Under a
 // window manager its bar's reduce box makes it an icon, and brought back
-// from a task bar it is painted again and its menus open.
+// from a task bar it is painted again and its menus open; "A propos de..."
+// comes to the front with the keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <poll.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -713,6 +716,139 @@ TEST(LumbraProgram, UnderAWindowManagerItsReduceBoxMakesAnIconThatComesBackPaint
     XClickAt(peer, main, bar.top + 20, bar.bottom + 11);
     EXPECT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > shown; }));
 
+    CloseAsWindowManager(peer, main);
+    EXPECT_EQ(started.program.Wait(), 0);
+}
+
+namespace {
+
+// The picture window of "A propos de..." (the program's window of 498 by
+// 273 without a name, not a manager's frame) while it is shown; 0 when it
+// is not.
+Window AboutWindow(Display* peer)
+{
+    return XFindWindow(
+        peer,
+        [&](Window w) {
+            XWindowAttributes a;
+            XClassHint hint{nullptr, nullptr};
+            bool ours = XGetClassHint(peer, w, &hint) && hint.res_name != nullptr &&
+                        std::string(hint.res_name) == "lumbra";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            return ours && XViewable(peer, w) && XWindowName(peer, w).empty() &&
+                   XGetWindowAttributes(peer, w, &a) && a.width == 498 && a.height == 273;
+        },
+        2);
+}
+
+// A click as a hand makes it: the pointer rests on the point a moment
+// before the press and between the press and the release.
+void RestingClick(Display* peer, Window window, int x, int y)
+{
+    PointerOver(peer, window, x, y);
+    XProgramPause();
+    XTestFakeButtonEvent(peer, 1, True, 0);
+    XSync(peer, False);
+    XProgramPause();
+    XTestFakeButtonEvent(peer, 1, False, 0);
+    XSync(peer, False);
+}
+
+// Whether the window is the front window: last of the manager's stacking
+// list, inside the topmost of the managed windows the server stacks on the
+// root, and with the keys.
+bool InFrontWithTheKeys(Display* peer, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window last = 0;
+    if (XGetWindowProperty(peer, DefaultRootWindow(peer),
+                           XInternAtom(peer, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count > 0)
+        last = reinterpret_cast<unsigned long*>(data)[count - 1];
+    if (data != nullptr)
+        XFree(data);
+    Window top = 0;
+    for (Window w : ViewableTops(peer)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(peer, w, &a) && !a.override_redirect)
+            top = w;
+    }
+    bool inside = false;
+    for (Window w = window; w != 0 && !inside;) {
+        inside = w == top;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(peer, w, &root, &parent, &children, &n))
+            break;
+        if (children != nullptr)
+            XFree(children);
+        w = parent == root ? 0 : parent;
+    }
+    return last == window && inside && XHasFocus(peer, window);
+}
+
+} // namespace
+
+// Under a window manager, "A propos de..." shows its picture as the front
+// window with the keys each time it is chosen, closed by a click between.
+TEST(LumbraProgram, UnderAWindowManagerAProposDeComesToTheFrontEachTime)
+{
+    ZUVI_REQUIRE_XVFB();
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    Started started;
+    Display* const peer = started.peer;
+    Window main = 0, tools = 0;
+    ASSERT_TRUE(started.Shown(main, tools, true));
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // "Aide" pressed, and the button let go on its last item, as a
+        // hand does; again when the menu closed without acting on it.
+        Window about = 0;
+        for (int attempt = 0; attempt < 5 && about == 0; ++attempt) {
+            const std::vector<Window> before = ViewableTops(peer);
+            PointerOver(peer, main, 214, 32);
+            XProgramPause();
+            XTestFakeButtonEvent(peer, 1, True, 0);
+            Window menu = 0;
+            const bool opened =
+                XWaitUntil(peer, [&] { return (menu = NewTop(peer, before)) != 0; });
+            XWindowAttributes a{};
+            // The item once the menu shows its text.
+            const bool shown =
+                opened && XGetWindowAttributes(peer, menu, &a) && XWaitUntil(peer, [&] {
+                    const std::vector<unsigned long> row =
+                        XScreenBox(peer, menu, 0, a.height - 20, a.width, 14);
+                    return std::count_if(row.begin(), row.end(), [](unsigned long p) {
+                               return (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 &&
+                                      (p & 0xFF) < 0x40;
+                           }) > 20;
+                });
+            if (shown) {
+                PointerOver(peer, menu, a.width / 2, a.height - 13);
+                XProgramPause();
+            }
+            XTestFakeButtonEvent(peer, 1, False, 0);
+            XSync(peer, False);
+            ASSERT_TRUE(shown) << "no menu";
+            int gone = 0;
+            XWaitUntil(peer, [&] {
+                about = AboutWindow(peer);
+                gone = XViewable(peer, menu) ? 0 : gone + 1;
+                return about != 0 || gone == 25;
+            });
+        }
+        ASSERT_NE(about, 0u) << "no picture";
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return InFrontWithTheKeys(peer, about); }))
+            << "the picture is not the front window with the keys";
+        RestingClick(peer, about, 250, 136);
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return AboutWindow(peer) == 0; }));
+    }
     CloseAsWindowManager(peer, main);
     EXPECT_EQ(started.program.Wait(), 0);
 }

@@ -3,7 +3,8 @@
 // screen until the user answers it with a key or a click, and the answer
 // that MessageBoxA returns; a box that stays inside the screen whatever its
 // text, returns when it is destroyed from outside, and takes the clicks
-// meant for the program's windows while it is up.
+// meant for the program's windows while it is up, and under a window manager
+// keeps the keys whichever of them the user clicks.
 #include "w32/debug.h"
 #include "w32/winuser.h"
 
@@ -106,11 +107,11 @@ void Key(Display* peer, KeySym sym)
 // A box that a failed test leaves open keeps its thread, which is let go.
 class AskedBox {
 public:
-    AskedBox(const char* text, UINT type) : answer(*state)
+    AskedBox(const char* text, UINT type, HWND owner = nullptr) : answer(*state)
     {
         std::shared_ptr<std::atomic<int>> shared = state;
         thread = std::thread(
-            [shared, text, type] { *shared = MessageBoxA(nullptr, text, "Lumbra", type); });
+            [shared, text, type, owner] { *shared = MessageBoxA(owner, text, "Lumbra", type); });
     }
     ~AskedBox()
     {
@@ -475,5 +476,75 @@ TEST_F(X11MessageBox, ClicksOnTheProgramsWindowWhileTheBoxIsUpAreDropped)
         Serve(20);
     EXPECT_TRUE(Clicked());
     DestroyWindow(window);
+    UnregisterClassA(wc.lpszClassName, nullptr);
+}
+
+// Under a window manager, a click on another window of the program while
+// the box is up (a palette of the window the box is over, that window
+// itself) would hand that window the keys; the box keeps them, and Return
+// answers it.
+TEST_F(X11MessageBox, UnderAWindowManagerAClickOnTheProgramsWindowsLeavesTheKeysToTheBox)
+{
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    const XLenientErrors lenient;
+    WNDCLASSEXA wc;
+    std::memset(&wc, 0, sizeof wc);
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Zuvi:Grail:1X:test_x11:3:5";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND main = CreateWindowExA(0, wc.lpszClassName, "principale", WS_POPUP, 400, 300, 600, 400,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND palette = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "Pages", WS_POPUP, 20, 20,
+                                   140, 400, main, nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(palette, nullptr);
+    ShowWindow(main, SW_SHOW);
+    ShowWindow(palette, SW_SHOW);
+    Serve(200);
+    struct Case {
+        const char* what;
+        HWND clicked;
+    } const cases[] = {
+        {"the palette", palette},
+        {"the window the box is over", main},
+        {"the palette again", palette},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Window xid = Window(W32_X11Window(c.clicked));
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return XViewable(peer, xid); }));
+        AskedBox asked("Aucune imprimante n'est install\xe9"
+                       "e.",
+                       MB_OK | MB_ICONERROR, main);
+        const Window box = WaitForBox();
+        ASSERT_NE(box, 0u);
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return XHasFocus(peer, box); }))
+            << "the box does not have the keys";
+        // The window's corner, away from the box in the middle of the
+        // main window.
+        XClickAt(peer, xid, 10, 10);
+        XSync(peer, False);
+        // The manager hands the window the keys, and the box takes them
+        // back: it holds them for half a second on end.
+        int held = 0;
+        EXPECT_TRUE(XWaitUntil(peer, [&] {
+            held = XHasFocus(peer, box) ? held + 1 : 0;
+            return held == 25;
+        })) << "the clicked window kept the keys";
+        Key(peer, XK_Return);
+        if (!asked.Answered(peer)) {
+            ADD_FAILURE() << "Return did not answer the box";
+            XDestroyWindow(peer, box);
+            XSync(peer, False);
+            ASSERT_TRUE(asked.Answered(peer));
+        } else {
+            EXPECT_EQ(asked.answer.load(), IDOK);
+        }
+    }
+    DestroyWindow(palette);
+    DestroyWindow(main);
+    Serve(100);
     UnregisterClassA(wc.lpszClassName, nullptr);
 }
