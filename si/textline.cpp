@@ -857,9 +857,11 @@ void ZuTextLine::KeyDown(const ZuEventRef& event)
         return;
     }
     case ZU_KEY_ALPHANUM:
-        // Only codes of the line's one-byte character set are typed; a
-        // wider character would otherwise turn into an unrelated one.
-        if (key.value != 0 && key.value <= 0xFF) {
+        // Only printable codes of the line's one-byte character set are
+        // typed: a wider character would otherwise turn into an unrelated
+        // one, and a control character (Control with a letter) would end up
+        // unseen in a name or a number.
+        if (key.value >= 0x20 && key.value <= 0xFF && (key.value < 0x7F || key.value > 0x9F)) {
             const char one[2] = {static_cast<char>(key.value), 0};
             ReplaceSelection(ZuStringRef(one), true);
             Display(true);

@@ -306,15 +306,18 @@ TEST_F(TextLineTest, AReadOnlyLineIgnoresEveryKey)
     EXPECT_TRUE(main == line);
 }
 
-TEST_F(TextLineTest, OnlyOneByteCharactersAreTyped)
+TEST_F(TextLineTest, OnlyPrintableOneByteCharactersAreTyped)
 {
     Set("ab");
     Focus();
     reports->Clear();
     TProbeEventRef e = TProbeEvent::Make(ZU_EVENT_KEY_DOWN);
-    // U+0152 would become 'R' if only its low byte counted.
-    e->Key(ZU_KEY_ALPHANUM, 0, 0x152);
-    line->KeyDown(e);
+    // U+0152 would become 'R' if only its low byte counted; Control+A gives
+    // 0x01, Escape 0x1B; 0x7F and 0x9B are controls too.
+    for (unsigned value : {0x152u, 0x01u, 0x1Bu, 0x7Fu, 0x9Bu}) {
+        e->Key(ZU_KEY_ALPHANUM, 0, value);
+        line->KeyDown(e);
+    }
     EXPECT_EQ(Latin(line->RetText()), "ab");
     EXPECT_EQ(reports->log, "");
     e->Key(ZU_KEY_ALPHANUM, 0, 0xE9);
