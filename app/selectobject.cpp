@@ -30,6 +30,20 @@ const char* const kSource = "selectobject";
 const int kKindOrder[] = {11,  12, 15, 10, 18, 21, 22, 25,  20,  100, 102, 105,
                           101, 50, 51, 40, 41, 30, 31, 120, 125, 126, 127};
 
+// The object's kinds marked in used; a kind outside the work arrays is
+// passed over.
+void MarkKinds(const CGraObjectRef& object, bool* used)
+{
+    int list[2 * CSelectObject::KINDS];
+    std::memset(list, 0, sizeof list);
+    object->GetDefinitionKinds(list);
+    // A list that never ends stops at the buffer's end.
+    list[2 * CSelectObject::KINDS - 1] = 0;
+    for (const int* k = list; *k != 0; k++)
+        if (*k > 0 && *k < CSelectObject::KINDS)
+            used[*k] = true;
+}
+
 CGraObjectRef DrawingObject(const CTreeNodeRef& node)
 {
     if (node.IsInvalid())
@@ -153,6 +167,9 @@ void CSelectObject::RebuildSelection()
     array->SetSize(KINDS);
     CDefArray defs = array;
     bool same[KINDS];
+    bool used[KINDS];
+    for (int k = 0; k < KINDS; k++)
+        same[k] = used[k] = false;
     for (bool& s : same)
         s = true;
     CTreeNodeRef layer;
@@ -169,6 +186,7 @@ void CSelectObject::RebuildSelection()
             } else {
                 selectedCount += 1;
                 CollectCommonDefs(o, defs, same);
+                MarkKinds(o, used);
             }
         }
     }
@@ -181,6 +199,8 @@ void CSelectObject::RebuildSelection()
         ApplyCommonDefs(defs, same);
     UpdateSelectionCommands();
     RebuildPropertyDlg(false);
+    // What the palettes are told next (ShowKindsOfSelection) is known.
+    kinds.Take(*this, used, same);
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -1115,6 +1135,7 @@ bool CSelectObject::DeformationGoesOn(int kind) const
 
 bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
 {
+    stampBeforePress = editStamp;
     ++editStamp;
     dragStep = CListNodeRef();
     dragStepOpened = false;
@@ -1384,6 +1405,14 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
     if (document.IsValid())
         document->SetModified(true);
     UpdateSelectionCommands();
+    // The copies of a move or a turn hold the very definitions the objects
+    // they replace held: what was known of those still holds of them.
+    if (opened && (changeRecord.kind == 1 || changeRecord.kind == 3)) {
+        if (held.key.valid && held.key.stamp == stampBeforePress)
+            held.key.Take(*this);
+        if (kinds.key.valid && kinds.key.stamp == stampBeforePress)
+            kinds.key.Take(*this);
+    }
     return true;
 }
 
@@ -1629,20 +1658,6 @@ void CSelectObject::SetCurrentAll(CGraObjectRef object)
 
 namespace {
 
-// The object's kinds marked in used; a kind outside the work arrays is
-// passed over.
-void MarkKinds(const CGraObjectRef& object, bool* used)
-{
-    int list[2 * CSelectObject::KINDS];
-    std::memset(list, 0, sizeof list);
-    object->GetDefinitionKinds(list);
-    // A list that never ends stops at the buffer's end.
-    list[2 * CSelectObject::KINDS - 1] = 0;
-    for (const int* k = list; *k != 0; k++)
-        if (*k > 0 && *k < CSelectObject::KINDS)
-            used[*k] = true;
-}
-
 // The marked kinds in increasing order, ended by 0.
 std::vector<int> KindList(const bool* marked)
 {
@@ -1658,6 +1673,12 @@ std::vector<int> KindList(const bool* marked)
 
 void CSelectObject::ShowKindsOfSelection()
 {
+    IEditShell& shell = RetEditShell();
+    if (kinds.IsValidFor(*this)) {
+        shell.SetDefDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+        shell.SetSampleDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+        return;
+    }
     ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
     array->SetSize(KINDS);
     CDefArray defs = array;
@@ -1677,14 +1698,20 @@ void CSelectObject::ShowKindsOfSelection()
         CollectCommonDefs(o, defs, same);
         done = selectedCount == 1;
     });
-    bool differing[KINDS];
+    kinds.Take(*this, used, same);
+    shell.SetDefDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+    shell.SetSampleDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+}
+
+void CSelectObject::SelectionKinds::Take(const CSelectObject& s, const bool* usedKinds,
+                                         const bool* same)
+{
+    bool differs[KINDS];
     for (int k = 0; k < KINDS; k++)
-        differing[k] = !same[k];
-    const std::vector<int> first = KindList(used);
-    const std::vector<int> second = KindList(differing);
-    IEditShell& shell = RetEditShell();
-    shell.SetDefDlgUsedKinds(first.data(), second.data());
-    shell.SetSampleDlgUsedKinds(first.data(), second.data());
+        differs[k] = !same[k];
+    used = KindList(usedKinds);
+    differing = KindList(differs);
+    key.Take(s);
 }
 
 void CSelectObject::ShowKindsOfNewObject(int code)
@@ -1989,7 +2016,7 @@ bool CSelectObject::HoldsCurrentDefinitions(const int* kinds, int n)
     }
     // Nothing changed the selection or what it holds since it was known to
     // hold these bytes: no object need be looked at.
-    if (holds && held.IsValidFor(*this)) {
+    if (holds && held.key.IsValidFor(*this)) {
         bool known = true;
         for (int i = 0; i < n && known; i++) {
             const auto at = held.bytes.find(kinds[i]);
@@ -2069,22 +2096,24 @@ bool CSelectObject::HoldsClonesOf(const CGraObjectRef& copy, const int* kinds, i
 void CSelectObject::RememberHeld(const int* kinds, int n)
 {
     ZuCarbonCopyRef copy = ZuNew<ZuCarbonCopy>(nullptr, __LINE__, kSource);
-    held = HeldDefinitions();
+    held.bytes.clear();
+    held.key = SelectionKey();
     for (int i = 0; i < n; i++) {
         const CDefRef def = GetCurrentDef(kinds[i]);
         const std::string bytes = def.IsValid() ? StoredBytes(copy, ZuObjectRef(def)) : "";
         if (bytes.empty()) {
             copy->Delete();
-            held = HeldDefinitions();
+            held.bytes.clear();
+            held.key = SelectionKey();
             return;
         }
         held.bytes[kinds[i]] = bytes;
     }
     copy->Delete();
-    held.Take(*this);
+    held.key.Take(*this);
 }
 
-void CSelectObject::HeldDefinitions::Take(const CSelectObject& s)
+void CSelectObject::SelectionKey::Take(const CSelectObject& s)
 {
     stamp = s.editStamp;
     CTreeNodeRef parent;
@@ -2096,7 +2125,7 @@ void CSelectObject::HeldDefinitions::Take(const CSelectObject& s)
     valid = true;
 }
 
-bool CSelectObject::HeldDefinitions::IsValidFor(const CSelectObject& s) const
+bool CSelectObject::SelectionKey::IsValidFor(const CSelectObject& s) const
 {
     if (!valid || stamp != s.editStamp || count != s.selectedCount)
         return false;

@@ -36,6 +36,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 ZU_HANDLE(CSelectObject, ZuObject)
 
@@ -518,11 +519,9 @@ private:
     // The selection known to hold the current definitions of the kinds.
     void RememberHeld(const int* kinds, int n);
 
-    // What the selection was known to hold: the stored bytes by kind, as
-    // long as the stamp, the edited level, the document and the count are
-    // those it was known with.
-    struct HeldDefinitions {
-        std::map<int, std::string> bytes;
+    // What a fact about the selection was learnt with: it holds as long as
+    // the stamp, the edited level, the document and the count are these.
+    struct SelectionKey {
         unsigned long long stamp = 0;
         const void* parentNode = nullptr;
         const void* documentObject = nullptr;
@@ -531,10 +530,27 @@ private:
         void Take(const CSelectObject& s);
         bool IsValidFor(const CSelectObject& s) const;
     };
+    // What the selection was known to hold: the stored bytes by kind.
+    struct HeldDefinitions {
+        std::map<int, std::string> bytes;
+        SelectionKey key;
+    };
     HeldDefinitions held;
+    // The kinds the selection uses and those on which its objects differ,
+    // as lists ended by 0, as the palettes were last told them.
+    struct SelectionKinds {
+        std::vector<int> used;
+        std::vector<int> differing;
+        SelectionKey key;
+        void Take(const CSelectObject& s, const bool* usedKinds, const bool* same);
+        bool IsValidFor(const CSelectObject& s) const { return key.IsValidFor(s); }
+    };
+    SelectionKinds kinds;
     // Changed by every change of the tree, of the selection or of the
     // edited level.
     unsigned long long editStamp = 0;
+    // The stamp before the selection tool's last press.
+    unsigned long long stampBeforePress = 0;
     unsigned long long comparedStores = 0;
 
     CDocumentRef document;
