@@ -308,6 +308,11 @@ bool CSelectObject::Replay(bool undo)
         });
     }
     EndSelection();
+    // The step going the other way puts back the box and the page shown
+    // now: a redo shows them as the step left them, not as they were
+    // before it.
+    CSavedState shown;
+    GetSavedState(shown);
     CSavedState state;
     group->GetSavedState(state);
     const int page = viewSettings.IsValid() ? viewSettings->current_page : 0;
@@ -318,6 +323,7 @@ bool CSelectObject::Replay(bool undo)
         OpenRedoGroup(oper);
     else
         OpenUndoGroup(oper, false);
+    GroupOf((undo ? redoList : undoList)->GetLast())->SetSavedState(shown);
     // The place of the last action replayed is shown again.
     CTreeNodeRef refresh;
     group->StartIteration();

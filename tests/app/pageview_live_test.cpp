@@ -421,10 +421,10 @@ TEST_F(LiveShellTest, ADragOfManyObjectsShowsTheSelectionsFrameNotEveryOutline)
     const int fy1 = int(std::ceil(std::min(from.y, to.y))), fy2 = int(std::max(from.y, to.y));
     ASSERT_GT(fx2 - right, dx / 2) << "the frame did not follow the pointer";
     // Right of the grid, where the moved rectangles stand but the frame
-    // does not pass: nothing drawn.
+    // and the handles at its corners do not pass: nothing drawn.
     int inked = 0;
-    for (int y = fy1 + 3; y < fy2 - 3; ++y)
-        for (int x = right + 3; x < fx2 - 3; ++x)
+    for (int y = fy1 + 6; y < fy2 - 6; ++y)
+        for (int x = right + 3; x < fx2 - 6; ++x)
             inked += !SameColour(At(x, y), 0xFFFFFF, 8);
     EXPECT_EQ(inked, 0) << "outlines drawn inside the frame";
     // The frame's right side (dashed as the outlines are).

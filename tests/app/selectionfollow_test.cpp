@@ -442,8 +442,8 @@ TEST_F(SelectionFollowTest, OneValueIsRoundedOnceInEveryUnit)
 // Three rectangles framed by a band and dragged, then the drag undone and
 // redone twice with control-Z and control-A, the properties window shown:
 // after each step the objects drawn with the selection's outline, the
-// count the selection keeps, the status line, "Propriétés" and
-// "Attributs" all tell the same three objects.
+// box and its handles, the count the selection keeps, the status line,
+// "Propriétés" and "Attributs" all tell the same three objects.
 TEST_F(SelectionFollowTest, UndoAndRedoLeaveTheSelectionAsEverythingShowsIt)
 {
     Rect(-60, -30, -40, -10);
@@ -479,6 +479,12 @@ TEST_F(SelectionFollowTest, UndoAndRedoLeaveTheSelectionAsEverythingShowsIt)
             outlined += CGraObjectRef(n->RetObject())->GetEditMode() != 0;
         EXPECT_EQ(outlined, 3) << s.step;
         EXPECT_EQ(sel->GetSelectedCount(), 3) << s.step;
+        // The box with its handles around them.
+        DRect box{0, 0, 0, 0}, bounds{0, 0, 0, 0};
+        ASSERT_TRUE(sel->GetSelectionBox(box)) << s.step;
+        ASSERT_TRUE(sel->ComputeSelectionBounds(bounds)) << s.step;
+        EXPECT_NEAR(std::min(box.x1, box.x2), bounds.x1, 0.01) << s.step;
+        EXPECT_NEAR(std::max(box.y1, box.y2), bounds.y2, 0.01) << s.step;
         EXPECT_EQ(Field(1), "  3 objets s\xe9lectionn\xe9s") << s.step;
         const ZuTextTagRef empty = props->RetEmptyTag();
         EXPECT_FALSE(empty.IsValid() && empty->RetParent().IsValid()) << s.step;
