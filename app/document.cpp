@@ -118,14 +118,19 @@ void CDocument::NotifyChangeUnit(int unit)
     // The followers are gathered first, each once, and called after the
     // walk: a call may make or drop handles, which the walk follows.
     std::vector<ZuObjectRef> followers;
+    // The objects marked, to clear their marks without a second walk over
+    // every handle (a big drawing's objects hold most of them).
+    std::vector<const ZuObject*> marked;
     for (ZuObjectRef* h = ZuObjectRef::g_head; h != nullptr; h = h->RetGlobalNext()) {
         ZuObject* o = h->Resolve();
         if (o == nullptr || o->MarkAndSweepSet(bit))
             continue;
+        marked.push_back(o);
         if (o->SupportsInterface(&IChangeUnit::interface))
             followers.push_back(ZuObjectRef(o));
     }
-    ZuObject::MarkAndSweepReset(bit);
+    for (const ZuObject* o : marked)
+        o->MarkAndSweepClear(bit);
     ZuObject::MarkAndSweepEnd(bit);
     for (const ZuObjectRef& o : followers)
         if (o.IsValid())

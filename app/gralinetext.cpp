@@ -523,13 +523,13 @@ bool CGraLineText::SetDefinition(int kind, const ZuObjectRef& def)
     if (kind == TEXT_COLOR) {
         if (def.IsInvalid() || !def->IsKindOf(CColorDefRef::RetRuntime()))
             return false;
-        CloneInto(text_colour, def);
+        CloneAlways(text_colour, def);
         return true;
     }
     if (kind == FONT) {
         if (def.IsInvalid() || !def->IsKindOf(CFontDefRef::RetRuntime()))
             return false;
-        CloneInto(font, def);
+        CloneAlways(font, def);
         return true;
     }
     return CGraObject::SetDefinition(kind, def);

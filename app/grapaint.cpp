@@ -26,7 +26,35 @@ bool Hittable(const CColorDefRef& colour)
     return colour.IsValid() && colour->GetTransparency() != 1.0;
 }
 
+thread_local int sharing = 0;
+thread_local unsigned long long shared = 0;
+
 } // namespace
+
+SharedDefinitions::SharedDefinitions()
+{
+    ++sharing;
+}
+
+SharedDefinitions::~SharedDefinitions()
+{
+    --sharing;
+}
+
+bool SharedDefinitions::Active()
+{
+    return sharing > 0;
+}
+
+unsigned long long SharedDefinitions::RetSharedCount()
+{
+    return shared;
+}
+
+void SharedDefinitions::CountShared()
+{
+    ++shared;
+}
 
 void GraPaint::Delete() const
 {

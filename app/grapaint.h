@@ -24,10 +24,29 @@ ZU_FORWARD(CGraPort)
 class ZuStorageRef;
 struct ChangeRecord;
 
+// While one lives on a thread, the copies that thread makes of drawing
+// objects (their CopyFrom) hold their definitions' own objects rather than
+// clones of them. An edit that changes no definition in place (a move, a
+// turn, a fill that then sets new definitions of its kinds) makes its
+// copies in one: the undo step keeps the old object whole at the cost of
+// what the edit changes. Never around SetDefinition: a definition handed
+// to an object is always cloned. Counts the definitions shared.
+class SharedDefinitions {
+public:
+    SharedDefinitions();
+    ~SharedDefinitions();
+    SharedDefinitions(const SharedDefinitions&) = delete;
+    SharedDefinitions& operator=(const SharedDefinitions&) = delete;
+    static bool Active();
+    // How many definitions copies have shared on this thread.
+    static unsigned long long RetSharedCount();
+    static void CountShared();
+};
+
 // A clone of the definition into the handle (the same object when shared);
 // an empty definition empties the handle.
 template <class R>
-void CloneInto(R& field, const ZuObjectRef& def)
+void CloneAlways(R& field, const ZuObjectRef& def)
 {
     if (def.IsInvalid()) {
         field = R();
@@ -38,6 +57,19 @@ void CloneInto(R& field, const ZuObjectRef& def)
     field = out;
 }
 
+// What a copy of an object takes of the other's definition: a clone, or
+// within SharedDefinitions the definition itself.
+template <class R>
+void CloneInto(R& field, const ZuObjectRef& def)
+{
+    if (def.IsValid() && SharedDefinitions::Active() && def->IsKindOf(R::RetRuntime())) {
+        field = R(def);
+        SharedDefinitions::CountShared();
+        return;
+    }
+    CloneAlways(field, def);
+}
+
 // The clone when def is empty or of the field's class; false, nothing
 // changed, for a definition of another class.
 template <class R>
@@ -45,7 +77,7 @@ bool SetChecked(R& field, const ZuObjectRef& def)
 {
     if (def.IsValid() && !def->IsKindOf(R::RetRuntime()))
         return false;
-    CloneInto(field, def);
+    CloneAlways(field, def);
     return true;
 }
 

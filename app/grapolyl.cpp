@@ -35,10 +35,14 @@ const GraProperty kProperties[CGraPolyLine::PROPERTIES] = {
 const GraPropertyTable kTable{kProperties, GraPropertyTable::WITH_OPTIONS};
 
 // A clone of the definition (the same object when shared); none for none.
-CCornerDefRef CloneCorner(const ZuObjectRef& def)
+// A copy's corner, within SharedDefinitions, is the other's own.
+CCornerDefRef CloneCorner(const ZuObjectRef& def, bool ofCopy = false)
 {
     CCornerDefRef out;
-    CloneInto(out, def);
+    if (ofCopy)
+        CloneInto(out, def);
+    else
+        CloneAlways(out, def);
     return out;
 }
 
@@ -95,7 +99,7 @@ void CGraPolyLine::CopyFrom(const CGraObjectRef& other)
         EnsureCorners();
         for (unsigned i = 0; i < MAX_VERTICES; i++) {
             const CCornerDefRef theirs = o->CornerAt(int(i));
-            corners[i] = CloneCorner(theirs);
+            corners[i] = CloneCorner(theirs, true);
         }
     }
     box = o->box;

@@ -11,6 +11,7 @@
 #include "app/graobject.h"
 #include "app/view.h"
 #include "si/classfactory.h"
+#include "si/newtofill.h"
 #include "si/rtclass.h"
 
 namespace {
@@ -791,6 +792,13 @@ CGraObjectRef NewGraObject(const ZuRuntimeRef& runtime)
     if (runtime.IsInvalid() || !runtime->IsKindOf(CGraObjectRef::RetRuntime()))
         return CGraObjectRef();
     return CGraObjectRef(ZuObjectRef(ZuClassFactory::New(runtime, nullptr, __LINE__, ZU_SRC_FILE)));
+}
+
+CGraObjectRef NewGraObjectToCopy(const ZuRuntimeRef& runtime)
+{
+    if (runtime.IsInvalid() || !runtime->IsKindOf(CGraObjectRef::RetRuntime()))
+        return CGraObjectRef();
+    return CGraObjectRef(ZuObjectRef(Zuvi_NewToFill(runtime, nullptr, __LINE__, ZU_SRC_FILE)));
 }
 
 void AddUniqueKind(int* list, int* count, int kind)

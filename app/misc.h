@@ -216,6 +216,9 @@ ZuRuntimeRef GetGraObjectRuntime(int kind);
 // A new drawing object of the class in the application zone; empty for an
 // empty or foreign class.
 CGraObjectRef NewGraObject(const ZuRuntimeRef& runtime);
+// The same for an object that CopyFrom fills at once: the definitions its
+// constructor would make, which CopyFrom replaces, are not made.
+CGraObjectRef NewGraObjectToCopy(const ZuRuntimeRef& runtime);
 // Appends kind to list unless it holds it already (count grows by one).
 // The list must have room for one more.
 void AddUniqueKind(int* list, int* count, int kind);

@@ -329,6 +329,18 @@ void CPageView::DrawSelectionOutlines()
 {
     if (selection.IsInvalid())
         return;
+    if (selection->GetSelectedCount() > CSelectObject::LIVE_OUTLINES && selection->IsBoxShown()) {
+        // So many outlines would take longer to draw than the pointer
+        // takes to move on, and at a small zoom they would merge into a
+        // block of ink: the selection's frame follows the pointer instead.
+        const DPoint c[4] = {selection->GetBoxCorner(0), selection->GetBoxCorner(2),
+                             selection->GetBoxCorner(1), selection->GetBoxCorner(3)};
+        overlayPort->BeginPath();
+        for (int i = 0; i < 4; i++)
+            overlayPort->DrawLine(c[i], c[(i + 1) % 4]);
+        overlayPort->EndPath(false, true, true);
+        return;
+    }
     CTreeNodeRef parent;
     selection->GetEditParent(parent);
     for (CTreeNodeRef n = parent.IsValid() ? parent->RetFirstChild() : CTreeNodeRef(); n.IsValid();

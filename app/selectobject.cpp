@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ const char* const kSource = "selectobject";
 // arc, arrow heads, corners, font and text.
 const int kKindOrder[] = {11,  12, 15, 10, 18, 21, 22, 25,  20,  100, 102, 105,
                           101, 50, 51, 40, 41, 30, 31, 120, 125, 126, 127};
+
+// The object's kinds marked in used; a kind outside the work arrays is
+// passed over.
+void MarkKinds(const CGraObjectRef& object, bool* used)
+{
+    int list[2 * CSelectObject::KINDS];
+    std::memset(list, 0, sizeof list);
+    object->GetDefinitionKinds(list);
+    // A list that never ends stops at the buffer's end.
+    list[2 * CSelectObject::KINDS - 1] = 0;
+    for (const int* k = list; *k != 0; k++)
+        if (*k > 0 && *k < CSelectObject::KINDS)
+            used[*k] = true;
+}
 
 CGraObjectRef DrawingObject(const CTreeNodeRef& node)
 {
@@ -91,11 +106,13 @@ CSelectObject::~CSelectObject() {}
 
 void CSelectObject::SetDocument(CDocumentRef d)
 {
+    ++editStamp;
     document = d;
 }
 
 void CSelectObject::SetViewSettings(CViewRef v)
 {
+    ++editStamp;
     viewSettings = v;
 }
 
@@ -114,6 +131,7 @@ int CSelectObject::GetToolState(int code) const
 
 bool CSelectObject::EndSelection()
 {
+    ++editStamp;
     if (selectedCount == 0)
         return false;
     CTreeNodeRef parent;
@@ -147,11 +165,15 @@ bool CSelectObject::EndSelection()
 
 void CSelectObject::RebuildSelection()
 {
+    ++editStamp;
     selectedCount = 0;
     ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
     array->SetSize(KINDS);
     CDefArray defs = array;
     bool same[KINDS];
+    bool used[KINDS];
+    for (int k = 0; k < KINDS; k++)
+        same[k] = used[k] = false;
     for (bool& s : same)
         s = true;
     CTreeNodeRef layer;
@@ -168,6 +190,7 @@ void CSelectObject::RebuildSelection()
             } else {
                 selectedCount += 1;
                 CollectCommonDefs(o, defs, same);
+                MarkKinds(o, used);
             }
         }
     }
@@ -180,6 +203,8 @@ void CSelectObject::RebuildSelection()
         ApplyCommonDefs(defs, same);
     UpdateSelectionCommands();
     RebuildPropertyDlg(false);
+    // What the palettes are told next (ShowKindsOfSelection) is known.
+    kinds.Take(*this, used, same);
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -222,6 +247,7 @@ void AppendAction(const CListRef& list, const CUndoActionRef& action)
 
 void CSelectObject::OpenUndoGroup(int oper, bool clearRedo)
 {
+    ++editStamp;
     CSavedState state;
     GetSavedState(state);
     AppendGroup(undoList, oper, state, enteredGroup, enteredDepth);
@@ -233,6 +259,7 @@ void CSelectObject::OpenUndoGroup(int oper, bool clearRedo)
 
 void CSelectObject::OpenRedoGroup(int oper)
 {
+    ++editStamp;
     CSavedState state;
     GetSavedState(state);
     AppendGroup(redoList, oper, state, enteredGroup, enteredDepth);
@@ -241,11 +268,13 @@ void CSelectObject::OpenRedoGroup(int oper)
 
 void CSelectObject::AddUndoAction(CUndoActionRef action)
 {
+    ++editStamp;
     AppendAction(undoList, action);
 }
 
 void CSelectObject::AddRedoAction(CUndoActionRef action)
 {
+    ++editStamp;
     AppendAction(redoList, action);
 }
 
@@ -261,13 +290,33 @@ bool CSelectObject::Redo()
 
 bool CSelectObject::Replay(bool undo)
 {
+    ++editStamp;
     const CListRef from = undo ? undoList : redoList;
     const CListNodeRef last = from->GetLast();
     const CUndoGroupRef group = GroupOf(last);
     if (group.IsInvalid())
         return false;
     const int oper = group->GetOper();
+    // The objects selected now that the step takes out of the tree keep
+    // their selection: replayed the other way they come back selected, as
+    // they were shown when they left. Those that stay are unselected.
+    std::vector<CTreeNodeRef> leaving;
+    {
+        CTreeNodeRef parent;
+        GetEditParent(parent);
+        ForEachChild(parent, [&leaving](const CTreeNodeRef& node, const CGraObjectRef& o) {
+            const int mode = o->GetEditMode();
+            // An empty line of text in its own editing goes for good.
+            if (mode != 0 && !(mode == 2 && o->HasText() && o->IsTextEmpty()))
+                leaving.push_back(node);
+        });
+    }
     EndSelection();
+    // The step going the other way puts back the box and the page shown
+    // now: a redo shows them as the step left them, not as they were
+    // before it.
+    CSavedState shown;
+    GetSavedState(shown);
     CSavedState state;
     group->GetSavedState(state);
     const int page = viewSettings.IsValid() ? viewSettings->current_page : 0;
@@ -278,6 +327,7 @@ bool CSelectObject::Replay(bool undo)
         OpenRedoGroup(oper);
     else
         OpenUndoGroup(oper, false);
+    GroupOf((undo ? redoList : undoList)->GetLast())->SetSavedState(shown);
     // The place of the last action replayed is shown again.
     CTreeNodeRef refresh;
     group->StartIteration();
@@ -292,6 +342,11 @@ bool CSelectObject::Replay(bool undo)
             AddUndoAction(inverse);
     }
     from->Remove(last);
+    for (const CTreeNodeRef& node : leaving) {
+        const CGraObjectRef o = DrawingObject(node);
+        if (o.IsValid() && node->RetParent().IsInvalid())
+            o->SetEditMode(1);
+    }
     const bool pagesChanged =
         oper == CUndoGroup::STEP_NEW_PAGE || oper == CUndoGroup::STEP_DELETE_PAGE ||
         oper == CUndoGroup::STEP_NEW_LAYER || oper == CUndoGroup::STEP_DELETE_LAYER;
@@ -311,6 +366,7 @@ bool CSelectObject::Replay(bool undo)
 
 void CSelectObject::CancelLastUndoGroup()
 {
+    ++editStamp;
     const CListNodeRef last = undoList->GetLast();
     const CUndoGroupRef group = GroupOf(last);
     if (group.IsInvalid())
@@ -362,6 +418,7 @@ bool CSelectObject::MergeLastUndoGroups()
 
 void CSelectObject::ClearUndo()
 {
+    ++editStamp;
     undoList->Delete();
     redoList->Delete();
     undoList = NewList();
@@ -415,6 +472,7 @@ void CSelectObject::GetFirstSelectedNode(CTreeNodeRef& out) const
 
 bool CSelectObject::GroupGoIn()
 {
+    ++editStamp;
     if (!IsSingleGroupSelected())
         return false;
     EndSelection();
@@ -427,6 +485,7 @@ bool CSelectObject::GroupGoIn()
 
 bool CSelectObject::GroupGoOut()
 {
+    ++editStamp;
     if (enteredDepth == 0)
         return false;
     EndSelection();
@@ -850,6 +909,7 @@ void CSelectObject::ApplyCommonDefs(CDefArray& defs, const bool* same)
 
 void CSelectObject::SelectForOwnEditing(const CTreeNodeRef& node)
 {
+    ++editStamp;
     const CGraObjectRef o = SelectableObject(node);
     if (o.IsInvalid())
         return;
@@ -884,6 +944,7 @@ CGraObjectRef CSelectObject::SelectableObject(const CTreeNodeRef& node) const
 
 void CSelectObject::SelectionChanged()
 {
+    ++editStamp;
     FitBoxToSelection();
     FitBoxToSelectedObjects();
     UpdateSelectionCommands();
@@ -892,6 +953,7 @@ void CSelectObject::SelectionChanged()
 
 void CSelectObject::SelectOnly(const CTreeNodeRef& node)
 {
+    ++editStamp;
     EndSelection();
     const CGraObjectRef o = SelectableObject(node);
     if (o.IsValid()) {
@@ -904,6 +966,7 @@ void CSelectObject::SelectOnly(const CTreeNodeRef& node)
 
 void CSelectObject::AddToSelection(const CTreeNodeRef& node)
 {
+    ++editStamp;
     const CGraObjectRef o = SelectableObject(node);
     if (o.IsValid()) {
         // An object already selected is counted once.
@@ -917,6 +980,7 @@ void CSelectObject::AddToSelection(const CTreeNodeRef& node)
 
 void CSelectObject::RemoveFromSelection(const CTreeNodeRef& node)
 {
+    ++editStamp;
     const CGraObjectRef o = SelectableObject(node);
     if (o.IsValid()) {
         if (o->GetEditMode() != 0) {
@@ -935,6 +999,7 @@ void CSelectObject::RemoveFromSelection(const CTreeNodeRef& node)
 
 void CSelectObject::RubberBandSelect(bool handles)
 {
+    ++editStamp;
     DRect band{editBox[0].x, editBox[0].y, editBox[1].x, editBox[1].y};
     NormaliseRect(band);
     ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
@@ -1091,6 +1156,8 @@ bool CSelectObject::DeformationGoesOn(int kind) const
 
 bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
 {
+    stampBeforePress = editStamp;
+    ++editStamp;
     dragStep = CListNodeRef();
     dragStepOpened = false;
     if (selectedCount == 0)
@@ -1171,11 +1238,15 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
     boxPoints[5] = boxPoints[4];
     CTreeNodeRef parent;
     GetEditParent(parent);
+    // A move or a turn changes no definition: the copies share them with
+    // the objects the step keeps.
+    std::unique_ptr<SharedDefinitions> sharing;
+    if (kind == 1 || kind == 3)
+        sharing = std::make_unique<SharedDefinitions>();
     ForEachChild(parent, [this](const CTreeNodeRef& node, const CGraObjectRef& o) {
         if (o->GetEditMode() == 0)
             return;
-        CGraObjectRef copy(
-            ZuObjectRef(ZuClassFactory::New(o->RetRuntime(), nullptr, __LINE__, kSource)));
+        CGraObjectRef copy = NewGraObjectToCopy(o->RetRuntime());
         if (copy.IsInvalid())
             return;
         CTreeNodeRef copyNode = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
@@ -1189,7 +1260,7 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
     return true;
 }
 
-void CSelectObject::DragTo(const DPoint& p, int modifiers, int handle)
+void CSelectObject::DragTo(const DPoint& p, int modifiers, int handle, bool live)
 {
     const DPoint at = ConstrainPoint(p, modifiers, handle);
     ChangeRecord& r = changeRecord;
@@ -1249,7 +1320,7 @@ void CSelectObject::DragTo(const DPoint& p, int modifiers, int handle)
     default:
         break;
     }
-    ApplyChangeRecord(moveCentre);
+    ApplyChangeRecord(moveCentre, live);
     if (selectedCount == 1) {
         const CUndoGroupRef group = DragGroup();
         if (group.IsValid()) {
@@ -1261,7 +1332,7 @@ void CSelectObject::DragTo(const DPoint& p, int modifiers, int handle)
     }
 }
 
-void CSelectObject::ApplyChangeRecord(bool moveCentre)
+void CSelectObject::ApplyChangeRecord(bool moveCentre, bool copies)
 {
     for (int i = 0; i < 4; i++) {
         DPoint q = boxPoints[i];
@@ -1273,9 +1344,11 @@ void CSelectObject::ApplyChangeRecord(bool moveCentre)
         TransformPoints(q, q, changeRecord);
         boxPoints[4] = q;
     }
-    const CUndoGroupRef group = DragGroup();
+    const CUndoGroupRef group = copies ? DragGroup() : CUndoGroupRef();
     if (group.IsInvalid())
         return;
+    // Each copy is transformed from its geometry at the press: the last
+    // record alone makes it what every motion before would have made it.
     group->StartIteration();
     for (CUndoActionRef action = group->NextAction(); action.IsValid();
          action = group->NextAction()) {
@@ -1287,14 +1360,16 @@ void CSelectObject::ApplyChangeRecord(bool moveCentre)
 
 bool CSelectObject::SelectDrag(const DPoint& p, int modifiers, int handle)
 {
+    ++editStamp;
     if (DragGroup().IsInvalid())
         return false;
-    DragTo(p, modifiers, handle);
+    DragTo(p, modifiers, handle, selectedCount <= LIVE_OUTLINES);
     return true;
 }
 
 bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
 {
+    ++editStamp;
     const CUndoGroupRef group = DragGroup();
     const bool opened = dragStepOpened;
     if (group.IsInvalid()) {
@@ -1306,14 +1381,14 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         // A press that went on with a finished deformation, released where
         // it was pressed: everything as it was at the press.
         changeRecord = pressRecord;
-        ApplyChangeRecord(true);
+        ApplyChangeRecord(true, true);
         for (int i = 0; i < 4; i++)
             editBox[i] = pressBox[i];
         boxPoints[4] = pressBox[4];
         dragStep = CListNodeRef();
         return false;
     }
-    DragTo(p, modifiers, handle);
+    DragTo(p, modifiers, handle, true);
     dragStep = CListNodeRef();
     if (changeRecord.kind == 3 && handle == 4) {
         // The centre moved: the step stays, and its undo puts the centre
@@ -1351,6 +1426,14 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
     if (document.IsValid())
         document->SetModified(true);
     UpdateSelectionCommands();
+    // The copies of a move or a turn hold the very definitions the objects
+    // they replace held: what was known of those still holds of them.
+    if (opened && (changeRecord.kind == 1 || changeRecord.kind == 3)) {
+        if (held.key.valid && held.key.stamp == stampBeforePress)
+            held.key.Take(*this);
+        if (kinds.key.valid && kinds.key.stamp == stampBeforePress)
+            kinds.key.Take(*this);
+    }
     return true;
 }
 
@@ -1493,10 +1576,21 @@ void CSelectObject::BeginHandleEdit(int handle, const DPoint& p)
     GetFirstSelectedNode(node);
     const CGraObjectRef o = DrawingObject(node);
     handleStart = selectedCount == 1 && o.IsValid() ? o->GetHandlePosition(handle) : p;
+    // The drag changes the object in place (a corner's length, a star's
+    // points): a copy made by a move or a turn shares its definitions with
+    // the object an undo step keeps, which must not change with it.
+    if (selectedCount == 1 && o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime())) {
+        const CGraObjectRef own = NewGraObject(o->RetRuntime());
+        if (own.IsValid()) {
+            own->CopyFrom(o);
+            o->CopyFrom(own);
+        }
+    }
 }
 
 void CSelectObject::HandleEditDrag(const DPoint& p, int)
 {
+    ++editStamp;
     if (selectedCount != 1 || singleSelectedPart < 0)
         return;
     CTreeNodeRef node;
@@ -1585,20 +1679,6 @@ void CSelectObject::SetCurrentAll(CGraObjectRef object)
 
 namespace {
 
-// The object's kinds marked in used; a kind outside the work arrays is
-// passed over.
-void MarkKinds(const CGraObjectRef& object, bool* used)
-{
-    int list[2 * CSelectObject::KINDS];
-    std::memset(list, 0, sizeof list);
-    object->GetDefinitionKinds(list);
-    // A list that never ends stops at the buffer's end.
-    list[2 * CSelectObject::KINDS - 1] = 0;
-    for (const int* k = list; *k != 0; k++)
-        if (*k > 0 && *k < CSelectObject::KINDS)
-            used[*k] = true;
-}
-
 // The marked kinds in increasing order, ended by 0.
 std::vector<int> KindList(const bool* marked)
 {
@@ -1614,6 +1694,12 @@ std::vector<int> KindList(const bool* marked)
 
 void CSelectObject::ShowKindsOfSelection()
 {
+    IEditShell& shell = RetEditShell();
+    if (kinds.IsValidFor(*this)) {
+        shell.SetDefDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+        shell.SetSampleDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+        return;
+    }
     ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
     array->SetSize(KINDS);
     CDefArray defs = array;
@@ -1633,14 +1719,20 @@ void CSelectObject::ShowKindsOfSelection()
         CollectCommonDefs(o, defs, same);
         done = selectedCount == 1;
     });
-    bool differing[KINDS];
+    kinds.Take(*this, used, same);
+    shell.SetDefDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+    shell.SetSampleDlgUsedKinds(kinds.used.data(), kinds.differing.data());
+}
+
+void CSelectObject::SelectionKinds::Take(const CSelectObject& s, const bool* usedKinds,
+                                         const bool* same)
+{
+    bool differs[KINDS];
     for (int k = 0; k < KINDS; k++)
-        differing[k] = !same[k];
-    const std::vector<int> first = KindList(used);
-    const std::vector<int> second = KindList(differing);
-    IEditShell& shell = RetEditShell();
-    shell.SetDefDlgUsedKinds(first.data(), second.data());
-    shell.SetSampleDlgUsedKinds(first.data(), second.data());
+        differs[k] = !same[k];
+    used = KindList(usedKinds);
+    differing = KindList(differs);
+    key.Take(s);
 }
 
 void CSelectObject::ShowKindsOfNewObject(int code)
@@ -1692,14 +1784,20 @@ void ForEachSelected(const CTreeNodeRef& parent, int direction, int count, F f)
 
 } // namespace
 
-CTreeNodeRef CSelectObject::CopyInNewNode(const CGraObjectRef& object, CGraObjectRef& copy) const
+CTreeNodeRef CSelectObject::CopyInNewNode(const CGraObjectRef& object, CGraObjectRef& copy,
+                                          bool share) const
 {
-    copy = NewGraObject(object->RetRuntime());
+    copy = NewGraObjectToCopy(object->RetRuntime());
     if (copy.IsInvalid())
         return CTreeNodeRef();
     CTreeNodeRef node = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
     node->SetObject(copy);
-    copy->CopyFrom(object);
+    if (share) {
+        const SharedDefinitions sharing;
+        copy->CopyFrom(object);
+    } else {
+        copy->CopyFrom(object);
+    }
     return node;
 }
 
@@ -1724,13 +1822,13 @@ void CSelectObject::RecordReplaceNode(const CTreeNodeRef& fresh, const CTreeNode
 // by a copy that `change` alters first; an object that cannot be copied
 // stays.
 template <class F>
-void CSelectObject::ReplaceSelectedByCopies(F change)
+void CSelectObject::ReplaceSelectedByCopies(F change, bool share)
 {
     CTreeNodeRef parent;
     GetEditParent(parent);
     ForEachSelected(parent, 1, -1, [&](const CTreeNodeRef& old, const CGraObjectRef& o) {
         CGraObjectRef copy;
-        const CTreeNodeRef node = CopyInNewNode(o, copy);
+        const CTreeNodeRef node = CopyInNewNode(o, copy, share);
         if (node.IsInvalid())
             return;
         change(copy);
@@ -1854,21 +1952,39 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
     if (selectedCount == 0 || HoldsCurrentDefinitions(kinds, n))
         return false;
     OpenUndoGroup(CUndoGroup::STEP_DEFINITIONS, true);
-    ReplaceSelectedByCopies([&](const CGraObjectRef& copy) {
-        for (int i = 0; i < n; i++)
-            copy->SetDefinition(kinds[i], GetCurrentDef(kinds[i]));
-        copy->PruneDefinitions();
-        // What the copy needs now (a shadow's pen and fills) from the
-        // current definitions too; room for as many kinds as there are.
-        int missing[KINDS] = {};
-        int count = 0;
-        copy->GetMissingDefinitions(missing, &count);
-        for (int i = 0; i < count && i < KINDS; i++)
-            copy->SetDefinition(missing[i], GetCurrentDef(missing[i]));
-        if (editPort.IsValid())
-            copy->UpdateBoundingBox(editPort);
-    });
+    bool allHold = true;
+    int copied = 0;
+    // The copies share the definitions the change does not set: each one
+    // set is a clone of the current one (SetDefinition always clones).
+    ReplaceSelectedByCopies(
+        [&](const CGraObjectRef& copy) {
+            bool shaped = false;
+            for (int i = 0; i < n; i++) {
+                copy->SetDefinition(kinds[i], GetCurrentDef(kinds[i]));
+                shaped = shaped || ChangesShape(kinds[i]);
+            }
+            copy->PruneDefinitions();
+            // What the copy needs now (a shadow's pen and fills) from the
+            // current definitions too; room for as many kinds as there are.
+            int missing[KINDS] = {};
+            int count = 0;
+            copy->GetMissingDefinitions(missing, &count);
+            for (int i = 0; i < count && i < KINDS; i++) {
+                copy->SetDefinition(missing[i], GetCurrentDef(missing[i]));
+                shaped = shaped || ChangesShape(missing[i]);
+            }
+            // A colour or a fill leaves the outline and its box as they
+            // were.
+            if (shaped && editPort.IsValid())
+                copy->UpdateBoundingBox(editPort);
+            allHold = allHold && HoldsClonesOf(copy, kinds, n);
+            ++copied;
+        },
+        true);
     MergeLastUndoGroups();
+    // An object that could not be copied kept what it held.
+    if (allHold && copied == selectedCount)
+        RememberHeld(kinds, n);
     FitBoxToSelectedObjects();
     UpdatePropertyValues(-1);
     if (document.IsValid())
@@ -1919,6 +2035,19 @@ bool CSelectObject::HoldsCurrentDefinitions(const int* kinds, int n)
             bytes[size_t(i)] = StoredBytes(copy, ZuObjectRef(current[size_t(i)]));
         holds = holds && !bytes[size_t(i)].empty();
     }
+    // Nothing changed the selection or what it holds since it was known to
+    // hold these bytes: no object need be looked at.
+    if (holds && held.key.IsValidFor(*this)) {
+        bool known = true;
+        for (int i = 0; i < n && known; i++) {
+            const auto at = held.bytes.find(kinds[i]);
+            known = at != held.bytes.end() && at->second == bytes[size_t(i)];
+        }
+        if (known) {
+            copy->Delete();
+            return true;
+        }
+    }
     CTreeNodeRef parent;
     GetEditParent(parent);
     int seen = 0;
@@ -1938,12 +2067,94 @@ bool CSelectObject::HoldsCurrentDefinitions(const int* kinds, int n)
             // A kind the object has no place for is never set on it.
             if (!o->GetDefinition(kinds[i], def))
                 continue;
+            if (def.IsValid() && def != ZuObjectRef(current[size_t(i)]))
+                ++comparedStores;
             holds = def.IsValid() && (def == ZuObjectRef(current[size_t(i)]) ||
                                       StoredBytes(copy, def) == bytes[size_t(i)]);
         }
     });
     copy->Delete();
+    if (holds && seen > 0)
+        RememberHeld(kinds, n);
     return holds && seen > 0;
+}
+
+bool CSelectObject::ChangesShape(int kind)
+{
+    // The stroke and fill colours, the fill and its brush and pulsar, and
+    // the shadow's fill, brush and colour: the outline is measured without
+    // them.
+    switch (kind) {
+    case 15:
+    case 20:
+    case 21:
+    case 22:
+    case 25:
+    case 101:
+    case 102:
+    case 105:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool CSelectObject::HoldsClonesOf(const CGraObjectRef& copy, const int* kinds, int n) const
+{
+    int missing[KINDS] = {};
+    int count = 0;
+    copy->GetMissingDefinitions(missing, &count);
+    if (count != 0)
+        return false;
+    for (int i = 0; i < n; i++) {
+        ZuObjectRef def;
+        if (copy->GetDefinition(kinds[i], def) && def.IsInvalid())
+            return false;
+    }
+    return true;
+}
+
+void CSelectObject::RememberHeld(const int* kinds, int n)
+{
+    ZuCarbonCopyRef copy = ZuNew<ZuCarbonCopy>(nullptr, __LINE__, kSource);
+    held.bytes.clear();
+    held.key = SelectionKey();
+    for (int i = 0; i < n; i++) {
+        const CDefRef def = GetCurrentDef(kinds[i]);
+        const std::string bytes = def.IsValid() ? StoredBytes(copy, ZuObjectRef(def)) : "";
+        if (bytes.empty()) {
+            copy->Delete();
+            held.bytes.clear();
+            held.key = SelectionKey();
+            return;
+        }
+        held.bytes[kinds[i]] = bytes;
+    }
+    copy->Delete();
+    held.key.Take(*this);
+}
+
+void CSelectObject::SelectionKey::Take(const CSelectObject& s)
+{
+    stamp = s.editStamp;
+    CTreeNodeRef parent;
+    s.GetEditParent(parent);
+    parentNode = parent.IsValid() ? static_cast<const void*>(parent.Resolve()) : nullptr;
+    documentObject =
+        s.document.IsValid() ? static_cast<const void*>(s.document.Resolve()) : nullptr;
+    count = s.selectedCount;
+    valid = true;
+}
+
+bool CSelectObject::SelectionKey::IsValidFor(const CSelectObject& s) const
+{
+    if (!valid || stamp != s.editStamp || count != s.selectedCount)
+        return false;
+    CTreeNodeRef parent;
+    s.GetEditParent(parent);
+    const void* p = parent.IsValid() ? static_cast<const void*>(parent.Resolve()) : nullptr;
+    const void* d = s.document.IsValid() ? static_cast<const void*>(s.document.Resolve()) : nullptr;
+    return p == parentNode && d == documentObject;
 }
 
 bool CSelectObject::SetPropertyValue(int refresh, int property, double value, int kind)
@@ -2008,7 +2219,9 @@ bool CSelectObject::EditPoints(int a, int b, const DPoint& p, int command)
 
 void CSelectObject::ReplaceByChangedCopies(const ChangeRecord& record)
 {
-    ReplaceSelectedByCopies([&](const CGraObjectRef& copy) { ChangeCopy(copy, record); });
+    // A move or a turn changes no definition (a scale may change the pen).
+    ReplaceSelectedByCopies([&](const CGraObjectRef& copy) { ChangeCopy(copy, record); },
+                            record.kind == 1 || record.kind == 3);
 }
 
 // ---------------------------------------------------------------- stacking order and groups

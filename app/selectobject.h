@@ -35,6 +35,10 @@
 #include "app/undogroup.h"
 #include "app/view.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 ZU_HANDLE(CSelectObject, ZuObject)
 
 class CSelectObject : public ZuObject {
@@ -44,6 +48,10 @@ public:
     enum { MODE_SCALE = 90, MODE_ROTATE = 91, MODE_CORNERS = 92, MODE_ENVELOPE = 95 };
     // Work arrays of definitions are indexed by attribute kind.
     enum { KINDS = 130 };
+    // Above this many selected objects, a drag of the selection shows the
+    // selection's frame rather than every outline, and the copies of the
+    // step are changed once, at the release, rather than at each motion.
+    enum { LIVE_OUTLINES = 1000 };
 
     // Empty handles, the values of a new selection, two new empty lists.
     CSelectObject();
@@ -281,7 +289,12 @@ public:
     bool ApplyDefinitions(const int* kinds, int n);
     // Whether every selected object holds definitions that store the same
     // bytes as the current ones of those kinds, and lacks none it needs.
+    // Once known (after a full look, or after ApplyDefinitions set them),
+    // it stays known without looking at any object until the selection,
+    // the tree or the edited level changes.
     bool HoldsCurrentDefinitions(const int* kinds, int n);
+    // How many definitions of objects the full looks have stored to compare.
+    unsigned long long RetComparedStoreCount() const { return comparedStores; }
     // The properties dialog changed a value: of the one selected object,
     // or, for several, the x (property 0) or y of the selection's centre in
     // user units (step 120, merged). kind is the attribute kind the
@@ -451,7 +464,10 @@ public:
 private:
     // A copy of the object in a new node; empty when its class cannot be
     // made again.
-    CTreeNodeRef CopyInNewNode(const CGraObjectRef& object, CGraObjectRef& copy) const;
+    // With share, the copy holds the object's own definitions (see
+    // SharedDefinitions): only for a copy that no change reaches in place.
+    CTreeNodeRef CopyInNewNode(const CGraObjectRef& object, CGraObjectRef& copy,
+                               bool share = false) const;
     // The copy given the change record and measured through the edit port.
     void ChangeCopy(const CGraObjectRef& copy, const ChangeRecord& record);
     // The new node takes the old one's place, recorded; the groups above
@@ -464,7 +480,7 @@ private:
     // Each selected object replaced by a copy changed by the record.
     void ReplaceByChangedCopies(const ChangeRecord& record);
     template <class F>
-    void ReplaceSelectedByCopies(F change);
+    void ReplaceSelectedByCopies(F change, bool share = false);
     // Each selected object replaced by a copy moved by its own offset.
     template <class F>
     void MoveEachSelected(int flags, F offsetOf);
@@ -483,9 +499,11 @@ private:
     void SelectionChanged();
     // The change record brought up to the pointer, the live box and the
     // copies of the step transformed.
-    void DragTo(const DPoint& p, int modifiers, int handle);
-    // The live box and the copies of the step through the change record.
-    void ApplyChangeRecord(bool moveCentre);
+    // The copies follow at once when live (see LIVE_OUTLINES).
+    void DragTo(const DPoint& p, int modifiers, int handle, bool live);
+    // The live box, and the copies of the step when asked, through the
+    // change record.
+    void ApplyChangeRecord(bool moveCentre, bool copies);
     // One step of copies mirrored or turned about the selection's centre.
     bool ChangeAboutCentre(int oper, int kind, const DPoint& factors);
     // The step of the current press while it is still the newest.
@@ -494,6 +512,49 @@ private:
     // on with the last deformation: its record holds the live corners and
     // its step is still the newest.
     bool DeformationGoesOn(int kind) const;
+
+    // Whether a definition of the kind can change an object's outline or
+    // its box.
+    static bool ChangesShape(int kind);
+    // Whether the copy just given the kinds holds a definition for each it
+    // has a place for, and lacks none.
+    bool HoldsClonesOf(const CGraObjectRef& copy, const int* kinds, int n) const;
+    // The selection known to hold the current definitions of the kinds.
+    void RememberHeld(const int* kinds, int n);
+
+    // What a fact about the selection was learnt with: it holds as long as
+    // the stamp, the edited level, the document and the count are these.
+    struct SelectionKey {
+        unsigned long long stamp = 0;
+        const void* parentNode = nullptr;
+        const void* documentObject = nullptr;
+        int count = 0;
+        bool valid = false;
+        void Take(const CSelectObject& s);
+        bool IsValidFor(const CSelectObject& s) const;
+    };
+    // What the selection was known to hold: the stored bytes by kind.
+    struct HeldDefinitions {
+        std::map<int, std::string> bytes;
+        SelectionKey key;
+    };
+    HeldDefinitions held;
+    // The kinds the selection uses and those on which its objects differ,
+    // as lists ended by 0, as the palettes were last told them.
+    struct SelectionKinds {
+        std::vector<int> used;
+        std::vector<int> differing;
+        SelectionKey key;
+        void Take(const CSelectObject& s, const bool* usedKinds, const bool* same);
+        bool IsValidFor(const CSelectObject& s) const { return key.IsValidFor(s); }
+    };
+    SelectionKinds kinds;
+    // Changed by every change of the tree, of the selection or of the
+    // edited level.
+    unsigned long long editStamp = 0;
+    // The stamp before the selection tool's last press.
+    unsigned long long stampBeforePress = 0;
+    unsigned long long comparedStores = 0;
 
     CDocumentRef document;
     CViewRef viewSettings;

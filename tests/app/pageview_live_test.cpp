@@ -4,11 +4,12 @@
 // switch the page view's modes and show them, the tool palette follows
 // the main window, and "Reticule visible" shows or hides the reticle. And
 // what it does not do: copy objects again for a change already applied,
-// draw a drag's feedback for motions already overtaken, or keep a hover
-// going under a window.
+// draw a drag's feedback for motions already overtaken or an outline for
+// each of thousands of objects, or keep a hover going under a window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -21,12 +22,14 @@
 #include "app/defdlg.h"
 #include "app/defview.h"
 #include "app/graobject.h"
+#include "app/grarect.h"
 #include "app/list.h"
 #include "app/listnode.h"
 #include "app/penbasepane.h"
 #include "app/selectobject.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
+#include "si/classfactory.h"
 #include "si/time.h"
 #include "tests/app/setuptest.h"
 
@@ -354,6 +357,91 @@ TEST_F(LiveShellTest, ADragDrawsItsFeedbackForTheLatestOfTheWaitingMotionsOnly)
     View()->PageToView(b);
     EXPECT_NEAR(std::min(a.x, b.x), x1 + 100, 3);
     EXPECT_NEAR(std::max(a.x, b.x), x2 + 100, 3);
+}
+
+// A drag of more objects than the page view outlines one by one: the
+// feedback is the selection's frame where the motion took it, and nothing
+// inside it (no outline of any rectangle, no block of ink); the release
+// moves every rectangle.
+TEST_F(LiveShellTest, ADragOfManyObjectsShowsTheSelectionsFrameNotEveryOutline)
+{
+    View()->ClickTool(8, ZuEventRef());
+    const CSelectObjectRef sel = View()->RetSelectObject();
+    CTreeNodeRef layer;
+    sel->GetEditParent(layer);
+    ASSERT_TRUE(layer.IsValid());
+    // A grid of small rectangles, a few more than are outlined.
+    CGraPortRef port = View()->RetMainPort();
+    const int columns = 34, rows = (CSelectObject::LIVE_OUTLINES + columns) / columns;
+    for (int i = 0; i < columns * rows; ++i) {
+        const double x = -60.0 + 2.0 * (i % columns), y = -40.0 + 2.0 * (i / columns);
+        const DPoint corners[2] = {{x, y}, {x + 1.2, y + 1.2}};
+        CGraRectRef r(ZuObjectRef(
+            ZuClassFactory::New(CGraRectRef::RetRuntime(), nullptr, __LINE__, __FILE__)));
+        r->SetPoints(corners, 2);
+        CTreeNodeRef n(ZuObjectRef(
+            ZuClassFactory::New(CTreeNodeRef::RetRuntime(), nullptr, __LINE__, __FILE__)));
+        n->SetObject(r);
+        n->InsertLastChild(layer);
+        r->UpdateBoundingBox(port);
+    }
+    View()->Redraw(true);
+    MainLoopTurn();
+    // The window's pixels of the grid's corners.
+    DPoint low{-60.0, -40.0}, high{-60.0 + 2.0 * columns, -40.0 + 2.0 * rows};
+    View()->PageToView(low);
+    View()->PageToView(high);
+    const int left = int(std::min(low.x, high.x)), right = int(std::max(low.x, high.x));
+    const int top = int(std::min(low.y, high.y)), bottom = int(std::max(low.y, high.y));
+    ASSERT_GT(right - left, 60);
+    Mouse(left - 20, top - 20, 0);
+    Mouse(left - 20, top - 20, MK_LBUTTON);
+    Mouse(right + 20, bottom + 20, MK_LBUTTON);
+    Mouse(right + 20, bottom + 20, 0);
+    ASSERT_GT(sel->GetSelectedCount(), CSelectObject::LIVE_OUTLINES);
+    MainLoopTurn();
+
+    // Pressed on a rectangle's corner inside the grid, moved 50 pixels right.
+    DPoint on{-60.0 + 2.0 * 10, -40.0 + 2.0 * 10};
+    View()->PageToView(on);
+    const int px = int(std::lround(on.x)), py = int(std::lround(on.y)), dx = 50;
+    Mouse(px, py, 0);
+    Mouse(px, py, MK_LBUTTON);
+    Mouse(px + dx / 2, py, MK_LBUTTON);
+    Mouse(px + dx, py, MK_LBUTTON);
+    Pump();
+    // The frame where the motion took it, and where it stood at the press.
+    DPoint from{0, 0}, to{0, 0};
+    for (int i : {0, 1}) {
+        DPoint c = sel->GetBoxCorner(i);
+        View()->PageToView(c);
+        (i == 0 ? from : to) = c;
+    }
+    const int fx2 = int(std::max(from.x, to.x));
+    const int fy1 = int(std::ceil(std::min(from.y, to.y))), fy2 = int(std::max(from.y, to.y));
+    ASSERT_GT(fx2 - right, dx / 2) << "the frame did not follow the pointer";
+    // Right of the grid, where the moved rectangles stand but the frame
+    // and the handles at its corners do not pass: nothing drawn.
+    int inked = 0;
+    for (int y = fy1 + 6; y < fy2 - 6; ++y)
+        for (int x = right + 3; x < fx2 - 6; ++x)
+            inked += !SameColour(At(x, y), 0xFFFFFF, 8);
+    EXPECT_EQ(inked, 0) << "outlines drawn inside the frame";
+    // The frame's right side (dashed as the outlines are).
+    int frame = 0;
+    for (int y = fy1 + 3; y < fy2 - 3; ++y)
+        for (int x = fx2 - 2; x <= fx2 + 2; ++x)
+            if (!SameColour(At(x, y), 0xFFFFFF, 8)) {
+                ++frame;
+                break;
+            }
+    EXPECT_GT(frame, (fy2 - fy1 - 6) / 3) << "the frame's right side is not drawn";
+    Mouse(px + dx, py, 0);
+    MainLoopTurn();
+    const CGraObjectRef first(layer->RetFirstChild()->RetObject());
+    DPoint moved{first->GetBoundingBox().x1, first->GetBoundingBox().y1};
+    View()->PageToView(moved);
+    EXPECT_NEAR(moved.x, left + dx, 3);
 }
 
 // The hover frame of an object under the resting pointer marches with the

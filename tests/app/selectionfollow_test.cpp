@@ -438,3 +438,59 @@ TEST_F(SelectionFollowTest, OneValueIsRoundedOnceInEveryUnit)
     EXPECT_EQ(StatusValue("  X="), cases[2].inches);
     EXPECT_EQ(Row(kStartX), cases[2].inches);
 }
+
+// Three rectangles framed by a band and dragged, then the drag undone and
+// redone twice with control-Z and control-A, the properties window shown:
+// after each step the objects drawn with the selection's outline, the
+// box and its handles, the count the selection keeps, the status line,
+// "Propriétés" and "Attributs" all tell the same three objects.
+TEST_F(SelectionFollowTest, UndoAndRedoLeaveTheSelectionAsEverythingShowsIt)
+{
+    Rect(-60, -30, -40, -10);
+    Rect(-30, -30, -10, -10);
+    Rect(0, -30, 20, -10);
+    view->Redraw(true);
+    SelectionTool();
+    DragPage(DPoint{-70, 0}, DPoint{30, -40});
+    ASSERT_EQ(sel->GetSelectedCount(), 3);
+    ShowProperties();
+    auto keys = [&](UINT letter) {
+        W32_HeadlessKey(VK_CONTROL, 0, false, true);
+        W32_HeadlessKey(letter, 0, false, true);
+        W32_HeadlessKey(letter, 0, false, false);
+        W32_HeadlessKey(VK_CONTROL, 0, false, false);
+        LetDelayedCommandsRun();
+        app->FireAsyncEvents();
+        Pump();
+    };
+    const std::string none = "Aucun objet s\xe9lectionn\xe9";
+    const struct {
+        const char* step;
+        UINT key; // 0: the drag
+    } steps[] = {
+        {"drag", 0}, {"undo", 'Z'}, {"redo", 'A'}, {"undo again", 'Z'}, {"redo again", 'A'}};
+    for (const auto& s : steps) {
+        if (s.key == 0)
+            DragPage(DPoint{-50, -20}, DPoint{-35, 5});
+        else
+            keys(s.key);
+        int outlined = 0;
+        for (CTreeNodeRef n = Layer()->RetFirstChild(); n.IsValid(); n = n->RetNext())
+            outlined += CGraObjectRef(n->RetObject())->GetEditMode() != 0;
+        EXPECT_EQ(outlined, 3) << s.step;
+        EXPECT_EQ(sel->GetSelectedCount(), 3) << s.step;
+        // The box with its handles around them.
+        DRect box{0, 0, 0, 0}, bounds{0, 0, 0, 0};
+        ASSERT_TRUE(sel->GetSelectionBox(box)) << s.step;
+        ASSERT_TRUE(sel->ComputeSelectionBounds(bounds)) << s.step;
+        EXPECT_NEAR(std::min(box.x1, box.x2), bounds.x1, 0.01) << s.step;
+        EXPECT_NEAR(std::max(box.y1, box.y2), bounds.y2, 0.01) << s.step;
+        EXPECT_EQ(Field(1), "  3 objets s\xe9lectionn\xe9s") << s.step;
+        const ZuTextTagRef empty = props->RetEmptyTag();
+        EXPECT_FALSE(empty.IsValid() && empty->RetParent().IsValid()) << s.step;
+        const ZuTextTagRef info = app->RetDefDlg()->RetInfoTag();
+        ASSERT_TRUE(info.IsValid() && info->RetText().IsValid()) << s.step;
+        EXPECT_EQ(std::string(info->RetText()->AccessLatin()), "3 objets s\xe9lectionn\xe9s")
+            << s.step;
+    }
+}

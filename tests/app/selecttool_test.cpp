@@ -350,3 +350,102 @@ TEST_F(CSelectToolTest, WithoutAPressOrASelectionTheToolDoesNothing)
 }
 
 } // namespace
+
+// What a step keeps of the objects it replaces: a move and a turn change
+// no definition, so their copies hold the very definitions the kept
+// objects hold; a new fill colour gives the copies a colour of their own
+// and shares the rest; a scale may change a pen, so its copies own all of
+// theirs. Counted over the newest step's pairs of objects.
+TEST_F(CSelectToolTest, AStepsCopiesShareTheDefinitionsItDoesNotChange)
+{
+    const int kinds[] = {10, 15, 20, 25};
+    for (const CTreeNodeRef& n : {a, b}) {
+        CMotifDefRef fill = Make<CMotifDefRef>();
+        fill->SetValue(60);
+        ASSERT_TRUE(Object(n)->SetDefinition(20, ZuObjectRef(fill)));
+        ASSERT_TRUE(Object(n)->SetDefinition(25, ZuObjectRef(Colour(0.5, 0.5, 0.5))));
+    }
+    shell.current[25] = CDefRef(ZuObjectRef(Colour(0.9, 0.1, 0.1)));
+    const int fillColour[1] = {25};
+    struct Case {
+        const char* what;
+        int mode, handle; // handle -2: the fill colour applied
+        DPoint press, to;
+        int unshared; // kept definitions the copy does not share, per object; -1 all
+    } const cases[] = {
+        {"move", 90, -1, P(20, 20), P(35, 28), 0},
+        {"turn", 91, 1, P(100, 50), P(80, 80), 0},
+        {"fill colour", 90, -2, P(0, 0), P(0, 0), 1},
+        {"scale", 90, 0, P(0, 0), P(-50, -25), -1},
+    };
+    for (const Case& c : cases) {
+        sel->SetBoxHandleMode(c.mode);
+        if (c.handle == -2) {
+            // The undo before made the objects' own colour current.
+            shell.current[25] = CDefRef(ZuObjectRef(Colour(0.9, 0.1, 0.1)));
+            ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1)) << c.what;
+        } else {
+            ASSERT_TRUE(sel->SelectPress(c.press, 0, c.handle)) << c.what;
+            ASSERT_TRUE(sel->SelectDrag(c.to, 0, c.handle)) << c.what;
+            ASSERT_TRUE(sel->SelectRelease(c.to, 0, c.handle)) << c.what;
+        }
+        const CUndoGroupRef step(sel->RetUndoList()->GetLast()->GetObject());
+        int pairs = 0, held = 0, shared = 0;
+        step->StartIteration();
+        for (CUndoActionRef act = step->NextAction(); act.IsValid(); act = step->NextAction()) {
+            ++pairs;
+            for (int kind : kinds) {
+                ZuObjectRef now, kept;
+                Object(act->GetAttachNode())->GetDefinition(kind, now);
+                Object(act->GetObjectNode())->GetDefinition(kind, kept);
+                held += kept.IsValid();
+                shared += now.IsValid() && now.Resolve() == kept.Resolve();
+            }
+        }
+        EXPECT_EQ(pairs, 2) << c.what;
+        ASSERT_GE(held, 2 * 2) << c.what << ": the fill and its colour at least";
+        EXPECT_EQ(shared, c.unshared < 0 ? 0 : held - 2 * c.unshared) << c.what;
+        ASSERT_TRUE(sel->Undo()) << c.what;
+        ASSERT_EQ(sel->GetSelectedCount(), 2) << c.what;
+    }
+}
+
+// A fill colour applied to a selection of twelve, then reported again as
+// the palette's release reports it: known to be held without storing any
+// object's definition to compare it, and no step recorded. A colour they
+// do not hold is still told apart, and after an undo they are looked at
+// again.
+TEST_F(CSelectToolTest, AFillReportedAgainIsKnownHeldWithoutStoringAnyObjectsDefinition)
+{
+    for (int i = 0; i < 10; i++)
+        sel->AddToSelection(Rect(layer, 10 + 15 * i, 70, 20 + 15 * i, 80));
+    ASSERT_EQ(sel->GetSelectedCount(), 12);
+    const int fillColour[1] = {25};
+    shell.current[25] = CDefRef(ZuObjectRef(Colour(0.9, 0.1, 0.1)));
+    ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1));
+    struct Case {
+        const char* what;
+        double red; // of the colour made current (0 the same one), -1 to undo first
+        bool held;  // what the selection answers
+        int stores; // definitions of objects stored to answer it
+    } const cases[] = {
+        {"the same colour again", 0, true, 0},
+        {"an equal colour in a new definition", 0.9, true, 0},
+        {"another colour", 0.2, false, 1},
+        {"the colour once more", 0.9, true, 0},
+        {"after an undo", -0.9, false, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.red < 0) {
+            ASSERT_TRUE(sel->Undo());
+        }
+        // An undo makes the colour the objects share current.
+        if (c.red != 0)
+            shell.current[25] = CDefRef(ZuObjectRef(Colour(std::fabs(c.red), 0.1, 0.1)));
+        const int steps = UndoCount();
+        const unsigned long long before = sel->RetComparedStoreCount();
+        EXPECT_EQ(sel->HoldsCurrentDefinitions(fillColour, 1), c.held) << c.what;
+        EXPECT_EQ(sel->RetComparedStoreCount() - before, (unsigned long long)c.stores) << c.what;
+        EXPECT_EQ(UndoCount(), steps) << c.what;
+    }
+}
