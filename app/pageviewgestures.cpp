@@ -261,10 +261,12 @@ void CPageView::SelectRepeat()
             RefreshInteraction();
             return;
         }
+        // Only the dashes move: the frame's own pixels are shown again, not
+        // the whole window.
         ClearFeedback();
         input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
         DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
-        RefreshInteraction();
+        RefreshInteraction(HoverFrameArea(input.hoverNode));
     }
 }
 

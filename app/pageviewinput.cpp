@@ -370,6 +370,22 @@ void CPageView::DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int 
         DrawSelectionOutlines();
 }
 
+ZuRect CPageView::HoverFrameArea(const CTreeNodeRef& node)
+{
+    CGraObjectRef o = GraObjectOf(node);
+    if (o.IsInvalid() || document.IsInvalid())
+        return ZuRect();
+    const DRect b = o->GetBoundingBox();
+    DPoint a{b.x1, b.y1}, c{b.x2, b.y2};
+    PageToView(a);
+    PageToView(c);
+    // The frame's pen is 2 pixels wide at most, drawn on the box's edges;
+    // the rest is room for rounding and the object's own outline.
+    const double margin = 4.0;
+    return ZuRect(std::floor(std::min(a.x, c.x) - margin), std::floor(std::min(a.y, c.y) - margin),
+                  std::ceil(std::max(a.x, c.x) + margin), std::ceil(std::max(a.y, c.y) + margin));
+}
+
 // Between the points of an object of several points, the segment to the
 // pointer is drawn as if the pointer were the next point; the object keeps
 // only the points that were pressed, so that moving the pointer, leaving the

@@ -835,12 +835,23 @@ bool GSContext::QuickBltTakes(const ZuGrailPortRef& port)
 
 bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area)
 {
+    return CopyRectToPort(port, area, area);
+}
+
+bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, const ZuRect& part)
+{
     if (installed_context == this)
         SettleErase();
     if (!port.IsValid())
         return false;
     int x, y, dx, dy;
     GetPortCopyArea(area, x, y, dx, dy);
+    // The rows i placed on the port's rows of part.
+    int first = 0, end = dy;
+    if (!part.IsEmpty() && part.Y1() > double(y))
+        first = part.Y1() - y >= double(dy) ? dy : int(part.Y1() - y);
+    if (!part.IsEmpty() && part.Y2() < double(y) + dy)
+        end = part.Y2() < double(y) ? 0 : int(part.Y2() - y) + 1;
     // A port without pixels would stop the program at the first row.
     if (PortDepth(port) == 0 || (type == GS_VIEW_RGB16_565 && !QuickBltTakes(port)))
         return false;
@@ -851,12 +862,12 @@ bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area)
         if (type == GS_VIEW_MONO) {
             port->SetForeColor(background);
             unsigned char row[(kMaxSide + 7) / 8 + 1];
-            for (int i = 0; i < dy; ++i) {
+            for (int i = first; i < end; ++i) {
                 ConvertRow(dy - 1 - i, row);
                 port->SetBitmap(x, static_cast<double>(y) + i, dx, 1.0, row);
             }
         } else if (type == GS_VIEW_RGB24) {
-            for (int i = 0; i < dy; ++i) {
+            for (int i = first; i < end; ++i) {
                 const unsigned char* row = Row24(dy - 1 - i);
                 if (row)
                     port->SetRGBPixels(x, static_cast<double>(y) + i, dx, row);

@@ -306,6 +306,7 @@ public:
         if (win == 0)
             return false;
         w->native = win;
+        own_windows.insert(win);
         // No decorations: the library draws its own frame.
         long motif[5] = {2, 0, 0, 0, 0};
         XChangeProperty(dpy, win, atoms[A_MOTIF], atoms[A_MOTIF], 32, PropModeReplace,
@@ -366,6 +367,8 @@ public:
             XDestroyIC(context->second);
             contexts.erase(context);
         }
+        own_windows.erase(Window(w->native));
+        own_frames.clear();
         if (w->native != 0)
             XDestroyWindow(dpy, Window(w->native));
         XFlush(dpy);
@@ -1038,6 +1041,13 @@ private:
     // the client a window manager framed.
     Window LibraryWindowIn(Window top)
     {
+        // An own window, or the frame a window manager put around one, is
+        // known without asking the server: the hover asks at every step.
+        if (own_windows.count(top) != 0)
+            return top;
+        auto known = own_frames.find(top);
+        if (known != own_frames.end() && own_windows.count(known->second) != 0)
+            return known->second;
         std::vector<unsigned char> bytes;
         if (ReadProperty(top, atoms[A_CLASS], bytes))
             return top;
@@ -1054,6 +1064,8 @@ private:
             if (children != nullptr)
                 XFree(children);
         }
+        if (found != top && own_windows.count(found) != 0)
+            own_frames[top] = found;
         return found;
     }
 
@@ -1076,6 +1088,15 @@ private:
     {
         W32_Window* w = W32_FindNative(e.xany.window);
         switch (e.type) {
+        case ReparentNotify:
+        case DestroyNotify:
+            // An own window in another frame, or gone: the frames known
+            // are looked for again.
+            {
+                std::lock_guard<std::recursive_mutex> guard(lock);
+                own_frames.clear();
+            }
+            break;
         case Expose:
             if (w != nullptr)
                 W32_SystemExpose(w, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
@@ -1467,6 +1488,10 @@ public:
     XIM im = nullptr;
     XIMStyle im_style = 0;
     std::map<Window, XIC> contexts;
+    // The own windows, and the window managers' frames around them by the
+    // frame's id (kept while the own window stays in it).
+    std::set<Window> own_windows;
+    std::map<Window, Window> own_frames;
     // The windows this program has made icons, or that the manager made
     // icons, and that have not been shown since.
     std::set<Window> icons;
