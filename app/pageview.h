@@ -255,6 +255,9 @@ public:
     void EnterNotify(const ZuEventRef& event) override;
     void LeaveNotify(const ZuEventRef& event) override;
     void ClearFeedback();
+    // The same within area (the view's coordinates) only: the hover frame's
+    // step, which draws nothing elsewhere, does not erase the whole page.
+    void ClearFeedback(const ZuRect& area);
     void DrawReticle(const ZuGrailPortRef& port);
     bool IsClick(const DPoint& a, const DPoint& b);
     // Gestures.

@@ -261,12 +261,13 @@ void CPageView::SelectRepeat()
             RefreshInteraction();
             return;
         }
-        // Only the dashes move: the frame's own pixels are shown again, not
-        // the whole window.
-        ClearFeedback();
+        // Only the dashes move: the frame's own pixels are erased, drawn
+        // and shown again, not the whole window.
+        const ZuRect area = HoverFrameArea(input.hoverNode);
+        ClearFeedback(area);
         input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
         DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
-        RefreshInteraction(HoverFrameArea(input.hoverNode));
+        RefreshInteraction(area);
     }
 }
 

@@ -85,6 +85,21 @@ void CPageView::ClearFeedback()
     SetPortTransform(overlayPort);
 }
 
+void CPageView::ClearFeedback(const ZuRect& area)
+{
+    if (overlayPort.IsInvalid())
+        return;
+    if (area == box) {
+        ClearFeedback();
+        return;
+    }
+    ++feedbackClears;
+    DPoint a{area.X1(), area.Y1()}, b{area.X2() + 1, area.Y2() + 1};
+    ViewToPage(a);
+    ViewToPage(b);
+    overlayPort->EraseRect(a, b);
+}
+
 void CPageView::DrawReticle(const ZuGrailPortRef& port)
 {
     // "Reticule visible" of the settings hides it whatever the tools want.
@@ -375,6 +390,11 @@ ZuRect CPageView::HoverFrameArea(const CTreeNodeRef& node)
     CGraObjectRef o = GraObjectOf(node);
     if (o.IsInvalid() || document.IsInvalid())
         return ZuRect();
+    // A frame over an object of a selection of several draws the outlines
+    // of the whole selection with its dashes: they march all over the view.
+    if (o->GetEditMode() != 0 && selection.IsValid() && !selection->IsSingleWithoutBox() &&
+        selection->GetSelectedCount() < 21)
+        return box;
     const DRect b = o->GetBoundingBox();
     DPoint a{b.x1, b.y1}, c{b.x2, b.y2};
     PageToView(a);

@@ -260,6 +260,9 @@ private:
     static int SaveInstalled(char* text, size_t size);
     // Row `row` (0 the bottom) in the type's format into `out`.
     void ConvertRow(int row, unsigned char* out);
+    // The same, a type 1 context converting only the columns from `from` to
+    // before `to` (the others left 0).
+    void ConvertRow(int row, unsigned char* out, uint32_t from, uint32_t to);
     void Copy16(int x, int y, int dx, int dy, void* dest, int pitch, bool to555);
     bool FinishFile(bool ok);
     // The bits per pixel of the port's surface, 0 without one.

@@ -7,14 +7,19 @@
 #include "si/thread.h"
 #include "si/time.h"
 
+#include <algorithm>
 #include <vector>
 
 ZU_IMPLEMENT_CLASS(GCThread, ZU_SRC_FILE, ZU_CLASS_NOT_STORED)
 
 namespace {
 
-// Rounds of one second before the first pass and after each completed one.
+// Rounds of one second before the first pass and after each completed one
+// that freed something; after one that freed nothing the wait doubles, up
+// to about five minutes: a program at rest does not walk its heap again and
+// again for nothing.
 constexpr unsigned kWaitRounds = 21;
+constexpr unsigned kMostWaitRounds = 21 * 16;
 constexpr unsigned kRoundMs = 1000;
 constexpr unsigned kPollMs = 50;
 
@@ -65,8 +70,9 @@ bool GCThread::Run(const ZuObjectRef& subject)
         thread = ZuThread::Current();
     if (thread.IsInvalid())
         return true;
+    unsigned rounds = kWaitRounds;
     for (;;) {
-        for (unsigned round = 0; round < kWaitRounds; ++round) {
+        for (unsigned round = 0; round < rounds; ++round) {
             if (thread->IsStopRequested())
                 return true;
             Pause(thread, kRoundMs);
@@ -74,8 +80,12 @@ bool GCThread::Run(const ZuObjectRef& subject)
         bool give_way = true;
         while (Zuvi_GarbageMayHaveFormed()) {
             if (LoopIsWaiting(ZuEvent::Current())) {
-                if (Zuvi_CollectGarbage(give_way))
+                if (Zuvi_CollectGarbage(give_way)) {
+                    rounds = Zuvi_RetCollectCounts().freed != 0
+                                 ? kWaitRounds
+                                 : std::min(2 * rounds, kMostWaitRounds);
                     break;
+                }
                 give_way = false;
             }
             Pause(thread, kPollMs);

@@ -28,9 +28,10 @@ public:
     // The collector's loop on its thread (the subject, else the calling
     // library thread): 21 rounds of one second, then a pass whenever the
     // event loop is waiting, polled every 50 ms; after a completed pass (or
-    // none needed) the rounds start again, after a pass given up polling
-    // goes on and the next pass does not give way. True when the thread was
-    // asked to stop.
+    // none needed) the rounds start again, twice as many after a pass that
+    // freed nothing (at most 336), 21 after one that freed something; after
+    // a pass given up polling goes on and the next pass does not give way.
+    // True when the thread was asked to stop.
     bool Run(const ZuObjectRef& subject) override;
 
 protected:

@@ -489,7 +489,10 @@ public:
         XImage* image = nullptr;
         XShmSegmentInfo info;
         bool shared = false;
-        if (shm && size_t(cw) * size_t(ch) >= 4096) {
+        // A shared segment costs its making and two round trips: below a
+        // quarter of a megabyte (a hover frame's step) the pixels travel
+        // in the request.
+        if (shm && size_t(cw) * size_t(ch) >= 65536) {
             image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &info,
                                     unsigned(cw), unsigned(ch));
             if (image != nullptr) {

@@ -297,4 +297,26 @@ TEST_F(Collector, APassRunsOnlyWhenAHandleLetGoSinceTheLastOne)
     thread->Delete();
 }
 
+// Passes that free nothing (a program at rest whose ticks copy and let go
+// of handles) come at longer and longer intervals: 21, then 42, then 84
+// rounds.
+TEST_F(Collector, APassThatFreesNothingDoublesTheWaitBeforeTheNext)
+{
+    EXPECT_TRUE(Zuvi_CollectGarbage()); // whatever was garbage before
+    ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
+    GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
+    gc->script = [](GcScripted& self, ZuThread& t) {
+        // A tick's copy of a handle, let go: a pass is never skipped.
+        ZuObjectRef copy(ZuEvent::current);
+        if (self.pauses.size() == 21 + 42 + 84 + 10)
+            t.RequestStop();
+    };
+    DebugCapture capture;
+    EXPECT_TRUE(gc->Run(thread));
+    EXPECT_EQ(CompletedPasses(capture.DebugText()), 3u) << capture.DebugText();
+    EXPECT_EQ(gc->pauses, std::vector<unsigned>(21 + 42 + 84 + 10, 1000));
+    gc->script = nullptr;
+    thread->Delete();
+}
+
 } // namespace
