@@ -1,5 +1,6 @@
 #include "app/graport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1301,6 +1302,18 @@ bool CGraPort::ErasePage()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     Put("erasepage");
+    return SendBuffer();
+}
+
+bool CGraPort::EraseRect(const DPoint& a, const DPoint& b)
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    // Inside a save: the colour the port believes set stays set.
+    Put("gsave 1 setgray");
+    PutPoint(DPoint{std::min(a.x, b.x), std::min(a.y, b.y)});
+    PutReal(std::fabs(b.x - a.x));
+    PutReal(std::fabs(b.y - a.y));
+    Put("rectfill grestore");
     return SendBuffer();
 }
 

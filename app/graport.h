@@ -256,6 +256,9 @@ public:
     // "initgraphics", every cached state to be written again; not sent.
     void InitGraphics();
     bool ErasePage();
+    // The rectangle between the page points a and b painted white (the
+    // page's own colour), the rest of the page left as it is.
+    bool EraseRect(const DPoint& a, const DPoint& b);
     bool ShowPage();
     // False, with nothing written, for a spot function outside 0 to 8.
     bool SetScreen(const CGraScreen& screen);

@@ -398,6 +398,8 @@ bool CPageView::ResetDisplay()
 
 void CPageView::RefreshDisplay(bool delayed)
 {
+    // Whatever changed may have changed the selection.
+    handleNodesKnown = false;
     Display(delayed);
 }
 
@@ -1324,27 +1326,38 @@ void CPageView::ResizeRendering()
 
 void CPageView::RefreshInteraction()
 {
+    RefreshInteraction(box);
+}
+
+void CPageView::RefreshInteraction(const ZuRect& area)
+{
     if (interactionContext.IsInvalid() || interactionContext->GetType() != GS_VIEW_MONO)
         return;
     // The feedback is shown over a fresh copy of the rendered image, in a
-    // draw pass of the view's own box: outside a pass the window's port
-    // draws nothing, and the feedback of the step before must go with the
-    // image under it. Nothing is rendered here, and a display that is due
-    // (a render with it) stays due.
+    // draw pass of the view's own box (or the part of it asked for): outside
+    // a pass the window's port draws nothing, and the feedback of the step
+    // before must go with the image under it. Nothing is rendered here, and
+    // a display that is due (a render with it) stays due.
+    ZuRect part = area;
+    part *= box;
+    if (part.IsEmpty())
+        return;
     const ZuGrailPortRef& port = RetGrailPort();
-    if (port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY) &&
-        box.X2() >= box.X1() && box.Y2() >= box.Y1()) {
+    if (port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY)) {
         RenderHold hold(*this, false);
         if (hold.Held()) {
-            port->BeginDraw(box.X1(), box.Y1(), box.X2(), box.Y2());
-            Compose(port, box, ZU_DRAW_ALL);
+            port->BeginDraw(part.X1(), part.Y1(), part.X2(), part.Y2());
+            Compose(port, part, ZU_DRAW_ALL);
             port->EndDraw();
         }
     }
     if (window.IsValid()) {
         const ZuGrailWindowRef& screen = window->RetScreenWindow();
         if (screen.IsValid()) {
-            screen->Redraw();
+            if (part == box)
+                screen->Redraw();
+            else
+                screen->Redraw(part);
             screen->Flush();
         }
     }
@@ -1453,27 +1466,36 @@ void CPageView::DrawHandles(const ZuGrailPortRef& port)
         return;
     const bool boxShown = selection->IsBoxShown();
     if (selection->GetSelectedCount() <= kMaxObjectHandles) {
-        CTreeNodeRef parent;
-        selection->GetEditParent(parent);
-        if (parent.IsValid())
-            for (CTreeNodeRef child = parent->RetFirstChild(); child.IsValid();
-                 child = CTreeNodeRef(child->RetNext())) {
-                const CGraObjectRef o = ObjectOf(child);
-                if (o.IsInvalid() || o->GetEditMode() == 0)
-                    continue;
-                for (int n = o->GetHandleCount() - 1; n >= 0; n--) {
-                    DPoint at;
-                    if (o->IsHandleSelected(n) || !o->GetHandle(n, at))
-                        continue;
-                    int kind = o->GetHandleType(n);
-                    if (boxShown) {
-                        if (kind != 2)
-                            continue;
-                        kind = 4;
-                    }
-                    DrawHandleIcon(port, at, kind, 0);
+        if (!handleNodesKnown || int(handleNodes.size()) != selection->GetSelectedCount()) {
+            handleNodes.clear();
+            CTreeNodeRef parent;
+            selection->GetEditParent(parent);
+            if (parent.IsValid())
+                for (CTreeNodeRef child = parent->RetFirstChild(); child.IsValid();
+                     child = CTreeNodeRef(child->RetNext())) {
+                    const CGraObjectRef o = ObjectOf(child);
+                    if (o.IsValid() && o->GetEditMode() != 0)
+                        handleNodes.push_back(child);
                 }
+            handleNodesKnown = true;
+        }
+        for (const CTreeNodeRef& child : handleNodes) {
+            const CGraObjectRef o = ObjectOf(child);
+            if (o.IsInvalid() || o->GetEditMode() == 0)
+                continue;
+            for (int n = o->GetHandleCount() - 1; n >= 0; n--) {
+                DPoint at;
+                if (o->IsHandleSelected(n) || !o->GetHandle(n, at))
+                    continue;
+                int kind = o->GetHandleType(n);
+                if (boxShown) {
+                    if (kind != 2)
+                        continue;
+                    kind = 4;
+                }
+                DrawHandleIcon(port, at, kind, 0);
             }
+        }
     }
     if (boxShown)
         for (int i = 0, n = selection->GetHandleCount(); i < n; i++)
@@ -1529,7 +1551,7 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
     DrawPropertyMarks(port);
     DrawOverlayMarks(port);
     if (interactionContext.IsValid() && interactionContext->GetType() == GS_VIEW_MONO)
-        interactionContext->CopyRectToPort(port, box);
+        interactionContext->CopyRectToPort(port, box, area);
     if (selection->HasSelection() && !overlay.suppressHandles[0] && !overlay.suppressHandles[1] &&
         !overlay.suppressHandles[2])
         DrawHandles(port);

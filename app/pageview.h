@@ -50,6 +50,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 ZU_HANDLE(CPageView, GSView)
 
@@ -183,6 +184,13 @@ public:
     void Redraw(bool render);
     void ResizeRendering();
     void RefreshInteraction();
+    // The same for the pixels of area only (the view's coordinates): the
+    // step of a feedback that stays within it (the hover frame's dashes)
+    // composes and copies no more than that to the screen.
+    void RefreshInteraction(const ZuRect& area);
+    // The pixels the hover frame of node covers, with its pens' width and
+    // the object's own outline; empty when it shows none.
+    ZuRect HoverFrameArea(const CTreeNodeRef& node);
     // Makes the context, the image the size of the view (its width rounded
     // up to 8 pixels), when there is none.
     void SetupRendering();
@@ -247,6 +255,9 @@ public:
     void EnterNotify(const ZuEventRef& event) override;
     void LeaveNotify(const ZuEventRef& event) override;
     void ClearFeedback();
+    // The same within area (the view's coordinates) only: the hover frame's
+    // step, which draws nothing elsewhere, does not erase the whole page.
+    void ClearFeedback(const ZuRect& area);
     void DrawReticle(const ZuGrailPortRef& port);
     bool IsClick(const DPoint& a, const DPoint& b);
     // Gestures.
@@ -543,6 +554,12 @@ private:
     void DrawGuides(const ZuGrailPortRef& port);
     void DrawGrid(const ZuGrailPortRef& port);
     void DrawHandles(const ZuGrailPortRef& port);
+    // The selected objects whose handles the last walk of the edit level
+    // found (at most the number that shows handles), while no display was
+    // asked for since: a step of the hover frame shows them again without
+    // walking every object of a large drawing.
+    std::vector<CTreeNodeRef> handleNodes;
+    bool handleNodesKnown = false;
     CColorDefRef NamedColor(int i) const;
     void Pixel(const DPoint& page, double& x, double& y);
 

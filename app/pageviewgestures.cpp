@@ -261,10 +261,13 @@ void CPageView::SelectRepeat()
             RefreshInteraction();
             return;
         }
-        ClearFeedback();
+        // Only the dashes move: the frame's own pixels are erased, drawn
+        // and shown again, not the whole window.
+        const ZuRect area = HoverFrameArea(input.hoverNode);
+        ClearFeedback(area);
         input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
         DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
-        RefreshInteraction();
+        RefreshInteraction(area);
     }
 }
 

@@ -85,6 +85,21 @@ void CPageView::ClearFeedback()
     SetPortTransform(overlayPort);
 }
 
+void CPageView::ClearFeedback(const ZuRect& area)
+{
+    if (overlayPort.IsInvalid())
+        return;
+    if (area == box) {
+        ClearFeedback();
+        return;
+    }
+    ++feedbackClears;
+    DPoint a{area.X1(), area.Y1()}, b{area.X2() + 1, area.Y2() + 1};
+    ViewToPage(a);
+    ViewToPage(b);
+    overlayPort->EraseRect(a, b);
+}
+
 void CPageView::DrawReticle(const ZuGrailPortRef& port)
 {
     // "Reticule visible" of the settings hides it whatever the tools want.
@@ -380,6 +395,27 @@ void CPageView::DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int 
         o->Draw(overlayPort, drawFlags);
     else if (selection->GetSelectedCount() < 21)
         DrawSelectionOutlines();
+}
+
+ZuRect CPageView::HoverFrameArea(const CTreeNodeRef& node)
+{
+    CGraObjectRef o = GraObjectOf(node);
+    if (o.IsInvalid() || document.IsInvalid())
+        return ZuRect();
+    // A frame over an object of a selection of several draws the outlines
+    // of the whole selection with its dashes: they march all over the view.
+    if (o->GetEditMode() != 0 && selection.IsValid() && !selection->IsSingleWithoutBox() &&
+        selection->GetSelectedCount() < 21)
+        return box;
+    const DRect b = o->GetBoundingBox();
+    DPoint a{b.x1, b.y1}, c{b.x2, b.y2};
+    PageToView(a);
+    PageToView(c);
+    // The frame's pen is 2 pixels wide at most, drawn on the box's edges;
+    // the rest is room for rounding and the object's own outline.
+    const double margin = 4.0;
+    return ZuRect(std::floor(std::min(a.x, c.x) - margin), std::floor(std::min(a.y, c.y) - margin),
+                  std::ceil(std::max(a.x, c.x) + margin), std::ceil(std::max(a.y, c.y) + margin));
 }
 
 // Between the points of an object of several points, the segment to the

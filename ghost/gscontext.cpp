@@ -648,6 +648,11 @@ bool GSContext::Resize(uint32_t w, uint32_t h)
 
 void GSContext::ConvertRow(int row, unsigned char* out)
 {
+    ConvertRow(row, out, 0, width);
+}
+
+void GSContext::ConvertRow(int row, unsigned char* out, uint32_t from, uint32_t to)
+{
     const unsigned char* src = Row24(row);
     size_t row_bytes = RetRowBytes();
     if (!src) {
@@ -656,7 +661,7 @@ void GSContext::ConvertRow(int row, unsigned char* out)
     }
     if (type == GS_VIEW_MONO) {
         std::memset(out, 0, row_bytes);
-        for (uint32_t x = 0; x < width; ++x)
+        for (uint32_t x = from; x < to && x < width; ++x)
             if (!IsInk(src + 3 * x))
                 out[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
     } else if (type == GS_VIEW_RGB16_555 || type == GS_VIEW_RGB16_565) {
@@ -866,12 +871,29 @@ bool GSContext::QuickBltTakes(const ZuGrailPortRef& port)
 
 bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area)
 {
+    return CopyRectToPort(port, area, area);
+}
+
+bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, const ZuRect& part)
+{
     if (installed_context == this)
         SettleErase();
     if (!port.IsValid())
         return false;
     int x, y, dx, dy;
     GetPortCopyArea(area, x, y, dx, dy);
+    // The rows i placed on the port's rows of part.
+    int first = 0, end = dy;
+    if (!part.IsEmpty() && part.Y1() > double(y))
+        first = part.Y1() - y >= double(dy) ? dy : int(part.Y1() - y);
+    if (!part.IsEmpty() && part.Y2() < double(y) + dy)
+        end = part.Y2() < double(y) ? 0 : int(part.Y2() - y) + 1;
+    // And the columns of part (a type 1 context converts only those).
+    int left = 0, right = dx;
+    if (!part.IsEmpty() && part.X1() > double(x))
+        left = part.X1() - x >= double(dx) ? dx : int(part.X1() - x);
+    if (!part.IsEmpty() && part.X2() < double(x) + dx)
+        right = part.X2() < double(x) ? 0 : int(part.X2() - x) + 1;
     // A port without pixels would stop the program at the first row.
     if (PortDepth(port) == 0 || (type == GS_VIEW_RGB16_565 && !QuickBltTakes(port)))
         return false;
@@ -882,12 +904,12 @@ bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area)
         if (type == GS_VIEW_MONO) {
             port->SetForeColor(background);
             unsigned char row[(kMaxSide + 7) / 8 + 1];
-            for (int i = 0; i < dy; ++i) {
-                ConvertRow(dy - 1 - i, row);
+            for (int i = first; i < end; ++i) {
+                ConvertRow(dy - 1 - i, row, uint32_t(left), uint32_t(right));
                 port->SetBitmap(x, static_cast<double>(y) + i, dx, 1.0, row);
             }
         } else if (type == GS_VIEW_RGB24) {
-            for (int i = 0; i < dy; ++i) {
+            for (int i = first; i < end; ++i) {
                 const unsigned char* row = Row24(dy - 1 - i);
                 if (row)
                     port->SetRGBPixels(x, static_cast<double>(y) + i, dx, row);

@@ -177,6 +177,10 @@ public:
     // pixels, and for a type 5 context and a port of a depth QuickBlt does
     // not take (it takes 1, 15 and 16 bits).
     virtual bool CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area);
+    // The same copy, of the rows that fall on the port's rows of part only
+    // (a type 1 or 3 context; a type 5 context copies them all): a redraw of
+    // a small area does not convert the whole image for it.
+    virtual bool CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, const ZuRect& part);
     // The whole context through the port's QuickBlt at (0, 0); false, and
     // nothing copied, for an empty port or one of a depth QuickBlt does not
     // take.
@@ -256,6 +260,9 @@ private:
     static int SaveInstalled(char* text, size_t size);
     // Row `row` (0 the bottom) in the type's format into `out`.
     void ConvertRow(int row, unsigned char* out);
+    // The same, a type 1 context converting only the columns from `from` to
+    // before `to` (the others left 0).
+    void ConvertRow(int row, unsigned char* out, uint32_t from, uint32_t to);
     void Copy16(int x, int y, int dx, int dy, void* dest, int pitch, bool to555);
     bool FinishFile(bool ok);
     // The bits per pixel of the port's surface, 0 without one.

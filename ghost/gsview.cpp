@@ -139,11 +139,12 @@ void GSView::GetPixmapSize(uint32_t& width, uint32_t& height)
 
 void GSView::Draw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op)
 {
-    (void)area;
     (void)op;
     if (context.IsInvalid())
         return;
-    context->CopyRectToPort(port, box);
+    // Only the rows of the area asked for are copied: a small redraw does
+    // not go over the whole image.
+    context->CopyRectToPort(port, box, area);
 }
 
 bool GSView::DefinePartition(const ZuGrailPixmapRef& pixmap)

@@ -466,7 +466,7 @@ void ZuApp::MainEventLoop()
             if (event->RetKey().code == 10)
                 ReportMemory(memory_report_address);
             else if (event->RetKey().code == 11)
-                Zuvi_CollectGarbage();
+                Zuvi_CollectGarbage(false);
         }
         event->DispatchEvent();
         SyncWindows(false);

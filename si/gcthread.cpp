@@ -7,14 +7,19 @@
 #include "si/thread.h"
 #include "si/time.h"
 
+#include <algorithm>
 #include <vector>
 
 ZU_IMPLEMENT_CLASS(GCThread, ZU_SRC_FILE, ZU_CLASS_NOT_STORED)
 
 namespace {
 
-// Rounds of one second before the first pass and after each completed one.
+// Rounds of one second before the first pass and after each completed one
+// that freed something; after one that freed nothing the wait doubles, up
+// to about five minutes: a program at rest does not walk its heap again and
+// again for nothing.
 constexpr unsigned kWaitRounds = 21;
+constexpr unsigned kMostWaitRounds = 21 * 16;
 constexpr unsigned kRoundMs = 1000;
 constexpr unsigned kPollMs = 50;
 
@@ -23,6 +28,9 @@ constexpr ZuObjectStatusBit kThreadBit = ZuObjectStatusBit(3);
 
 unsigned g_marked = 0;
 unsigned g_freed = 0;
+// The handles' release count when the last completed pass ended.
+bool g_completed_once = false;
+unsigned long g_releases_at_pass = 0;
 
 bool LoopIsWaiting(const ZuEventRef& event)
 {
@@ -62,15 +70,24 @@ bool GCThread::Run(const ZuObjectRef& subject)
         thread = ZuThread::Current();
     if (thread.IsInvalid())
         return true;
+    unsigned rounds = kWaitRounds;
     for (;;) {
-        for (unsigned round = 0; round < kWaitRounds; ++round) {
+        for (unsigned round = 0; round < rounds; ++round) {
             if (thread->IsStopRequested())
                 return true;
             Pause(thread, kRoundMs);
         }
-        for (;;) {
-            if (LoopIsWaiting(ZuEvent::Current()) && Zuvi_CollectGarbage())
-                break;
+        bool give_way = true;
+        while (Zuvi_GarbageMayHaveFormed()) {
+            if (LoopIsWaiting(ZuEvent::Current())) {
+                if (Zuvi_CollectGarbage(give_way)) {
+                    rounds = Zuvi_RetCollectCounts().freed != 0
+                                 ? kWaitRounds
+                                 : std::min(2 * rounds, kMostWaitRounds);
+                    break;
+                }
+                give_way = false;
+            }
             Pause(thread, kPollMs);
             if (thread->IsStopRequested())
                 return true;
@@ -83,7 +100,9 @@ bool GCThread::Run(const ZuObjectRef& subject)
 // slice, not a whole second.
 void GCThread::Pause(const ZuObjectRef& thread, unsigned milliseconds)
 {
-    ZuThreadRef t(thread);
+    // No handle is copied: its release would count as one that may leave
+    // garbage, and the collector would never find itself idle.
+    ZuThread* t = static_cast<ZuThread*>(thread.Resolve());
     while (milliseconds > 0 && !t->IsStopRequested()) {
         unsigned slice = milliseconds < kPollMs ? milliseconds : kPollMs;
         t->Sleep(slice);
@@ -91,16 +110,28 @@ void GCThread::Pause(const ZuObjectRef& thread, unsigned milliseconds)
     }
 }
 
-bool Zuvi_CollectGarbage()
+bool Zuvi_GarbageMayHaveFormed()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+    return !g_completed_once || ZuObjectRef::RetReleaseCount() != g_releases_at_pass;
+}
+
+bool Zuvi_CollectGarbage(bool give_way_to_input)
 {
     std::int64_t start = ZuTime::NowGMTAbsTime();
-    ZuEventRef event = ZuEvent::Current();
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+    // The current event's own handle, not a copy (whose release would count
+    // as one that may leave garbage); the lock keeps it in place.
+    const ZuEventRef& event = ZuEvent::Current();
+    // Input is looked for only by a pass that gives way to it.
+    auto input_arrived = [&] { return give_way_to_input && !LoopIsWaiting(event); };
     g_marked = 0;
     g_freed = 0;
     bool completed = true;
+    bool looked = false;
     ZuObjectStatusBit bit;
     if (ZuObject::MarkAndSweepBegin(bit)) {
+        looked = true;
         // Mark from the roots.
         for (ZuObjectRef* h = ZuObjectRef::g_head; h && completed; h = h->RetGlobalNext()) {
             ZuObject* object = h->RetRawObject();
@@ -111,7 +142,7 @@ bool Zuvi_CollectGarbage()
             if (object->MarkAndSweepSet(bit))
                 continue;
             MarkFrom(object, bit);
-            if (!LoopIsWaiting(event))
+            if (input_arrived())
                 completed = false;
         }
         // Sweep what no root reaches. MarkAsDead empties handles, so the
@@ -123,13 +154,19 @@ bool Zuvi_CollectGarbage()
                 !object->RetRuntime()->IsSpecial()) {
                 object->MarkAsDead();
                 ++g_freed;
-                if (!LoopIsWaiting(event))
+                if (input_arrived())
                     completed = false;
             }
             h = next;
         }
         ZuObject::MarkAndSweepReset(bit);
         ZuObject::MarkAndSweepEnd(bit);
+    }
+    // The lock kept every other thread's handles still; what the sweep let
+    // go of was unreachable already and leaves nothing new to look for.
+    if (completed && looked) {
+        g_completed_once = true;
+        g_releases_at_pass = ZuObjectRef::RetReleaseCount();
     }
     Zuvi_Trace("GC %s: %d objects, freed: %d in %d ms\n", completed ? "completed" : "aborted",
                int(g_marked), int(g_freed), int(ZuTime::NowGMTAbsTime() - start));

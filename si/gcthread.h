@@ -4,9 +4,12 @@
 // The collector. Handles count references, so objects that hold each
 // other are never freed by counting alone. While the user-interface thread
 // waits for input, a library thread running a GCThread marks every object
-// reachable from a root handle and frees the rest; input arriving during a
-// pass makes it give up at once, so a pass only ever finishes while the
-// user is idle.
+// reachable from a root handle and frees the rest. Input arriving during a
+// pass makes it give up at once, so that the user does not wait for it; the
+// pass that follows one given up finishes whatever arrives meanwhile, or a
+// loop woken more often than a pass lasts (a tick) would never free
+// anything. A pass runs only when some handle let go of an object since the
+// last one finished: nothing else can leave objects unreachable.
 //
 // Roots: every handle that is not a member of an object (locals, statics),
 // and the member handles that point at an object carrying status bit 3 (a
@@ -24,9 +27,11 @@ public:
 
     // The collector's loop on its thread (the subject, else the calling
     // library thread): 21 rounds of one second, then a pass whenever the
-    // event loop is waiting, polled every 50 ms; after a completed pass the
-    // rounds start again, after a pass given up polling goes on. True when
-    // the thread was asked to stop.
+    // event loop is waiting, polled every 50 ms; after a completed pass (or
+    // none needed) the rounds start again, twice as many after a pass that
+    // freed nothing (at most 336), 21 after one that freed something; after
+    // a pass given up polling goes on and the next pass does not give way.
+    // True when the thread was asked to stop.
     bool Run(const ZuObjectRef& subject) override;
 
 protected:
@@ -37,9 +42,14 @@ protected:
 ZU_CLASS_END(GCThread)
 
 // One collection pass under the global lock: true when it completed, false
-// when input arrived (the current event stopped waiting) and it gave up.
+// when input arrived (the current event stopped waiting) and it gave up;
+// a pass that may not give way always completes.
 // Writes "GC completed|aborted: N objects, freed: M in T ms".
-bool Zuvi_CollectGarbage();
+bool Zuvi_CollectGarbage(bool give_way_to_input = true);
+
+// Whether a handle let go of an object still held elsewhere since the last
+// completed pass (true before the first).
+bool Zuvi_GarbageMayHaveFormed();
 
 // The counts of the last pass.
 struct Zuvi_CollectCounts {

@@ -16,6 +16,7 @@ const char kFile[] = "si/objectref";
 const unsigned QUEUED = 0x80000000u;
 
 unsigned live_handles = 0;
+unsigned long releases = 0;
 Zuvi_DeleteInfo* delete_head = nullptr;
 Zuvi_DeleteInfo* delete_tail = nullptr;
 
@@ -182,7 +183,10 @@ bool ZuObjectRef::UnlinkObject()
     prev = next = nullptr;
     class_name = nullptr;
     object = nullptr;
-    return --obj->ref_count == 0;
+    if (--obj->ref_count == 0)
+        return true;
+    ++releases;
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -308,6 +312,12 @@ unsigned ZuObjectRef::RetLiveHandleCount()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     return live_handles;
+}
+
+unsigned long ZuObjectRef::RetReleaseCount()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    return releases;
 }
 
 unsigned ZuObjectRef::CountDeletionBlocks()

@@ -67,6 +67,11 @@ public:
     // before the system zone goes.
     static void ReleaseDeletionQueue();
     static unsigned RetLiveHandleCount();
+    // A count that moves each time a handle lets go of an object that other
+    // handles still hold: only then can objects that hold each other be
+    // left unreachable (an object whose count falls to 0 is freed at once,
+    // and its members letting go count in turn).
+    static unsigned long RetReleaseCount();
     static unsigned CountDeletionBlocks();
     static unsigned CountPendingDeletions();
 

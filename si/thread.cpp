@@ -14,7 +14,7 @@ __thread unsigned ZuThread::global_lock_depth __attribute__((tls_model("initial-
 
 void ZuThread::WaitGlobalLock()
 {
-    for (;;) {
+    for (unsigned round = 0;; ++round) {
         for (unsigned i = 0; i < global_lock_spin_count; ++i) {
             // Read first, so that waiters do not fight over the cache line.
             if (global_lock_word.load(std::memory_order_relaxed) == 0 &&
@@ -25,7 +25,9 @@ void ZuThread::WaitGlobalLock()
             __builtin_ia32_pause();
 #endif
         }
-        Zuvi_Sleep(0);
+        // A holder that keeps the lock long (a collector pass over a large
+        // heap) is waited for asleep, not by a core turning round.
+        Zuvi_Sleep(round < 64 ? 0 : 1);
     }
 }
 

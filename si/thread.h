@@ -68,7 +68,8 @@ public:
 
     // Takes and releases the global lock; the id only says why. The lock is
     // a word taken with one atomic exchange and a per-thread depth for
-    // re-entry; a contended taker spins a little, then yields its time.
+    // re-entry; a contended taker spins a little, then yields its time, then
+    // sleeps a millisecond at a time.
     static void QuickGlobalLock(ZuGlobalLockId)
     {
         if (global_lock_depth++ == 0 &&

@@ -91,6 +91,7 @@ public:
                     continue;
                 p.data[size_t(ty) * size_t(p.width) + size_t(tx)] =
                     src[size_t(j) * size_t(stride) + size_t(i)];
+                ++put_pixels;
             }
         }
     }
@@ -149,6 +150,7 @@ public:
     POINT cursor{0, 0};
     W32_Cursor* shown = nullptr;
     W32_Window* grab = nullptr;
+    unsigned long long put_pixels = 0;
 };
 
 Headless* TheHeadless()
@@ -229,4 +231,13 @@ HWND W32_HeadlessGrab()
 {
     Headless* h = TheHeadless();
     return h != nullptr ? h->grab : nullptr;
+}
+
+unsigned long long W32_HeadlessPutPixels()
+{
+    Headless* h = TheHeadless();
+    if (h == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(h->lock);
+    return h->put_pixels;
 }

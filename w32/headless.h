@@ -27,6 +27,9 @@ void W32_HeadlessKey(UINT virtual_key, UINT scan, bool extended, bool down, int 
 // The user moved or sized a window, or asked to close it.
 void W32_HeadlessMoveBySystem(HWND hwnd, const RECT& rect);
 void W32_HeadlessCloseBySystem(HWND hwnd);
+// How many pixels the program has put into its windows so far (those that
+// land inside a window and its clip): what a redraw costs the display.
+unsigned long long W32_HeadlessPutPixels();
 // The cursor shown and the window holding the pointer.
 W32_Cursor* W32_HeadlessShownCursor();
 HWND W32_HeadlessGrab();

@@ -310,6 +310,7 @@ public:
         if (win == 0)
             return false;
         w->native = win;
+        own_windows.insert(win);
         // No decorations: the library draws its own frame.
         long motif[5] = {2, 0, 0, 0, 0};
         XChangeProperty(dpy, win, atoms[A_MOTIF], atoms[A_MOTIF], 32, PropModeReplace,
@@ -375,6 +376,8 @@ public:
             XDestroyIC(context->second);
             contexts.erase(context);
         }
+        own_windows.erase(Window(w->native));
+        own_frames.clear();
         if (w->native != 0)
             XDestroyWindow(dpy, Window(w->native));
         XFlush(dpy);
@@ -537,7 +540,10 @@ public:
         XImage* image = nullptr;
         XShmSegmentInfo info;
         bool shared = false;
-        if (shm && size_t(cw) * size_t(ch) >= 4096) {
+        // A shared segment costs its making and two round trips: below a
+        // quarter of a megabyte (a hover frame's step) the pixels travel
+        // in the request.
+        if (shm && size_t(cw) * size_t(ch) >= 65536) {
             image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &info,
                                     unsigned(cw), unsigned(ch));
             if (image != nullptr) {
@@ -1089,6 +1095,13 @@ private:
     // the client a window manager framed.
     Window LibraryWindowIn(Window top)
     {
+        // An own window, or the frame a window manager put around one, is
+        // known without asking the server: the hover asks at every step.
+        if (own_windows.count(top) != 0)
+            return top;
+        auto known = own_frames.find(top);
+        if (known != own_frames.end() && own_windows.count(known->second) != 0)
+            return known->second;
         std::vector<unsigned char> bytes;
         if (ReadProperty(top, atoms[A_CLASS], bytes))
             return top;
@@ -1105,6 +1118,8 @@ private:
             if (children != nullptr)
                 XFree(children);
         }
+        if (found != top && own_windows.count(found) != 0)
+            own_frames[top] = found;
         return found;
     }
 
@@ -1132,6 +1147,15 @@ private:
         else if (e.type == KeyPress || e.type == KeyRelease)
             user_time = e.xkey.time;
         switch (e.type) {
+        case ReparentNotify:
+        case DestroyNotify:
+            // An own window in another frame, or gone: the frames known
+            // are looked for again.
+            {
+                std::lock_guard<std::recursive_mutex> guard(lock);
+                own_frames.clear();
+            }
+            break;
         case Expose:
             if (w != nullptr)
                 W32_SystemExpose(w, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
@@ -1526,6 +1550,10 @@ public:
     XIM im = nullptr;
     XIMStyle im_style = 0;
     std::map<Window, XIC> contexts;
+    // The own windows, and the window managers' frames around them by the
+    // frame's id (kept while the own window stays in it).
+    std::set<Window> own_windows;
+    std::map<Window, Window> own_frames;
     // The windows this program has made icons, or that the manager made
     // icons, and that have not been shown since.
     std::set<Window> icons;

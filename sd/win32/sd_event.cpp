@@ -67,7 +67,6 @@ int g_grab_count = 0;
 
 constexpr DWORD kWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER |
                             QS_PAINT | QS_HOTKEY; // 0xBF: sent messages do not wake the wait
-constexpr DWORD kTrackedWaitMs = 20;
 
 bool IsOwnPlatformWindow(HWND hwnd)
 {
@@ -760,8 +759,10 @@ bool Zuvi_EventFiller::Wait(ZuEvent* e)
                 break;
             if (Zuvi_event_links.idle)
                 Zuvi_event_links.idle();
-            DWORD wait =
-                g_tracked != nullptr && timeout > kTrackedWaitMs ? kTrackedWaitMs : timeout;
+            // The wait is not cut short to look for the pointer: the display
+            // tells when it leaves the windows (WM_MOUSELEAVE), and a
+            // program at rest is woken by nothing but what it waits for.
+            DWORD wait = timeout;
             DWORD pipe_wait = CommandPipeWait();
             bool pipe_first = pipe_wait < wait;
             if (pipe_first)

@@ -808,10 +808,20 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
             if (dxs->GetDesc(&d) && surface != nullptr && BytesOfFormat(d.format) != 0) {
                 int width = int(std::min(d.width, surface->DX()));
                 int height = int(std::min(d.height, surface->DY()));
+                // Only the pixels that go to the screen are converted: a
+                // small redraw of a large window costs its own size.
+                int left = 0, top = 0;
+                if (!rect.IsEmpty()) {
+                    left = std::max(0, Trunc(rect.X1()));
+                    top = std::max(0, Trunc(rect.Y1()));
+                    width = std::min(width, Trunc(rect.X2()) + 1);
+                    height = std::min(height, Trunc(rect.Y2()) + 1);
+                }
                 unsigned count = CountPartitions();
                 converted = true;
                 if (count == 0) {
-                    ConvertToScreen(0, 0, width, height, d.format, d.memory, d.pitch);
+                    ConvertToScreen(left, top, width - left, height - top, d.format, d.memory,
+                                    d.pitch);
                 } else {
                     for (unsigned i = 0; i < count; ++i) {
                         if (RedrawPartition(i, int(d.format) - 2, d.memory, d.pitch))
@@ -820,7 +830,8 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
                         ZuObjectRef object;
                         if (!GetPartition(i, part, object) || part.IsEmpty())
                             continue;
-                        int x1 = std::max(0, Trunc(part.X1())), y1 = std::max(0, Trunc(part.Y1()));
+                        int x1 = std::max(left, Trunc(part.X1()));
+                        int y1 = std::max(top, Trunc(part.Y1()));
                         int x2 = std::min(width - 1, Trunc(part.X2()));
                         int y2 = std::min(height - 1, Trunc(part.Y2()));
                         ConvertToScreen(x1, y1, x2 - x1 + 1, y2 - y1 + 1, d.format, d.memory,

@@ -32,6 +32,7 @@
 #include "si/classfactory.h"
 #include "si/time.h"
 #include "tests/app/setuptest.h"
+#include "w32/headless.h"
 
 namespace {
 
@@ -483,4 +484,45 @@ TEST_F(LiveShellTest, TheHoverEndsWhenAWindowComesBetweenThePointerAndTheObject)
     for (int i = 0; i < 5; ++i)
         tick();
     EXPECT_EQ(View()->RetFeedbackClearCount(), ended);
+}
+
+// Each step of the hover frame's marching dashes copies to the screen the
+// frame's own pixels, not the window's, and shows there what a redraw of
+// the whole view shows.
+TEST_F(LiveShellTest, AHoverStepCopiesOnlyTheFramesPixelsToTheScreen)
+{
+    const int x1 = 300, y1 = 300, x2 = 420, y2 = 390;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    Click(Window(), x1 - 100, y2 + 80);
+    ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 0);
+    Mouse((x1 + x2) / 2, (y1 + y2) / 2, 0);
+    ASSERT_TRUE(View()->RetInput().hoverNode.IsValid());
+    const ZuRect area = View()->HoverFrameArea(View()->RetInput().hoverNode);
+    ASSERT_FALSE(area.IsEmpty());
+    EXPECT_NEAR(area.X1(), x1, 8);
+    EXPECT_NEAR(area.Y2(), y2, 8);
+    auto tick = [&] {
+        W32_AdvanceTestClock(200);
+        app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+        Pump();
+    };
+    auto shown = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = int(area.Y1()); y <= int(area.Y2()); ++y)
+            for (int x = int(area.X1()); x <= int(area.X2()); ++x)
+                pixels.push_back(At(x, y));
+        return pixels;
+    };
+
+    tick();
+    const std::vector<std::uint32_t> before = shown();
+    const unsigned long long put = W32_HeadlessPutPixels();
+    tick();
+    const unsigned long long copied = W32_HeadlessPutPixels() - put;
+    EXPECT_GT(copied, 0u);
+    EXPECT_LE(copied, (unsigned long long)(area.DX() * area.DY()));
+    const std::vector<std::uint32_t> after = shown();
+    EXPECT_NE(after, before) << "the dashes do not march";
+    View()->RefreshInteraction();
+    EXPECT_EQ(shown(), after);
 }

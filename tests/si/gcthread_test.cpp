@@ -1,5 +1,5 @@
-// The collector: which objects a pass frees, giving up on input, and the
-// collector thread's rhythm.
+// The collector: which objects a pass frees, giving up on input, finishing
+// whatever wakes the loop, and the collector thread's rhythm.
 #include "si/gcthread.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,18 @@ namespace {
 std::set<std::string> g_dead;
 // Whether a death ends the event loop's idleness (input arrives).
 bool g_input_on_death = false;
+// How often the loop was woken by a tick during a pass.
+unsigned g_ticks = 0;
+
+// How many passes completed, by what the collector wrote.
+unsigned CompletedPasses(const std::string& text)
+{
+    unsigned n = 0;
+    for (std::size_t at = text.find("GC completed: "); at != std::string::npos;
+         at = text.find("GC completed: ", at + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -44,6 +56,35 @@ public:
 ZU_CLASS_END(GcHolder)
 ZU_IMPLEMENT_CLASS(GcHolder, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
 
+// A link of a long chain.
+ZU_HANDLE(GcLink, ZuObject)
+class GcLink : public ZuObject {
+    ZU_CLASS(GcLink, ZuObject)
+public:
+    GcLink() {}
+    ZuObjectRef next;
+};
+ZU_CLASS_END(GcLink)
+ZU_IMPLEMENT_CLASS(GcLink, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
+
+// An object whose marking stands for a tick of the event loop in the middle
+// of a pass (the page view looks every 500 ms, a pass over a large heap
+// lasts longer): the loop stops waiting while the tick is handled.
+ZU_HANDLE(GcTick, ZuObject)
+class GcTick : public ZuObject {
+    ZU_CLASS(GcTick, ZuObject)
+public:
+    GcTick() {}
+    bool MarkAndSweepSet(ZuObjectStatusBit bit) const override
+    {
+        ++g_ticks;
+        ZuEvent::Current()->SetWaitingForEvent(false);
+        return ZuObject::MarkAndSweepSet(bit);
+    }
+};
+ZU_CLASS_END(GcTick)
+ZU_IMPLEMENT_CLASS(GcTick, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
+
 // The collector with its sleeps recorded instead of slept; the script
 // decides what happens during each.
 ZU_HANDLE(GcScripted, GCThread)
@@ -52,14 +93,16 @@ class GcScripted : public GCThread {
 public:
     GcScripted() {}
     std::vector<unsigned> pauses;
-    void (*script)(GcScripted& self, const ZuThreadRef& thread) = nullptr;
+    // The thread is passed without a handle: a copy let go would count as
+    // a release that may leave garbage.
+    void (*script)(GcScripted& self, ZuThread& thread) = nullptr;
 
 protected:
     void Pause(const ZuObjectRef& thread, unsigned milliseconds) override
     {
         pauses.push_back(milliseconds);
         if (script)
-            script(*this, ZuThreadRef(thread));
+            script(*this, *static_cast<ZuThread*>(thread.Resolve()));
     }
 };
 ZU_CLASS_END(GcScripted)
@@ -74,6 +117,7 @@ protected:
         ZuviRuntimeTest::SetUp();
         g_dead.clear();
         g_input_on_death = false;
+        g_ticks = 0;
         ZuEvent::current = ZuNew<ZuEvent>(Zuvi_app_zone);
         ZuEvent::current->SetWaitingForEvent(true);
     }
@@ -170,7 +214,7 @@ TEST_F(Collector, AfterAnAbortedPassTheNextFollowsIdlePollingNotTheLongWait)
     GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
     ZuEvent::current->SetWaitingForEvent(false);
     Cycle("a", "b");
-    gc->script = [](GcScripted& self, const ZuThreadRef& t) {
+    gc->script = [](GcScripted& self, ZuThread& t) {
         std::size_t n = self.pauses.size();
         if (n == 21) {
             // Idle after the long wait; the first death brings input.
@@ -181,7 +225,7 @@ TEST_F(Collector, AfterAnAbortedPassTheNextFollowsIdlePollingNotTheLongWait)
             g_input_on_death = false;
             ZuEvent::current->SetWaitingForEvent(true);
         } else if (n == 23) {
-            t->RequestStop();
+            t.RequestStop();
         }
     };
     EXPECT_TRUE(gc->Run(thread));
@@ -192,6 +236,85 @@ TEST_F(Collector, AfterAnAbortedPassTheNextFollowsIdlePollingNotTheLongWait)
     want.push_back(1000);
     EXPECT_EQ(gc->pauses, want);
     EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    gc->script = nullptr;
+    thread->Delete();
+}
+
+// A million objects, and a tick that wakes the loop in every pass: the
+// first pass gives way, the next one finishes all the same.
+TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
+{
+    std::vector<GcLinkRef> chains(1000);
+    for (GcLinkRef& head : chains) {
+        head = ZuNew<GcLink>(Zuvi_app_zone);
+        GcLink* at = static_cast<GcLink*>(head.Resolve());
+        for (int n = 1; n < 1000; ++n) {
+            at->next = ZuNew<GcLink>(Zuvi_app_zone);
+            at = static_cast<GcLink*>(at->next.Resolve());
+        }
+    }
+    GcTickRef tick = ZuNew<GcTick>(Zuvi_app_zone);
+    Cycle("a", "b");
+    ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
+    GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
+    gc->script = [](GcScripted& self, ZuThread& t) {
+        // The tick handled, the loop waits again.
+        ZuEvent::current->SetWaitingForEvent(true);
+        if (self.pauses.size() == 21 + 10)
+            t.RequestStop();
+    };
+    DebugCapture capture;
+    EXPECT_TRUE(gc->Run(thread));
+    EXPECT_EQ(CompletedPasses(capture.DebugText()), 1u) << capture.DebugText();
+    EXPECT_GE(g_ticks, 2u); // the finished pass was woken too
+    EXPECT_GE(Zuvi_RetCollectCounts().marked, 1000000u);
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    gc->script = nullptr;
+    thread->Delete();
+}
+
+// After a completed pass, the collector's rounds end without a pass until a
+// handle lets go of an object: only that can leave objects unreachable.
+TEST_F(Collector, APassRunsOnlyWhenAHandleLetGoSinceTheLastOne)
+{
+    ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
+    GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
+    Cycle("a", "b");
+    gc->script = [](GcScripted& self, ZuThread& t) {
+        std::size_t n = self.pauses.size();
+        if (n == 21 * 2 + 5)
+            Cycle("c", "d"); // during the third long wait
+        else if (n == 21 * 4)
+            t.RequestStop();
+    };
+    DebugCapture capture;
+    EXPECT_TRUE(gc->Run(thread));
+    // Passes after the first and the third wait, none after the others.
+    EXPECT_EQ(CompletedPasses(capture.DebugText()), 2u) << capture.DebugText();
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(gc->pauses, std::vector<unsigned>(21 * 4, 1000));
+    gc->script = nullptr;
+    thread->Delete();
+}
+
+// Passes that free nothing (a program at rest whose ticks copy and let go
+// of handles) come at longer and longer intervals: 21, then 42, then 84
+// rounds.
+TEST_F(Collector, APassThatFreesNothingDoublesTheWaitBeforeTheNext)
+{
+    EXPECT_TRUE(Zuvi_CollectGarbage()); // whatever was garbage before
+    ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
+    GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
+    gc->script = [](GcScripted& self, ZuThread& t) {
+        // A tick's copy of a handle, let go: a pass is never skipped.
+        ZuObjectRef copy(ZuEvent::current);
+        if (self.pauses.size() == 21 + 42 + 84 + 10)
+            t.RequestStop();
+    };
+    DebugCapture capture;
+    EXPECT_TRUE(gc->Run(thread));
+    EXPECT_EQ(CompletedPasses(capture.DebugText()), 3u) << capture.DebugText();
+    EXPECT_EQ(gc->pauses, std::vector<unsigned>(21 + 42 + 84 + 10, 1000));
     gc->script = nullptr;
     thread->Delete();
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <poll.h>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sd/win32/sd_grailwdo.h"
@@ -366,22 +368,57 @@ TEST_F(EventLayer, EventTimesComeFromTheTestClockAndTheWaitFlagIsClear)
     EXPECT_FALSE(ZuEvent::Current()->IsWaitingForEvent());
 }
 
-TEST_F(EventLayer, LeavingTheWindowIsNoticedByTheTrackedWait)
+TEST_F(EventLayer, LeavingTheWindowIsNoticedByATicksTimeOut)
 {
     W32_HeadlessMouse(150, 120, 0);
     Next();
-    // The pointer leaves to where no window is: the cut wait times out, the
-    // leave check tells the window, and the time-out is a timer message
-    // that makes no event; a wake-up ends the wait.
+    // The pointer leaves to where no window is, unreported: the time-out of
+    // the tick due looks, the leave check tells the window, and the
+    // time-out is a timer message that makes no event; a wake-up ends the
+    // wait.
     SetCursorPos(10, 10);
     Zuvi_event_links.handle_tick = [](std::int64_t, bool fire) -> int {
         if (fire)
             ZuEvent::PostWakeUpEvent();
-        return -1;
+        return 20;
     };
     EXPECT_EQ(Next().type, ZU_EVENT_WAKE_UP);
     ASSERT_FALSE(g_calls.empty());
     EXPECT_EQ(g_calls.front(), "leave");
+}
+
+// The pointer resting in the window with no tick due: the wait is not cut
+// short to look at it (a program at rest is not woken), and the display's
+// word that the pointer left tells the window.
+TEST_F(EventLayer, ThePointerRestingInTheWindowWakesNothingAndItsLeavingIsTold)
+{
+    static int timer_wakes;
+    timer_wakes = 0;
+    W32_HeadlessMouse(150, 120, 0);
+    Next();
+    Zuvi_event_links.handle_tick = [](std::int64_t, bool fire) -> int {
+        if (fire)
+            ++timer_wakes;
+        return -1;
+    };
+    std::thread later([] {
+        ::poll(nullptr, 0, 200);
+        ZuEvent::PostWakeUpEvent();
+    });
+    EXPECT_EQ(Next().type, ZU_EVENT_WAKE_UP);
+    later.join();
+    EXPECT_EQ(timer_wakes, 0);
+    EXPECT_TRUE(g_calls.empty());
+
+    // The display's word comes before a tick due later ends the wait.
+    W32_HeadlessMouse(10, 10, 0);
+    Zuvi_event_links.handle_tick = [](std::int64_t, bool fire) -> int {
+        if (fire)
+            ZuEvent::PostWakeUpEvent();
+        return 20;
+    };
+    EXPECT_EQ(Next().type, ZU_EVENT_WAKE_UP);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"leave"});
 }
 
 // The pointer rests in the window while a message comes for another
@@ -398,7 +435,7 @@ TEST_F(EventLayer, AMessageForAnotherWindowLeavesThePointerWhereItIs)
     Zuvi_event_links.handle_tick = [](std::int64_t, bool fire) -> int {
         if (fire)
             ZuEvent::PostWakeUpEvent();
-        return -1;
+        return 20;
     };
     EXPECT_EQ(Next().type, ZU_EVENT_WAKE_UP);
     EXPECT_TRUE(g_calls.empty());
