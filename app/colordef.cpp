@@ -1,5 +1,7 @@
 #include "app/colordef.h"
 
+#include "si/memzone.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -150,15 +152,23 @@ CColorDef::CColorDef()
 
 CColorDef::~CColorDef()
 {
-    delete[] more;
+    if (more != nullptr)
+        ZuMemZone::FreeAnyZone(more, __LINE__, ZU_SRC_FILE);
 }
 
 double* CColorDef::WritableRow(int i)
 {
     if (i == 0)
         return first;
-    if (more == nullptr)
-        more = new double[MAX_VALUES - 1][ROW]();
+    if (more == nullptr) {
+        // In the colour's zone: a zone that goes takes it along, as it
+        // takes the colour, whether the colour's destructor runs or not.
+        const size_t bytes = sizeof(double) * (MAX_VALUES - 1) * ROW;
+        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
+        void* block = zone->Alloc(unsigned(bytes), "CColorDef rows", __LINE__, ZU_SRC_FILE);
+        std::memset(block, 0, bytes);
+        more = static_cast<double(*)[ROW]>(block);
+    }
     return more[i - 1];
 }
 
