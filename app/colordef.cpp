@@ -1,5 +1,7 @@
 #include "app/colordef.h"
 
+#include "si/memzone.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -141,11 +143,33 @@ void HsbToRgb(double h, double s, double v, double& r, double& g, double& b)
 
 } // namespace
 
+const double CColorDef::kZeroRow[CColorDef::ROW] = {};
+
 CColorDef::CColorDef()
 {
     SetAllValues(MODEL_RGB);
-    std::memset(components, 0, sizeof components);
-    std::memset(transparency, 0, sizeof transparency);
+}
+
+CColorDef::~CColorDef()
+{
+    if (more != nullptr)
+        ZuMemZone::FreeAnyZone(more, __LINE__, ZU_SRC_FILE);
+}
+
+double* CColorDef::WritableRow(int i)
+{
+    if (i == 0)
+        return first;
+    if (more == nullptr) {
+        // In the colour's zone: a zone that goes takes it along, as it
+        // takes the colour, whether the colour's destructor runs or not.
+        const size_t bytes = sizeof(double) * (MAX_VALUES - 1) * ROW;
+        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
+        void* block = zone->Alloc(unsigned(bytes), "CColorDef rows", __LINE__, ZU_SRC_FILE);
+        std::memset(block, 0, bytes);
+        more = static_cast<double(*)[ROW]>(block);
+    }
+    return more[i - 1];
 }
 
 // ---------------------------------------------------------------- comparison and copy
@@ -155,10 +179,11 @@ bool CColorDef::IsEqualCurrent(const CDefRef& other) const
     CColorDefRef ref(other);
     const CColorDef* o = ref.CheckAndResolve();
     const int i = index, j = o->index;
-    if (values[i] != o->values[j] || transparency[i] != o->transparency[j])
+    if (values[i] != o->values[j])
         return false;
-    for (int n = 0; n < 4; n++)
-        if (components[i][n] != o->components[j][n])
+    const double *a = Row(i), *b = o->Row(j);
+    for (int n = 0; n < ROW; n++)
+        if (a[n] != b[n])
             return false;
     return true;
 }
@@ -170,10 +195,11 @@ bool CColorDef::IsEqualAll(const CDefRef& other) const
     if (count != o->count)
         return false;
     for (int i = 0; i < count; i++) {
-        if (values[i] != o->values[i] || transparency[i] != o->transparency[i])
+        if (values[i] != o->values[i])
             return false;
-        for (int n = 0; n < 4; n++)
-            if (components[i][n] != o->components[i][n])
+        const double *a = Row(i), *b = o->Row(i);
+        for (int n = 0; n < ROW; n++)
+            if (a[n] != b[n])
                 return false;
     }
     return true;
@@ -186,8 +212,11 @@ void CColorDef::CopyFrom(const CDefRef& other)
     CDef::CopyFrom(other);
     if (o == this)
         return;
-    std::memcpy(components, o->components, sizeof components);
-    std::memcpy(transparency, o->transparency, sizeof transparency);
+    std::memcpy(first, o->first, sizeof first);
+    if (o->more != nullptr)
+        std::memcpy(WritableRow(1), o->more, sizeof(double) * (MAX_VALUES - 1) * ROW);
+    else if (more != nullptr)
+        std::memset(more, 0, sizeof(double) * (MAX_VALUES - 1) * ROW);
 }
 
 void CColorDef::CloneTo(CDefRef& out) const
@@ -206,7 +235,7 @@ bool CColorDef::SetValue(int model)
 {
     if (model == values[index])
         return CDef::SetValue(model);
-    double* c = components[index];
+    double* c = WritableRow(index);
     double a = 0.0, b = 0.0, d = 0.0, e = 0.0;
     switch (model) {
     case MODEL_CMYK:
@@ -232,7 +261,7 @@ bool CColorDef::SetValue(int model)
 
 void CColorDef::GetRGB(double& r, double& g, double& b) const
 {
-    const double* c = components[index];
+    const double* c = Row(index);
     const double c0 = Clamp01(c[0]), c1 = Clamp01(c[1]), c2 = Clamp01(c[2]), c3 = Clamp01(c[3]);
     switch (values[index]) {
     case MODEL_CMYK:
@@ -257,7 +286,7 @@ void CColorDef::GetRGB(double& r, double& g, double& b) const
 
 void CColorDef::GetGray(double& gray) const
 {
-    const double* c = components[index];
+    const double* c = Row(index);
     switch (values[index]) {
     case MODEL_CMYK:
         gray = CmykToGray(Clamp01(c[0]), Clamp01(c[1]), Clamp01(c[2]), Clamp01(c[3]));
@@ -277,7 +306,7 @@ void CColorDef::GetGray(double& gray) const
 
 void CColorDef::GetHSB(double& h, double& s, double& v) const
 {
-    const double* c = components[index];
+    const double* c = Row(index);
     if (values[index] == MODEL_HSB) {
         h = c[0];
         s = c[1];
@@ -294,7 +323,7 @@ void CColorDef::GetHSB(double& h, double& s, double& v) const
 
 void CColorDef::GetCMYK(double& c, double& m, double& y, double& k) const
 {
-    const double* p = components[index];
+    const double* p = Row(index);
     switch (values[index]) {
     case MODEL_CMYK:
         c = p[0];
@@ -321,7 +350,7 @@ void CColorDef::GetCMYK(double& c, double& m, double& y, double& k) const
 
 void CColorDef::StoreFromRGB(double r, double g, double b)
 {
-    double* c = components[index];
+    double* c = WritableRow(index);
     switch (values[index]) {
     case MODEL_CMYK:
         RgbToCmyk(r, g, b, c[0], c[1], c[2], c[3]);
@@ -351,7 +380,7 @@ void CColorDef::SetRGB(double r, double g, double b)
 void CColorDef::SetGray(double gray)
 {
     gray = Clamp01(gray);
-    double* c = components[index];
+    double* c = WritableRow(index);
     switch (values[index]) {
     case MODEL_GRAY:
         c[0] = gray;
@@ -373,7 +402,7 @@ void CColorDef::SetHSB(double h, double s, double v)
     s = Clamp01(s);
     v = Clamp01(v);
     if (values[index] == MODEL_HSB) {
-        double* c = components[index];
+        double* c = WritableRow(index);
         c[0] = h;
         c[1] = s;
         c[2] = v;
@@ -391,7 +420,7 @@ void CColorDef::SetCMYK(double c, double m, double y, double k)
     m = Clamp01(m);
     y = Clamp01(y);
     k = Clamp01(k);
-    double* p = components[index];
+    double* p = WritableRow(index);
     switch (values[index]) {
     case MODEL_CMYK:
         p[0] = c;
@@ -414,30 +443,23 @@ void CColorDef::SetCMYK(double c, double m, double y, double k)
 
 void CColorDef::GetComponent(int n, double& value) const
 {
-    if (n >= 0 && n < 4)
-        value = components[index][n];
-    else if (n == 4)
-        value = transparency[index];
-    else
-        value = 0.0;
+    value = n >= 0 && n < ROW ? Row(index)[n] : 0.0;
 }
 
 void CColorDef::SetComponent(int n, double value)
 {
-    if (n >= 0 && n < 4)
-        components[index][n] = Clamp01(value);
-    else if (n == 4)
-        transparency[index] = Clamp01(value);
+    if (n >= 0 && n < ROW)
+        WritableRow(index)[n] = Clamp01(value);
 }
 
 double CColorDef::GetTransparency() const
 {
-    return transparency[index];
+    return Row(index)[4];
 }
 
 void CColorDef::SetTransparency(double t)
 {
-    transparency[index] = t;
+    WritableRow(index)[4] = t;
 }
 
 // ---------------------------------------------------------------- name
@@ -471,7 +493,7 @@ ZuStringRef CColorDef::GetDisplayName() const
         std::strcpy(text, "Noir");
     else if (S == 0.0 && B == 100.0)
         std::strcpy(text, "Blanc");
-    if (transparency[index] == 1.0)
+    if (Row(index)[4] == 1.0)
         std::strcpy(text, "Transparent");
     return ZuStringRef(text);
 }
@@ -483,9 +505,8 @@ void CColorDef::StoreInstance(const ZuStorageRef& s)
     CDef::StoreInstance(s);
     s << ZuStorageSync::begin << int(MAX_VALUES) << ZuStorageSync::repeat;
     for (int i = 0; i < MAX_VALUES; i++) {
-        const double* c = components[i];
-        s << ZuStorageSync::begin << c[0] << c[1] << c[2] << c[3] << transparency[i]
-          << ZuStorageSync::end;
+        const double* c = Row(i);
+        s << ZuStorageSync::begin << c[0] << c[1] << c[2] << c[3] << c[4] << ZuStorageSync::end;
     }
     s << ZuStorageSync::end_repeat << ZuStorageSync::end;
 }
@@ -498,16 +519,13 @@ void CColorDef::RestoreInstance(const ZuStorageRef& s)
     const long long stored = s->RestoreInt(0);
     s >> ZuStorageSync::repeat;
     for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        double c[5] = {};
-        if (i < MAX_VALUES) {
-            std::memcpy(c, components[i], sizeof components[i]);
-            c[4] = transparency[i];
-        }
+        double c[ROW] = {};
+        if (i < MAX_VALUES)
+            std::memcpy(c, Row(int(i)), sizeof c);
         s >> ZuStorageSync::begin >> c[0] >> c[1] >> c[2] >> c[3] >> c[4] >> ZuStorageSync::end;
-        if (i < MAX_VALUES) {
-            std::memcpy(components[i], c, sizeof components[i]);
-            transparency[i] = c[4];
-        }
+        // A row of zeros beyond the first takes no memory.
+        if (i < MAX_VALUES && std::memcmp(c, Row(int(i)), sizeof c) != 0)
+            std::memcpy(WritableRow(int(i)), c, sizeof c);
     }
     s >> ZuStorageSync::end_repeat >> ZuStorageSync::end;
 }

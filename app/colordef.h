@@ -24,6 +24,9 @@ public:
     enum Model { MODEL_RGB = 50, MODEL_CMYK = 51, MODEL_HSB = 52, MODEL_GRAY = 53 };
 
     CColorDef();
+    ~CColorDef() override;
+    CColorDef(const CColorDef&) = delete;
+    CColorDef& operator=(const CColorDef&) = delete;
 
     // CDef
     bool IsEqualCurrent(const CDefRef& other) const override;
@@ -71,8 +74,19 @@ private:
     // The colour at the current index in its own model, to the new model.
     void StoreFromRGB(double r, double g, double b);
 
-    double components[MAX_VALUES][4];
-    double transparency[MAX_VALUES];
+    // A row: the four components as stored, then the transparency. Row 0
+    // lives in the object; the other nine, zero in nearly every colour,
+    // in a block of their own made at their first write.
+    enum { ROW = 5 };
+    static const double kZeroRow[ROW];
+    const double* Row(int i) const
+    {
+        return i == 0 ? first : more != nullptr ? more[i - 1] : kZeroRow;
+    }
+    double* WritableRow(int i);
+
+    double first[ROW] = {};
+    double (*more)[ROW] = nullptr;
 };
 ZU_CLASS_END(CColorDef)
 

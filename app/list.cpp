@@ -10,7 +10,23 @@
 
 ZU_IMPLEMENT_CLASS(CList, "app/list", ZU_CLASS_PLAIN)
 
-CList::~CList() {}
+CList::~CList()
+{
+    // A list let go without Delete: its nodes hold each other, so they are
+    // unlinked to go with it; their objects stay for whoever else holds
+    // them.
+    std::unordered_set<CListNode*> seen;
+    CListNodeRef n = first;
+    cursor = CListNodeRef();
+    first = CListNodeRef();
+    last = CListNodeRef();
+    while (n.IsValid() && seen.insert(n.Resolve()).second) {
+        const CListNodeRef following = n->next;
+        n->previous = CListNodeRef();
+        n->next = CListNodeRef();
+        n = following;
+    }
+}
 
 void CList::Delete()
 {

@@ -1,7 +1,8 @@
 // CList: the program's own doubly linked list of object handles (selected
 // objects, undo actions, a sample's definitions, unit entries). The list
 // owns its nodes and each node owns its object: deleting the list, or
-// removing a node, deletes them.
+// removing a node, deletes them. A list let go by its last holder without
+// Delete unlinks its nodes, which then go as nothing else holds them.
 //
 // Iteration is a cursor in the list: StartIteration(1) then GetNext until
 // it answers an empty handle walks first to last, StartIteration(-1) last

@@ -23,6 +23,7 @@
 #include "si/fileatt.h"
 #include "si/fileinfo.h"
 #include "si/fileread.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/window.h"
 
@@ -488,6 +489,9 @@ void CPageView::TakeDocument(const CDocumentRef& doc)
     }
     UpdateStatus();
     ShowCoordinates(DPoint{0.0, 0.0}, false);
+    // The document that went, and its undo steps, are freed once the loop
+    // has done its deletions; their memory then goes back to the system.
+    ZuMemZone::RequestTrim();
 }
 
 void CPageView::FollowDocumentUnit()
@@ -533,6 +537,7 @@ bool CPageView::NewDocument()
     renderNeeded = true;
     RefreshDisplay(true);
     CloseBusy();
+    ZuMemZone::RequestTrim();
     return true;
 }
 

@@ -473,6 +473,8 @@ void ZuApp::MainEventLoop()
         FireAsyncEvents();
         SyncWindows(false);
         ZuObjectRef::RealiseDeletions();
+        if (ZuMemZone::TakeTrimRequest())
+            ZuMemZone::TrimAll();
     }
 
     collector->RequestStop();

@@ -443,10 +443,15 @@ inline ZuMemZone::Header* ZuMemZone::TakeHeader()
 // A new array of free headers at the front of the lists; null without memory.
 [[gnu::noinline]] ZuMemZone::HeaderArray* ZuMemZone::AddHeaderArray()
 {
-    if (array_count >= (1u << 24)) {
+    // The place of an array a trim gave back is taken first.
+    uint32_t ordinal = 0;
+    while (ordinal < array_count && array_table[ordinal] != nullptr) {
+        ++ordinal;
+    }
+    if (ordinal >= (1u << 24)) {
         return nullptr;
     }
-    if (array_count == array_capacity) {
+    if (ordinal == array_count && array_count == array_capacity) {
         uint32_t capacity = array_capacity == 0 ? 16 : array_capacity * 2;
         void* table = std::realloc(array_table, capacity * sizeof(HeaderArray*));
         if (table == nullptr) {
@@ -466,8 +471,11 @@ inline ZuMemZone::Header* ZuMemZone::TakeHeader()
     array->platform_size = real_size;
     array->base = memory;
     array->handle = handle;
-    array->ordinal = array_count;
-    array_table[array_count++] = array;
+    array->ordinal = ordinal;
+    array_table[ordinal] = array;
+    if (ordinal == array_count) {
+        ++array_count;
+    }
     for (unsigned i = 0; i < kHeadersPerArray; ++i) {
         FreeHeader& h = array->headers[i].free;
         h.kind = HEADER_FREE;
@@ -506,7 +514,7 @@ inline ZuMemZone::Header* ZuMemZone::HeaderAt(uint32_t index) const
 {
     uint32_t ordinal = index >> 8;
     uint32_t slot = index & 0xFFu;
-    if (ordinal >= array_count || slot >= kHeadersPerArray) {
+    if (ordinal >= array_count || slot >= kHeadersPerArray || array_table[ordinal] == nullptr) {
         return nullptr;
     }
     return &array_table[ordinal]->headers[slot];
@@ -1015,7 +1023,9 @@ bool ZuMemZone::AllocQuickBlock(ChunkHeader* chunk, unsigned size)
         quick_queues[queue_index] = queue;
     }
     QuickBlock* quick = queue->first_block;
+    bool fresh = false;
     if (quick == nullptr || quick->free_count == 0) {
+        fresh = true;
         Header* h = NewHeader();
         if (h == nullptr) {
             throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, chunk->line, chunk->file);
@@ -1046,6 +1056,9 @@ bool ZuMemZone::AllocQuickBlock(ChunkHeader* chunk, unsigned size)
             queue->last_block = quick;
         }
         queue->first_block = quick;
+    }
+    if (!fresh && quick->free_count == QUICK_SLOTS && queue->empty_blocks > 0) {
+        queue->empty_blocks--;
     }
     unsigned slot = 0;
     for (unsigned w = 0; w < kQuickSlotWords; ++w) {
@@ -1093,7 +1106,7 @@ void ZuMemZone::Free(void* pointer, unsigned line, const char* file)
     FreeLocked(pointer, line, file);
 }
 
-void ZuMemZone::FreeLocked(void* pointer, unsigned line, const char* file)
+void ZuMemZone::FreeLocked(void* pointer, unsigned line, const char* file, bool own_block)
 {
     char* base = static_cast<char*>(pointer) - PREFIX_SIZE;
     // The buffers of recent frees, by 16 KB slot of the address space,
@@ -1149,7 +1162,7 @@ void ZuMemZone::FreeLocked(void* pointer, unsigned line, const char* file)
         DeleteHeader(AsHeader(chunk));
         return;
     }
-    if (chunk->kind == ZU_MEM_QMB) {
+    if (chunk->kind == ZU_MEM_QMB && !own_block) {
         // A quick block belongs to the zone itself; freeing it from outside
         // would pull the slots from under their owners.
         throw ZuExcMemory(ZuExcMemory::ZU_MEM_NOT_A_BLOCK, base, line, file);
@@ -1242,6 +1255,16 @@ void ZuMemZone::FreeQuickBlock(ChunkHeader* chunk)
     chunk->next = nullptr;
     chunk->prev = nullptr;
     quick->free_count++;
+    if (quick->free_count == QUICK_SLOTS) {
+        // Emptied: one empty block a size stays for the next blocks of
+        // that size; another goes back to its buffer, so that the memory
+        // of many freed blocks can go back to the system.
+        if (queue->empty_blocks > 0) {
+            DropQuickBlock(queue, quick);
+            return;
+        }
+        queue->empty_blocks++;
+    }
     if (queue->first_block != quick) {
         quick->prev->next = quick->next;
         if (quick->next != nullptr) {
@@ -1254,6 +1277,23 @@ void ZuMemZone::FreeQuickBlock(ChunkHeader* chunk)
         queue->first_block->prev = quick;
         queue->first_block = quick;
     }
+}
+
+void ZuMemZone::DropQuickBlock(QuickQueue* queue, QuickBlock* quick)
+{
+    if (quick->prev != nullptr) {
+        quick->prev->next = quick->next;
+    } else {
+        queue->first_block = quick->next;
+    }
+    if (quick->next != nullptr) {
+        quick->next->prev = quick->prev;
+    } else {
+        queue->last_block = quick->prev;
+    }
+    char* memory = quick->start;
+    DeleteHeader(AsHeader(quick));
+    FreeLocked(memory, __LINE__, ZU_SRC_FILE, true);
 }
 
 void ZuMemZone::FreeVector(void* pointer, unsigned line, const char* file)
@@ -1583,6 +1623,158 @@ void ZuMemZone::FreeAndDestroy()
     total_bytes = 0;
     free_bytes = 0;
     is_zone_ok = false;
+}
+
+// ---- Giving memory back -----------------------------------------------------------
+
+namespace {
+
+bool g_trim_requested = false;
+
+} // namespace
+
+size_t ZuMemZone::Trim()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    if (!is_zone_ok) {
+        return 0;
+    }
+    // The arrays of headers left wholly free go back to the platform too
+    // (one stays; they are not counted among the buffers' bytes); the stack
+    // of arrays with free headers is made again.
+    auto trim_header_arrays = [this]() {
+        size_t released = 0;
+        HeaderArray* kept = nullptr;
+        for (HeaderArray* a = first_array; a != nullptr;) {
+            HeaderArray* next = a->next;
+            if (a->free_count == kHeadersPerArray && kept != nullptr) {
+                if (a->prev != nullptr) {
+                    a->prev->next = a->next;
+                } else {
+                    first_array = a->next;
+                }
+                if (a->next != nullptr) {
+                    a->next->prev = a->prev;
+                } else {
+                    last_array = a->prev;
+                }
+                array_table[a->ordinal] = nullptr;
+                released += a->platform_size;
+                Zuvi_MemFreeBuffer(zone_id, a->base, a->platform_size, a->handle);
+            } else if (a->free_count == kHeadersPerArray) {
+                kept = a;
+            }
+            a = next;
+        }
+        while (array_count > 0 && array_table[array_count - 1] == nullptr) {
+            --array_count;
+        }
+        available_arrays = nullptr;
+        recent_array = nullptr;
+        for (HeaderArray* a = last_array; a != nullptr; a = a->prev) {
+            a->is_available = a->free_count > 0;
+            if (a->is_available) {
+                a->next_available = available_arrays;
+                available_arrays = a;
+            }
+        }
+        return released;
+    };
+    if (buffer_count <= 1) {
+        trim_header_arrays();
+        return 0;
+    }
+    size_t released = 0;
+    uint32_t left = buffer_count;
+    // From the oldest: the newest buffer, where blocks are cut next, stays.
+    for (BufferHeader* b = last_buffer; b != nullptr && left > 1;) {
+        BufferHeader* newer = b->prev;
+        ChunkHeader* c = b->first_chunk;
+        if (c == b->last_chunk && c->kind == HEADER_FREE_CHUNK) {
+            if (fit_bins != nullptr) {
+                FitTake(c);
+            }
+            if (b->prev != nullptr) {
+                b->prev->next = b->next;
+            } else {
+                first_buffer = b->next;
+            }
+            if (b->next != nullptr) {
+                b->next->prev = b->prev;
+            } else {
+                last_buffer = b->prev;
+            }
+            buffer_order[b->ordinal] = nullptr;
+            total_bytes -= b->size;
+            free_bytes -= b->size;
+            released += b->size;
+            Zuvi_MemFreeBuffer(zone_id, b->base, b->size, b->handle);
+            DeleteHeader(AsHeader(c));
+            DeleteHeader(AsHeader(b)); // its kind is no longer a buffer's
+            --left;
+        }
+        b = newer;
+    }
+    if (released == 0) {
+        trim_header_arrays();
+        return 0;
+    }
+    // The tables again without the buffers that went: creation order with
+    // new ordinals, address order, the slot map, the hints and the bins.
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < buffer_count; ++i) {
+        BufferHeader* b = buffer_order[i];
+        if (b != nullptr) {
+            b->ordinal = n;
+            buffer_order[n] = b;
+            buffer_holes[n] = b->largest_hole;
+            ++n;
+        }
+    }
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < buffer_count; ++i) {
+        if (buffer_table[i]->kind == HEADER_BUFFER) {
+            buffer_table[m++] = buffer_table[i];
+        }
+    }
+    ZU_ASSERT(n == left && m == left);
+    buffer_count = left;
+    std::free(slot_table);
+    slot_table = nullptr;
+    slot_capacity = 0;
+    slot_count = 0;
+    for (uint32_t i = 0; i < buffer_count && MapBuffer(buffer_table[i]); ++i) {}
+    for (FreeHint& hint : free_hints) {
+        hint = FreeHint{nullptr, nullptr, nullptr};
+    }
+    FitDrop();
+    FitBuild();
+    trim_header_arrays();
+    return released;
+}
+
+size_t ZuMemZone::TrimAll()
+{
+    size_t released = 0;
+    for (ZuMemZone* z = zone_head; z != nullptr; z = z->newer_zone) {
+        released += z->Trim();
+    }
+    Zuvi_MemTrim();
+    return released;
+}
+
+void ZuMemZone::RequestTrim()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    g_trim_requested = true;
+}
+
+bool ZuMemZone::TakeTrimRequest()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    const bool requested = g_trim_requested;
+    g_trim_requested = false;
+    return requested;
 }
 
 // ---- The standard zones ------------------------------------------------------------

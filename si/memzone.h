@@ -97,6 +97,7 @@ public:
         uint32_t index;
         QuickBlock* first_block;
         QuickBlock* last_block;
+        unsigned empty_blocks; // blocks of the queue with every slot free (0 or 1)
     };
 
     struct QuickBlock {
@@ -209,6 +210,21 @@ public:
 
     // Appends the map of live blocks to the file (nothing for an empty zone).
     virtual void DumpDebugInfo(const char* path);
+
+    // ---- Giving memory back ----
+
+    // Gives the buffers left wholly free back to the platform (the newest
+    // buffer stays); the bytes given back. A quick block whose slots are
+    // all free goes back to its buffer at once, but one a size.
+    size_t Trim();
+    // Trim of every zone, then the C heap's free pages back to the system;
+    // the bytes the zones gave back.
+    static size_t TrimAll();
+    // Asks for a TrimAll when the main loop has done its deletions (after
+    // a document or its undo steps went); whether one was asked and not
+    // yet done, which the loop's call clears.
+    static void RequestTrim();
+    static bool TakeTrimRequest();
     // One dump line for a chunk, at most `length` characters with the
     // terminating zero; empty for a free chunk or a length below 15.
     static void DumpDebugInfo(char* buffer, unsigned length, const ChunkHeader* chunk);
@@ -306,7 +322,9 @@ private:
                       ZuMemType type);
     ChunkHeader* CutFromBuffers(unsigned rounded, Header* header, unsigned line, const char* file);
     void ReleaseToBuffer(ChunkHeader* chunk, BufferHeader* buffer);
-    void FreeLocked(void* pointer, unsigned line, const char* file);
+    void FreeLocked(void* pointer, unsigned line, const char* file, bool own_block = false);
+    // Takes an emptied quick block out of its queue and frees its memory.
+    void DropQuickBlock(QuickQueue* queue, QuickBlock* quick);
     Header* HeaderAt(uint32_t index) const;
     Header* TakeHeader();
     HeaderArray* AddHeaderArray();

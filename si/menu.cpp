@@ -92,6 +92,10 @@ struct MenuClassData {
     bool swallow_events = false;
     ZuMenuRef active_menu;
     ZuWindowRef active_window;
+    // Submenus hidden since a menu was last shown, deleted then (not at
+    // once: a hidden submenu may still report its click, or be the spy
+    // that swallows the release after a press outside).
+    ZuHashTableRef hidden;
     unsigned live = 0;
 };
 
@@ -215,6 +219,7 @@ ZuMenu::ZuMenu()
     if (data.live++ == 0 || data.menus.IsInvalid()) {
         data.menus = NewSet();
         data.tracking_menus = NewSet();
+        data.hidden = NewSet();
     }
 }
 
@@ -225,6 +230,7 @@ ZuMenu::~ZuMenu()
         RemoveSpy();
         data.menus = ZuHashTableRef();
         data.tracking_menus = ZuHashTableRef();
+        data.hidden = ZuHashTableRef();
         data.active_menu = ZuMenuRef();
         data.active_window = ZuWindowRef();
         data.swallow_events = false;
@@ -479,6 +485,7 @@ void ZuMenu::Delete()
     // works on a deleted menu.
     Leave(data.menus, self);
     Leave(data.tracking_menus, self);
+    Leave(data.hidden, self);
     if (data.active_menu == self)
         data.active_menu = ZuMenuRef();
     if (data.spy == self && IsEmpty(data.menus))
@@ -616,6 +623,8 @@ void ZuMenu::HandleShowNotification()
                                          AppDeactivatedAction(), 0);
     }
     Enter(data.menus, self);
+    Leave(data.hidden, self);
+    DeleteHiddenSubmenus();
 }
 
 void ZuMenu::HandleAppDeactivated()
@@ -650,6 +659,28 @@ void ZuMenu::HideMenu()
         shown = false;
     }
     Leave(Shared().menus, self);
+    // Nothing shows a hidden submenu again, but its window, kept in the
+    // application's list, would keep it (and its rows, pictures and texts)
+    // for the rest of the session.
+    if (made_for_parent && !stand_alone)
+        Enter(Shared().hidden, self);
+}
+
+// The hidden submenus that are no longer the spy go; called when a menu is
+// shown, when none of them is at work.
+void ZuMenu::DeleteHiddenSubmenus()
+{
+    MenuClassData& data = Shared();
+    std::vector<ZuMenuRef> going;
+    for (unsigned i = 0; data.hidden.IsValid() && i < data.hidden->TotalCount(); ++i) {
+        ZuObjectRef o;
+        data.hidden->Get(i, o);
+        ZuMenuRef menu = AsKind<ZuMenuRef>(o);
+        if (menu.IsValid() && menu != data.spy && !menu->shown && !menu->stand_alone)
+            going.push_back(menu);
+    }
+    for (const ZuMenuRef& menu : going)
+        menu->Delete();
 }
 
 void ZuMenu::HandleHideNotification()
@@ -813,6 +844,7 @@ bool ZuMenu::CreateSubmenu(unsigned index, ZuMenuRef& out)
     if (is_floatmenu && !factory->GetText(ZU_TEXTVER_NORMAL, sub_title))
         sub_title = ZuStringRef();
     out = ZuNew<ZuMenu>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
+    out->made_for_parent = true;
     out->Initialise(children, ZU_MENU_LAYOUT_ALONG, ZU_MENU_POPUP_AUTO, ZU_MENU_ALIGN_SMART,
                     is_vertical ? ZU_MENU_BORDER_NONE : ZU_MENU_BORDER_3D, ZuViewRef(this),
                     sub_title, ZuViewArchitectRef());
@@ -950,13 +982,15 @@ void ZuMenu::HandleClickNotification(const ZuObjectRef& cell, unsigned index)
     ZuViewRef view = AsKind<ZuViewRef>(cell);
     if (view.IsInvalid() || !view->RetState().TestBit(ZU_VIEW_IS_ENABLED))
         return;
-    HideAllMenus();
+    // The row's command is read first: hiding deletes a submenu, its
+    // rows with it.
     ZuObjectRef item;
     if (pane.IsValid() && pane->RetProvider().IsValid()) {
         ZuiContainer* source = pane->RetProvider()->RetSourceInterface();
         if (source != nullptr)
             source->Get(index, item);
     }
+    HideAllMenus();
     ZuCommandFactoryRef factory = AsKind<ZuCommandFactoryRef>(item);
     if (factory.IsValid())
         factory->NewCommand();

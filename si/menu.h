@@ -136,6 +136,7 @@ protected:
     virtual void NotifySubmenuHidden(const ZuMenuRef& menu);
     virtual void SetSubmenuCell(const ZuProviderViewRef& cell);
     virtual void UpdateMargin();
+    static void DeleteHiddenSubmenus();
 
 private:
     ZuViewPaneRef pane;
@@ -156,6 +157,9 @@ private:
     bool is_vertical = true;
     bool is_floatmenu = false;
     bool stand_alone = false;
+    // Made by its parent when it opened (CreateSubmenu): deleted after it
+    // was hidden, since the parent makes a new one at the next opening.
+    bool made_for_parent = false;
     double border_width = 0;
     double m_left = 0;
     double m_right = 0;

@@ -434,7 +434,6 @@ void ZuObject::DetachAllHandles(ZuObjectRef* keep)
             kept = true;
         } else {
             h->object = nullptr;
-            h->class_name = nullptr;
             h->prev = h->next = nullptr;
         }
         h = following;

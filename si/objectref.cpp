@@ -41,8 +41,8 @@ const ZuRuntimeRef& ZuObjectRef::RetRuntime()
 // ---------------------------------------------------------------------------
 
 ZuObjectRef::ZuObjectRef()
-    : prev(nullptr), next(nullptr), class_name(nullptr), embedding_object(nullptr),
-      embedding_frame(nullptr), g_next(nullptr), g_prev(nullptr), frame(), object(nullptr)
+    : prev(nullptr), next(nullptr), embedding_object(nullptr), g_next(nullptr), g_prev(nullptr),
+      object(nullptr)
 {
     if (report_creation) {
         ReportCreation(this, ZuObjectRef::RetRuntime());
@@ -52,9 +52,9 @@ ZuObjectRef::ZuObjectRef()
     LinkGlobal();
 }
 
-ZuObjectRef::ZuObjectRef(const ZuRuntimeRef& rt, const Zuvi_CallFrame* f)
-    : prev(nullptr), next(nullptr), class_name(nullptr), embedding_object(nullptr),
-      embedding_frame(f), g_next(nullptr), g_prev(nullptr), frame(), object(nullptr)
+ZuObjectRef::ZuObjectRef(const ZuRuntimeRef& rt, const Zuvi_CallFrame*)
+    : prev(nullptr), next(nullptr), embedding_object(nullptr), g_next(nullptr), g_prev(nullptr),
+      object(nullptr)
 {
     if (report_creation) {
         ReportCreation(this, rt);
@@ -65,8 +65,8 @@ ZuObjectRef::ZuObjectRef(const ZuRuntimeRef& rt, const Zuvi_CallFrame* f)
 }
 
 ZuObjectRef::ZuObjectRef(ZuObject* obj)
-    : prev(nullptr), next(nullptr), class_name(nullptr), embedding_object(nullptr),
-      embedding_frame(nullptr), g_next(nullptr), g_prev(nullptr), frame(), object(nullptr)
+    : prev(nullptr), next(nullptr), embedding_object(nullptr), g_next(nullptr), g_prev(nullptr),
+      object(nullptr)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     LinkGlobal();
@@ -75,8 +75,8 @@ ZuObjectRef::ZuObjectRef(ZuObject* obj)
 }
 
 ZuObjectRef::ZuObjectRef(const ZuObjectRef& other)
-    : prev(nullptr), next(nullptr), class_name(nullptr), embedding_object(nullptr),
-      embedding_frame(nullptr), g_next(nullptr), g_prev(nullptr), frame(), object(nullptr)
+    : prev(nullptr), next(nullptr), embedding_object(nullptr), g_next(nullptr), g_prev(nullptr),
+      object(nullptr)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     LinkGlobal();
@@ -165,8 +165,14 @@ void ZuObjectRef::LinkObject(ZuObject* obj)
     obj->ref_head = this;
     ++obj->ref_count;
     object = obj;
-    const ZuRuntime* rt = static_cast<const ZuRuntime*>(obj->RetRuntime().RetRawObject());
-    class_name = rt ? rt->RetClassName() : "?";
+}
+
+const char* ZuObjectRef::RetClassName() const
+{
+    if (object == nullptr)
+        return nullptr;
+    const ZuRuntime* rt = static_cast<const ZuRuntime*>(object->RetRuntime().RetRawObject());
+    return rt ? rt->RetClassName() : "?";
 }
 
 bool ZuObjectRef::UnlinkObject()
@@ -181,7 +187,6 @@ bool ZuObjectRef::UnlinkObject()
     else
         obj->ref_tail = prev;
     prev = next = nullptr;
-    class_name = nullptr;
     object = nullptr;
     if (--obj->ref_count == 0)
         return true;
@@ -193,7 +198,7 @@ bool ZuObjectRef::UnlinkObject()
 // Setting
 // ---------------------------------------------------------------------------
 
-void ZuObjectRef::_Set(ZuObject* obj, const Zuvi_CallFrame* f)
+void ZuObjectRef::_Set(ZuObject* obj, const Zuvi_CallFrame*)
 {
     if (obj == object)
         return;
@@ -203,7 +208,6 @@ void ZuObjectRef::_Set(ZuObject* obj, const Zuvi_CallFrame* f)
         if (UnlinkObject())
             RequireDeletion(old);
     }
-    embedding_frame = f;
     if (obj)
         LinkObject(obj);
     if (embedding_object && embedding_object->TestStatus(ZU_OBJECT_IS_REPORTING_EMBEDDED_CHANGES))
@@ -514,7 +518,6 @@ void Zuvi_HandleCut::InRanges(const ZuMemZone::Range* ranges, size_t count)
         } else {
             if (object_goes) {
                 h->prev = h->next = nullptr;
-                h->class_name = nullptr;
                 h->object = nullptr;
             }
             if (last_walk)

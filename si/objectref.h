@@ -54,9 +54,9 @@ public:
     bool operator==(const ZuObject* obj) const { return Resolve() == obj; }
     bool operator!=(const ZuObject* obj) const { return Resolve() != obj; }
 
-    const char* RetClassName() const { return class_name; }
+    // The class of the object held, or null.
+    const char* RetClassName() const;
     ZuObject* RetEmbeddingObject() const { return embedding_object; }
-    const Zuvi_CallFrame* RetEmbeddingFrame() const { return embedding_frame; }
     ZuObjectRef* RetGlobalNext() const { return g_next; }
     static const ZuRuntimeRef& RetRuntime();
 
@@ -122,12 +122,9 @@ private:
 
     ZuObjectRef* prev;
     ZuObjectRef* next;
-    const char* class_name;
     ZuObject* embedding_object;
-    const Zuvi_CallFrame* embedding_frame;
     ZuObjectRef* g_next;
     ZuObjectRef* g_prev;
-    Zuvi_CallFrame frame;
     ZuObject* object;
 
     friend class ZuObject;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -64,6 +65,11 @@ void W32_PrepareMemory(void* start, SIZE_T bytes)
         // come at their first touch.
         madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
     }
+}
+
+void W32_ReleaseFreeMemory()
+{
+    malloc_trim(0);
 }
 
 void W32_FailGlobalAllocs(unsigned count)

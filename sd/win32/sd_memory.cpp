@@ -87,6 +87,11 @@ void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle)
     }
 }
 
+void Zuvi_MemTrim()
+{
+    W32_ReleaseFreeMemory();
+}
+
 size_t Zuvi_MemGlobalBytes()
 {
     return g_global_bytes.load();

@@ -19,6 +19,9 @@ bool Zuvi_MemAllocBuffer(unsigned zone_id, size_t size, void*& ptr, size_t& real
 // Gives back what Zuvi_MemAllocBuffer gave.
 void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle);
 
+// Gives the free pages of the C heap back to the system.
+void Zuvi_MemTrim();
+
 // Bytes currently taken from global memory and from the C heap.
 size_t Zuvi_MemGlobalBytes();
 size_t Zuvi_MemHeapBytes();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -587,4 +588,45 @@ TEST(MemZoneHooks, ObjectsLearnTheirZoneAndDestructionCutsHandlesInEveryBuffer)
     ZuMemZone::Kill();
     EXPECT_EQ(g_log.forgotten, 1);
     ZuMemZone::object_hooks = saved;
+}
+
+// Blocks freed leave their buffers and quick blocks wholly free: a trim
+// gives those buffers back to the platform (the newest stays, for the next
+// blocks), and the zone serves as before.
+TEST_F(MemZoneTest, ATrimGivesEmptiedBuffersBackAndTheZoneServesOn)
+{
+    struct Case {
+        unsigned size;
+        int count;
+    };
+    const Case cases[] = {{40, 20000}, {3000, 2000}, {100000, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const uint64_t before = zone.RetTotalBytes();
+        std::vector<void*> blocks;
+        for (int i = 0; i < c.count; ++i)
+            blocks.push_back(Alloc(c.size));
+        const uint64_t full = zone.RetTotalBytes();
+        ASSERT_GT(full, before + uint64_t(c.size) * c.count);
+        for (void* p : blocks)
+            Free(p);
+        EXPECT_EQ(zone.RetTotalBytes(), full); // nothing goes before the trim
+        const size_t released = zone.Trim();
+        EXPECT_EQ(zone.RetTotalBytes(), full - released);
+        // What stays: the buffers there before, the newest one, and a
+        // quick block kept for its size.
+        EXPECT_LE(zone.RetTotalBytes(), before + std::max<uint64_t>(16384, c.size + 16) + 4096);
+        EXPECT_LE(zone.RetTotalBytes() - zone.RetFreeBytes(), 100u * 512u);
+        // The zone serves on, every block found where it was given.
+        blocks.resize(std::min<size_t>(300, blocks.size()));
+        for (void*& p : blocks) {
+            p = Alloc(c.size);
+            const ZuMemZone::ChunkHeader* chunk = Chunk(p);
+            ASSERT_NE(chunk, nullptr);
+            EXPECT_EQ(chunk->address + 8, p);
+        }
+        for (void* p : blocks)
+            Free(p);
+        zone.Trim();
+    }
 }
