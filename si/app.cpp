@@ -449,6 +449,21 @@ void ZuApp::Delete()
 
 // ---------------------------------------------------------------- main loop
 
+void ZuApp::FinishEvent()
+{
+    ZuObjectRef::RealiseDeletions();
+    if (!ZuMemZone::TakeTrimRequest())
+        return;
+    // The document that went leaves objects that hold each other (a node
+    // and its object, the nodes of its undo steps): counting never frees
+    // them, and the collector's next pass would come long after the trim,
+    // leaving their memory taken until another document comes. A pass now
+    // frees them, and the trim gives their memory back.
+    Zuvi_CollectGarbage(false);
+    ZuObjectRef::RealiseDeletions();
+    ZuMemZone::TrimAll();
+}
+
 void ZuApp::MainEventLoop()
 {
     FireAsyncEvents();
@@ -472,9 +487,7 @@ void ZuApp::MainEventLoop()
         SyncWindows(false);
         FireAsyncEvents();
         SyncWindows(false);
-        ZuObjectRef::RealiseDeletions();
-        if (ZuMemZone::TakeTrimRequest())
-            ZuMemZone::TrimAll();
+        FinishEvent();
     }
 
     collector->RequestStop();

@@ -55,6 +55,10 @@ public:
     // collector thread, then dispatches every event until the quit message
     // comes, and stops the collector.
     virtual void MainEventLoop();
+    // What the main loop does after each event: the queued deletions, then,
+    // when a document came or went (a trim was asked for), a collection pass
+    // and the zones trimmed.
+    static void FinishEvent();
     // time: milliseconds of ZuTime::NowGMTAbsTime. Counts the time since
     // the previous call off the first responder (a clock set back counts as
     // no time) and, with fire, calls and removes every responder that is

@@ -1,0 +1,119 @@
+// A document closed by "Nouveau" gives back what it held: after a drawing
+// of a few thousand objects, turned and with one object shown selected, the
+// live handles and the bytes in use in the zones come back to what the
+// program held with an empty document, as the main loop leaves them after
+// the event.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "app/document.h"
+#include "app/grarect.h"
+#include "app/pageview.h"
+#include "app/selectobject.h"
+#include "app/tree.h"
+#include "app/treenode.h"
+#include "si/memzone.h"
+#include "si/objectref.h"
+#include "tests/app/shelltest.h"
+
+namespace {
+
+class DocumentCloseTest : public ShellTest {
+protected:
+    CPageViewRef View() const { return CPageViewRef(Main()->RetPageView()); }
+    // The events, the answers reported meanwhile, then what the main loop
+    // does after an event.
+    void Serve()
+    {
+        Pump();
+        app->FireAsyncEvents();
+        Pump();
+        ZuApp::FinishEvent();
+    }
+    struct Footprint {
+        unsigned handles = 0;
+        std::uint64_t bytes = 0;
+    };
+    static Footprint Now()
+    {
+        ZuObjectRef::RealiseDeletions();
+        Footprint f;
+        f.handles = ZuObjectRef::RetLiveHandleCount();
+        for (ZuMemZone* zone : {Zuvi_data_zone, Zuvi_app_zone, Zuvi_temp_zone, Zuvi_iface_zone})
+            f.bytes += zone->RetTotalBytes() - zone->RetFreeBytes();
+        return f;
+    }
+    CTreeNodeRef Layer() const
+    {
+        CTreeNodeRef layer;
+        View()->RetDocument()->GetTree()->GetNode(layer, 0, 0);
+        return layer;
+    }
+    // n small rectangles put in the layer through the document's tree.
+    void Draw(int n)
+    {
+        const CTreeNodeRef layer = Layer();
+        for (int i = 0; i < n; ++i) {
+            const double x = i % 50, y = i / 50;
+            const DPoint corners[2] = {{x, y}, {x + 0.5, y + 0.5}};
+            CGraRectRef r = ZuNew<CGraRect>(Zuvi_app_zone);
+            r->SetPoints(corners, 2);
+            CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
+            node->SetObject(r);
+            node->InsertLastChild(layer);
+        }
+    }
+    // Every object selected and given a quarter turn (an undo step that
+    // holds them all), then the first one alone selected, its handles shown.
+    void Edit()
+    {
+        const CSelectObjectRef selection = View()->RetSelectObject();
+        for (CTreeNodeRef n = Layer()->RetFirstChild(); n.IsValid(); n = n->RetNext())
+            selection->AddToSelection(n);
+        View()->RefreshDisplay(false);
+        Serve();
+        ChooseMenuRow(2, 8); // "1/4 de tour"
+        Serve();
+        selection->SelectOnly(Layer()->RetFirstChild());
+        View()->RefreshDisplay(false);
+        Serve();
+    }
+    // "Nouveau", the changes dropped when the program asks.
+    void New()
+    {
+        ChooseMenuRow(0, 0);
+        Serve();
+        if (app->RetQuestionFileSave()->RetWindow()->IsVisible()) {
+            app->RetQuestionFileSave()->OnClickButton2(); // "Non"
+            Serve();
+        }
+        ASSERT_EQ(Layer()->RetFirstChild(), CTreeNodeRef());
+    }
+};
+
+TEST_F(DocumentCloseTest, NouveauGivesBackWhatTheClosedDrawingHeld)
+{
+    constexpr std::uint64_t kStays = 512 * 1024;
+    // A first cycle on a small drawing builds what is made once (the save
+    // question's window, the palettes' pictures).
+    Draw(10);
+    Edit();
+    New();
+    const Footprint empty = Now();
+    Draw(600);
+    Edit();
+    const Footprint full = Now();
+    New();
+    const Footprint closed = Now();
+    ASSERT_GT(full.handles, empty.handles + 6000);
+    EXPECT_LT(closed.handles, empty.handles + 100)
+        << "empty " << empty.handles << ", full " << full.handles;
+    // What stays is the same whatever the drawing's size (pictures and
+    // tables the first turn made), well under what the drawing took.
+    ASSERT_GT(full.bytes, empty.bytes + 2 * kStays);
+    EXPECT_LT(closed.bytes, empty.bytes + kStays)
+        << "empty " << empty.bytes << ", full " << full.bytes;
+}
+
+} // namespace
