@@ -398,8 +398,11 @@ bool CPageView::ResetDisplay()
 
 void CPageView::RefreshDisplay(bool delayed)
 {
-    // Whatever changed may have changed the selection.
+    // Whatever changed may have changed the selection. The nodes found
+    // before are let go: nothing draws handles while nothing is selected,
+    // and they would hold objects of a document that went.
     handleNodesKnown = false;
+    handleNodes.clear();
     Display(delayed);
 }
 

@@ -65,8 +65,9 @@ protected:
         }
     }
     // Every object selected and given a quarter turn (an undo step that
-    // holds them all), then the first one alone selected, its handles shown.
-    void Edit()
+    // holds them all); then, when asked, the first one alone selected, its
+    // handles shown, and turned on its own.
+    void Edit(bool one)
     {
         const CSelectObjectRef selection = View()->RetSelectObject();
         for (CTreeNodeRef n = Layer()->RetFirstChild(); n.IsValid(); n = n->RetNext())
@@ -75,8 +76,12 @@ protected:
         Serve();
         ChooseMenuRow(2, 8); // "1/4 de tour"
         Serve();
+        if (!one)
+            return;
         selection->SelectOnly(Layer()->RetFirstChild());
         View()->RefreshDisplay(false);
+        Serve();
+        ChooseMenuRow(2, 8);
         Serve();
     }
     // "Nouveau", the changes dropped when the program asks.
@@ -98,16 +103,16 @@ TEST_F(DocumentCloseTest, NouveauGivesBackWhatTheClosedDrawingHeld)
     // A first cycle on a small drawing builds what is made once (the save
     // question's window, the palettes' pictures).
     Draw(10);
-    Edit();
+    Edit(false);
     New();
     const Footprint empty = Now();
     Draw(600);
-    Edit();
+    Edit(true);
     const Footprint full = Now();
     New();
     const Footprint closed = Now();
     ASSERT_GT(full.handles, empty.handles + 6000);
-    EXPECT_LT(closed.handles, empty.handles + 100)
+    EXPECT_EQ(closed.handles, empty.handles)
         << "empty " << empty.handles << ", full " << full.handles;
     // What stays is the same whatever the drawing's size (pictures and
     // tables the first turn made), well under what the drawing took.
