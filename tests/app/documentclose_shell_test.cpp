@@ -1,11 +1,13 @@
-// A document closed by "Nouveau" gives back what it held: after a drawing
-// of a few thousand objects, turned and with one object shown selected, the
-// live handles and the bytes in use in the zones come back to what the
-// program held with an empty document, as the main loop leaves them after
-// the event.
+// A document closed by "Nouveau" or by "Ouvrir" gives back what it held:
+// after a drawing of hundreds of objects, turned, then one of them turned
+// on its own with its handles shown, the live handles and the bytes in use
+// in the zones come back to what the program held after the same command
+// closed a small drawing, as the main loop leaves them after the event.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "app/document.h"
 #include "app/grarect.h"
@@ -84,41 +86,71 @@ protected:
         ChooseMenuRow(2, 8);
         Serve();
     }
-    // "Nouveau", the changes dropped when the program asks.
-    void New()
+    // A command of the "Fichier" menu, the changes dropped when the
+    // program asks.
+    void Choose(unsigned row)
     {
-        ChooseMenuRow(0, 0);
+        ChooseMenuRow(0, row);
         Serve();
         if (app->RetQuestionFileSave()->RetWindow()->IsVisible()) {
             app->RetQuestionFileSave()->OnClickButton2(); // "Non"
             Serve();
         }
-        ASSERT_EQ(Layer()->RetFirstChild(), CTreeNodeRef());
+    }
+    static void Type(const char* text)
+    {
+        for (const char* p = text; *p != '\0'; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            W32_HeadlessKey(VK_PACKET, 0, false, true, c);
+            W32_HeadlessKey(VK_PACKET, 0, false, false, c);
+        }
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
     }
 };
 
-TEST_F(DocumentCloseTest, NouveauGivesBackWhatTheClosedDrawingHeld)
+TEST_F(DocumentCloseTest, ClosingGivesBackWhatTheDrawingHeld)
 {
     constexpr std::uint64_t kStays = 512 * 1024;
-    // A first cycle on a small drawing builds what is made once (the save
-    // question's window, the palettes' pictures).
-    Draw(10);
-    Edit(false);
-    New();
-    const Footprint empty = Now();
-    Draw(600);
-    Edit(true);
-    const Footprint full = Now();
-    New();
-    const Footprint closed = Now();
-    ASSERT_GT(full.handles, empty.handles + 6000);
-    EXPECT_EQ(closed.handles, empty.handles)
-        << "empty " << empty.handles << ", full " << full.handles;
-    // What stays is the same whatever the drawing's size (pictures and
-    // tables the first turn made), well under what the drawing took.
-    ASSERT_GT(full.bytes, empty.bytes + 2 * kStays);
-    EXPECT_LT(closed.bytes, empty.bytes + kStays)
-        << "empty " << empty.bytes << ", full " << full.bytes;
+    // The document "Ouvrir" brings: one object.
+    Draw(1);
+    ASSERT_TRUE(View()->SaveDocument(ZuStringRef((scratch.Path() + "/one.lumbra").c_str())));
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Nouveau", [&] { Choose(0); }},
+        {"Ouvrir",
+         [&] {
+             Choose(1);
+             Type("one");
+             Serve();
+             ASSERT_TRUE(View()->RetFileName().IsValid());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A first cycle on a small drawing builds what is made once (the
+        // save question's window, the palettes' pictures).
+        Draw(10);
+        Edit(false);
+        c.close();
+        const Footprint empty = Now();
+        Draw(600);
+        Edit(true);
+        const Footprint full = Now();
+        c.close();
+        const Footprint closed = Now();
+        ASSERT_GT(full.handles, empty.handles + 6000);
+        EXPECT_EQ(closed.handles, empty.handles)
+            << "empty " << empty.handles << ", full " << full.handles;
+        // What stays is the same whatever the drawing's size (pictures and
+        // tables the first turn made), well under what the drawing took.
+        ASSERT_GT(full.bytes, empty.bytes + 2 * kStays);
+        EXPECT_LT(closed.bytes, empty.bytes + kStays)
+            << "empty " << empty.bytes << ", full " << full.bytes;
+    }
 }
 
 } // namespace
