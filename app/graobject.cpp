@@ -430,6 +430,20 @@ bool CGraObject::UpdateBoundingBox(CGraPortRef&)
     return false;
 }
 
+namespace {
+// The object whose own measure may be queued: the members a group measures
+// on the way, which the group then reads, are measured at once.
+thread_local const CGraObject* queuingObject = nullptr;
+} // namespace
+
+void CGraObject::QueueBoundingBox(CGraPortRef& port)
+{
+    const CGraObject* const before = queuingObject;
+    queuingObject = this;
+    UpdateBoundingBox(port);
+    queuingObject = before;
+}
+
 DRect CGraObject::GetBoundingBox() const
 {
     return box;
@@ -517,6 +531,17 @@ bool CGraObject::MeasureOutline(CGraPortRef& port, const GraPaint& stroke, bool 
     stroke.SetStroke(port);
     port->BeginBounds();
     outline();
+    if (queuingObject == this) {
+        queuingObject = nullptr;
+        port->QueueEndBounds(true, close, [this](bool ok, const DRect& answered) {
+            if (!ok)
+                return;
+            DRect measured = answered;
+            AddShadowToBox(measured);
+            box = measured;
+        });
+        return true;
+    }
     DRect measured{0.0, 0.0, 0.0, 0.0};
     if (!port->EndBounds(measured, true, close))
         return false;

@@ -170,6 +170,11 @@ public:
     virtual bool Draw(CGraPortRef& port, int flags);
     virtual bool DrawShadow(CGraPortRef& port, int flags);
     virtual bool UpdateBoundingBox(CGraPortRef& port);
+    // UpdateBoundingBox, but a box measured in one piece may wait on the
+    // port's queue and be set at its next send (CGraPort::FlushQueuedBounds):
+    // the box is the same, and many objects cost one call to the
+    // interpreter. The object must live until that send.
+    void QueueBoundingBox(CGraPortRef& port);
     // The box the last UpdateBoundingBox measured; the zero rectangle until
     // a class measures one.
     virtual DRect GetBoundingBox() const;

@@ -331,6 +331,12 @@ bool CGraPort::EndOperation()
 
 bool CGraPort::SendBuffer()
 {
+    // Queued measures have answered into the interpreter's output buffer:
+    // it is emptied into the answer.
+    if (!queuedBounds.empty()) {
+        CloseBoundsChunk();
+        Put("flush");
+    }
     if (length == 0 && !piecesSent)
         return true;
     const bool pieces_failed = pieceFailed;
@@ -339,6 +345,8 @@ bool CGraPort::SendBuffer()
     if (target.IsInvalid()) {
         length = 0;
         fedLength = -1;
+        int own = 0, ownEnd = 0;
+        AnswerQueuedBounds(nullptr, 0, true, own, ownEnd);
         return true;
     }
     if (!pieces_sent)
@@ -366,9 +374,12 @@ bool CGraPort::SendBuffer()
             answer[n] = 0;
         }
     }
+    int own = 0, ownEnd = n;
+    if (!queuedBounds.empty())
+        AnswerQueuedBounds(answer, n, !ran, own, ownEnd);
     AnswerKind kind = ANSWER_EMPTY;
-    if (n > 0)
-        kind = ReadAnswer(answer, n);
+    if (ownEnd > own)
+        kind = ReadAnswer(answer + own, ownEnd - own);
     else
         resultCount = 0;
     bool ok = true;
@@ -388,6 +399,130 @@ bool CGraPort::SendBuffer()
     length = 0;
     fedLength = -1;
     return ok;
+}
+
+namespace {
+
+uint32_t ReadLow16(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t ReadLow32(const unsigned char* p)
+{
+    return ReadLow16(p) | ReadLow16(p + 2) << 16;
+}
+
+// The length of the binary object sequence at p (its header included), 0
+// when no whole sequence starts there.
+int SequenceLength(const unsigned char* answer, int n, int p)
+{
+    if (p + 4 > n || answer[p] != kBinarySequence)
+        return 0;
+    uint32_t length = ReadLow16(answer + p + 2);
+    if (answer[p + 1] == 0) {
+        if (p + 8 > n)
+            return 0;
+        length = ReadLow32(answer + p + 4);
+    }
+    if (length < 4 || length > uint32_t(n - p))
+        return 0;
+    return int(length);
+}
+
+} // namespace
+
+void CGraPort::AnswerQueuedBounds(const unsigned char* answer, int n, bool failed, int& own,
+                                  int& ownEnd)
+{
+    // Taken first: a done that measured again would queue into a new list.
+    std::vector<BoundsDone> waiting;
+    waiting.swap(queuedBounds);
+    std::vector<int> chunks;
+    chunks.swap(closedChunks);
+    openChunk = 0;
+    own = 0;
+    ownEnd = answer ? n : 0;
+    size_t next = 0;
+    const DRect none{0.0, 0.0, 0.0, 0.0};
+    // One chunk: an array of one sequence holding, for each measure in
+    // turn, "false" (no box) or its corners llx lly urx ury.
+    const auto answerChunk = [&](int p, int count) {
+        const int length = SequenceLength(answer, n, p);
+        if (length < 12 || answer[p + 1] != 1 || (answer[p + 4] & 0x7F) != kTypeArray)
+            return false;
+        const uint32_t elements = ReadLow16(answer + p + 6);
+        const uint32_t offset = ReadLow32(answer + p + 8);
+        if (offset > uint32_t(length) || uint32_t(length) - offset < 4 + 8 * elements)
+            return false;
+        const unsigned char* e = answer + p + 4 + offset;
+        // Checked whole before any box is set: a chunk of another shape is
+        // no answer of these measures.
+        uint32_t k = 0;
+        for (int m = 0; m < count; m++) {
+            if (k < elements && e[8 * k] == kTypeBoolean)
+                k += 1;
+            else if (k + 4 <= elements && e[8 * k] == kTypeReal && e[8 * (k + 1)] == kTypeReal &&
+                     e[8 * (k + 2)] == kTypeReal && e[8 * (k + 3)] == kTypeReal)
+                k += 4;
+            else
+                return false;
+        }
+        if (k != elements || next + size_t(count) > waiting.size())
+            return false;
+        k = 0;
+        for (int m = 0; m < count; m++) {
+            BoundsDone& done = waiting[next++];
+            if (e[8 * k] == kTypeBoolean) {
+                k += 1;
+                done(false, none);
+                continue;
+            }
+            const DRect box{ReadSingle(e + 8 * k + 4), ReadSingle(e + 8 * (k + 1) + 4),
+                            ReadSingle(e + 8 * (k + 2) + 4), ReadSingle(e + 8 * (k + 3) + 4)};
+            k += 4;
+            done(true, box);
+        }
+        return true;
+    };
+    // The chunks closed before the send's own text come first; the last
+    // one, closed at the send, comes after the send's own answer.
+    if (!failed && answer) {
+        int p = 0;
+        size_t c = 0;
+        for (; c + 1 < chunks.size(); c++) {
+            const int length = SequenceLength(answer, n, p);
+            if (length == 0 || !answerChunk(p, chunks[c]))
+                break;
+            p += length;
+        }
+        own = p;
+        if (c + 1 == chunks.size()) {
+            int last = -1;
+            for (int q = p; q < n;) {
+                const int length = SequenceLength(answer, n, q);
+                if (length == 0)
+                    break;
+                last = q;
+                q += length;
+            }
+            if (last >= 0 && last + SequenceLength(answer, n, last) == n &&
+                answerChunk(last, chunks[c]))
+                ownEnd = last;
+        }
+    }
+    // What was not answered measured nothing.
+    while (next < waiting.size())
+        waiting[next++](false, none);
+}
+
+void CGraPort::CloseBoundsChunk()
+{
+    if (openChunk == 0)
+        return;
+    Put("] 0 printobject");
+    closedChunks.push_back(openChunk);
+    openChunk = 0;
 }
 
 CGraPort::AnswerKind CGraPort::ReadAnswer(const unsigned char* answer, int n)
@@ -1466,6 +1601,61 @@ bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
     // The interpreter prints the top of its stack first: ury, urx, lly, llx.
     out = DRect{results[3], results[2], results[1], results[0]};
     return true;
+}
+
+void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!boundsMode || !pathOpen) {
+        boundsMode = false;
+        done(false, DRect{0.0, 0.0, 0.0, 0.0});
+        return;
+    }
+    boundsMode = false;
+    if (openChunk == 0)
+        Put("[");
+    if (close)
+        Put("closepath");
+    if (withPen)
+        EmitPen();
+    else
+        EmitPenWidth(0.0);
+    Put("strokepath");
+    // As EndBounds, but the box stays on the stack, and one that cannot be
+    // measured leaves "false", so that the answers after it keep their
+    // places.
+    Put("{pathbbox} stopped");
+    Put("{$error /newerror false put false}");
+    Put("if");
+    Put("newpath");
+    pathOpen = false;
+    queuedBounds.push_back(std::move(done));
+    // A chunk of 1,000 measures prints well within the longest sequence
+    // the interpreter writes.
+    if (++openChunk == 1000)
+        CloseBoundsChunk();
+    // The text of the measures goes on in pieces; their answers wait in
+    // the interpreter until the send.
+    if (length >= BUFFER_LIMIT / 2)
+        SendPiece();
+}
+
+void CGraPort::BeginQueuedBounds()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!queueing)
+        deferredBeforeQueue = deferred;
+    queueing = true;
+    deferred = true;
+}
+
+bool CGraPort::FlushQueuedBounds()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (queueing)
+        deferred = deferredBeforeQueue;
+    queueing = false;
+    return SendBuffer();
 }
 
 bool CGraPort::BeginHitTest()

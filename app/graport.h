@@ -44,6 +44,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "app/colordef.h"
 #include "app/fontdef.h"
@@ -227,6 +229,19 @@ public:
     // the pen when withPen, else of the bare outline. False, without asking
     // the interpreter, when nothing was collected.
     bool EndBounds(DRect& out, bool withPen, bool close);
+    // The same measure, written but not sent: the box reaches done at the
+    // next send (FlushQueuedBounds, or any other), with ok false when the
+    // interpreter could not measure it. Many boxes then cost one call to
+    // the interpreter instead of one each, and each box is what EndBounds
+    // would have answered. Whatever done touches must live until the send.
+    // BeginQueuedBounds defers the sends of the drawing operations (as
+    // SetDeferred) until FlushQueuedBounds, which sends what waits and puts
+    // the sending back as it was.
+    using BoundsDone = std::function<void(bool ok, const DRect& box)>;
+    void BeginQueuedBounds();
+    void QueueEndBounds(bool withPen, bool close, BoundsDone done);
+    bool FlushQueuedBounds();
+    size_t RetQueuedBoundsCount() const { return queuedBounds.size(); }
     bool BeginHitTest();
     // Whether p lies inside the path (testFill) or on its stroke
     // (testStroke, the pen widened to 3 units of the view at this zoom).
@@ -394,6 +409,21 @@ protected:
     char buffer[BUFFER_LIMIT + 1];
     int32_t resultCount;
     double results[MAX_RESULTS];
+    // The measures written by QueueEndBounds, answered in this order
+    // before anything else the send answers.
+    std::vector<BoundsDone> queuedBounds;
+    bool queueing = false;
+    bool deferredBeforeQueue = false;
+    // The queued measures leave their answers on the interpreter's stack
+    // inside "[": an answer printed per value costs more than the measure,
+    // so each chunk of them is printed as one array. The measures in the
+    // open chunk, and in each chunk closed since the last send.
+    int openChunk = 0;
+    std::vector<int> closedChunks;
+    void CloseBoundsChunk();
+    // Hands the answers of the queued measures out and finds the send's
+    // own answer among them: [own, ownEnd) of the n bytes.
+    void AnswerQueuedBounds(const unsigned char* answer, int n, bool failed, int& own, int& ownEnd);
     ZuListRef fontNames;
 
     CGraTransform transform;

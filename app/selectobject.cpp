@@ -1408,6 +1408,9 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         return false;
     }
     CTreeNodeRef last;
+    // The copies live in the group until the boxes are set below.
+    if (editPort.IsValid())
+        editPort->BeginQueuedBounds();
     group->StartIteration();
     for (CUndoActionRef action = group->NextAction(); action.IsValid();
          action = group->NextAction()) {
@@ -1417,9 +1420,12 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
             continue;
         copy->AcceptsChange(changeRecord);
         if (editPort.IsValid())
-            copy->UpdateBoundingBox(editPort);
+            copy->QueueBoundingBox(editPort);
         last = node;
     }
+    // The boxes of the copies before the boxes that enclose them.
+    if (editPort.IsValid())
+        editPort->FlushQueuedBounds();
     if (last.IsValid())
         UpdateEnclosingBoxes(last, false);
     UpdatePropertyValues(-1);

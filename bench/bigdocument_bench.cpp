@@ -366,7 +366,9 @@ void BM_Save(benchmark::State& state)
     for (auto _ : state)
         if (!d.view->SaveDocument(ZuStringRef(name.c_str())))
             state.SkipWithError("save failed");
-    std::remove(name.c_str());
+    // Kept on demand, to compare what two builds store.
+    if (!std::getenv("ZUVI_BIGDOC_KEEP_SAVED"))
+        std::remove(name.c_str());
     Report(state);
 }
 
