@@ -106,6 +106,10 @@ public:
     // collector thread, hence atomic.
     bool IsWaitingForEvent() const { return waiting.load(std::memory_order_acquire); }
     void SetWaitingForEvent(bool on) { waiting.store(on, std::memory_order_release); }
+    // True when the loop last stopped waiting for a tick of its own (a
+    // timer) rather than for input; set before the waiting flag is cleared.
+    bool IsWokenByTick() const { return woken_by_tick.load(std::memory_order_acquire); }
+    void SetWokenByTick(bool on) { woken_by_tick.store(on, std::memory_order_release); }
     bool IsCancelled() const { return cancelled; }
     bool IsValid() const { return !cancelled; }
 
@@ -203,6 +207,7 @@ protected:
     ZuKey key;
     bool quit = false;
     std::atomic<bool> waiting{false};
+    std::atomic<bool> woken_by_tick{false};
     bool cancelled = false;
 
 private:

@@ -22,6 +22,7 @@ constexpr unsigned kWaitRounds = 21;
 constexpr unsigned kMostWaitRounds = 21 * 16;
 constexpr unsigned kRoundMs = 1000;
 constexpr unsigned kPollMs = 50;
+constexpr unsigned kMostPollMs = 1600;
 
 // The status bit a thread sets on itself: its member handles are roots.
 constexpr ZuObjectStatusBit kThreadBit = ZuObjectStatusBit(3);
@@ -31,6 +32,10 @@ unsigned g_freed = 0;
 // The handles' release count when the last completed pass ended.
 bool g_completed_once = false;
 unsigned long g_releases_at_pass = 0;
+// When the passes given up since the last completed one began (0: none), and
+// how long they may go on before the loop's ticks wait for a pass.
+std::int64_t g_given_up_since = 0;
+std::int64_t g_tick_patience = 300000;
 
 bool LoopIsWaiting(const ZuEventRef& event)
 {
@@ -77,18 +82,23 @@ bool GCThread::Run(const ZuObjectRef& subject)
                 return true;
             Pause(thread, kRoundMs);
         }
-        bool give_way = true;
+        // After a pass given up, the next is tried a little later each time
+        // (up to kMostPollMs): a loop that keeps waking costs the collector
+        // little until its ticks wait for a pass.
+        unsigned poll = kPollMs;
         while (Zuvi_GarbageMayHaveFormed()) {
             if (LoopIsWaiting(ZuEvent::Current())) {
-                if (Zuvi_CollectGarbage(give_way)) {
+                if (Zuvi_CollectGarbage()) {
                     rounds = Zuvi_RetCollectCounts().freed != 0
                                  ? kWaitRounds
                                  : std::min(2 * rounds, kMostWaitRounds);
                     break;
                 }
-                give_way = false;
+                Pause(thread, poll);
+                poll = std::min(2 * poll, kMostPollMs);
+            } else {
+                Pause(thread, kPollMs);
             }
-            Pause(thread, kPollMs);
             if (thread->IsStopRequested())
                 return true;
         }
@@ -110,6 +120,13 @@ void GCThread::Pause(const ZuObjectRef& thread, unsigned milliseconds)
     }
 }
 
+void Zuvi_SetTickPatience(unsigned milliseconds)
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+    g_tick_patience = milliseconds;
+    g_given_up_since = 0;
+}
+
 bool Zuvi_GarbageMayHaveFormed()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
@@ -123,8 +140,17 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
     // The current event's own handle, not a copy (whose release would count
     // as one that may leave garbage); the lock keeps it in place.
     const ZuEventRef& event = ZuEvent::Current();
-    // Input is looked for only by a pass that gives way to it.
-    auto input_arrived = [&] { return give_way_to_input && !LoopIsWaiting(event); };
+    // Input is looked for only by a pass that gives way to it. Input always
+    // makes it give way, so that the user never waits for it. A tick of the
+    // loop's own (the hover's dashes, a blink) does too at first, but once
+    // passes have been given up for a while it waits for the pass: a loop
+    // ticking faster than a pass lasts would otherwise keep a core busy
+    // for ever and free nothing.
+    const bool ticks_wait = g_given_up_since != 0 && start - g_given_up_since >= g_tick_patience;
+    auto input_arrived = [&] {
+        return give_way_to_input && !LoopIsWaiting(event) &&
+               !(ticks_wait && event.IsValid() && event->IsWokenByTick());
+    };
     g_marked = 0;
     g_freed = 0;
     bool completed = true;
@@ -168,6 +194,10 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
         g_completed_once = true;
         g_releases_at_pass = ZuObjectRef::RetReleaseCount();
     }
+    if (completed)
+        g_given_up_since = 0;
+    else if (g_given_up_since == 0)
+        g_given_up_since = start;
     Zuvi_Trace("GC %s: %d objects, freed: %d in %d ms\n", completed ? "completed" : "aborted",
                int(g_marked), int(g_freed), int(ZuTime::NowGMTAbsTime() - start));
     return completed;

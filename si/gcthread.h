@@ -6,9 +6,9 @@
 // waits for input, a library thread running a GCThread marks every object
 // reachable from a root handle and frees the rest. Input arriving during a
 // pass makes it give up at once, so that the user does not wait for it; the
-// pass that follows one given up finishes whatever arrives meanwhile, or a
-// loop woken more often than a pass lasts (a tick) would never free
-// anything. A pass runs only when some handle let go of an object since the
+// loop's own ticks (a timer that only looks) do too, until passes have been
+// given up for five minutes: then a tick waits for the pass, or a loop woken
+// more often than a pass lasts would never free anything. A pass runs only when some handle let go of an object since the
 // last one finished: nothing else can leave objects unreachable.
 //
 // Roots: every handle that is not a member of an object (locals, statics),
@@ -30,7 +30,8 @@ public:
     // event loop is waiting, polled every 50 ms; after a completed pass (or
     // none needed) the rounds start again, twice as many after a pass that
     // freed nothing (at most 336), 21 after one that freed something; after
-    // a pass given up polling goes on and the next pass does not give way.
+    // a pass given up the next is tried 50 ms later, then twice as late each
+    // time up to 1.6 s.
     // True when the thread was asked to stop.
     bool Run(const ZuObjectRef& subject) override;
 
@@ -46,6 +47,10 @@ ZU_CLASS_END(GCThread)
 // a pass that may not give way always completes.
 // Writes "GC completed|aborted: N objects, freed: M in T ms".
 bool Zuvi_CollectGarbage(bool give_way_to_input = true);
+
+// How long passes may be given up before the loop's ticks wait for one (five
+// minutes; tests shorten it); forgets the passes given up so far.
+void Zuvi_SetTickPatience(unsigned milliseconds);
 
 // Whether a handle let go of an object still held elsewhere since the last
 // completed pass (true before the first).

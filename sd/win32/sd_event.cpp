@@ -791,6 +791,9 @@ bool Zuvi_EventFiller::Wait(ZuEvent* e)
                 continue;
             Zuvi_Trace("Bad Msg caught in event loop\n");
         }
+        // The collector gives way to input, not to the loop's own ticks:
+        // it reads this once the waiting flag is cleared.
+        e->SetWokenByTick(msg.message == WM_TIMER);
         e->SetWaitingForEvent(false);
         e->time = ZuTime::NowGMTAbsTime();
         e->window = Zuvi_WindowRefFromHandle(msg.hwnd);

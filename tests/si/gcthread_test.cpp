@@ -78,6 +78,7 @@ public:
     bool MarkAndSweepSet(ZuObjectStatusBit bit) const override
     {
         ++g_ticks;
+        ZuEvent::Current()->SetWokenByTick(true);
         ZuEvent::Current()->SetWaitingForEvent(false);
         return ZuObject::MarkAndSweepSet(bit);
     }
@@ -120,6 +121,7 @@ protected:
         g_ticks = 0;
         ZuEvent::current = ZuNew<ZuEvent>(Zuvi_app_zone);
         ZuEvent::current->SetWaitingForEvent(true);
+        Zuvi_SetTickPatience(30000);
     }
     void TearDown() override
     {
@@ -240,8 +242,9 @@ TEST_F(Collector, AfterAnAbortedPassTheNextFollowsIdlePollingNotTheLongWait)
     thread->Delete();
 }
 
-// A million objects, and a tick that wakes the loop in every pass: the
-// first pass gives way, the next one finishes all the same.
+// A million objects, and a tick of the loop's own that wakes it in every
+// pass: the first pass gives way, and once passes have been given up for
+// the patience (none here) the next one finishes all the same.
 TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
 {
     std::vector<GcLinkRef> chains(1000);
@@ -255,10 +258,20 @@ TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
     }
     GcTickRef tick = ZuNew<GcTick>(Zuvi_app_zone);
     Cycle("a", "b");
+    // Until passes have been given up for a while, a tick makes a pass give
+    // way as input does: the user's next press is never kept waiting.
+    {
+        DebugCapture capture;
+        EXPECT_FALSE(Zuvi_CollectGarbage());
+        ZuEvent::current->SetWokenByTick(false);
+        ZuEvent::current->SetWaitingForEvent(true);
+    }
+    Zuvi_SetTickPatience(0);
     ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
     GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
     gc->script = [](GcScripted& self, ZuThread& t) {
         // The tick handled, the loop waits again.
+        ZuEvent::current->SetWokenByTick(false);
         ZuEvent::current->SetWaitingForEvent(true);
         if (self.pauses.size() == 21 + 10)
             t.RequestStop();
