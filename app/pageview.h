@@ -591,6 +591,37 @@ private:
     CGraPortRef overlayPort;
     unsigned feedbackClears = 0;
     unsigned renders = 0;
+    // The hover frame's dashes come back to the same places every few
+    // steps: each step's pixels are drawn once by the interpreter and put
+    // back from here afterwards, as long as nothing that shapes them
+    // changed (the object, its place in the view, the selection, a render).
+    struct HoverSteps {
+        CTreeNodeRef node;
+        ZuRect area;
+        DRect frame;
+        int mode = 0;
+        int selected = 0;
+        unsigned renders = 0;
+        std::vector<std::pair<double, std::vector<unsigned char>>> steps;
+        // Whether the steps differ only near the frame's edges, known for
+        // that many steps.
+        bool edgesOnly = false;
+        size_t edgesChecked = 0;
+    } hoverSteps;
+    // Whether the step of that dash offset was put back from a step drawn
+    // before, and whether it differs from the others only near the
+    // frame's edges; StoreHoverStep keeps the one just drawn.
+    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
+                          bool& edgesOnly);
+    // The bands along the four edges of a hover frame's area, where its
+    // dashes are; false when they cover the whole area.
+    static bool HoverEdges(const ZuRect& area, ZuRect bands[4]);
+    void StoreHoverStep(const ZuRect& area, double offset);
+    void ForgetHoverSteps()
+    {
+        hoverSteps.steps.clear();
+        hoverSteps.node = CTreeNodeRef();
+    }
     CTreeNodeRef nodes[3];
     CMotifDefRef pageFill;
     ZuGrailPortRef pendingPort;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +81,7 @@ void CPageView::ClearFeedback()
 {
     if (overlayPort.IsInvalid())
         return;
+    ForgetHoverSteps();
     ++feedbackClears;
     overlayPort->ErasePage();
     SetPortTransform(overlayPort);
@@ -98,6 +100,103 @@ void CPageView::ClearFeedback(const ZuRect& area)
     ViewToPage(a);
     ViewToPage(b);
     overlayPort->EraseRect(a, b);
+}
+
+// The frame's dashes lie within this many pixels of the area's edges
+// (HoverFrameArea's margin on both sides of a line 2 pixels wide).
+static const int kHoverBand = 9;
+
+bool CPageView::HoverEdges(const ZuRect& area, ZuRect bands[4])
+{
+    const double x1 = area.X1(), y1 = area.Y1(), x2 = area.X2(), y2 = area.Y2();
+    if (x2 - x1 < 3 * kHoverBand || y2 - y1 < 3 * kHoverBand)
+        return false;
+    bands[0] = ZuRect(x1, y1, x2, y1 + kHoverBand - 1);
+    bands[1] = ZuRect(x1, y2 - kHoverBand + 1, x2, y2);
+    bands[2] = ZuRect(x1, y1 + kHoverBand, x1 + kHoverBand - 1, y2 - kHoverBand);
+    bands[3] = ZuRect(x2 - kHoverBand + 1, y1 + kHoverBand, x2, y2 - kHoverBand);
+    return true;
+}
+
+// Whether the steps' pixels are the same inside the bands of the edges.
+static bool SameInside(const ZuRect& area,
+                       const std::vector<std::pair<double, std::vector<unsigned char>>>& steps)
+{
+    const int w = int(area.X2() - area.X1()) + 1, h = int(area.Y2() - area.Y1()) + 1;
+    const size_t row = size_t(w) * 3;
+    for (const auto& step : steps) {
+        if (step.second.size() != row * size_t(h))
+            return false;
+        for (int y = kHoverBand; y < h - kHoverBand; ++y) {
+            const size_t at = row * size_t(y) + size_t(kHoverBand) * 3;
+            const size_t n = size_t(w - 2 * kHoverBand) * 3;
+            if (std::memcmp(step.second.data() + at, steps.front().second.data() + at, n) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
+                                 bool& edgesOnly)
+{
+    edgesOnly = false;
+    HoverSteps& h = hoverSteps;
+    CGraObjectRef o = GraObjectOf(node);
+    if (o.IsInvalid() || area.IsEmpty() || area == box || interactionContext.IsInvalid() ||
+        overlayPort.IsInvalid() || overlayPort->IsDeferred())
+        return false;
+    DRect frame = o->GetBoundingBox();
+    DPoint a{frame.x1, frame.y1}, c{frame.x2, frame.y2};
+    PageToView(a);
+    PageToView(c);
+    frame = DRect{a.x, a.y, c.x, c.y};
+    const int mode = o->GetEditMode();
+    const int selected = selection.IsValid() ? int(selection->GetSelectedCount()) : 0;
+    if (h.node != node || !(h.area == area) || h.frame.x1 != frame.x1 || h.frame.y1 != frame.y1 ||
+        h.frame.x2 != frame.x2 || h.frame.y2 != frame.y2 || h.mode != mode ||
+        h.selected != selected || h.renders != renders) {
+        h.steps.clear();
+        h.edgesChecked = 0;
+        h.node = node;
+        h.area = area;
+        h.frame = frame;
+        h.mode = mode;
+        h.selected = selected;
+        h.renders = renders;
+        return false;
+    }
+    // The pixels are written by hand: not while a render of the view runs.
+    RenderHold hold(*this, false);
+    if (!hold.Held())
+        return false;
+    for (const auto& step : h.steps)
+        if (step.first == offset) {
+            if (!interactionContext->RestorePart(box, area, step.second))
+                return false;
+            ++feedbackClears;
+            if (h.edgesChecked != h.steps.size()) {
+                h.edgesChecked = h.steps.size();
+                h.edgesOnly = SameInside(area, h.steps);
+            }
+            edgesOnly = h.edgesOnly;
+            return true;
+        }
+    return false;
+}
+
+void CPageView::StoreHoverStep(const ZuRect& area, double offset)
+{
+    // The steps of one round of dashes, and a few for rounding: a round
+    // is 8 steps, a ninth when rounding leaves a last offset just above 0.
+    HoverSteps& h = hoverSteps;
+    if (h.node.IsInvalid() || !(h.area == area) || h.steps.size() >= 12 ||
+        interactionContext.IsInvalid() || overlayPort.IsInvalid() || overlayPort->IsDeferred())
+        return;
+    RenderHold hold(*this, false);
+    std::vector<unsigned char> bytes;
+    if (hold.Held() && interactionContext->SavePart(box, area, bytes))
+        h.steps.emplace_back(offset, std::move(bytes));
 }
 
 void CPageView::DrawReticle(const ZuGrailPortRef& port)
