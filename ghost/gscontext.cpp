@@ -901,18 +901,25 @@ bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, c
     if (lib && device)
         lib->LockDevice(device);
     if (dx > 0 && dy > 0) {
-        if (type == GS_VIEW_MONO) {
+        // Only the columns of part go to the port: a narrow part (the
+        // edge of a frame) does not convert the whole width of the rows.
+        if (type == GS_VIEW_MONO && left < right) {
             port->SetForeColor(background);
             unsigned char row[(kMaxSide + 7) / 8 + 1];
+            const int from = left & ~7;
             for (int i = first; i < end; ++i) {
                 ConvertRow(dy - 1 - i, row, uint32_t(left), uint32_t(right));
-                port->SetBitmap(x, static_cast<double>(y) + i, dx, 1.0, row);
+                for (int b = from; b < left; ++b)
+                    row[b >> 3] |= static_cast<unsigned char>(0x80u >> (b & 7));
+                port->SetBitmap(double(x) + from, static_cast<double>(y) + i, right - from, 1.0,
+                                row + from / 8);
             }
-        } else if (type == GS_VIEW_RGB24) {
+        } else if (type == GS_VIEW_RGB24 && left < right) {
             for (int i = first; i < end; ++i) {
                 const unsigned char* row = Row24(dy - 1 - i);
                 if (row)
-                    port->SetRGBPixels(x, static_cast<double>(y) + i, dx, row);
+                    port->SetRGBPixels(double(x) + left, static_cast<double>(y) + i, right - left,
+                                       row + 3 * size_t(left));
             }
         } else if (type == GS_VIEW_RGB16_565) {
             port->QuickBlt(x, y, dx, dy, ZuObjectRef(this));
