@@ -603,19 +603,19 @@ private:
         int selected = 0;
         unsigned renders = 0;
         std::vector<std::pair<double, std::vector<unsigned char>>> steps;
-        // Whether the steps differ only near the frame's edges, known for
-        // that many steps.
-        bool edgesOnly = false;
+        // How near the frame's edges the steps differ (0: unknown), known
+        // for that many steps.
+        int band = 0;
         size_t edgesChecked = 0;
     } hoverSteps;
     // Whether the step of that dash offset was put back from a step drawn
-    // before, and whether it differs from the others only near the
-    // frame's edges; StoreHoverStep keeps the one just drawn.
-    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
-                          bool& edgesOnly);
-    // The bands along the four edges of a hover frame's area, where its
-    // dashes are; false when they cover the whole area.
-    static bool HoverEdges(const ZuRect& area, ZuRect bands[4]);
+    // before, and the width of the bands along the area's edges outside
+    // which all steps show the same; StoreHoverStep keeps the one just
+    // drawn.
+    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset, int& band);
+    // The bands of that width along the four edges of a hover frame's
+    // area; false when they would cover most of it.
+    static bool HoverEdges(const ZuRect& area, int band, ZuRect bands[4]);
     void StoreHoverStep(const ZuRect& area, double offset);
     void ForgetHoverSteps()
     {

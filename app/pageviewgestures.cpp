@@ -265,8 +265,8 @@ void CPageView::SelectRepeat()
         // and shown again, not the whole window.
         const ZuRect area = HoverFrameArea(input.hoverNode);
         input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
-        bool edgesOnly = false;
-        if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, edgesOnly)) {
+        int band = 0;
+        if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, band)) {
             ClearFeedback(area);
             DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
             StoreHoverStep(area, input.hoverDashOffset);
@@ -274,7 +274,7 @@ void CPageView::SelectRepeat()
         // Inside the frame, every step shows the same pixels: only the
         // bands of the edges go to the screen.
         ZuRect bands[4];
-        if (edgesOnly && HoverEdges(area, bands)) {
+        if (HoverEdges(area, band, bands)) {
             for (const ZuRect& band : bands)
                 RefreshInteraction(band);
         } else {

@@ -102,45 +102,51 @@ void CPageView::ClearFeedback(const ZuRect& area)
     overlayPort->EraseRect(a, b);
 }
 
-// The frame's dashes lie within this many pixels of the area's edges
-// (HoverFrameArea's margin on both sides of a line 2 pixels wide).
-static const int kHoverBand = 9;
-
-bool CPageView::HoverEdges(const ZuRect& area, ZuRect bands[4])
+bool CPageView::HoverEdges(const ZuRect& area, int band, ZuRect bands[4])
 {
     const double x1 = area.X1(), y1 = area.Y1(), x2 = area.X2(), y2 = area.Y2();
-    if (x2 - x1 < 3 * kHoverBand || y2 - y1 < 3 * kHoverBand)
+    if (band <= 0 || x2 - x1 < 3 * band || y2 - y1 < 3 * band)
         return false;
-    bands[0] = ZuRect(x1, y1, x2, y1 + kHoverBand - 1);
-    bands[1] = ZuRect(x1, y2 - kHoverBand + 1, x2, y2);
-    bands[2] = ZuRect(x1, y1 + kHoverBand, x1 + kHoverBand - 1, y2 - kHoverBand);
-    bands[3] = ZuRect(x2 - kHoverBand + 1, y1 + kHoverBand, x2, y2 - kHoverBand);
+    bands[0] = ZuRect(x1, y1, x2, y1 + band - 1);
+    bands[1] = ZuRect(x1, y2 - band + 1, x2, y2);
+    bands[2] = ZuRect(x1, y1 + band, x1 + band - 1, y2 - band);
+    bands[3] = ZuRect(x2 - band + 1, y1 + band, x2, y2 - band);
     return true;
 }
 
-// Whether the steps' pixels are the same inside the bands of the edges.
-static bool SameInside(const ZuRect& area,
-                       const std::vector<std::pair<double, std::vector<unsigned char>>>& steps)
+// How far from the area's edges the steps' pixels differ: the width of
+// the bands along the edges outside which every step shows the same (the
+// frame's dashes, and those of the object's own outline, lie near the
+// edges); 0 when the steps are not of the area's size.
+static int EdgeBand(const ZuRect& area,
+                    const std::vector<std::pair<double, std::vector<unsigned char>>>& steps)
 {
-    const int w = int(area.X2() - area.X1()) + 1, h = int(area.Y2() - area.Y1()) + 1;
+    const int w = int(area.DX()), h = int(area.DY());
     const size_t row = size_t(w) * 3;
+    int band = 1;
     for (const auto& step : steps) {
         if (step.second.size() != row * size_t(h))
-            return false;
-        for (int y = kHoverBand; y < h - kHoverBand; ++y) {
-            const size_t at = row * size_t(y) + size_t(kHoverBand) * 3;
-            const size_t n = size_t(w - 2 * kHoverBand) * 3;
-            if (std::memcmp(step.second.data() + at, steps.front().second.data() + at, n) != 0)
-                return false;
+            return 0;
+        const unsigned char* a = step.second.data();
+        const unsigned char* b = steps.front().second.data();
+        for (int y = band; y < h - band; ++y) {
+            const size_t at = row * size_t(y);
+            if (std::memcmp(a + at, b + at, row) == 0)
+                continue;
+            for (int x = band; x < w - band; ++x)
+                if (std::memcmp(a + at + size_t(x) * 3, b + at + size_t(x) * 3, 3) != 0) {
+                    const int d = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+                    band = std::max(band, d + 1);
+                }
         }
     }
-    return true;
+    return band;
 }
 
 bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
-                                 bool& edgesOnly)
+                                 int& band)
 {
-    edgesOnly = false;
+    band = 0;
     HoverSteps& h = hoverSteps;
     CGraObjectRef o = GraObjectOf(node);
     if (o.IsInvalid() || area.IsEmpty() || area == box || interactionContext.IsInvalid() ||
@@ -177,9 +183,9 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
             ++feedbackClears;
             if (h.edgesChecked != h.steps.size()) {
                 h.edgesChecked = h.steps.size();
-                h.edgesOnly = SameInside(area, h.steps);
+                h.band = EdgeBand(area, h.steps);
             }
-            edgesOnly = h.edgesOnly;
+            band = h.band;
             return true;
         }
     return false;
