@@ -591,6 +591,37 @@ private:
     CGraPortRef overlayPort;
     unsigned feedbackClears = 0;
     unsigned renders = 0;
+    // The hover frame's dashes come back to the same places every few
+    // steps: each step's pixels are drawn once by the interpreter and put
+    // back from here afterwards, as long as nothing that shapes them
+    // changed (the object, its place in the view, the selection, a render).
+    struct HoverSteps {
+        CTreeNodeRef node;
+        ZuRect area;
+        DRect frame;
+        int mode = 0;
+        int selected = 0;
+        unsigned renders = 0;
+        std::vector<std::pair<double, std::vector<unsigned char>>> steps;
+        // How near the frame's edges the steps differ (0: unknown), known
+        // for that many steps.
+        int band = 0;
+        size_t edgesChecked = 0;
+    } hoverSteps;
+    // Whether the step of that dash offset was put back from a step drawn
+    // before, and the width of the bands along the area's edges outside
+    // which all steps show the same; StoreHoverStep keeps the one just
+    // drawn.
+    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset, int& band);
+    // The bands of that width along the four edges of a hover frame's
+    // area; false when they would cover most of it.
+    static bool HoverEdges(const ZuRect& area, int band, ZuRect bands[4]);
+    void StoreHoverStep(const ZuRect& area, double offset);
+    void ForgetHoverSteps()
+    {
+        hoverSteps.steps.clear();
+        hoverSteps.node = CTreeNodeRef();
+    }
     CTreeNodeRef nodes[3];
     CMotifDefRef pageFill;
     ZuGrailPortRef pendingPort;

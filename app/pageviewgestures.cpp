@@ -264,10 +264,22 @@ void CPageView::SelectRepeat()
         // Only the dashes move: the frame's own pixels are erased, drawn
         // and shown again, not the whole window.
         const ZuRect area = HoverFrameArea(input.hoverNode);
-        ClearFeedback(area);
         input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
-        DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
-        RefreshInteraction(area);
+        int band = 0;
+        if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, band)) {
+            ClearFeedback(area);
+            DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
+            StoreHoverStep(area, input.hoverDashOffset);
+        }
+        // Inside the frame, every step shows the same pixels: only the
+        // bands of the edges go to the screen.
+        ZuRect bands[4];
+        if (HoverEdges(area, band, bands)) {
+            for (const ZuRect& band : bands)
+                RefreshInteraction(band);
+        } else {
+            RefreshInteraction(area);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +81,7 @@ void CPageView::ClearFeedback()
 {
     if (overlayPort.IsInvalid())
         return;
+    ForgetHoverSteps();
     ++feedbackClears;
     overlayPort->ErasePage();
     SetPortTransform(overlayPort);
@@ -98,6 +100,109 @@ void CPageView::ClearFeedback(const ZuRect& area)
     ViewToPage(a);
     ViewToPage(b);
     overlayPort->EraseRect(a, b);
+}
+
+bool CPageView::HoverEdges(const ZuRect& area, int band, ZuRect bands[4])
+{
+    const double x1 = area.X1(), y1 = area.Y1(), x2 = area.X2(), y2 = area.Y2();
+    if (band <= 0 || x2 - x1 < 3 * band || y2 - y1 < 3 * band)
+        return false;
+    bands[0] = ZuRect(x1, y1, x2, y1 + band - 1);
+    bands[1] = ZuRect(x1, y2 - band + 1, x2, y2);
+    bands[2] = ZuRect(x1, y1 + band, x1 + band - 1, y2 - band);
+    bands[3] = ZuRect(x2 - band + 1, y1 + band, x2, y2 - band);
+    return true;
+}
+
+// How far from the area's edges the steps' pixels differ: the width of
+// the bands along the edges outside which every step shows the same (the
+// frame's dashes, and those of the object's own outline, lie near the
+// edges); 0 when the steps are not of the area's size.
+static int EdgeBand(const ZuRect& area,
+                    const std::vector<std::pair<double, std::vector<unsigned char>>>& steps)
+{
+    const int w = int(area.DX()), h = int(area.DY());
+    const size_t row = size_t(w) * 3;
+    int band = 1;
+    for (const auto& step : steps) {
+        if (step.second.size() != row * size_t(h))
+            return 0;
+        const unsigned char* a = step.second.data();
+        const unsigned char* b = steps.front().second.data();
+        for (int y = band; y < h - band; ++y) {
+            const size_t at = row * size_t(y);
+            if (std::memcmp(a + at, b + at, row) == 0)
+                continue;
+            for (int x = band; x < w - band; ++x)
+                if (std::memcmp(a + at + size_t(x) * 3, b + at + size_t(x) * 3, 3) != 0) {
+                    const int d = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+                    band = std::max(band, d + 1);
+                }
+        }
+    }
+    return band;
+}
+
+bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
+                                 int& band)
+{
+    band = 0;
+    HoverSteps& h = hoverSteps;
+    CGraObjectRef o = GraObjectOf(node);
+    if (o.IsInvalid() || area.IsEmpty() || area == box || interactionContext.IsInvalid() ||
+        overlayPort.IsInvalid() || overlayPort->IsDeferred())
+        return false;
+    DRect frame = o->GetBoundingBox();
+    DPoint a{frame.x1, frame.y1}, c{frame.x2, frame.y2};
+    PageToView(a);
+    PageToView(c);
+    frame = DRect{a.x, a.y, c.x, c.y};
+    const int mode = o->GetEditMode();
+    const int selected = selection.IsValid() ? int(selection->GetSelectedCount()) : 0;
+    if (h.node != node || !(h.area == area) || h.frame.x1 != frame.x1 || h.frame.y1 != frame.y1 ||
+        h.frame.x2 != frame.x2 || h.frame.y2 != frame.y2 || h.mode != mode ||
+        h.selected != selected || h.renders != renders) {
+        h.steps.clear();
+        h.edgesChecked = 0;
+        h.node = node;
+        h.area = area;
+        h.frame = frame;
+        h.mode = mode;
+        h.selected = selected;
+        h.renders = renders;
+        return false;
+    }
+    // The pixels are written by hand: not while a render of the view runs.
+    RenderHold hold(*this, false);
+    if (!hold.Held())
+        return false;
+    for (const auto& step : h.steps)
+        if (step.first == offset) {
+            if (!interactionContext->RestorePart(box, area, step.second))
+                return false;
+            ++feedbackClears;
+            if (h.edgesChecked != h.steps.size()) {
+                h.edgesChecked = h.steps.size();
+                h.band = EdgeBand(area, h.steps);
+            }
+            band = h.band;
+            return true;
+        }
+    return false;
+}
+
+void CPageView::StoreHoverStep(const ZuRect& area, double offset)
+{
+    // The steps of one round of dashes, and a few for rounding: a round
+    // is 8 steps, a ninth when rounding leaves a last offset just above 0.
+    HoverSteps& h = hoverSteps;
+    if (h.node.IsInvalid() || !(h.area == area) || h.steps.size() >= 12 ||
+        interactionContext.IsInvalid() || overlayPort.IsInvalid() || overlayPort->IsDeferred())
+        return;
+    RenderHold hold(*this, false);
+    std::vector<unsigned char> bytes;
+    if (hold.Held() && interactionContext->SavePart(box, area, bytes))
+        h.steps.emplace_back(offset, std::move(bytes));
 }
 
 void CPageView::DrawReticle(const ZuGrailPortRef& port)

@@ -464,10 +464,19 @@ void CSelectObject::GetFirstSelectedNode(CTreeNodeRef& out) const
         return;
     CTreeNodeRef parent;
     GetEditParent(parent);
-    ForEachChild(parent, [&out](const CTreeNodeRef& node, const CGraObjectRef& o) {
-        if (out.IsInvalid() && o->GetEditMode() != 0)
+    if (parent.IsInvalid())
+        return;
+    // The first one ends the walk: a selection of one among thousands of
+    // objects is asked for at every step of the hover's dashes.
+    CTreeItRef it = ZuNew<CTreeIt>(nullptr, __LINE__, kSource);
+    it->Init(parent, 1);
+    for (CTreeNodeRef node; it->Next(node), node.IsValid();) {
+        const CGraObjectRef o = DrawingObject(node);
+        if (o.IsValid() && o->GetEditMode() != 0) {
             out = node;
-    });
+            return;
+        }
+    }
 }
 
 bool CSelectObject::GroupGoIn()

@@ -20,6 +20,7 @@
 #include "si/window.h"
 #include "w32/module.h"
 #include "w32/winuser.h"
+#include "w32/x11.h"
 
 ZU_HANDLE(BoxView, ZuView)
 class BoxView : public ZuView {
@@ -76,8 +77,7 @@ public:
         told = true;
         // A round trip on the library's connection: the server has taken
         // the paint.
-        POINT p;
-        GetCursorPos(&p);
+        W32_X11Sync();
         const char* fd = std::getenv("ZUVI_BENCH_READY_FD");
         char byte = 1;
         if (fd != nullptr && ::write(std::atoi(fd), &byte, 1) != 1)

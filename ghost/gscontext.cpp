@@ -901,23 +901,98 @@ bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, c
     if (lib && device)
         lib->LockDevice(device);
     if (dx > 0 && dy > 0) {
-        if (type == GS_VIEW_MONO) {
+        // Only the columns of part go to the port: a narrow part (the
+        // edge of a frame) does not convert the whole width of the rows.
+        if (type == GS_VIEW_MONO && left < right) {
             port->SetForeColor(background);
             unsigned char row[(kMaxSide + 7) / 8 + 1];
+            const int from = left & ~7;
             for (int i = first; i < end; ++i) {
                 ConvertRow(dy - 1 - i, row, uint32_t(left), uint32_t(right));
-                port->SetBitmap(x, static_cast<double>(y) + i, dx, 1.0, row);
+                for (int b = from; b < left; ++b)
+                    row[b >> 3] |= static_cast<unsigned char>(0x80u >> (b & 7));
+                port->SetBitmap(double(x) + from, static_cast<double>(y) + i, right - from, 1.0,
+                                row + from / 8);
             }
-        } else if (type == GS_VIEW_RGB24) {
+        } else if (type == GS_VIEW_RGB24 && left < right) {
             for (int i = first; i < end; ++i) {
                 const unsigned char* row = Row24(dy - 1 - i);
                 if (row)
-                    port->SetRGBPixels(x, static_cast<double>(y) + i, dx, row);
+                    port->SetRGBPixels(double(x) + left, static_cast<double>(y) + i, right - left,
+                                       row + 3 * size_t(left));
             }
         } else if (type == GS_VIEW_RGB16_565) {
             port->QuickBlt(x, y, dx, dy, ZuObjectRef(this));
         }
     }
+    if (lib && device)
+        lib->UnlockDevice(device);
+    return true;
+}
+
+// The rows and columns of the context under part, for a copy over area.
+static bool PartInContext(int x, int y, int dx, int dy, const ZuRect& part, int& left, int& top,
+                          int& right, int& bottom)
+{
+    if (dx <= 0 || dy <= 0 || part.IsEmpty())
+        return false;
+    left = std::max(0, int(std::floor(part.X1())) - x);
+    right = std::min(dx - 1, int(std::floor(part.X2())) - x);
+    top = std::max(0, int(std::floor(part.Y1())) - y);
+    bottom = std::min(dy - 1, int(std::floor(part.Y2())) - y);
+    return left <= right && top <= bottom;
+}
+
+bool GSContext::SavePart(const ZuRect& area, const ZuRect& part, std::vector<unsigned char>& bytes)
+{
+    if (!IsDisplay())
+        return false;
+    if (installed_context == this)
+        SettleErase();
+    int x, y, dx, dy, left, top, right, bottom;
+    GetPortCopyArea(area, x, y, dx, dy);
+    if (!PartInContext(x, y, dx, dy, part, left, top, right, bottom))
+        return false;
+    const size_t span = size_t(right - left + 1) * 3;
+    bytes.resize(span * size_t(bottom - top + 1));
+    GSLib* lib = GSRetLib();
+    if (lib && device)
+        lib->LockDevice(device);
+    bool all = true;
+    for (int i = top; i <= bottom && all; ++i) {
+        const unsigned char* row = Row24(dy - 1 - i);
+        if (row)
+            std::memcpy(bytes.data() + span * size_t(i - top), row + size_t(left) * 3, span);
+        all = row != nullptr;
+    }
+    if (lib && device)
+        lib->UnlockDevice(device);
+    return all;
+}
+
+bool GSContext::RestorePart(const ZuRect& area, const ZuRect& part,
+                            const std::vector<unsigned char>& bytes)
+{
+    if (!IsDisplay())
+        return false;
+    if (installed_context == this)
+        SettleErase();
+    int x, y, dx, dy, left, top, right, bottom;
+    GetPortCopyArea(area, x, y, dx, dy);
+    if (!PartInContext(x, y, dx, dy, part, left, top, right, bottom))
+        return false;
+    const size_t span = size_t(right - left + 1) * 3;
+    if (bytes.size() != span * size_t(bottom - top + 1))
+        return false;
+    for (int i = top; i <= bottom; ++i)
+        if (Row24(dy - 1 - i) == nullptr)
+            return false;
+    GSLib* lib = GSRetLib();
+    if (lib && device)
+        lib->LockDevice(device);
+    for (int i = top; i <= bottom; ++i)
+        std::memcpy(Row24(dy - 1 - i) + size_t(left) * 3, bytes.data() + span * size_t(i - top),
+                    span);
     if (lib && device)
         lib->UnlockDevice(device);
     return true;

@@ -48,6 +48,7 @@
 #include "w32/printdlg.h"
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 ZU_HANDLE(GSContext, ZuObject)
@@ -181,6 +182,17 @@ public:
     // (a type 1 or 3 context; a type 5 context copies them all): a redraw of
     // a small area does not convert the whole image for it.
     virtual bool CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, const ZuRect& part);
+    // The context's pixels under the port's rows and columns of part, for a
+    // copy placed as CopyRectToPort places it over area, kept by hand: a
+    // drawing that comes back unchanged (the steps of a dash that marches)
+    // runs through the interpreter once, and is put back from the copy
+    // afterwards. SavePart fills the bytes (3 a pixel, rows in the port's
+    // order); RestorePart writes bytes saved so over the same part. False,
+    // and nothing done, for a context without pixels, a part outside the
+    // copy, or bytes of another size.
+    bool SavePart(const ZuRect& area, const ZuRect& part, std::vector<unsigned char>& bytes);
+    bool RestorePart(const ZuRect& area, const ZuRect& part,
+                     const std::vector<unsigned char>& bytes);
     // The whole context through the port's QuickBlt at (0, 0); false, and
     // nothing copied, for an empty port or one of a depth QuickBlt does not
     // take.

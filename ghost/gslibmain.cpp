@@ -359,6 +359,7 @@ int GSLib::Execute(const char* text, int length)
         length = 0;
     int exit_code = 0;
     caught_error = 0;
+    ++run_count;
     int r = length > 0 ? api->run_string_continue(instance, text, static_cast<unsigned>(length), 0,
                                                   &exit_code)
                        : gs_error_NeedInput;

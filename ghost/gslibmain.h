@@ -92,6 +92,9 @@ public:
     int RetDisplayHeight() const { return display_height; }
     int RetDisplayRaster() const { return display_raster; }
     unsigned RetLockCount() const { return lock_count; }
+    // How many texts were run since the start (each a call into the
+    // interpreter).
+    unsigned long RetRunCount() const { return run_count; }
 
     // Called by the display device (through the binding's callbacks).
     void NoteDisplaySize(void* device, int width, int height, int raster, unsigned char* image);
@@ -132,6 +135,7 @@ private:
     int display_height;
     int display_raster;
     unsigned lock_count;
+    unsigned long run_count = 0;
 };
 
 // The process's interpreter: made and started by the first call (null when

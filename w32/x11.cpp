@@ -671,21 +671,42 @@ public:
         XFlush(dpy);
     }
 
+    // Whether the pointer is where the server last said, in the window it
+    // said: it was inside a window of ours then, where every move of it,
+    // and every window shown or moved between it and ours, comes to us as
+    // an event (a motion, or leaving the window); none came since. A
+    // pointer at rest is then not asked for again at every step of a
+    // hover.
+    bool PointerStill()
+    {
+        return pointer_inside && pointer_events == events_taken &&
+               XEventsQueued(dpy, QueuedAfterFlush) == 0;
+    }
+
     bool CursorPos(POINT& p) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
+        if (PointerStill()) {
+            p = pointer_at;
+            return true;
+        }
         Window r, child;
         int rx, ry, wx, wy;
         unsigned mask;
+        ++pointer_queries;
+        pointer_inside = false;
         if (!XQueryPointer(dpy, root, &r, &child, &rx, &ry, &wx, &wy, &mask))
             return false;
         p = POINT{rx, ry};
+        pointer_at = p;
+        pointer_events = events_taken;
         return true;
     }
 
     void MoveCursor(int x, int y) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
+        pointer_inside = false;
         XWarpPointer(dpy, None, root, 0, 0, 0, 0, x, y);
         XFlush(dpy);
     }
@@ -703,6 +724,7 @@ public:
                 if (XPending(dpy) == 0)
                     return any;
                 XNextEvent(dpy, &e);
+                ++events_taken;
                 any = true;
                 if (Filtered(e))
                     continue;
@@ -737,16 +759,37 @@ public:
     HWND FromPoint(POINT p) override
     {
         Window w;
+        bool at_pointer;
         {
             std::lock_guard<std::recursive_mutex> guard(lock);
-            Window child = 0;
-            int x, y;
-            if (!XTranslateCoordinates(dpy, root, root, p.x, p.y, &x, &y, &child) || child == 0)
-                return nullptr;
-            w = LibraryWindowIn(child);
+            at_pointer = p.x == pointer_at.x && p.y == pointer_at.y;
+            if (at_pointer && PointerStill()) {
+                w = pointer_window;
+            } else {
+                Window child = 0;
+                int x, y;
+                ++pointer_queries;
+                if (!XTranslateCoordinates(dpy, root, root, p.x, p.y, &x, &y, &child) || child == 0)
+                    return nullptr;
+                w = LibraryWindowIn(child);
+                // The window under the pointer the server told last, as long
+                // as no event came between the two questions.
+                at_pointer = at_pointer && pointer_events == events_taken;
+            }
         }
-        if (W32_Window* own = W32_FindNative(w))
-            return own->visible && !own->minimized ? own : nullptr;
+        if (W32_Window* own = W32_FindNative(w)) {
+            const bool shown = own->visible && !own->minimized;
+            const RECT r = own->rect;
+            if (at_pointer && shown && p.x >= r.left && p.x < r.right && p.y >= r.top &&
+                p.y < r.bottom) {
+                std::lock_guard<std::recursive_mutex> guard(lock);
+                if (pointer_events == events_taken) {
+                    pointer_window = w;
+                    pointer_inside = true;
+                }
+            }
+            return shown ? own : nullptr;
+        }
         return W32_ForeignWindow(w);
     }
 
@@ -1404,7 +1447,8 @@ private:
         // An answer that came too late for an earlier request is no answer
         // to this one.
         XEvent stale;
-        while (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &stale)) {}
+        while (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &stale))
+            ++events_taken;
         XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
         XConvertSelection(dpy, atoms[A_CLIPBOARD], target, atoms[A_SELECTION], clip_window,
                           CurrentTime);
@@ -1414,6 +1458,7 @@ private:
         for (int rounds = 0; rounds < 100; ++rounds) {
             XEvent e;
             if (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &e)) {
+                ++events_taken;
                 if (e.xselection.target != target)
                     continue;
                 if (e.xselection.property == None)
@@ -1529,6 +1574,15 @@ public:
     GC gc;
     bool shm = false;
     std::recursive_mutex lock;
+    // Events taken from the server so far; the pointer as the server last
+    // told it, the events taken then, the library window under it, whether
+    // it was inside that window; how many times the server was asked.
+    unsigned long events_taken = 0;
+    POINT pointer_at{-1, -1};
+    unsigned long pointer_events = 0;
+    Window pointer_window = 0;
+    bool pointer_inside = false;
+    unsigned long pointer_queries = 0;
     // What this process offers on the clipboard, by target, and whether it
     // offered anything yet.
     std::vector<std::pair<Atom, std::string>> clip_offered;
@@ -1699,6 +1753,14 @@ Bool IsInputEvent(Display*, XEvent* e, XPointer)
 
 } // namespace
 
+unsigned long W32_X11PointerQueries()
+{
+    if (g_x11 == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    return g_x11->pointer_queries;
+}
+
 void W32_X11DiscardInput()
 {
     if (g_x11 == nullptr)
@@ -1707,5 +1769,6 @@ void W32_X11DiscardInput()
     // Everything the server sent until now is in the queue after the sync.
     XSync(g_x11->dpy, False);
     XEvent e;
-    while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr)) {}
+    while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr))
+        ++g_x11->events_taken;
 }

@@ -21,5 +21,8 @@ void W32_X11Sync();
 // program's windows and the program has not taken yet (what reached them
 // while a modal message box was up); paints and the rest stay.
 void W32_X11DiscardInput();
+// How many times the server was asked where the pointer is, or which
+// window is under a point.
+unsigned long W32_X11PointerQueries();
 
 #endif

@@ -29,6 +29,7 @@
 #include "app/selectobject.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
+#include "ghost/gslibmain.h"
 #include "si/classfactory.h"
 #include "si/time.h"
 #include "tests/app/setuptest.h"
@@ -525,4 +526,50 @@ TEST_F(LiveShellTest, AHoverStepCopiesOnlyTheFramesPixelsToTheScreen)
     EXPECT_NE(after, before) << "the dashes do not march";
     View()->RefreshInteraction();
     EXPECT_EQ(shown(), after);
+}
+
+// The dashes come back to the same places every round: after one round
+// drawn by the interpreter, the steps of the next rounds run nothing
+// through it, each shows the pixels the interpreter drew for its offset,
+// and only the bands along the frame's edges go to the screen.
+TEST_F(LiveShellTest, AHoverStepAfterTheFirstRoundRunsNoPostScript)
+{
+    const int x1 = 300, y1 = 300, x2 = 420, y2 = 390;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    Click(Window(), x1 - 100, y2 + 80);
+    ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 0);
+    Mouse((x1 + x2) / 2, (y1 + y2) / 2, 0);
+    ASSERT_TRUE(View()->RetInput().hoverNode.IsValid());
+    const ZuRect area = View()->HoverFrameArea(View()->RetInput().hoverNode);
+    auto tick = [&] {
+        W32_AdvanceTestClock(200);
+        app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+        Pump();
+    };
+    auto shown = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = int(area.Y1()); y <= int(area.Y2()); ++y)
+            for (int x = int(area.X1()); x <= int(area.X2()); ++x)
+                pixels.push_back(At(x, y));
+        return pixels;
+    };
+    std::vector<std::pair<double, std::vector<std::uint32_t>>> drawn;
+    for (int i = 0; i < 10; ++i) {
+        tick();
+        drawn.emplace_back(View()->RetInput().hoverDashOffset, shown());
+    }
+    const unsigned long runs = GSRetLib()->RetRunCount();
+    const unsigned clears = View()->RetFeedbackClearCount();
+    for (int i = 0; i < 10; ++i) {
+        const unsigned long long put = W32_HeadlessPutPixels();
+        tick();
+        EXPECT_LT(W32_HeadlessPutPixels() - put, (unsigned long long)(area.DX() * area.DY() / 2));
+        const double offset = View()->RetInput().hoverDashOffset;
+        auto same = std::find_if(drawn.begin(), drawn.end(),
+                                 [&](const auto& d) { return d.first == offset; });
+        ASSERT_NE(same, drawn.end());
+        EXPECT_EQ(shown(), same->second) << "step " << i;
+    }
+    EXPECT_EQ(GSRetLib()->RetRunCount(), runs);
+    EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 10) << "the dashes do not march";
 }

@@ -1478,6 +1478,22 @@ TEST_F(GSContextPortTest, MonoCopyPaintsTheInkInTheBackground)
     EXPECT_EQ(Pixel(q, 6, 1), 0x123456u); // past the context's width
 }
 
+// A copy of a part of the area writes the part's columns and nothing
+// beside them: a narrow part (the edge of a frame) is not a whole row.
+TEST_F(GSContextPortTest, ACopyOfAPartWritesOnlyThePartsColumns)
+{
+    for (const int type : {GS_VIEW_RGB24, GS_VIEW_MONO}) {
+        GSContextRef c = Display(24, 4, type);
+        ASSERT_TRUE(c->ExecuteText("erasepage 0 setgray 0 0 24 4 rectfill\n", 0));
+        ZuGrailPixmapRef p = Filled(24, 24, 4, 0x123456);
+        ASSERT_TRUE(c->CopyRectToPort(p, ZuRect(0, 0, 23, 3), ZuRect(11, 0, 12, 3)));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(Pixel(p, x, y), x == 11 || x == 12 ? 0u : 0x123456u)
+                    << type << " at " << x << "," << y;
+    }
+}
+
 TEST_F(GSContextPortTest, QuickCopiesGoThroughTheHook)
 {
     // 565 rows into a 16-bit port, by area and whole.

@@ -99,8 +99,7 @@ protected:
     // Makes sure the server has handled what the library sent before.
     void RoundTrip()
     {
-        POINT p;
-        GetCursorPos(&p);
+        W32_X11Sync();
         XSync(peer, False);
     }
 
@@ -580,6 +579,51 @@ TEST_F(X11Windows, TheCursorSetShowsPixelForPixelOverTheWindow)
     XFree(image);
     SetCursor(before);
     DestroyCursor(cursor);
+}
+
+// A pointer at rest inside a window of ours is asked of the server once:
+// while no event comes, asking again (the hover's step) answers the same
+// without a round trip; a move, or a window shown over the pointer, is an
+// event, and the next question goes to the server and is right.
+TEST_F(X11Windows, APointerAtRestIsNotAskedOfTheServerAgain)
+{
+    Open(0, 0, 200, 150);
+    XTestFakeMotionEvent(peer, -1, 50, 40, 0);
+    XSync(peer, False);
+    W32_X11Sync();
+    ASSERT_EQ(WaitFor(WM_MOUSEMOVE).message, UINT(WM_MOUSEMOVE));
+    POINT p{0, 0};
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(WindowFromPoint(p), window);
+    const unsigned long asked = W32_X11PointerQueries();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(GetCursorPos(&p));
+        EXPECT_EQ(p.x, 50);
+        EXPECT_EQ(p.y, 40);
+        EXPECT_EQ(WindowFromPoint(p), window);
+    }
+    EXPECT_EQ(W32_X11PointerQueries(), asked);
+
+    XTestFakeMotionEvent(peer, -1, 60, 45, 0);
+    XSync(peer, False);
+    W32_X11Sync();
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, 60);
+    EXPECT_EQ(p.y, 45);
+
+    // Another program's window mapped over the pointer.
+    EXPECT_EQ(WindowFromPoint(p), window);
+    Window other = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 40, 30, 60, 40, 0, 0, 0);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    XChangeWindowAttributes(peer, other, CWOverrideRedirect, &a);
+    XMapRaised(peer, other);
+    XSync(peer, False);
+    W32_X11Sync();
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_NE(WindowFromPoint(p), window);
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
 }
 
 TEST_F(X11Windows, WindowsOfOtherProgramsAreFoundWithTheirClassAndWords)
