@@ -33,19 +33,6 @@ protected:
         Pump();
         ZuApp::FinishEvent();
     }
-    struct Footprint {
-        unsigned handles = 0;
-        std::uint64_t bytes = 0;
-    };
-    static Footprint Now()
-    {
-        ZuObjectRef::RealiseDeletions();
-        Footprint f;
-        f.handles = ZuObjectRef::RetLiveHandleCount();
-        for (ZuMemZone* zone : {Zuvi_data_zone, Zuvi_app_zone, Zuvi_temp_zone, Zuvi_iface_zone})
-            f.bytes += zone->RetTotalBytes() - zone->RetFreeBytes();
-        return f;
-    }
     CTreeNodeRef Layer() const
     {
         CTreeNodeRef layer;
@@ -136,12 +123,12 @@ TEST_F(DocumentCloseTest, ClosingGivesBackWhatTheDrawingHeld)
         Draw(10);
         Edit(false);
         c.close();
-        const Footprint empty = Now();
+        const ShellFootprint empty = ShellFootprint::Now();
         Draw(600);
         Edit(true);
-        const Footprint full = Now();
+        const ShellFootprint full = ShellFootprint::Now();
         c.close();
-        const Footprint closed = Now();
+        const ShellFootprint closed = ShellFootprint::Now();
         ASSERT_GT(full.handles, empty.handles + 6000);
         EXPECT_EQ(closed.handles, empty.handles)
             << "empty " << empty.handles << ", full " << full.handles;

@@ -31,20 +31,6 @@ protected:
         app->FireAsyncEvents();
         Pump();
     }
-    // The live handles and the bytes in use in the standard zones.
-    struct Footprint {
-        unsigned handles = 0;
-        std::uint64_t bytes = 0;
-    };
-    static Footprint Now()
-    {
-        ZuObjectRef::RealiseDeletions();
-        Footprint f;
-        f.handles = ZuObjectRef::RetLiveHandleCount();
-        for (ZuMemZone* zone : {Zuvi_data_zone, Zuvi_app_zone, Zuvi_temp_zone, Zuvi_iface_zone})
-            f.bytes += zone->RetTotalBytes() - zone->RetFreeBytes();
-        return f;
-    }
     static void Type(const char* text)
     {
         for (const char* p = text; *p != '\0'; ++p) {
@@ -108,11 +94,11 @@ TEST_F(RepeatedCommandsTest, EachCycleAfterTheFirstLeavesTheLiveHandlesWhereTheF
         SCOPED_TRACE(c.what);
         c.cycle();
         ASSERT_TRUE(c.done());
-        const Footprint first = Now();
+        const ShellFootprint first = ShellFootprint::Now();
         for (int i = 0; i < 50; ++i)
             c.cycle();
         ASSERT_TRUE(c.done());
-        const Footprint last = Now();
+        const ShellFootprint last = ShellFootprint::Now();
         EXPECT_EQ(last.handles, first.handles);
     }
 }

@@ -28,6 +28,22 @@
 #include "w32/headless.h"
 #include "w32/systime.h"
 
+// The live handles and the bytes in use in the standard zones, for tests of
+// what a command leaves behind.
+struct ShellFootprint {
+    unsigned handles = 0;
+    std::uint64_t bytes = 0;
+    static ShellFootprint Now()
+    {
+        ZuObjectRef::RealiseDeletions();
+        ShellFootprint f;
+        f.handles = ZuObjectRef::RetLiveHandleCount();
+        for (ZuMemZone* zone : {Zuvi_data_zone, Zuvi_app_zone, Zuvi_temp_zone, Zuvi_iface_zone})
+            f.bytes += zone->RetTotalBytes() - zone->RetFreeBytes();
+        return f;
+    }
+};
+
 class ShellTest : public LookTest {
 protected:
     void SetUp() override
