@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,29 +18,59 @@
 
 // Bytes in memory as a stream: what is written is appended, and reading
 // gives the bytes from the first on. A save gathers its archive in one, to
-// read it back before any of it goes to the file.
+// read it back before any of it goes to the file. The bytes lie in one
+// block of the C heap that grows by doubling: a big block grows where it
+// is mapped, without a copy, and nothing is cleared before it is written.
 ZU_HANDLE(CMemoryStream, ZuStream)
 class CMemoryStream : public ZuStream {
     ZU_CLASS(CMemoryStream, ZuStream)
 public:
     CMemoryStream() {}
+    ~CMemoryStream() override { std::free(block); }
     unsigned Write(const void* data, unsigned size) override
     {
-        const unsigned char* const from = static_cast<const unsigned char*>(data);
-        bytes.insert(bytes.end(), from, from + size);
+        Reserve(size);
+        if (size != 0)
+            std::memcpy(block + length, data, size);
+        length += size;
         return size;
     }
     unsigned Read(void* data, unsigned size) override
     {
-        const std::size_t n = std::min<std::size_t>(size, bytes.size() - read);
+        const std::size_t n = std::min<std::size_t>(size, length - read);
         if (n)
-            std::memcpy(data, bytes.data() + read, n);
+            std::memcpy(data, block + read, n);
         read += n;
         return unsigned(n);
     }
     bool Sync() override { return true; }
-    std::vector<unsigned char> bytes;
+    // Room for `more` bytes after those written; std::bad_alloc when the
+    // memory is not there.
+    void Reserve(std::size_t more)
+    {
+        if (capacity - length >= more)
+            return;
+        std::size_t grown = std::max<std::size_t>(capacity * 2, 64 * 1024);
+        while (grown - length < more)
+            grown *= 2;
+        void* const moved = std::realloc(block, grown);
+        if (moved == nullptr)
+            throw std::bad_alloc();
+        block = static_cast<unsigned char*>(moved);
+        capacity = grown;
+    }
+    // The bytes written; the room after them, up to the capacity, may be
+    // filled in place and then counted with SetLength.
+    unsigned char* Bytes() const { return block; }
+    std::size_t Length() const { return length; }
+    std::size_t Capacity() const { return capacity; }
+    void SetLength(std::size_t n) { length = n; }
     std::size_t read = 0;
+
+private:
+    unsigned char* block = nullptr;
+    std::size_t length = 0;
+    std::size_t capacity = 0;
 };
 ZU_CLASS_END(CMemoryStream)
 ZU_IMPLEMENT_CLASS(CMemoryStream, "app/docfile", ZU_CLASS_PLAIN)
@@ -68,20 +99,59 @@ public:
     void SetInputInPlace(const CMemoryStreamRef& in)
     {
         SetInput(in);
-        SetInputWindow(in->bytes.data() + in->read, in->bytes.size() - in->read);
-        in->read = in->bytes.size();
+        SetInputWindow(in->Bytes() + in->read, in->Length() - in->read);
+        in->read = in->Length();
         in_place = true;
+    }
+    // Writes the archive into `out`: the storage puts its items straight
+    // into the room after the bytes written, as it does over a file, and
+    // the stream is called only when an item does not fit.
+    void SetOutputInPlace(const CMemoryStreamRef& out)
+    {
+        SetOutput(out);
+        gathered = out.RetRawObject() != nullptr ? static_cast<CMemoryStream*>(out.RetRawObject())
+                                                 : nullptr;
+        LendGathered();
+    }
+    void StoreData(const void* data, unsigned int size) override
+    {
+        if (gathered == nullptr) {
+            ZuArchive::StoreData(data, size);
+            return;
+        }
+        SettleGathered();
+        gathered->Write(data, size);
+        LendGathered();
     }
     void Reset() override
     {
         if (in_place)
             SetInputWindow(nullptr, 0);
         in_place = false;
+        SettleGathered();
+        gathered = nullptr;
         ZuArchive::Reset();
     }
 
 private:
+    // The room after the bytes written, lent to the storage; what it put
+    // there counted.
+    void LendGathered()
+    {
+        gathered->Reserve(1);
+        SetOutputWindow(gathered->Bytes() + gathered->Length(),
+                        gathered->Capacity() - gathered->Length());
+    }
+    void SettleGathered()
+    {
+        if (gathered == nullptr)
+            return;
+        gathered->SetLength(std::size_t(RetOutputWindow() - gathered->Bytes()));
+        SetOutputWindow(nullptr, 0);
+    }
+
     bool in_place = false;
+    CMemoryStream* gathered = nullptr;
 };
 ZU_CLASS_END(CFileArchive)
 ZU_IMPLEMENT_CLASS(CFileArchive, "app/docfile", ZU_CLASS_PLAIN)
@@ -173,14 +243,14 @@ bool WriteArchiveFile(
     } catch (const ZuExcStream&) {
         return false;
     }
-    const ZuArchiveRef archive = ZuNew<ZuArchive>();
+    const CFileArchiveRef archive = ZuNew<CFileArchive>();
     try {
         if (read_back) {
             // The archive is gathered and read back whole, as an opening
             // reads its file, before any of it goes to the file: a file the
             // program could not open again is no save, whatever refuses it.
             const CMemoryStreamRef gathered = ZuNew<CMemoryStream>();
-            archive->SetOutput(gathered);
+            archive->SetOutputInPlace(gathered);
             body(archive);
             archive->Reset();
             if (!ReadBack(gathered, read_back)) {
@@ -188,10 +258,10 @@ bool WriteArchiveFile(
                 not_read_back = true;
                 return false;
             }
-            for (std::size_t at = 0; at < gathered->bytes.size();) {
+            for (std::size_t at = 0; at < gathered->Length();) {
                 const unsigned piece =
-                    unsigned(std::min<std::size_t>(gathered->bytes.size() - at, 1u << 30));
-                out->Write(gathered->bytes.data() + at, piece);
+                    unsigned(std::min<std::size_t>(gathered->Length() - at, 1u << 30));
+                out->Write(gathered->Bytes() + at, piece);
                 at += piece;
             }
         } else {

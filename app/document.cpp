@@ -7,6 +7,7 @@
 #include "app/ichangeunit.h"
 #include "si/classfactory.h"
 #include "si/error.h"
+#include "si/globallock.h"
 #include "si/objectref.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
@@ -112,30 +113,101 @@ void CDocument::SetUnit(int slot, int code)
 
 void CDocument::NotifyChangeUnit(int unit)
 {
-    ZuObjectStatusBit bit;
-    if (!ZuObject::MarkAndSweepBegin(bit))
+    IChangeUnit::NotifyAll(unit);
+}
+
+// ---------------------------------------------------------------- followers
+
+namespace {
+
+// The followers, newest first; the global lock guards it, as it guards the
+// handles.
+IChangeUnit* roster_head = nullptr;
+unsigned last_looked_at = 0;
+
+} // namespace
+
+IChangeUnit::IChangeUnit()
+{
+    Enrol();
+}
+
+IChangeUnit::IChangeUnit(const IChangeUnit&)
+{
+    Enrol();
+}
+
+void IChangeUnit::Enrol()
+{
+    // A class's census builds instances only to find their handles, in
+    // memory freed right after without their destructors: no follower.
+    if (ZuObjectRef::report_creation)
         return;
-    // The followers are gathered first, each once, and called after the
-    // walk: a call may make or drop handles, which the walk follows.
-    std::vector<ZuObjectRef> followers;
-    // The objects marked, to clear their marks without a second walk over
-    // every handle (a big drawing's objects hold most of them).
-    std::vector<const ZuObject*> marked;
-    for (ZuObjectRef* h = ZuObjectRef::g_head; h != nullptr; h = h->RetGlobalNext()) {
-        ZuObject* o = h->Resolve();
-        if (o == nullptr || o->MarkAndSweepSet(bit))
-            continue;
-        marked.push_back(o);
-        if (o->SupportsInterface(&IChangeUnit::interface))
-            followers.push_back(ZuObjectRef(o));
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (roster_head == nullptr)
+        ZuObjectRef::WatchMemoryGoing(&IChangeUnit::DropInside);
+    roster_next = roster_head;
+    if (roster_head != nullptr)
+        roster_head->roster_prev = this;
+    roster_head = this;
+}
+
+IChangeUnit::~IChangeUnit()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (roster_prev != nullptr)
+        roster_prev->roster_next = roster_next;
+    else if (roster_head == this)
+        roster_head = roster_next;
+    if (roster_next != nullptr)
+        roster_next->roster_prev = roster_prev;
+    roster_prev = roster_next = nullptr;
+}
+
+void IChangeUnit::DropInside(const char* low, const char* high)
+{
+    // The memory goes without destructors: its followers leave the roster
+    // before anything reads them again.
+    IChangeUnit* f = roster_head;
+    while (f != nullptr) {
+        IChangeUnit* const following = f->roster_next;
+        const char* const at = reinterpret_cast<const char*>(f);
+        if (at >= low && at <= high)
+            f->~IChangeUnit();
+        f = following;
     }
-    for (const ZuObject* o : marked)
-        o->MarkAndSweepClear(bit);
-    ZuObject::MarkAndSweepEnd(bit);
+}
+
+void IChangeUnit::NotifyAll(int unit)
+{
+    // A call may make or drop followers: they are gathered first, each
+    // held, and called after.
+    std::vector<ZuObjectRef> followers;
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+        unsigned looked_at = 0;
+        for (IChangeUnit* f = roster_head; f != nullptr; f = f->roster_next) {
+            ++looked_at;
+            ZuObject* const o = f->RetSelfAsObject();
+            // Live objects are those a handle holds: an object not yet
+            // taken by any, or given up and waiting for its deletion, is
+            // no follower.
+            const unsigned count = o != nullptr ? ZuObject::RetRawRefCount(o) : 0;
+            if (count == 0 || count == 0x80000000u)
+                continue;
+            followers.push_back(ZuObjectRef(o));
+        }
+        last_looked_at = looked_at;
+    }
     for (const ZuObjectRef& o : followers)
         if (o.IsValid())
             static_cast<IChangeUnit*>(o->CastToInterface(&IChangeUnit::interface))
                 ->ChangeUnit(unit);
+}
+
+unsigned IChangeUnit::RetLastLookedAt()
+{
+    return last_looked_at;
 }
 
 // ---------------------------------------------------------------- guides

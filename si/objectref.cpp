@@ -16,6 +16,14 @@ const char kFile[] = "si/objectref";
 const unsigned QUEUED = 0x80000000u;
 
 unsigned live_handles = 0;
+ZuObjectRef::MemoryGoingFn memory_watchers[4] = {};
+
+void TellMemoryGoing(const char* low, const char* high)
+{
+    for (ZuObjectRef::MemoryGoingFn watcher : memory_watchers)
+        if (watcher != nullptr)
+            watcher(low, high);
+}
 unsigned long releases = 0;
 Zuvi_DeleteInfo* delete_head = nullptr;
 Zuvi_DeleteInfo* delete_tail = nullptr;
@@ -420,6 +428,7 @@ const void* HookHandleOwner(const void* object, long i)
 
 void HookKillRefFrom(const char* low, const char* high)
 {
+    TellMemoryGoing(low, high);
     ZuObjectRef* h = ZuObjectRef::g_head;
     while (h) {
         ZuObjectRef* following = h->RetGlobalNext();
@@ -490,6 +499,8 @@ void HookKillRefsInRanges(const ZuMemZone::Range* ranges, size_t count)
 void Zuvi_HandleCut::InRanges(const ZuMemZone::Range* ranges, size_t count)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    for (size_t i = 0; i < count; ++i)
+        TellMemoryGoing(ranges[i].low, ranges[i].high);
     RangeFinder handles(ranges, count);
     RangeFinder objects(ranges, count);
     // The system zone's memory goes only when every zone goes, and the
@@ -547,6 +558,20 @@ struct HookInstaller {
 } hook_installer;
 
 } // namespace
+
+void ZuObjectRef::WatchMemoryGoing(MemoryGoingFn watcher)
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    for (MemoryGoingFn& place : memory_watchers)
+        if (place == watcher)
+            return;
+    for (MemoryGoingFn& place : memory_watchers)
+        if (place == nullptr) {
+            place = watcher;
+            return;
+        }
+    ZU_ABORT("Too many watchers of memory going");
+}
 
 const ZuObjectRef* ZuObjectRef::FirstHandleOf(const ZuObject* obj)
 {

@@ -82,6 +82,13 @@ public:
     void CutAll();
     // Empties the global list of live handles (last step of shut-down).
     static void ForgetAllHandles();
+    // Told of memory that goes without its objects' destructors (a zone
+    // destroyed), each range with its low and high bytes inside, before it
+    // goes and while the handles into it are cut: a list that keeps plain
+    // pointers to objects drops those inside. At most four watchers; the
+    // same one twice is kept once.
+    typedef void (*MemoryGoingFn)(const char* low, const char* high);
+    static void WatchMemoryGoing(MemoryGoingFn watcher);
     // The handles of an object, newest first.
     static const ZuObjectRef* FirstHandleOf(const ZuObject* obj);
     static const ZuObjectRef* NextHandleOf(const ZuObjectRef* handle);
