@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "si/archive.h"
+#include "sd/win32/sd_system.h"
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/except.h"
@@ -227,6 +228,30 @@ bool ReadBack(const CMemoryStreamRef& gathered,
     return read;
 }
 
+// The gathered archive written to the file and synced, away from the
+// objects: only the stream and the bytes are touched.
+struct WriteJob {
+    ZuFileWrite* out = nullptr;
+    const unsigned char* bytes = nullptr;
+    std::size_t length = 0;
+    bool written = false;
+};
+
+void WriteGathered(void* arg)
+{
+    WriteJob& job = *static_cast<WriteJob*>(arg);
+    try {
+        for (std::size_t at = 0; at < job.length;) {
+            const unsigned piece = unsigned(std::min<std::size_t>(job.length - at, 1u << 30));
+            job.out->Write(job.bytes + at, piece);
+            at += piece;
+        }
+        job.out->Sync();
+        job.written = true;
+    } catch (const ZuExcStream&) {
+    } catch (const std::bad_alloc&) {}
+}
+
 } // namespace
 
 bool WriteArchiveFile(
@@ -253,17 +278,33 @@ bool WriteArchiveFile(
             archive->SetOutputInPlace(gathered);
             body(archive);
             archive->Reset();
-            if (!ReadBack(gathered, read_back)) {
+            // The bytes go to the temporary file, and to the disk, on a
+            // thread of their own while they are read back: the name is
+            // given the file only when both went well, and the temporary
+            // file goes otherwise.
+            WriteJob job;
+            job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
+                                                    : nullptr;
+            job.bytes = gathered->Bytes();
+            job.length = gathered->Length();
+            Zuvi_ThreadJob writing;
+            if (!writing.Start(&WriteGathered, &job))
+                WriteGathered(&job);
+            bool read = false;
+            try {
+                read = ReadBack(gathered, read_back);
+            } catch (...) {
+                writing.Wait();
+                throw;
+            }
+            writing.Wait();
+            if (!read) {
                 out->Abandon();
                 not_read_back = true;
                 return false;
             }
-            for (std::size_t at = 0; at < gathered->Length();) {
-                const unsigned piece =
-                    unsigned(std::min<std::size_t>(gathered->Length() - at, 1u << 30));
-                out->Write(gathered->Bytes() + at, piece);
-                at += piece;
-            }
+            if (!job.written)
+                throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED);
         } else {
             archive->SetOutput(out);
             body(archive);

@@ -1989,56 +1989,6 @@ const ZuStorageRef& operator<<(const ZuStorageRef& s, const ZuAtomRef& atom)
     Zuvi_StorageOf(s)->StoreAtom(atom);
     return s;
 }
-const ZuStorageRef& operator<<(const ZuStorageRef& s, bool value)
-{
-    Zuvi_StorageOf(s)->StoreBool(value);
-    return s;
-}
-
-#define ZUVI_STORE_CARD(T)                                         \
-    const ZuStorageRef& operator<<(const ZuStorageRef& s, T value) \
-    {                                                              \
-        Zuvi_StorageOf(s)->StoreCard(std::uint64_t(value));        \
-        return s;                                                  \
-    }
-#define ZUVI_STORE_INT(T)                                          \
-    const ZuStorageRef& operator<<(const ZuStorageRef& s, T value) \
-    {                                                              \
-        Zuvi_StorageOf(s)->StoreInt(std::int64_t(value));          \
-        return s;                                                  \
-    }
-ZUVI_STORE_CARD(unsigned char)
-ZUVI_STORE_CARD(unsigned short)
-ZUVI_STORE_CARD(unsigned int)
-ZUVI_STORE_CARD(unsigned long)
-ZUVI_STORE_CARD(unsigned long long)
-ZUVI_STORE_INT(signed char)
-ZUVI_STORE_INT(short)
-ZUVI_STORE_INT(int)
-ZUVI_STORE_INT(long)
-ZUVI_STORE_INT(long long)
-#undef ZUVI_STORE_CARD
-#undef ZUVI_STORE_INT
-
-const ZuStorageRef& operator<<(const ZuStorageRef& s, double value)
-{
-    Zuvi_StorageOf(s)->StoreReal(value);
-    return s;
-}
-
-const ZuStorageRef& operator<<(const ZuStorageRef& s, const ZuStorageSync& record)
-{
-    ZuStorage* storage = Zuvi_StorageOf(s);
-    if (&record == &ZuStorageSync::mark)
-        storage->StoreSyncMark();
-    else if (&record == &ZuStorageSync::begin || &record == &ZuStorageSync::repeat)
-        storage->StoreBlockBegin();
-    else if (&record == &ZuStorageSync::end || &record == &ZuStorageSync::end_repeat)
-        storage->StoreBlockEnd();
-    else
-        storage->StoreSyncType(const_cast<ZuStorageSync&>(record));
-    return s;
-}
 
 const ZuStorageRef& operator>>(const ZuStorageRef& s, ZuObjectRef& object)
 {

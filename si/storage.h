@@ -217,19 +217,6 @@ ZU_CLASS_END(ZuStorage)
 const ZuStorageRef& operator<<(const ZuStorageRef& s, ZuObject* object);
 const ZuStorageRef& operator<<(const ZuStorageRef& s, const ZuObjectRef& object);
 const ZuStorageRef& operator<<(const ZuStorageRef& s, const ZuAtomRef& atom);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, bool value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, unsigned char value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, unsigned short value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, unsigned int value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, unsigned long value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, unsigned long long value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, signed char value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, short value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, int value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, long value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, long long value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, double value);
-const ZuStorageRef& operator<<(const ZuStorageRef& s, const ZuStorageSync& record);
 // A rectangle is four reals x1, y1, x2, y2; an empty one is four zeros, and
 // four zeros read back as an empty rectangle.
 const ZuStorageRef& operator<<(const ZuStorageRef& s, const ZuRect& rect);
@@ -275,6 +262,49 @@ ZUVI_RESTORE_SCALAR(int, RestoreInt, std::int64_t)
 ZUVI_RESTORE_SCALAR(long, RestoreInt, std::int64_t)
 ZUVI_RESTORE_SCALAR(long long, RestoreInt, std::int64_t)
 #undef ZUVI_RESTORE_SCALAR
+
+// Written once an item too, on the path a save waits for.
+inline const ZuStorageRef& operator<<(const ZuStorageRef& s, bool value)
+{
+    Zuvi_StorageOf(s)->StoreBool(value);
+    return s;
+}
+inline const ZuStorageRef& operator<<(const ZuStorageRef& s, double value)
+{
+    Zuvi_StorageOf(s)->StoreReal(value);
+    return s;
+}
+#define ZUVI_STORE_SCALAR(T, Store, W)                                    \
+    inline const ZuStorageRef& operator<<(const ZuStorageRef& s, T value) \
+    {                                                                     \
+        Zuvi_StorageOf(s)->Store(W(value));                               \
+        return s;                                                         \
+    }
+ZUVI_STORE_SCALAR(unsigned char, StoreCard, std::uint64_t)
+ZUVI_STORE_SCALAR(unsigned short, StoreCard, std::uint64_t)
+ZUVI_STORE_SCALAR(unsigned int, StoreCard, std::uint64_t)
+ZUVI_STORE_SCALAR(unsigned long, StoreCard, std::uint64_t)
+ZUVI_STORE_SCALAR(unsigned long long, StoreCard, std::uint64_t)
+ZUVI_STORE_SCALAR(signed char, StoreInt, std::int64_t)
+ZUVI_STORE_SCALAR(short, StoreInt, std::int64_t)
+ZUVI_STORE_SCALAR(int, StoreInt, std::int64_t)
+ZUVI_STORE_SCALAR(long, StoreInt, std::int64_t)
+ZUVI_STORE_SCALAR(long long, StoreInt, std::int64_t)
+#undef ZUVI_STORE_SCALAR
+
+inline const ZuStorageRef& operator<<(const ZuStorageRef& s, const ZuStorageSync& record)
+{
+    ZuStorage* const storage = Zuvi_StorageOf(s);
+    if (&record == &ZuStorageSync::mark)
+        storage->StoreSyncMark();
+    else if (&record == &ZuStorageSync::begin || &record == &ZuStorageSync::repeat)
+        storage->StoreBlockBegin();
+    else if (&record == &ZuStorageSync::end || &record == &ZuStorageSync::end_repeat)
+        storage->StoreBlockEnd();
+    else
+        storage->StoreSyncType(const_cast<ZuStorageSync&>(record));
+    return s;
+}
 
 inline const ZuStorageRef& operator>>(const ZuStorageRef& s, const ZuStorageSync& record)
 {

@@ -128,7 +128,9 @@ void Zuvi_StorageFormat::StoreReal(double x)
         StoreTag(TYP_REAL_ONE);
     } else if (x == -1.0) {
         StoreTag(TYP_REAL_MINUS_ONE);
-    } else if (std::fmod(x, 1.0) == 0.0 && std::fabs(x) < 2147483647.0) {
+    } else if (std::fabs(x) < 2147483647.0 && x == std::trunc(x)) {
+        // A whole number within the int range (as a remainder of zero by
+        // 1.0 would say, without the division).
         StoreTag(TYP_REAL_INT);
         StoreInt(std::int32_t(x));
     } else {
