@@ -52,72 +52,112 @@ void Zuvi_StorageFormat::StoreBool(bool value)
     StoreTag(value ? TYP_TRUE : TYP_FALSE);
 }
 
-void Zuvi_StorageFormat::StoreInt(std::int64_t value)
+namespace {
+
+// The items' bytes, put at `out`; their count. Only the low 32 bits of a
+// number travel.
+unsigned EncodeInt(std::int32_t v, unsigned char* out)
 {
-    // Only the low 32 bits travel.
-    std::int32_t const v = std::int32_t(std::uint32_t(std::uint64_t(value)));
-    unsigned char out[5];
-    unsigned n;
     if (v == 0) {
-        out[0] = TYP_INT_ZERO;
-        n = 1;
-    } else if (v >= 1 && v <= 255) {
-        out[0] = TYP_INT8_POS;
+        out[0] = Zuvi_StorageFormat::TYP_INT_ZERO;
+        return 1;
+    }
+    if (v >= 1 && v <= 255) {
+        out[0] = Zuvi_StorageFormat::TYP_INT8_POS;
         out[1] = (unsigned char)v;
-        n = 2;
-    } else if (v >= -128 && v <= -1) {
-        out[0] = TYP_INT8_NEG;
+        return 2;
+    }
+    if (v >= -128 && v <= -1) {
+        out[0] = Zuvi_StorageFormat::TYP_INT8_NEG;
         out[1] = (unsigned char)(v & 0xFF);
-        n = 2;
-    } else if (v >= 256 && v <= 65535) {
-        out[0] = TYP_INT16_POS;
+        return 2;
+    }
+    if (v >= 256 && v <= 65535) {
+        out[0] = Zuvi_StorageFormat::TYP_INT16_POS;
         out[1] = (unsigned char)(v >> 8);
         out[2] = (unsigned char)v;
-        n = 3;
-    } else if (v >= -32768 && v <= -129) {
-        std::uint32_t const u = std::uint32_t(v);
-        out[0] = TYP_INT16_NEG;
+        return 3;
+    }
+    std::uint32_t const u = std::uint32_t(v);
+    if (v >= -32768 && v <= -129) {
+        out[0] = Zuvi_StorageFormat::TYP_INT16_NEG;
         out[1] = (unsigned char)(u >> 8);
         out[2] = (unsigned char)u;
-        n = 3;
-    } else {
-        std::uint32_t const u = std::uint32_t(v);
-        out[0] = TYP_INT32;
-        out[1] = (unsigned char)(u >> 24);
-        out[2] = (unsigned char)(u >> 16);
-        out[3] = (unsigned char)(u >> 8);
-        out[4] = (unsigned char)u;
-        n = 5;
+        return 3;
     }
-    WriteBytes(out, n);
+    out[0] = Zuvi_StorageFormat::TYP_INT32;
+    out[1] = (unsigned char)(u >> 24);
+    out[2] = (unsigned char)(u >> 16);
+    out[3] = (unsigned char)(u >> 8);
+    out[4] = (unsigned char)u;
+    return 5;
+}
+
+unsigned EncodeCard(std::uint32_t v, unsigned char* out)
+{
+    if (v == 0) {
+        out[0] = Zuvi_StorageFormat::TYP_CARD_ZERO;
+        return 1;
+    }
+    if (v < 256) {
+        out[0] = Zuvi_StorageFormat::TYP_INT8_POS;
+        out[1] = (unsigned char)v;
+        return 2;
+    }
+    if (v < 65536) {
+        out[0] = Zuvi_StorageFormat::TYP_INT16_POS;
+        out[1] = (unsigned char)(v >> 8);
+        out[2] = (unsigned char)v;
+        return 3;
+    }
+    out[0] = Zuvi_StorageFormat::TYP_CARD32;
+    out[1] = (unsigned char)(v >> 24);
+    out[2] = (unsigned char)(v >> 16);
+    out[3] = (unsigned char)(v >> 8);
+    out[4] = (unsigned char)v;
+    return 5;
+}
+
+// A real that is not a whole number: its tag, the 0x00 byte and the three
+// words of its exported form as cards (at most 17 bytes).
+unsigned EncodeRealWords(double x, unsigned char* out)
+{
+    unsigned int w0;
+    unsigned int w[2];
+    Zuvi_ExportDouble(x, w0, w);
+    out[0] = Zuvi_StorageFormat::TYP_REAL;
+    out[1] = 0x00;
+    unsigned n = 2;
+    n += EncodeCard(w0, out + n);
+    n += EncodeCard(w[0], out + n);
+    n += EncodeCard(w[1], out + n);
+    return n;
+}
+
+} // namespace
+
+// Each item is made in the writer's room when the longest it can be fits
+// there, else in a buffer of its own: the same bytes either way.
+void Zuvi_StorageFormat::StoreInt(std::int64_t value)
+{
+    std::int32_t const v = std::int32_t(std::uint32_t(std::uint64_t(value)));
+    if (out_end - out_next >= 5) {
+        out_next += EncodeInt(v, out_next);
+        return;
+    }
+    unsigned char out[5];
+    WriteBytes(out, EncodeInt(v, out));
 }
 
 void Zuvi_StorageFormat::StoreCard(std::uint64_t value)
 {
     std::uint32_t const v = std::uint32_t(value);
-    unsigned char out[5];
-    unsigned n;
-    if (v == 0) {
-        out[0] = TYP_CARD_ZERO;
-        n = 1;
-    } else if (v < 256) {
-        out[0] = TYP_INT8_POS;
-        out[1] = (unsigned char)v;
-        n = 2;
-    } else if (v < 65536) {
-        out[0] = TYP_INT16_POS;
-        out[1] = (unsigned char)(v >> 8);
-        out[2] = (unsigned char)v;
-        n = 3;
-    } else {
-        out[0] = TYP_CARD32;
-        out[1] = (unsigned char)(v >> 24);
-        out[2] = (unsigned char)(v >> 16);
-        out[3] = (unsigned char)(v >> 8);
-        out[4] = (unsigned char)v;
-        n = 5;
+    if (out_end - out_next >= 5) {
+        out_next += EncodeCard(v, out_next);
+        return;
     }
-    WriteBytes(out, n);
+    unsigned char out[5];
+    WriteBytes(out, EncodeCard(v, out));
 }
 
 void Zuvi_StorageFormat::StoreReal(double x)
@@ -133,15 +173,11 @@ void Zuvi_StorageFormat::StoreReal(double x)
         // 1.0 would say, without the division).
         StoreTag(TYP_REAL_INT);
         StoreInt(std::int32_t(x));
+    } else if (out_end - out_next >= 17) {
+        out_next += EncodeRealWords(x, out_next);
     } else {
-        unsigned int w0;
-        unsigned int w[2];
-        Zuvi_ExportDouble(x, w0, w);
-        const unsigned char head[2] = {TYP_REAL, 0x00};
-        WriteBytes(head, 2);
-        StoreCard(w0);
-        StoreCard(w[0]);
-        StoreCard(w[1]);
+        unsigned char out[17];
+        WriteBytes(out, EncodeRealWords(x, out));
     }
 }
 
@@ -241,6 +277,14 @@ unsigned char Zuvi_StorageFormat::PeekTagRaw()
 
 std::uint64_t Zuvi_StorageFormat::RestoreBigEndian(unsigned bytes)
 {
+    if (push_size == 0 && std::size_t(in_end - in_next) >= bytes) {
+        // Mostly the bytes are in place.
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < bytes; i++)
+            v = (v << 8) | in_next[i];
+        in_next += bytes;
+        return v;
+    }
     unsigned char in[8];
     PopAndRestoreData(in, bytes);
     std::uint64_t v = 0;

@@ -24,6 +24,7 @@
 #include "app/treeit.h"
 #include "si/classfactory.h"
 #include "si/except.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/objmodel.h"
@@ -255,6 +256,44 @@ TEST_F(CDocumentTest, UnitsAndTheirNotification)
     EXPECT_EQ(std::vector<int>({24}), other->calls);
     doc->NotifyChangeUnit(30);
     EXPECT_EQ(std::vector<int>({24, 30}), b->calls);
+}
+
+// The followers that the notification reaches, table by table: those a
+// handle holds, not one given up and waiting for its deletion, nor one
+// whose zone was destroyed (its memory gone without its destructor); and
+// a big drawing's other objects are not looked at.
+TEST_F(CDocumentTest, TheNotificationReachesTheLiveFollowersOnly)
+{
+    CDocumentRef doc = NewDocument();
+    UnitFollowerRef held = Make<UnitFollowerRef>();
+    UnitFollowerRef given_up = Make<UnitFollowerRef>();
+    UnitFollower* const given_up_raw = static_cast<UnitFollower*>(given_up.RetRawObject());
+    void* memory = Zuvi_sys_zone->Alloc(sizeof(ZuMemZone), "ZuMemZone", __LINE__, ZU_SRC_FILE);
+    ZuMemZone* zone = new (memory) ZuMemZone;
+    ASSERT_TRUE(zone->Initialise("Followers"));
+    UnitFollowerRef doomed = static_cast<UnitFollower*>(
+        ZuClassFactory::New(UnitFollowerRef::RetRuntime(), zone, __LINE__, ZU_SRC_FILE));
+    ASSERT_TRUE(doomed.IsValid());
+    doc->NotifyChangeUnit(24);
+    const unsigned looked_at = IChangeUnit::RetLastLookedAt();
+    EXPECT_EQ(std::vector<int>({24}), given_up_raw->calls);
+    EXPECT_EQ(std::vector<int>({24}), doomed->calls);
+
+    // Given up: its handles are let go, its deletion waits for the loop.
+    given_up_raw->MarkAsDead();
+    // The zone goes with the follower in it: no destructor runs.
+    zone->~ZuMemZone();
+    Zuvi_sys_zone->Free(zone, __LINE__, ZU_SRC_FILE);
+    EXPECT_FALSE(doomed.IsValid());
+    // Many other objects alive, as in a big drawing.
+    std::vector<ZuStringRef> others;
+    for (int i = 0; i < 5000; ++i)
+        others.push_back(ZuStringRef("an object that follows nothing"));
+    doc->NotifyChangeUnit(30);
+    EXPECT_EQ(std::vector<int>({24, 30}), held->calls);
+    EXPECT_EQ(std::vector<int>({24}), given_up_raw->calls);
+    EXPECT_EQ(looked_at - 1, IChangeUnit::RetLastLookedAt());
+    ZuObjectRef::RealiseDeletions();
 }
 
 TEST_F(CDocumentTest, SampleFileNames)
