@@ -44,6 +44,20 @@ ZU_CLASS_END(UnitFollower)
 ZU_IMPLEMENT_CLASS(UnitFollower, "tests/app/document_test", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_INTERFACE(UnitFollower, IChangeUnit)
 
+// One that keeps nothing on the heap: its memory may go without its
+// destructor.
+ZU_HANDLE(PlainFollower, ZuObject)
+class PlainFollower : public ZuObject, public IChangeUnit {
+    ZU_CLASS(PlainFollower, ZuObject)
+public:
+    PlainFollower() {}
+    void ChangeUnit(int unit) override { last = unit; }
+    int last = 0;
+};
+ZU_CLASS_END(PlainFollower)
+ZU_IMPLEMENT_CLASS(PlainFollower, "tests/app/document_test", ZU_CLASS_PLAIN)
+ZU_IMPLEMENT_INTERFACE(PlainFollower, IChangeUnit)
+
 // An object the storage writes without a word and refuses to read back:
 // its class cannot be stored. Planted in a document, it makes a file that
 // no opening reads.
@@ -271,13 +285,13 @@ TEST_F(CDocumentTest, TheNotificationReachesTheLiveFollowersOnly)
     void* memory = Zuvi_sys_zone->Alloc(sizeof(ZuMemZone), "ZuMemZone", __LINE__, ZU_SRC_FILE);
     ZuMemZone* zone = new (memory) ZuMemZone;
     ASSERT_TRUE(zone->Initialise("Followers"));
-    UnitFollowerRef doomed = static_cast<UnitFollower*>(
-        ZuClassFactory::New(UnitFollowerRef::RetRuntime(), zone, __LINE__, ZU_SRC_FILE));
+    PlainFollowerRef doomed = static_cast<PlainFollower*>(
+        ZuClassFactory::New(PlainFollowerRef::RetRuntime(), zone, __LINE__, ZU_SRC_FILE));
     ASSERT_TRUE(doomed.IsValid());
     doc->NotifyChangeUnit(24);
     const unsigned looked_at = IChangeUnit::RetLastLookedAt();
     EXPECT_EQ(std::vector<int>({24}), given_up_raw->calls);
-    EXPECT_EQ(std::vector<int>({24}), doomed->calls);
+    EXPECT_EQ(24, doomed->last);
 
     // Given up: its handles are let go, its deletion waits for the loop.
     given_up_raw->MarkAsDead();
