@@ -1702,7 +1702,7 @@ void ZuStorage::Record(int type, const ZuObjectRef& object)
         recording->skipped = true;
 }
 
-void ZuStorage::RecordStructure(int type)
+inline void ZuStorage::RecordStructure(int type)
 {
     if (!recording)
         return;

@@ -399,6 +399,34 @@ std::uint64_t Zuvi_StorageFormat::RestoreCard(std::uint64_t def)
     }
 }
 
+// A card of at most 32 bits at p (the bytes known to be there), read as
+// RestoreCard reads it, and p moved past it; false, p unmoved, for an item
+// of another kind.
+static inline bool TakePlainCard(const unsigned char*& p, unsigned int& v)
+{
+    switch (p[0]) {
+    case Zuvi_StorageFormat::TYP_CARD_ZERO:
+        v = 0;
+        p += 1;
+        return true;
+    case Zuvi_StorageFormat::TYP_INT8_POS:
+        v = p[1];
+        p += 2;
+        return true;
+    case Zuvi_StorageFormat::TYP_INT16_POS:
+        v = (unsigned int)(p[1]) << 8 | p[2];
+        p += 3;
+        return true;
+    case Zuvi_StorageFormat::TYP_CARD32:
+        v = (unsigned int)(p[1]) << 24 | (unsigned int)(p[2]) << 16 | (unsigned int)(p[3]) << 8 |
+            p[4];
+        p += 5;
+        return true;
+    default:
+        return false;
+    }
+}
+
 double Zuvi_StorageFormat::RestoreReal(double def)
 {
     // The real tags are followed by one more byte that only 0x30 uses; it is
@@ -415,6 +443,19 @@ double Zuvi_StorageFormat::RestoreReal(double def)
     case TYP_REAL_INT:
         return double(RestoreInt(0));
     case TYP_REAL: {
+        if (push_size == 0 && in_end - in_next >= 16) {
+            // Mostly the three words are plain cards in place: read there,
+            // and taken only when all three are.
+            const unsigned char* p = in_next + 1;
+            unsigned int words[3];
+            if (TakePlainCard(p, words[0]) && TakePlainCard(p, words[1]) &&
+                TakePlainCard(p, words[2])) {
+                in_next = p;
+                double x;
+                Zuvi_ImportDouble(x, words[0], words + 1);
+                return x;
+            }
+        }
         RestoreTag(); // the 0x00 byte
         const unsigned int w0 = (unsigned int)RestoreCard(0);
         unsigned int w[2];
