@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <cstdlib>
 #include <new>
 #include <utility>
 #include <cstring>
@@ -69,9 +70,33 @@ struct ZuStorage::StorageInfos {
 // was skipped do they become the object's ZuLisTree, so objects that hold
 // nothing unknown cost no tree.
 struct ZuStorage::Recording {
-    // Token types, and for object tokens an index into `objects` (handles
-    // are made only for the objects themselves).
-    std::vector<std::pair<int, std::size_t>> tokens;
+    // Token types, one byte each, noted once an item of the structure: the
+    // object tokens stand for `objects` in their order (handles are made
+    // only for the objects themselves).
+    struct Tokens {
+        Tokens() = default;
+        Tokens(const Tokens&) = delete;
+        Tokens& operator=(const Tokens&) = delete;
+        ~Tokens() { std::free(types); }
+        void Push(int type)
+        {
+            if (count == capacity)
+                Grow();
+            types[count++] = static_cast<unsigned char>(type);
+        }
+        void Grow()
+        {
+            const std::size_t more = capacity != 0 ? capacity * 2 : 256;
+            void* const moved = std::realloc(types, more);
+            if (moved == nullptr)
+                throw std::bad_alloc();
+            types = static_cast<unsigned char*>(moved);
+            capacity = more;
+        }
+        unsigned char* types = nullptr;
+        std::size_t count = 0;
+        std::size_t capacity = 0;
+    } tokens;
     std::vector<ZuObjectRef> objects;
     bool skipped = false;
     bool skipping = false;
@@ -1546,7 +1571,7 @@ void ZuStorage::RestoreInstanceOf(ZuObject* obj)
         index->recordings.push_back(new Recording);
     }
     Recording& record = *index->recordings[index->recording_depth];
-    record.tokens.clear();
+    record.tokens.count = 0;
     record.skipped = false;
     record.skipping = false;
     struct Swap {
@@ -1577,10 +1602,11 @@ void ZuStorage::RestoreInstanceOf(ZuObject* obj)
     // Something was skipped: the object keeps it, with the structure around
     // it, as a list tree.
     ZuLisTreeRef tree = ZuNew<ZuLisTree>(Zuvi_app_zone, __LINE__, kSource);
-    for (const auto& token : record.tokens) {
-        switch (token.first) {
+    std::size_t next_object = 0;
+    for (std::size_t i = 0; i < record.tokens.count; ++i) {
+        switch (record.tokens.types[i]) {
         case ZuLisTree::ZU_LISTREE_OBJECT:
-            tree->Insert(record.objects[token.second]);
+            tree->Insert(record.objects[next_object++]);
             break;
         case ZuLisTree::ZU_LISTREE_LEVEL_BEGIN:
             tree->InsertNewLevel();
@@ -1692,12 +1718,9 @@ void ZuStorage::Record(int type, const ZuObjectRef& object)
 {
     if (!recording)
         return;
-    std::size_t slot = 0;
-    if (type == ZuLisTree::ZU_LISTREE_OBJECT) {
-        slot = recording->objects.size();
+    if (type == ZuLisTree::ZU_LISTREE_OBJECT)
         recording->objects.push_back(object);
-    }
-    recording->tokens.emplace_back(type, slot);
+    recording->tokens.Push(type);
     if (recording->skipping)
         recording->skipped = true;
 }
@@ -1706,7 +1729,7 @@ inline void ZuStorage::RecordStructure(int type)
 {
     if (!recording)
         return;
-    recording->tokens.emplace_back(type, 0);
+    recording->tokens.Push(type);
     if (recording->skipping)
         recording->skipped = true;
 }
