@@ -1205,17 +1205,20 @@ void ZuObject::RestoreInstance(const ZuStorageRef& s)
     if (count)
         ReadLinks(s, links, this, count, false);
     s >> ZuStorageSync::end_repeat;
-    // The attributes are a dictionary: anything else is bad data.
-    ZuObjectRef attr, reg, async;
-    s->RestoreObject(attr, ZuDictRef::RetRuntime());
-    s->RestoreObject(reg, ZuObjectRef::RetRuntime());
-    s->RestoreObject(async, ZuObjectRef::RetRuntime());
-    if (attr.IsValid())
-        Extension()->attr = attr;
-    if (reg.IsValid())
-        Extension()->reg = reg;
-    if (async.IsValid())
-        Extension()->async = async;
+    // The attributes are a dictionary: anything else is bad data. Mostly
+    // all three are null, and no handle is made for them.
+    if (!s.CheckAndResolve()->RestoreNullsAtHand(3)) {
+        ZuObjectRef attr, reg, async;
+        s->RestoreObject(attr, ZuDictRef::RetRuntime());
+        s->RestoreObject(reg, ZuObjectRef::RetRuntime());
+        s->RestoreObject(async, ZuObjectRef::RetRuntime());
+        if (attr.IsValid())
+            Extension()->attr = attr;
+        if (reg.IsValid())
+            Extension()->reg = reg;
+        if (async.IsValid())
+            Extension()->async = async;
+    }
     s >> ZuStorageSync::end;
 }
 

@@ -1202,10 +1202,21 @@ void ZuStorage::RestoreSyncType()
 
 // ---------------------------------------------------------------- reading objects
 
+bool ZuStorage::RestoreNullsAtHand(std::uint32_t count)
+{
+    return format->TakeTagsAtHand(F::TYP_NULL, count);
+}
+
 void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
 {
     if (restore_nesting >= kMaxRestoreNesting)
         F::BadData("Objects nested too deeply", __LINE__);
+    if (format->TakeTagsAtHand(F::TYP_NULL)) {
+        // The empty link, mostly at hand: nothing to convert, nothing
+        // pending, nothing to forget.
+        object = static_cast<ZuObject*>(nullptr);
+        return;
+    }
     const bool outermost = restore_nesting == 0;
     std::uint32_t const watermark = object_table ? object_table->id : 0;
     std::uint32_t const depth_before = data_depth;

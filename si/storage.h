@@ -85,6 +85,10 @@ public:
 
     void Delete() override;
 
+    // Takes `count` null object items when they come next and are at hand:
+    // a reader may then spare the handles it would read them into. False,
+    // and nothing taken, otherwise.
+    bool RestoreNullsAtHand(std::uint32_t count);
     // Whether the input can still hold `count` more items (each takes at
     // least one byte): readers check a stored count with it before they
     // make room for that many elements.

@@ -146,6 +146,29 @@ public:
         return tag;
     }
 
+    // Takes the next `count` bytes when each is `tag` and all are at hand
+    // (put back, or in the input window); false, nothing taken and nothing
+    // read, otherwise.
+    bool TakeTagsAtHand(unsigned char tag, std::uint32_t count = 1)
+    {
+        if (push_size) {
+            if (push_size < count)
+                return false;
+            for (std::uint32_t i = 1; i <= count; i++)
+                if (push_buffer[push_size - i] != tag)
+                    return false;
+            push_size -= count;
+            return true;
+        }
+        if (std::size_t(in_end - in_next) < count)
+            return false;
+        for (std::uint32_t i = 0; i < count; i++)
+            if (in_next[i] != tag)
+                return false;
+        in_next += count;
+        return true;
+    }
+
     // Put-back buffer: bytes given back come out again in the order given.
     void PushBackData(const void* data, std::uint32_t size);
     void PopAndRestoreData(void* data, std::uint32_t size)
