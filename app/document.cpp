@@ -154,6 +154,11 @@ void IChangeUnit::Enrol()
 
 IChangeUnit::~IChangeUnit()
 {
+    Leave();
+}
+
+void IChangeUnit::Leave()
+{
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (roster_prev != nullptr)
         roster_prev->roster_next = roster_next;
@@ -173,7 +178,7 @@ void IChangeUnit::DropInside(const char* low, const char* high)
         IChangeUnit* const following = f->roster_next;
         const char* const at = reinterpret_cast<const char*>(f);
         if (at >= low && at <= high)
-            f->~IChangeUnit();
+            f->Leave();
         f = following;
     }
 }

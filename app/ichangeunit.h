@@ -34,6 +34,7 @@ protected:
 
 private:
     void Enrol();
+    void Leave();
     static void DropInside(const char* low, const char* high);
 
     IChangeUnit* roster_prev = nullptr;
