@@ -47,7 +47,7 @@ void MarkKinds(const CGraObjectRef& object, bool* used)
 // What ShowKindsOfSelection finds of a selection, learnt one object at a
 // time by a step that has the objects at hand: the kinds they use, and per
 // kind whether every definition held equals the first one met (as
-// CollectCommonDefs decides).
+// CollectCommonDefs decides). Kinds not to compare are left the same.
 class KindLearner {
 public:
     KindLearner()
@@ -55,12 +55,15 @@ public:
         for (int k = 0; k < CSelectObject::KINDS; k++) {
             used[k] = false;
             same[k] = true;
+            compare[k] = true;
         }
     }
     void Learn(const CGraObjectRef& o)
     {
         MarkKinds(o, used);
         for (int kind : kKindOrder) {
+            if (!compare[kind])
+                continue;
             ZuObjectRef found;
             if (!o->GetDefinition(kind, found))
                 continue;
@@ -75,6 +78,7 @@ public:
     }
     bool used[CSelectObject::KINDS];
     bool same[CSelectObject::KINDS];
+    bool compare[CSelectObject::KINDS];
 
 private:
     CDefRef first[CSelectObject::KINDS];
@@ -1301,15 +1305,16 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
     }
     CTreeNodeRef parent;
     GetEditParent(parent);
-    ForEachChild(parent, [this](const CTreeNodeRef& node, const CGraObjectRef& o) {
+    const CUndoGroupRef step = GroupOf(dragStep);
+    ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
         CGraObjectRef copy;
-        StepCopy(node, o, copy);
+        StepCopy(step, node, o, copy);
     });
     return true;
 }
 
-CTreeNodeRef CSelectObject::StepCopy(const CTreeNodeRef& node, const CGraObjectRef& o,
-                                     CGraObjectRef& copy)
+CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
+                                     const CGraObjectRef& o, CGraObjectRef& copy)
 {
     if (o->GetEditMode() == 0)
         return CTreeNodeRef();
@@ -1327,9 +1332,7 @@ CTreeNodeRef CSelectObject::StepCopy(const CTreeNodeRef& node, const CGraObjectR
         copy->CopyFrom(o);
     }
     copy->SaveGeometry(changeRecord);
-    CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
-    action->RecordReplace(copyNode, node);
-    AddUndoAction(action);
+    RecordReplaceIn(step, copyNode, node);
     return copyNode;
 }
 
@@ -1471,9 +1474,9 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         // The step's copies, changed as a release changes copies made at
         // the press.
         if (copyNow)
-            ForEachChild(parent, [this](const CTreeNodeRef& node, const CGraObjectRef& o) {
+            ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
                 CGraObjectRef copy;
-                if (StepCopy(node, o, copy).IsValid())
+                if (StepCopy(group, node, o, copy).IsValid())
                     copy->Transform(changeRecord, selectOption);
             });
         // The centre moved: the step stays, and its undo puts the centre
@@ -1502,7 +1505,7 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         // measured in one visit.
         ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
             CGraObjectRef copy;
-            const CTreeNodeRef copyNode = StepCopy(node, o, copy);
+            const CTreeNodeRef copyNode = StepCopy(group, node, o, copy);
             if (copyNode.IsInvalid())
                 return;
             copy->Transform(changeRecord, selectOption);
@@ -1934,6 +1937,17 @@ void CSelectObject::ChangeCopy(const CGraObjectRef& copy, const ChangeRecord& re
         copy->UpdateBoundingBox(editPort);
 }
 
+void CSelectObject::RecordReplaceIn(const CUndoGroupRef& step, const CTreeNodeRef& fresh,
+                                    const CTreeNodeRef& old)
+{
+    ++editStamp;
+    CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
+    action->RecordReplace(fresh, old);
+    CListNodeRef node = ZuNew<CListNode>(nullptr, __LINE__, kSource);
+    node->SetObject(action);
+    step->AddAction(node);
+}
+
 void CSelectObject::RecordReplaceNode(const CTreeNodeRef& fresh, const CTreeNodeRef& old,
                                       bool enclosing)
 {
@@ -2082,7 +2096,28 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
     }
     if (selectedCount == 0 || HoldsCurrentDefinitions(kinds, n))
         return false;
+    // What the palettes are told next is learnt from each object while it
+    // is at hand. Known before, a kind on which the objects agreed and that
+    // the change does not set still agrees: a copy holds the very
+    // definition its object held, or none once pruned. Only the kinds set
+    // and those that differed are compared.
+    KindLearner learnt;
+    const bool knew = this->kinds.IsValidFor(*this);
+    if (knew) {
+        for (bool& c : learnt.compare)
+            c = false;
+        for (int k : this->kinds.differing)
+            if (k > 0 && k < KINDS)
+                learnt.compare[k] = true;
+        for (int i = 0; i < n; i++)
+            if (kinds[i] > 0 && kinds[i] < KINDS)
+                learnt.compare[kinds[i]] = true;
+    }
+    // A kind a copy is given as missing that was not compared leaves the
+    // learnt kinds unsure.
+    bool sure = true;
     OpenUndoGroup(CUndoGroup::STEP_DEFINITIONS, true);
+    const CUndoGroupRef step = GroupOf(undoList->GetLast());
     bool allHold = true;
     int copied = 0;
     // The current definitions, asked of the shell once for every object.
@@ -2097,9 +2132,6 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
         }
         return current[size_t(kind)];
     };
-    // What the palettes are told next is learnt from each object while it
-    // is at hand.
-    KindLearner learnt;
     CTreeNodeRef parent;
     GetEditParent(parent);
     // The copies share the definitions the change does not set: each one
@@ -2130,13 +2162,14 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
         for (int i = 0; i < count && i < KINDS; i++) {
             copy->SetDefinition(missing[i], ZuObjectRef(currentOf(missing[i])));
             shaped = shaped || ChangesShape(missing[i]);
+            sure = sure && missing[i] > 0 && missing[i] < KINDS && learnt.compare[missing[i]];
         }
         // A colour or a fill leaves the outline and its box as they were.
         if (shaped && editPort.IsValid())
             copy->UpdateBoundingBox(editPort);
         allHold = allHold && HoldsClonesOf(copy, kinds, n);
         ++copied;
-        RecordReplaceNode(node, old, false);
+        RecordReplaceIn(step, node, old);
         last = node;
         learnt.Learn(copy);
         all = UnionRect(all, copy->GetBoundingBox());
@@ -2152,7 +2185,8 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
     UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
-    this->kinds.Take(*this, learnt.used, learnt.same);
+    if (sure)
+        this->kinds.Take(*this, learnt.used, learnt.same);
     return true;
 }
 

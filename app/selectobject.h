@@ -481,7 +481,12 @@ private:
     // takes the node's place in the drag's step, its geometry saved for
     // the change record; empty for an unselected object or one whose class
     // cannot be made again.
-    CTreeNodeRef StepCopy(const CTreeNodeRef& node, const CGraObjectRef& o, CGraObjectRef& copy);
+    CTreeNodeRef StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
+                          const CGraObjectRef& o, CGraObjectRef& copy);
+    // The replacement recorded in the step given, which is the newest: for
+    // the walks that record one per object.
+    void RecordReplaceIn(const CUndoGroupRef& step, const CTreeNodeRef& fresh,
+                         const CTreeNodeRef& old);
     // The new node takes the old one's place, recorded; the groups above
     // measured again unless the caller measures them once for many.
     void RecordReplaceNode(const CTreeNodeRef& fresh, const CTreeNodeRef& old,

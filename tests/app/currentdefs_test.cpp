@@ -189,6 +189,13 @@ TEST_F(CCurrentDefsTest, KindsLearntByABandAFillOrAMoveAreToldWithoutLookingAgai
              ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1));
          },
          {10}},
+        {"a fill colour with the kinds not known",
+         [&] {
+             sel->AddToSelection(a);
+             shell.current[25] = CDefRef(ZuObjectRef(Colour(0.6, 0.6, 0.1)));
+             ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1));
+         },
+         {10}},
         {"a move",
          [&] {
              ASSERT_TRUE(sel->SelectPress(P(20, 20), 0, -1));
