@@ -1297,8 +1297,8 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
         boxPoints[i] = editBox[i];
     boxPoints[5] = boxPoints[4];
     // So many objects follow the pointer as the selection's frame: their
-    // copies are made at the release, each then changed and measured while
-    // it is at hand, rather than walked over three times.
+    // copies are made at the release, each changed while it is at hand,
+    // rather than walked over at the press and again at the release.
     if (selectedCount > LIVE_OUTLINES) {
         copiesAtRelease = true;
         return true;
@@ -1501,8 +1501,11 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
     if (editPort.IsValid())
         editPort->BeginQueuedBounds();
     if (copyNow) {
-        // Each copy made, changed from its geometry at the press, and
-        // measured in one visit.
+        // Each copy made and changed from its geometry at the press in one
+        // visit; their measures then go to the interpreter together, which
+        // working between the copies would slow.
+        std::vector<CGraObject*> copies;
+        copies.reserve(size_t(selectedCount));
         ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
             CGraObjectRef copy;
             const CTreeNodeRef copyNode = StepCopy(group, node, o, copy);
@@ -1510,10 +1513,13 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
                 return;
             copy->Transform(changeRecord, selectOption);
             copy->AcceptsChange(changeRecord);
-            if (editPort.IsValid())
-                copy->QueueBoundingBox(editPort);
+            copies.push_back(copy.CheckAndResolve());
             last = copyNode;
         });
+        // The copies stand in the tree: nothing lets them go meanwhile.
+        if (editPort.IsValid())
+            for (CGraObject* copy : copies)
+                copy->QueueBoundingBox(editPort);
     } else {
         group->StartIteration();
         for (CUndoActionRef action = group->NextAction(); action.IsValid();
