@@ -44,6 +44,46 @@ void MarkKinds(const CGraObjectRef& object, bool* used)
             used[*k] = true;
 }
 
+// What ShowKindsOfSelection finds of a selection, learnt one object at a
+// time by a step that has the objects at hand: the kinds they use, and per
+// kind whether every definition held equals the first one met (as
+// CollectCommonDefs decides). Kinds not to compare are left the same.
+class KindLearner {
+public:
+    KindLearner()
+    {
+        for (int k = 0; k < CSelectObject::KINDS; k++) {
+            used[k] = false;
+            same[k] = true;
+            compare[k] = true;
+        }
+    }
+    void Learn(const CGraObjectRef& o)
+    {
+        MarkKinds(o, used);
+        for (int kind : kKindOrder) {
+            if (!compare[kind])
+                continue;
+            ZuObjectRef found;
+            if (!o->GetDefinition(kind, found))
+                continue;
+            if (found.IsInvalid() || !found->IsKindOf(CDefRef::RetRuntime()))
+                continue;
+            CDefRef& held = first[kind];
+            if (held.IsInvalid())
+                held = CDefRef(found);
+            else if (same[kind] && !held->IsEqualCurrent(CDefRef(found)))
+                same[kind] = false;
+        }
+    }
+    bool used[CSelectObject::KINDS];
+    bool same[CSelectObject::KINDS];
+    bool compare[CSelectObject::KINDS];
+
+private:
+    CDefRef first[CSelectObject::KINDS];
+};
+
 CGraObjectRef DrawingObject(const CTreeNodeRef& node)
 {
     if (node.IsInvalid())
@@ -1017,6 +1057,12 @@ void CSelectObject::RubberBandSelect(bool handles)
     bool same[KINDS];
     for (bool& s : same)
         s = true;
+    bool used[KINDS];
+    for (bool& u : used)
+        u = false;
+    // From nothing selected, the band's objects are the whole selection:
+    // the kinds the palettes are told next are learnt on this walk.
+    const bool fromNone = selectedCount == 0;
     CTreeNodeRef parent;
     GetEditParent(parent);
     ForEachChild(parent, [&](const CTreeNodeRef&, const CGraObjectRef& o) {
@@ -1036,10 +1082,14 @@ void CSelectObject::RubberBandSelect(bool handles)
         o->SetEditMode(1);
         selectedCount += 1;
         CollectCommonDefs(o, defs, same);
+        if (fromNone)
+            MarkKinds(o, used);
     });
     if (selectedCount != 0)
         ApplyCommonDefs(defs, same);
     SelectionChanged();
+    if (fromNone && selectedCount != 0)
+        kinds.Take(*this, used, same);
 }
 
 bool CSelectObject::HitBox(const DPoint& p)
@@ -1169,6 +1219,7 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
     ++editStamp;
     dragStep = CListNodeRef();
     dragStepOpened = false;
+    copiesAtRelease = false;
     if (selectedCount == 0)
         return false;
     toolValues[0] = p.x;
@@ -1245,28 +1296,44 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
     for (int i = 0; i < 4; i++)
         boxPoints[i] = editBox[i];
     boxPoints[5] = boxPoints[4];
+    // So many objects follow the pointer as the selection's frame: their
+    // copies are made at the release, each changed while it is at hand,
+    // rather than walked over at the press and again at the release.
+    if (selectedCount > LIVE_OUTLINES) {
+        copiesAtRelease = true;
+        return true;
+    }
     CTreeNodeRef parent;
     GetEditParent(parent);
-    // A move or a turn changes no definition: the copies share them with
-    // the objects the step keeps.
-    std::unique_ptr<SharedDefinitions> sharing;
-    if (kind == 1 || kind == 3)
-        sharing = std::make_unique<SharedDefinitions>();
-    ForEachChild(parent, [this](const CTreeNodeRef& node, const CGraObjectRef& o) {
-        if (o->GetEditMode() == 0)
-            return;
-        CGraObjectRef copy = NewGraObjectToCopy(o->RetRuntime());
-        if (copy.IsInvalid())
-            return;
-        CTreeNodeRef copyNode = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
-        copyNode->SetObject(copy);
-        copy->CopyFrom(o);
-        copy->SaveGeometry(changeRecord);
-        CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
-        action->RecordReplace(copyNode, node);
-        AddUndoAction(action);
+    const CUndoGroupRef step = GroupOf(dragStep);
+    ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
+        CGraObjectRef copy;
+        StepCopy(step, node, o, copy);
     });
     return true;
+}
+
+CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
+                                     const CGraObjectRef& o, CGraObjectRef& copy)
+{
+    if (o->GetEditMode() == 0)
+        return CTreeNodeRef();
+    copy = NewGraObjectToCopy(o->RetRuntime());
+    if (copy.IsInvalid())
+        return CTreeNodeRef();
+    CTreeNodeRef copyNode = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
+    copyNode->SetObject(copy);
+    if (changeRecord.kind == 1 || changeRecord.kind == 3) {
+        // A move or a turn changes no definition: the copies share them
+        // with the objects the step keeps.
+        const SharedDefinitions sharing;
+        copy->CopyFrom(o);
+    } else {
+        copy->CopyFrom(o);
+    }
+    copy->SaveGeometry(changeRecord);
+    RecordReplaceIn(step, copyNode, node);
+    return copyNode;
 }
 
 void CSelectObject::DragTo(const DPoint& p, int modifiers, int handle, bool live)
@@ -1381,6 +1448,8 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
     ++editStamp;
     const CUndoGroupRef group = DragGroup();
     const bool opened = dragStepOpened;
+    const bool copyNow = copiesAtRelease && opened;
+    copiesAtRelease = false;
     if (group.IsInvalid()) {
         dragStep = CListNodeRef();
         return false;
@@ -1397,9 +1466,19 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         dragStep = CListNodeRef();
         return false;
     }
-    DragTo(p, modifiers, handle, true);
+    DragTo(p, modifiers, handle, !copyNow);
     dragStep = CListNodeRef();
+    CTreeNodeRef parent;
+    GetEditParent(parent);
     if (changeRecord.kind == 3 && handle == 4) {
+        // The step's copies, changed as a release changes copies made at
+        // the press.
+        if (copyNow)
+            ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
+                CGraObjectRef copy;
+                if (StepCopy(group, node, o, copy).IsValid())
+                    copy->Transform(changeRecord, selectOption);
+            });
         // The centre moved: the step stays, and its undo puts the centre
         // back through the state it saved.
         if (document.IsValid())
@@ -1408,6 +1487,7 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         return true;
     }
     if (inPlace) {
+        // Copies not made yet leave an empty step to take back.
         CancelLastUndoGroup();
         for (int i = 0; i < 4; i++)
             editBox[i] = boxPoints[i];
@@ -1420,17 +1500,39 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
     // The copies live in the group until the boxes are set below.
     if (editPort.IsValid())
         editPort->BeginQueuedBounds();
-    group->StartIteration();
-    for (CUndoActionRef action = group->NextAction(); action.IsValid();
-         action = group->NextAction()) {
-        const CTreeNodeRef node = action->GetAttachNode();
-        const CGraObjectRef copy = DrawingObject(node);
-        if (copy.IsInvalid())
-            continue;
-        copy->AcceptsChange(changeRecord);
+    if (copyNow) {
+        // Each copy made and changed from its geometry at the press in one
+        // visit; their measures then go to the interpreter together, which
+        // working between the copies would slow.
+        std::vector<CGraObject*> copies;
+        copies.reserve(size_t(selectedCount));
+        ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
+            CGraObjectRef copy;
+            const CTreeNodeRef copyNode = StepCopy(group, node, o, copy);
+            if (copyNode.IsInvalid())
+                return;
+            copy->Transform(changeRecord, selectOption);
+            copy->AcceptsChange(changeRecord);
+            copies.push_back(copy.CheckAndResolve());
+            last = copyNode;
+        });
+        // The copies stand in the tree: nothing lets them go meanwhile.
         if (editPort.IsValid())
-            copy->QueueBoundingBox(editPort);
-        last = node;
+            for (CGraObject* copy : copies)
+                copy->QueueBoundingBox(editPort);
+    } else {
+        group->StartIteration();
+        for (CUndoActionRef action = group->NextAction(); action.IsValid();
+             action = group->NextAction()) {
+            const CTreeNodeRef node = action->GetAttachNode();
+            const CGraObjectRef copy = DrawingObject(node);
+            if (copy.IsInvalid())
+                continue;
+            copy->AcceptsChange(changeRecord);
+            if (editPort.IsValid())
+                copy->QueueBoundingBox(editPort);
+            last = node;
+        }
     }
     // The boxes of the copies before the boxes that enclose them.
     if (editPort.IsValid())
@@ -1730,6 +1832,7 @@ void CSelectObject::ShowKindsOfSelection()
     ForEachChild(parent, [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         if (done || o->GetEditMode() == 0)
             return;
+        ++kindLooks;
         MarkKinds(o, used);
         CollectCommonDefs(o, defs, same);
         done = selectedCount == 1;
@@ -1797,6 +1900,21 @@ void ForEachSelected(const CTreeNodeRef& parent, int direction, int count, F f)
     }
 }
 
+// Each selected child of parent, first to last, while f answers true.
+template <class F>
+void ForEachSelectedWhile(const CTreeNodeRef& parent, F f)
+{
+    if (parent.IsInvalid())
+        return;
+    CTreeItRef it = ZuNew<CTreeIt>(nullptr, __LINE__, kSource);
+    it->Init(parent, 1);
+    for (CTreeNodeRef node; it->Next(node), node.IsValid();) {
+        const CGraObjectRef o = DrawingObject(node);
+        if (o.IsValid() && o->GetEditMode() != 0 && !f(o))
+            return;
+    }
+}
+
 } // namespace
 
 CTreeNodeRef CSelectObject::CopyInNewNode(const CGraObjectRef& object, CGraObjectRef& copy,
@@ -1825,12 +1943,25 @@ void CSelectObject::ChangeCopy(const CGraObjectRef& copy, const ChangeRecord& re
         copy->UpdateBoundingBox(editPort);
 }
 
-void CSelectObject::RecordReplaceNode(const CTreeNodeRef& fresh, const CTreeNodeRef& old)
+void CSelectObject::RecordReplaceIn(const CUndoGroupRef& step, const CTreeNodeRef& fresh,
+                                    const CTreeNodeRef& old)
+{
+    ++editStamp;
+    CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
+    action->RecordReplace(fresh, old);
+    CListNodeRef node = ZuNew<CListNode>(nullptr, __LINE__, kSource);
+    node->SetObject(action);
+    step->AddAction(node);
+}
+
+void CSelectObject::RecordReplaceNode(const CTreeNodeRef& fresh, const CTreeNodeRef& old,
+                                      bool enclosing)
 {
     CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
     action->RecordReplace(fresh, old);
     AddUndoAction(action);
-    UpdateEnclosingBoxes(fresh, false);
+    if (enclosing)
+        UpdateEnclosingBoxes(fresh, false);
 }
 
 // Each selected object of the edit parent replaced, as one recorded action,
@@ -1841,14 +1972,19 @@ void CSelectObject::ReplaceSelectedByCopies(F change, bool share)
 {
     CTreeNodeRef parent;
     GetEditParent(parent);
+    CTreeNodeRef last;
     ForEachSelected(parent, 1, -1, [&](const CTreeNodeRef& old, const CGraObjectRef& o) {
         CGraObjectRef copy;
         const CTreeNodeRef node = CopyInNewNode(o, copy, share);
         if (node.IsInvalid())
             return;
         change(copy);
-        RecordReplaceNode(node, old);
+        RecordReplaceNode(node, old, false);
+        last = node;
     });
+    // The groups around the edited level, measured once they hold every
+    // copy: once per copy would measure a group of n members n times.
+    UpdateEnclosingBoxes(last, false);
 }
 
 CTreeRef CSelectObject::CopySelectionToTree()
@@ -1966,44 +2102,97 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
     }
     if (selectedCount == 0 || HoldsCurrentDefinitions(kinds, n))
         return false;
+    // What the palettes are told next is learnt from each object while it
+    // is at hand. Known before, a kind on which the objects agreed and that
+    // the change does not set still agrees: a copy holds the very
+    // definition its object held, or none once pruned. Only the kinds set
+    // and those that differed are compared.
+    KindLearner learnt;
+    const bool knew = this->kinds.IsValidFor(*this);
+    if (knew) {
+        for (bool& c : learnt.compare)
+            c = false;
+        for (int k : this->kinds.differing)
+            if (k > 0 && k < KINDS)
+                learnt.compare[k] = true;
+        for (int i = 0; i < n; i++)
+            if (kinds[i] > 0 && kinds[i] < KINDS)
+                learnt.compare[kinds[i]] = true;
+    }
+    // A kind a copy is given as missing that was not compared leaves the
+    // learnt kinds unsure.
+    bool sure = true;
     OpenUndoGroup(CUndoGroup::STEP_DEFINITIONS, true);
+    const CUndoGroupRef step = GroupOf(undoList->GetLast());
     bool allHold = true;
     int copied = 0;
+    // The current definitions, asked of the shell once for every object.
+    std::vector<CDefRef> current(static_cast<size_t>(KINDS));
+    std::vector<bool> asked(static_cast<size_t>(KINDS), false);
+    auto currentOf = [&](int kind) -> CDefRef {
+        if (kind < 0 || kind >= KINDS)
+            return GetCurrentDef(kind);
+        if (!asked[size_t(kind)]) {
+            asked[size_t(kind)] = true;
+            current[size_t(kind)] = GetCurrentDef(kind);
+        }
+        return current[size_t(kind)];
+    };
+    CTreeNodeRef parent;
+    GetEditParent(parent);
     // The copies share the definitions the change does not set: each one
     // set is a clone of the current one (SetDefinition always clones).
-    ReplaceSelectedByCopies(
-        [&](const CGraObjectRef& copy) {
-            bool shaped = false;
-            for (int i = 0; i < n; i++) {
-                copy->SetDefinition(kinds[i], GetCurrentDef(kinds[i]));
-                shaped = shaped || ChangesShape(kinds[i]);
-            }
-            copy->PruneDefinitions();
-            // What the copy needs now (a shadow's pen and fills) from the
-            // current definitions too; room for as many kinds as there are.
-            int missing[KINDS] = {};
-            int count = 0;
-            copy->GetMissingDefinitions(missing, &count);
-            for (int i = 0; i < count && i < KINDS; i++) {
-                copy->SetDefinition(missing[i], GetCurrentDef(missing[i]));
-                shaped = shaped || ChangesShape(missing[i]);
-            }
-            // A colour or a fill leaves the outline and its box as they
-            // were.
-            if (shaped && editPort.IsValid())
-                copy->UpdateBoundingBox(editPort);
-            allHold = allHold && HoldsClonesOf(copy, kinds, n);
-            ++copied;
-        },
-        true);
+    // The union of the boxes, as FitBoxToSelectedObjects makes it.
+    DRect all{0.0, 0.0, 0.0, 0.0};
+    CTreeNodeRef last;
+    ForEachSelected(parent, 1, -1, [&](const CTreeNodeRef& old, const CGraObjectRef& o) {
+        CGraObjectRef copy;
+        const CTreeNodeRef node = CopyInNewNode(o, copy, true);
+        if (node.IsInvalid()) {
+            // An object that cannot be copied keeps what it held.
+            learnt.Learn(o);
+            all = UnionRect(all, o->GetBoundingBox());
+            return;
+        }
+        bool shaped = false;
+        for (int i = 0; i < n; i++) {
+            copy->SetDefinition(kinds[i], ZuObjectRef(currentOf(kinds[i])));
+            shaped = shaped || ChangesShape(kinds[i]);
+        }
+        copy->PruneDefinitions();
+        // What the copy needs now (a shadow's pen and fills) from the
+        // current definitions too; room for as many kinds as there are.
+        int missing[KINDS] = {};
+        int count = 0;
+        copy->GetMissingDefinitions(missing, &count);
+        for (int i = 0; i < count && i < KINDS; i++) {
+            copy->SetDefinition(missing[i], ZuObjectRef(currentOf(missing[i])));
+            shaped = shaped || ChangesShape(missing[i]);
+            sure = sure && missing[i] > 0 && missing[i] < KINDS && learnt.compare[missing[i]];
+        }
+        // A colour or a fill leaves the outline and its box as they were.
+        if (shaped && editPort.IsValid())
+            copy->UpdateBoundingBox(editPort);
+        allHold = allHold && HoldsClonesOf(copy, kinds, n);
+        ++copied;
+        RecordReplaceIn(step, node, old);
+        last = node;
+        learnt.Learn(copy);
+        all = UnionRect(all, copy->GetBoundingBox());
+    });
+    // The groups around the edited level, once they hold every copy.
+    UpdateEnclosingBoxes(last, false);
     MergeLastUndoGroups();
     // An object that could not be copied kept what it held.
     if (allHold && copied == selectedCount)
         RememberHeld(kinds, n);
-    FitBoxToSelectedObjects();
+    if (boxShown)
+        SetBoxFromRect(all);
     UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
+    if (sure)
+        this->kinds.Take(*this, learnt.used, learnt.same);
     return true;
 }
 
@@ -2066,16 +2255,17 @@ bool CSelectObject::HoldsCurrentDefinitions(const int* kinds, int n)
     CTreeNodeRef parent;
     GetEditParent(parent);
     int seen = 0;
-    ForEachSelected(parent, 1, -1, [&](const CTreeNodeRef&, const CGraObjectRef& o) {
+    // The first object that does not hold them ends the look.
+    ForEachSelectedWhile(parent, [&](const CGraObjectRef& o) {
         if (!holds)
-            return;
+            return false;
         ++seen;
         int missing[KINDS] = {};
         int count = 0;
         o->GetMissingDefinitions(missing, &count);
         if (count != 0) {
             holds = false;
-            return;
+            return false;
         }
         for (int i = 0; i < n && holds; i++) {
             ZuObjectRef def;
@@ -2087,6 +2277,7 @@ bool CSelectObject::HoldsCurrentDefinitions(const int* kinds, int n)
             holds = def.IsValid() && (def == ZuObjectRef(current[size_t(i)]) ||
                                       StoredBytes(copy, def) == bytes[size_t(i)]);
         }
+        return holds;
     });
     copy->Delete();
     if (holds && seen > 0)

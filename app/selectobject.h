@@ -219,8 +219,10 @@ public:
     // ---- The selection tool. The point in page units, the modifier bits
     // (2 Shift), the handle under the pointer or -1 for a move. The press
     // replaces the selected objects by copies in a new step (moves 30,
-    // scales 31, rotations 32, deformations 33); drags transform the copies
-    // from their geometry at the press; the release keeps the step, or
+    // scales 31, rotations 32, deformations 33; above LIVE_OUTLINES objects
+    // the release makes them, from the objects as they were at the press);
+    // drags transform the copies from their geometry at the press; the
+    // release keeps the step, or
     // takes it back when the pointer is where it was pressed. A press on a
     // corner or envelope handle just after a deformation whose step is still
     // the newest goes on with that step. True when the tree changed.
@@ -406,8 +408,13 @@ public:
     // kinds it does not answer stay as they are.
     void SetCurrentAll(CGraObjectRef object);
     // The kinds the selected objects use, and those on which they differ,
-    // to the attributes and the samples dialogs.
+    // to the attributes and the samples dialogs. Known without looking at
+    // any object after a band that selected from nothing, a change of
+    // definitions, a move or a turn, until the selection, the tree or the
+    // edited level changes otherwise.
     void ShowKindsOfSelection();
+    // How many objects ShowKindsOfSelection has looked at.
+    unsigned long long RetKindLookCount() const { return kindLooks; }
     // The kinds an object of the tool's kind uses, to both dialogs.
     void ShowKindsOfNewObject(int code);
 
@@ -470,9 +477,20 @@ private:
                                bool share = false) const;
     // The copy given the change record and measured through the edit port.
     void ChangeCopy(const CGraObjectRef& copy, const ChangeRecord& record);
+    // The selection tool's copy of one selected object, in a new node that
+    // takes the node's place in the drag's step, its geometry saved for
+    // the change record; empty for an unselected object or one whose class
+    // cannot be made again.
+    CTreeNodeRef StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
+                          const CGraObjectRef& o, CGraObjectRef& copy);
+    // The replacement recorded in the step given, which is the newest: for
+    // the walks that record one per object.
+    void RecordReplaceIn(const CUndoGroupRef& step, const CTreeNodeRef& fresh,
+                         const CTreeNodeRef& old);
     // The new node takes the old one's place, recorded; the groups above
-    // measured again.
-    void RecordReplaceNode(const CTreeNodeRef& fresh, const CTreeNodeRef& old);
+    // measured again unless the caller measures them once for many.
+    void RecordReplaceNode(const CTreeNodeRef& fresh, const CTreeNodeRef& old,
+                           bool enclosing = true);
     // A clipboard tree of copies of the selected objects.
     CTreeRef CopySelectionToTree();
     // Removal of the selected objects, as one step of the oper.
@@ -555,6 +573,7 @@ private:
     // The stamp before the selection tool's last press.
     unsigned long long stampBeforePress = 0;
     unsigned long long comparedStores = 0;
+    unsigned long long kindLooks = 0;
 
     CDocumentRef document;
     CViewRef viewSettings;
@@ -587,6 +606,9 @@ private:
     // list node); empty between a release and the next press.
     CListNodeRef dragStep;
     bool dragStepOpened = false;
+    // The press of a drag of more than LIVE_OUTLINES objects left the copies
+    // of its step to the release.
+    bool copiesAtRelease = false;
     // The last deformation step a press opened: a later press goes on with
     // it only while it is the newest step.
     CListNodeRef deformStep;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,73 @@ TEST_F(CCurrentDefsTest, TheSecondKindListHoldsTheKindsOnWhichTheSelectionDiffer
     ASSERT_EQ(1u, shell.current.count(15));
     EXPECT_TRUE(shell.current[15]->IsEqualCurrent(Def<CDefRef>(Object(a), 15)));
     EXPECT_EQ("redisplay", shell.events.back());
+}
+
+// What the palettes are told of a selection is learnt by the step that
+// made it, while it has each object at hand: a band that selects from
+// nothing, a change of definitions and a move leave it known, and the
+// lists told are those a full look finds.
+TEST_F(CCurrentDefsTest, KindsLearntByABandAFillOrAMoveAreToldWithoutLookingAgain)
+{
+    CTreeNodeRef a = Rect(layer, 10, 10, 40, 30), b = Rect(layer, 60, 20, 100, 50),
+                 c = Rect(layer, 20, 60, 50, 90);
+    Pen(Object(a))->SetWidth(1.0);
+    Pen(Object(b))->SetWidth(2.0);
+    Pen(Object(c))->SetWidth(1.0);
+    Object(a)->SetDefinition(25, Colour(0.9, 0.1, 0.1));
+    Object(b)->SetDefinition(25, Colour(0.1, 0.9, 0.1));
+    Object(c)->SetDefinition(25, Colour(0.9, 0.1, 0.1));
+    const int fillColour[1] = {25};
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        std::vector<int> differing;
+    } const cases[] = {
+        {"a band from nothing",
+         [&] {
+             sel->EndSelection();
+             sel->StartBox(P(0, 0));
+             sel->EndBox(P(150, 150));
+             sel->RubberBandSelect(false);
+         },
+         {10, 25}},
+        {"a fill colour",
+         [&] {
+             shell.current[25] = CDefRef(ZuObjectRef(Colour(0.2, 0.3, 0.4)));
+             ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1));
+         },
+         {10}},
+        {"a fill colour with the kinds not known",
+         [&] {
+             sel->AddToSelection(a);
+             shell.current[25] = CDefRef(ZuObjectRef(Colour(0.6, 0.6, 0.1)));
+             ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1));
+         },
+         {10}},
+        {"a move",
+         [&] {
+             ASSERT_TRUE(sel->SelectPress(P(20, 20), 0, -1));
+             ASSERT_TRUE(sel->SelectDrag(P(26, 23), 0, -1));
+             ASSERT_TRUE(sel->SelectRelease(P(26, 23), 0, -1));
+         },
+         {10}},
+    };
+    for (const Case& k : cases) {
+        k.step();
+        ASSERT_EQ(3, sel->GetSelectedCount()) << k.what;
+        const unsigned long long looks = sel->RetKindLookCount();
+        sel->ShowKindsOfSelection();
+        EXPECT_EQ(looks, sel->RetKindLookCount()) << k.what;
+        EXPECT_EQ(k.differing, shell.defDiffering) << k.what;
+        const std::vector<int> used = shell.defUsed, differing = shell.defDiffering;
+        // The same selection counted again: every object looked at.
+        sel->AddToSelection(a);
+        sel->ShowKindsOfSelection();
+        EXPECT_EQ(looks + 3, sel->RetKindLookCount()) << k.what;
+        EXPECT_EQ(used, shell.defUsed) << k.what;
+        EXPECT_EQ(differing, shell.defDiffering) << k.what;
+        EXPECT_EQ(shell.defUsed, shell.sampleUsed) << k.what;
+    }
 }
 
 TEST_F(CCurrentDefsTest, ANewObjectsKindsGoToBothDialogsWithNoneDiffering)

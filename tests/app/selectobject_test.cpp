@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -246,6 +247,44 @@ TEST_F(CSelectObjectTest, UndoMeasuresTheGroupsAroundThePlaceItChanged)
     EXPECT_EQ(30.0, box(lone).x1);
     ASSERT_TRUE(sel->Undo());
     EXPECT_EQ(10.0, box(lone).x1);
+}
+
+// A change of every member of an entered group measures the group once it
+// holds every copy, not once per copy: counted in measures sent to the
+// interpreter, each member's outline once per group measure.
+TEST_F(CSelectObjectTest, AChangeOfAGroupsMembersMeasuresTheGroupOnce)
+{
+    const int n = 6;
+    CTreeNodeRef group = Box(layer, 0, 0, 1, 1);
+    std::vector<CTreeNodeRef> members;
+    for (int i = 0; i < n; i++)
+        members.push_back(Rect(group, 10.0 * i, 5, 10.0 * i + 6, 9));
+    const int fillColour[1] = {25};
+    struct Case {
+        const char* what;
+        std::function<bool()> change;
+        size_t measures; // the copies' own, then the group's
+    } const cases[] = {
+        {"a fill colour",
+         [&] {
+             shell.current[25] = CDefRef(ZuObjectRef(Colour(0.2, 0.3, 0.4)));
+             return sel->ApplyDefinitions(fillColour, 1);
+         },
+         size_t(n)},
+        {"a mirror", [&] { return sel->MirrorX(); }, size_t(2 * n)},
+    };
+    for (const Case& c : cases) {
+        Select({group});
+        ASSERT_TRUE(sel->GroupGoIn()) << c.what;
+        Select(members);
+        ASSERT_EQ(n, sel->GetSelectedCount()) << c.what;
+        recorder->Clear();
+        ASSERT_TRUE(c.change()) << c.what;
+        EXPECT_EQ(c.measures, Count(recorder->All(), "pathbbox")) << c.what;
+        ASSERT_TRUE(sel->Undo()) << c.what;
+        sel->EndSelection();
+        while (sel->GroupGoOut()) {}
+    }
 }
 
 // ---------------------------------------------------------------- the selection set

@@ -253,6 +253,92 @@ TEST_F(CSelectToolTest, MovingTheRotationCentreIsOneStepWhoseUndoPutsItBack)
     EXPECT_EQ(2, sel->GetSelectedCount());
 }
 
+// A drag of more objects than are outlined one by one makes its copies at
+// the release: the press leaves the tree as it is, and the release leaves
+// each object, its box and the step as a drag of two leaves them, to the
+// last bit, whatever the gesture.
+TEST_F(CSelectToolTest, ADragOfManyObjectsLeavesEachWhereADragOfFewLeavesIt)
+{
+    // Small squares below a and b, enough for the frame alone to follow.
+    std::vector<CTreeNodeRef> many;
+    for (int i = 0; i < CSelectObject::LIVE_OUTLINES; i++)
+        many.push_back(Rect(layer, 2.0 + 4.0 * (i % 45), 60.0 + 4.0 * (i / 45),
+                            4.5 + 4.0 * (i % 45), 61.5 + 4.0 * (i / 45)));
+    struct Case {
+        const char* what;
+        int mode, handle;
+        DPoint press, to;
+    } const cases[] = {
+        {"move", 90, -1, P(20, 20), P(33.7, 28.1)},    {"scale", 90, 0, P(0, 0), P(-31.3, -12.9)},
+        {"turn", 91, 1, P(100, 50), P(71.2, 83.3)},    {"centre", 91, 4, P(50, 25), P(61.5, 37.25)},
+        {"corners", 92, 3, P(100, 0), P(117.1, -9.4)}, {"envelope", 95, 0, P(0, 0), P(-8.6, 5.3)},
+        {"click", 90, -1, P(20, 20), P(20, 20)},
+    };
+    struct Result {
+        std::vector<DPoint> handles;
+        DRect box;
+        int steps, oper;
+        std::vector<DPoint> frame;
+    };
+    auto drag = [&](const Case& c, bool all) {
+        sel->EndSelection();
+        if (all) {
+            sel->StartBox(P(0, 0));
+            sel->EndBox(P(200, 200));
+            sel->RubberBandSelect(false);
+        } else {
+            sel->SelectOnly(a);
+            sel->AddToSelection(b);
+        }
+        sel->StartBox(P(0, 0));
+        sel->EndBox(P(100, 50));
+        sel->SetBoxHandleMode(c.mode);
+        const std::vector<CTreeNode*> before = Children(layer);
+        EXPECT_TRUE(sel->SelectPress(c.press, 0, c.handle)) << c.what;
+        if (all) {
+            EXPECT_GT(sel->GetSelectedCount(), CSelectObject::LIVE_OUTLINES);
+            EXPECT_EQ(before, Children(layer)) << c.what << ": copied at the press";
+        }
+        const DPoint half{(c.press.x + c.to.x) / 2, (c.press.y + c.to.y) / 2};
+        sel->SelectDrag(half, 0, c.handle);
+        sel->SelectDrag(c.to, 0, c.handle);
+        sel->SelectRelease(c.to, 0, c.handle);
+        Result r;
+        const CGraObjectRef first = Object(layer->RetFirstChild());
+        for (int i = 0; i < first->GetHandleCount(); i++)
+            r.handles.push_back(first->GetHandlePosition(i));
+        r.box = first->GetBoundingBox();
+        r.steps = UndoCount();
+        r.oper = r.steps > 0 ? LastOper() : 0;
+        for (int i = 0; i < 4; i++)
+            r.frame.push_back(sel->GetBoxCorner(i));
+        r.frame.push_back(sel->GetBoxCentre());
+        if (r.steps > 0) {
+            EXPECT_TRUE(sel->Undo()) << c.what;
+            EXPECT_EQ(before, Children(layer)) << c.what << ": the undo";
+        }
+        EXPECT_EQ(0, UndoCount()) << c.what;
+        return r;
+    };
+    for (const Case& c : cases) {
+        const Result few = drag(c, false);
+        const Result all = drag(c, true);
+        ASSERT_EQ(few.handles.size(), all.handles.size()) << c.what;
+        for (size_t i = 0; i < few.handles.size(); i++) {
+            EXPECT_EQ(few.handles[i].x, all.handles[i].x) << c.what << " " << i;
+            EXPECT_EQ(few.handles[i].y, all.handles[i].y) << c.what << " " << i;
+        }
+        ExpectBox(all.box, few.box.x1, few.box.y1, few.box.x2, few.box.y2, 0.0);
+        EXPECT_EQ(few.steps, all.steps) << c.what;
+        EXPECT_EQ(few.oper, all.oper) << c.what;
+        for (size_t i = 0; i < few.frame.size(); i++) {
+            EXPECT_EQ(few.frame[i].x, all.frame[i].x) << c.what << " frame " << i;
+            EXPECT_EQ(few.frame[i].y, all.frame[i].y) << c.what << " frame " << i;
+        }
+    }
+    EXPECT_EQ(Children(layer).size(), many.size() + 2);
+}
+
 TEST_F(CSelectToolTest, AnEnvelopeCornerCarriesTheEdgePointsOfItsTwoEdges)
 {
     sel->StartBox(P(0, 0));
