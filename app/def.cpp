@@ -4,6 +4,7 @@
 
 #include "si/classfactory.h"
 #include "si/error.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
 
@@ -33,11 +34,29 @@ int ClampIndex(long long i, int count)
 
 CDef::CDef() : shared(false), kind(0), count(1), index(0), style(0)
 {
-    std::memset(name, 0, sizeof name);
     SetAllValues(-1);
 }
 
-CDef::~CDef() {}
+CDef::~CDef()
+{
+    SetNameText("");
+}
+
+void CDef::SetNameText(const char* text)
+{
+    if (text[0] == 0) {
+        if (name != nullptr)
+            ZuMemZone::FreeAnyZone(name, __LINE__, ZU_SRC_FILE);
+        name = nullptr;
+        return;
+    }
+    if (name == nullptr) {
+        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
+        name = static_cast<char*>(zone->Alloc(NAME_PLACES, "CDef name", __LINE__, ZU_SRC_FILE));
+    }
+    std::memset(name, 0, NAME_PLACES);
+    std::memcpy(name, text, strnlen(text, NAME_PLACES - 1));
+}
 
 void CDef::Delete()
 {
@@ -60,7 +79,7 @@ void CDef::CopyFrom(const CDefRef& other)
     if (o == this)
         return;
     shared = o->shared;
-    std::memcpy(name, o->name, sizeof name);
+    SetNameText(o->RetNameText());
     kind = o->kind;
     count = o->count;
     index = o->index;
@@ -116,16 +135,16 @@ ZuStringRef CDef::GetDisplayName() const
 
 ZuStringRef CDef::GetName() const
 {
-    return ZuStringRef(name);
+    return ZuStringRef(RetNameText());
 }
 
 void CDef::SetName(const ZuStringRef& text)
 {
     // A longer name is cut to the places there are.
+    char copy[NAME_PLACES] = {};
     if (text.IsValid())
-        text->GetStringCopy(name, sizeof name);
-    else
-        name[0] = 0;
+        text->GetStringCopy(copy, sizeof copy);
+    SetNameText(copy);
 }
 
 bool CDef::IsShared() const
@@ -183,9 +202,10 @@ void CDef::StoreInstance(const ZuStorageRef& s)
     ZuObject::StoreInstance(s);
     s << ZuStorageSync::begin << ZuStorageSync::mark << shared << kind;
     s << ZuStorageSync::mark;
-    const int length = int(strnlen(name, NAME_PLACES - 1));
+    const char* text = RetNameText();
+    const int length = int(strnlen(text, NAME_PLACES - 1));
     s << length;
-    s->StoreBinData(name, unsigned(length) + 1);
+    s->StoreBinData(text, unsigned(length) + 1);
     s << int(MAX_VALUES) << ZuStorageSync::repeat;
     for (int v : values)
         s << ZuStorageSync::begin << v << ZuStorageSync::end;
@@ -243,5 +263,5 @@ void CDef::RestoreName(const ZuStorageRef& s, long long length)
         rest -= n;
     }
     text[length < NAME_PLACES - 1 ? length : NAME_PLACES - 1] = 0;
-    std::memcpy(name, text, sizeof name);
+    SetNameText(text);
 }

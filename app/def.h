@@ -54,7 +54,7 @@ public:
     virtual bool SetIndex(int index);
 
     // The name as the 8-bit text it is kept in.
-    const char* RetNameText() const { return name; }
+    const char* RetNameText() const { return name != nullptr ? name : ""; }
 
 protected:
     void StoreInstance(const ZuStorageRef& storage) override;
@@ -65,8 +65,12 @@ protected:
     void CloneSelf(CDefRef& out) const;
     // Every one of the ten values.
     void SetAllValues(int value);
+    // The name set to the text, cut to the places there are.
+    void SetNameText(const char* text);
 
-    char name[NAME_PLACES];
+    // The name: null while empty, as in nearly every definition; else a
+    // block of NAME_PLACES bytes, the text and its terminating zero.
+    char* name = nullptr;
     bool shared;
     int kind;
     int values[MAX_VALUES];
