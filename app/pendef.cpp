@@ -184,8 +184,9 @@ void CPenDef::RestoreInstance(const ZuStorageRef& s)
     s >> ZuStorageSync::begin >> width >> cap >> join >> miter_limit;
     // Pairs beyond the five are read and dropped.
     const long long stored = s->RestoreInt(PAIRS);
-    // Read into a copy: the block stays only for a part other than plain.
-    DashPart part = Dashes();
+    // Read in place (a record that ends early leaves what was read); the
+    // block goes again when it holds a plain pen's part.
+    DashPart& part = WritableDashes();
     s >> ZuStorageSync::repeat;
     for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
         double d = i < PAIRS ? part.dash[i] : 0.0;

@@ -413,6 +413,22 @@ unsigned ZuMemZone::RetAllocCount(unsigned index) const
     return index == 64 ? more_count : index == 65 ? all_count : 0;
 }
 
+uint64_t ZuMemZone::RetBookkeepingBytes() const
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    uint64_t bytes = uint64_t(site_capacity) * sizeof(Site) + site_index_capacity * 4u;
+    for (const HeaderArray* a = first_array; a != nullptr; a = a->next) {
+        bytes += a->platform_size;
+    }
+    for (const QuickQueue* queue : quick_queues) {
+        for (const QuickBlock* q = queue != nullptr ? queue->first_block : nullptr; q != nullptr;
+             q = q->next) {
+            bytes += QUICK_SLOTS * sizeof(QuickSlot);
+        }
+    }
+    return bytes;
+}
+
 // ---- Headers -----------------------------------------------------------------
 
 // A header off its array's free chain: its index set, kind 0x22, the rest

@@ -274,6 +274,9 @@ public:
     // Allocations counted under rounded size / 16 (1 to 63); 64 gives the
     // count of larger ones, 65 the count of all.
     unsigned RetAllocCount(unsigned index) const;
+    // Bytes of bookkeeping outside the buffers: the header arrays, the
+    // quick blocks' slot records and the table of sites.
+    uint64_t RetBookkeepingBytes() const;
     const BufferHeader* RetFirstBuffer() const { return first_buffer; }
     const QuickQueue* RetQuickQueue(unsigned index) const
     {
