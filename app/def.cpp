@@ -10,6 +10,51 @@
 
 ZU_IMPLEMENT_CLASS(CDef, "app/def", ZU_CLASS_PLAIN)
 
+CDefValues::~CDefValues()
+{
+    if (own != nullptr)
+        ZuMemZone::FreeAnyZone(own, __LINE__, ZU_SRC_FILE);
+}
+
+void CDefValues::Set(int i, int v)
+{
+    if (own == nullptr) {
+        if (v == common)
+            return;
+        // In the zone that holds the definition, which takes the block
+        // along when it goes, whether the destructor runs or not.
+        ZuMemZone* zone = nullptr;
+        if (!ZuMemZone::FindZone(this, zone) || zone == nullptr)
+            zone = Zuvi_app_zone;
+        own = static_cast<int*>(zone->Alloc(unsigned(CDef::MAX_VALUES * sizeof(int)), "CDef values",
+                                            __LINE__, ZU_SRC_FILE));
+        for (int k = 0; k < CDef::MAX_VALUES; ++k)
+            own[k] = common;
+    }
+    own[i] = v;
+}
+
+void CDefValues::SetAll(int v)
+{
+    if (own != nullptr)
+        ZuMemZone::FreeAnyZone(own, __LINE__, ZU_SRC_FILE);
+    own = nullptr;
+    common = v;
+}
+
+void CDefValues::CopyFrom(const CDefValues& other)
+{
+    if (&other == this)
+        return;
+    if (other.own == nullptr) {
+        SetAll(other.common);
+        return;
+    }
+    common = other.common;
+    for (int k = 0; k < CDef::MAX_VALUES; ++k)
+        Set(k, other.own[k]);
+}
+
 namespace {
 
 int ClampCount(long long n)
@@ -84,7 +129,7 @@ void CDef::CopyFrom(const CDefRef& other)
     count = o->count;
     index = o->index;
     style = o->style;
-    std::memcpy(values, o->values, sizeof values);
+    values.CopyFrom(o->values);
 }
 
 void CDef::CloneTo(CDefRef&) const {}
@@ -193,8 +238,7 @@ bool CDef::SetIndex(int i)
 
 void CDef::SetAllValues(int value)
 {
-    for (int& v : values)
-        v = value;
+    values.SetAll(value);
 }
 
 void CDef::StoreInstance(const ZuStorageRef& s)
@@ -207,8 +251,9 @@ void CDef::StoreInstance(const ZuStorageRef& s)
     s << length;
     s->StoreBinData(text, unsigned(length) + 1);
     s << int(MAX_VALUES) << ZuStorageSync::repeat;
-    for (int v : values)
-        s << ZuStorageSync::begin << v << ZuStorageSync::end;
+    for (int i = 0; i < MAX_VALUES; ++i)
+        s << ZuStorageSync::begin << int(static_cast<const CDefValues&>(values)[i])
+          << ZuStorageSync::end;
     s << ZuStorageSync::end_repeat;
     s << ZuStorageSync::mark << count << index << style;
     s << ZuStorageSync::end;
@@ -225,10 +270,10 @@ void CDef::RestoreInstance(const ZuStorageRef& s)
     const long long stored = s->RestoreInt(0);
     s >> ZuStorageSync::repeat;
     for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        int v = i < MAX_VALUES ? values[i] : 0;
+        int v = i < MAX_VALUES ? int(values[int(i)]) : 0;
         s >> ZuStorageSync::begin >> v >> ZuStorageSync::end;
         if (i < MAX_VALUES)
-            values[i] = v;
+            values[int(i)] = v;
     }
     s >> ZuStorageSync::end_repeat;
     // Count and index select among the ten values: a stored pair outside

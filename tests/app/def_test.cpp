@@ -132,10 +132,10 @@ TEST_F(CDefTest, LongNameIsCutAt49Characters)
 // write; what is stored does not depend on where the data lies.
 TEST_F(CDefTest, NoNameAndPlainDashesTakeNoRoomInTheObject)
 {
-    // The definition's own part: a name's place, kind, shared, the ten
-    // values, count, index and style; the pen's: width, cap, join, miter
-    // limit and the place of its dashes.
-    EXPECT_LE(sizeof(CDef) - sizeof(ZuObject), 72u);
+    // The definition's own part: a name's place, the ten values (one and
+    // a place for ten), kind, shared, count, index and style; the pen's:
+    // width, cap, join, miter limit and the place of its dashes.
+    EXPECT_LE(sizeof(CDef) - sizeof(ZuObject), 40u);
     EXPECT_LE(sizeof(CPenDef) - sizeof(CDef), 32u);
     // The fill's: the place of its hatchings and placement, the gradient's
     // kind, colour count, mesh bits and numbers.
@@ -143,6 +143,20 @@ TEST_F(CDefTest, NoNameAndPlainDashesTakeNoRoomInTheObject)
 
     const Bytes fresh_def = Stored(Make<CDefRef>());
     CDefRef d = Make<CDefRef>();
+    // One value apart from the others, then alike again.
+    d->SetCount(10);
+    d->SetIndex(7);
+    d->SetValue(5);
+    EXPECT_NE(fresh_def, Stored(d));
+    CDefRef values_copy = Make<CDefRef>();
+    values_copy->CopyFrom(d);
+    EXPECT_EQ(Stored(d), Stored(values_copy));
+    values_copy->SetIndex(6);
+    EXPECT_EQ(-1, values_copy->GetValue());
+    d->SetValue(-1);
+    d->SetIndex(0);
+    d->SetCount(1);
+    EXPECT_EQ(fresh_def, Stored(d));
     d->SetName(ZuStringRef("Trait"));
     EXPECT_NE(fresh_def, Stored(d));
     d->SetName(ZuStringRef(""));
