@@ -730,10 +730,37 @@ void CGraObject::StoreInstance(const ZuStorageRef& s)
 void CGraObject::RestoreInstance(const ZuStorageRef& s)
 {
     ZuObject::RestoreInstance(s);
-    // Read in place (a record that ends early leaves what was read).
-    ShadowPart& part = WritableShadow();
-    s >> ZuStorageSync::begin >> part.position >> part.motif >> part.pattern >> part.colour;
-    DropEmptyShadow();
+    // Read into handles of their own, kept when the record is read and
+    // when it ends early (what was read stays); in a block only when one
+    // of them holds a definition.
+    CPositionDefRef position;
+    CMotifDefRef motif;
+    CPatternDefRef pattern;
+    CColorDefRef colour;
+    if (shadow != nullptr) {
+        position = shadow->position;
+        motif = shadow->motif;
+        pattern = shadow->pattern;
+        colour = shadow->colour;
+    }
+    auto keep = [&]() {
+        if (shadow == nullptr && position.IsInvalid() && motif.IsInvalid() && pattern.IsInvalid() &&
+            colour.IsInvalid())
+            return;
+        ShadowPart& part = WritableShadow();
+        part.position = position;
+        part.motif = motif;
+        part.pattern = pattern;
+        part.colour = colour;
+        DropEmptyShadow();
+    };
+    try {
+        s >> ZuStorageSync::begin >> position >> motif >> pattern >> colour;
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
     shown = s->RestoreBool(shown);
     s >> ZuStorageSync::end;
 }

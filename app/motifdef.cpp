@@ -518,35 +518,49 @@ void CMotifDef::RestoreInstance(const ZuStorageRef& s)
 {
     CDef::RestoreInstance(s);
     s >> ZuStorageSync::begin;
-    // Read in place (a record that ends early leaves what was read); the
-    // block goes again when it holds what a new fill holds.
-    PlacingPart& p = WritablePlacing();
-    // Sets beyond the four are read and dropped.
-    const long long stored = s->RestoreInt(HATCHES);
-    s >> ZuStorageSync::repeat;
-    for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        double t = i < HATCHES ? p.hatch_thickness[i] : 0.0;
-        double g = i < HATCHES ? p.hatch_spacing[i] : 0.0;
-        double a = i < HATCHES ? p.hatch_angle[i] : 0.0;
-        s >> ZuStorageSync::begin >> t >> g >> a >> ZuStorageSync::end;
-        if (i < HATCHES) {
-            p.hatch_thickness[i] = t;
-            p.hatch_spacing[i] = g;
-            p.hatch_angle[i] = a;
+    // Read into a copy, kept when the record is read and when it ends
+    // early (what was read stays); in a block only when it is not what a
+    // new fill holds.
+    PlacingPart p = Placing();
+    auto keep = [this](const PlacingPart& part) {
+        if (std::memcmp(&part, &kNewPlacing, sizeof(PlacingPart)) != 0)
+            WritablePlacing() = part;
+        else if (placing != nullptr) {
+            *placing = part;
+            DropPlainPlacing();
         }
+    };
+    try {
+        // Sets beyond the four are read and dropped.
+        const long long stored = s->RestoreInt(HATCHES);
+        s >> ZuStorageSync::repeat;
+        for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
+            double t = i < HATCHES ? p.hatch_thickness[i] : 0.0;
+            double g = i < HATCHES ? p.hatch_spacing[i] : 0.0;
+            double a = i < HATCHES ? p.hatch_angle[i] : 0.0;
+            s >> ZuStorageSync::begin >> t >> g >> a >> ZuStorageSync::end;
+            if (i < HATCHES) {
+                p.hatch_thickness[i] = t;
+                p.hatch_spacing[i] = g;
+                p.hatch_angle[i] = a;
+            }
+        }
+        s >> ZuStorageSync::end_repeat;
+        // Stored values keep to the ranges the setters keep, as soon as they
+        // are read (a record may end early), so that placing the colours stays
+        // inside the gradient's layout.
+        s >> ZuStorageSync::mark >> p.origin_x >> p.origin_y >> p.occupied_width >>
+            p.occupied_height >> p.step_x;
+        p.step_x = ClampStep(p.step_x);
+        s >> p.step_y;
+        p.step_y = ClampStep(p.step_y);
+        s >> p.offset_x >> p.offset_y >> p.perspective_x >> p.perspective_y >> p.global_angle >>
+            p.motif_angle >> p.variation;
+    } catch (...) {
+        keep(p);
+        throw;
     }
-    s >> ZuStorageSync::end_repeat;
-    // Stored values keep to the ranges the setters keep, as soon as they
-    // are read (a record may end early), so that placing the colours stays
-    // inside the gradient's layout.
-    s >> ZuStorageSync::mark >> p.origin_x >> p.origin_y >> p.occupied_width >> p.occupied_height >>
-        p.step_x;
-    p.step_x = ClampStep(p.step_x);
-    s >> p.step_y;
-    p.step_y = ClampStep(p.step_y);
-    s >> p.offset_x >> p.offset_y >> p.perspective_x >> p.perspective_y >> p.global_angle >>
-        p.motif_angle >> p.variation;
-    DropPlainPlacing();
+    keep(p);
     int flags = int(mesh_flags);
     s >> ZuStorageSync::mark >> gradient_kind >> color_count;
     color_count = ClampColors(color_count);

@@ -184,24 +184,29 @@ void CPenDef::RestoreInstance(const ZuStorageRef& s)
     s >> ZuStorageSync::begin >> width >> cap >> join >> miter_limit;
     // Pairs beyond the five are read and dropped.
     const long long stored = s->RestoreInt(PAIRS);
-    // Read in place (a record that ends early leaves what was read); the
-    // block goes again when it holds a plain pen's part.
-    DashPart& part = WritableDashes();
-    s >> ZuStorageSync::repeat;
-    for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        double d = i < PAIRS ? part.dash[i] : 0.0;
-        double g = i < PAIRS ? part.gap[i] : 0.0;
-        s >> ZuStorageSync::begin >> d >> g >> ZuStorageSync::end;
-        if (i < PAIRS) {
-            part.dash[i] = d;
-            part.gap[i] = g;
+    // Read into a copy, kept when the record is read and when it ends
+    // early (what was read stays); in a block only when it is not plain.
+    DashPart part = Dashes();
+    try {
+        s >> ZuStorageSync::repeat;
+        for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
+            double d = i < PAIRS ? part.dash[i] : 0.0;
+            double g = i < PAIRS ? part.gap[i] : 0.0;
+            s >> ZuStorageSync::begin >> d >> g >> ZuStorageSync::end;
+            if (i < PAIRS) {
+                part.dash[i] = d;
+                part.gap[i] = g;
+            }
         }
+        s >> ZuStorageSync::end_repeat >> part.dash_offset;
+        int mode = int(part.motif_mode);
+        s >> ZuStorageSync::mark >> mode >> part.motif_param >> part.motif_pair[0] >>
+            part.motif_pair[1] >> part.motif_value1 >> part.motif_value2 >> part.motif_value3;
+        part.motif_mode = unsigned(mode);
+    } catch (...) {
+        SetDashes(part);
+        throw;
     }
-    s >> ZuStorageSync::end_repeat >> part.dash_offset;
-    int mode = int(part.motif_mode);
-    s >> ZuStorageSync::mark >> mode >> part.motif_param >> part.motif_pair[0] >>
-        part.motif_pair[1] >> part.motif_value1 >> part.motif_value2 >> part.motif_value3;
-    part.motif_mode = unsigned(mode);
     SetDashes(part);
     s >> ZuStorageSync::end;
 }
