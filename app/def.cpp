@@ -4,10 +4,56 @@
 
 #include "si/classfactory.h"
 #include "si/error.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
 
 ZU_IMPLEMENT_CLASS(CDef, "app/def", ZU_CLASS_PLAIN)
+
+CDefValues::~CDefValues()
+{
+    if (own != nullptr)
+        ZuMemZone::FreeAnyZone(own, __LINE__, ZU_SRC_FILE);
+}
+
+void CDefValues::Set(int i, int v)
+{
+    if (own == nullptr) {
+        if (v == common)
+            return;
+        // In the zone that holds the definition, which takes the block
+        // along when it goes, whether the destructor runs or not.
+        ZuMemZone* zone = nullptr;
+        if (!ZuMemZone::FindZone(this, zone) || zone == nullptr)
+            zone = Zuvi_app_zone;
+        own = static_cast<int*>(zone->Alloc(unsigned(CDef::MAX_VALUES * sizeof(int)), "CDef values",
+                                            __LINE__, ZU_SRC_FILE));
+        for (int k = 0; k < CDef::MAX_VALUES; ++k)
+            own[k] = common;
+    }
+    own[i] = v;
+}
+
+void CDefValues::SetAll(int v)
+{
+    if (own != nullptr)
+        ZuMemZone::FreeAnyZone(own, __LINE__, ZU_SRC_FILE);
+    own = nullptr;
+    common = v;
+}
+
+void CDefValues::CopyFrom(const CDefValues& other)
+{
+    if (&other == this)
+        return;
+    if (other.own == nullptr) {
+        SetAll(other.common);
+        return;
+    }
+    common = other.common;
+    for (int k = 0; k < CDef::MAX_VALUES; ++k)
+        Set(k, other.own[k]);
+}
 
 namespace {
 
@@ -33,11 +79,29 @@ int ClampIndex(long long i, int count)
 
 CDef::CDef() : shared(false), kind(0), count(1), index(0), style(0)
 {
-    std::memset(name, 0, sizeof name);
     SetAllValues(-1);
 }
 
-CDef::~CDef() {}
+CDef::~CDef()
+{
+    SetNameText("");
+}
+
+void CDef::SetNameText(const char* text)
+{
+    if (text[0] == 0) {
+        if (name != nullptr)
+            ZuMemZone::FreeAnyZone(name, __LINE__, ZU_SRC_FILE);
+        name = nullptr;
+        return;
+    }
+    if (name == nullptr) {
+        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
+        name = static_cast<char*>(zone->Alloc(NAME_PLACES, "CDef name", __LINE__, ZU_SRC_FILE));
+    }
+    std::memset(name, 0, NAME_PLACES);
+    std::memcpy(name, text, strnlen(text, NAME_PLACES - 1));
+}
 
 void CDef::Delete()
 {
@@ -60,12 +124,12 @@ void CDef::CopyFrom(const CDefRef& other)
     if (o == this)
         return;
     shared = o->shared;
-    std::memcpy(name, o->name, sizeof name);
+    SetNameText(o->RetNameText());
     kind = o->kind;
     count = o->count;
     index = o->index;
     style = o->style;
-    std::memcpy(values, o->values, sizeof values);
+    values.CopyFrom(o->values);
 }
 
 void CDef::CloneTo(CDefRef&) const {}
@@ -116,16 +180,16 @@ ZuStringRef CDef::GetDisplayName() const
 
 ZuStringRef CDef::GetName() const
 {
-    return ZuStringRef(name);
+    return ZuStringRef(RetNameText());
 }
 
 void CDef::SetName(const ZuStringRef& text)
 {
     // A longer name is cut to the places there are.
+    char copy[NAME_PLACES] = {};
     if (text.IsValid())
-        text->GetStringCopy(name, sizeof name);
-    else
-        name[0] = 0;
+        text->GetStringCopy(copy, sizeof copy);
+    SetNameText(copy);
 }
 
 bool CDef::IsShared() const
@@ -174,8 +238,7 @@ bool CDef::SetIndex(int i)
 
 void CDef::SetAllValues(int value)
 {
-    for (int& v : values)
-        v = value;
+    values.SetAll(value);
 }
 
 void CDef::StoreInstance(const ZuStorageRef& s)
@@ -183,12 +246,14 @@ void CDef::StoreInstance(const ZuStorageRef& s)
     ZuObject::StoreInstance(s);
     s << ZuStorageSync::begin << ZuStorageSync::mark << shared << kind;
     s << ZuStorageSync::mark;
-    const int length = int(strnlen(name, NAME_PLACES - 1));
+    const char* text = RetNameText();
+    const int length = int(strnlen(text, NAME_PLACES - 1));
     s << length;
-    s->StoreBinData(name, unsigned(length) + 1);
+    s->StoreBinData(text, unsigned(length) + 1);
     s << int(MAX_VALUES) << ZuStorageSync::repeat;
-    for (int v : values)
-        s << ZuStorageSync::begin << v << ZuStorageSync::end;
+    for (int i = 0; i < MAX_VALUES; ++i)
+        s << ZuStorageSync::begin << int(static_cast<const CDefValues&>(values)[i])
+          << ZuStorageSync::end;
     s << ZuStorageSync::end_repeat;
     s << ZuStorageSync::mark << count << index << style;
     s << ZuStorageSync::end;
@@ -205,10 +270,10 @@ void CDef::RestoreInstance(const ZuStorageRef& s)
     const long long stored = s->RestoreInt(0);
     s >> ZuStorageSync::repeat;
     for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        int v = i < MAX_VALUES ? values[i] : 0;
+        int v = i < MAX_VALUES ? int(values[int(i)]) : 0;
         s >> ZuStorageSync::begin >> v >> ZuStorageSync::end;
         if (i < MAX_VALUES)
-            values[i] = v;
+            values[int(i)] = v;
     }
     s >> ZuStorageSync::end_repeat;
     // Count and index select among the ten values: a stored pair outside
@@ -243,5 +308,5 @@ void CDef::RestoreName(const ZuStorageRef& s, long long length)
         rest -= n;
     }
     text[length < NAME_PLACES - 1 ? length : NAME_PLACES - 1] = 0;
-    std::memcpy(name, text, sizeof name);
+    SetNameText(text);
 }

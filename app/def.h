@@ -19,6 +19,53 @@
 
 ZU_HANDLE(CDef, ZuObject)
 
+// The ten values of a definition: nearly always all alike (a definition
+// sets all ten, then uses the first), so kept as that one value, with a
+// block of all ten made when one of them first differs. Read and written
+// as an array of ten. Packed to four-byte alignment: twelve bytes, so that
+// the definition's ints and flag follow without a hole.
+class [[gnu::packed, gnu::aligned(4)]] CDefValues
+{
+public:
+    CDefValues() = default;
+    ~CDefValues();
+    CDefValues(const CDefValues&) = delete;
+    CDefValues& operator=(const CDefValues&) = delete;
+
+    int operator[](int i) const
+    {
+        return own != nullptr ? own[i] : common;
+    }
+    // A place of the table, to read or to write.
+    class Place {
+    public:
+        Place(CDefValues& table, int i) : table(table), i(i) {}
+        operator int() const { return static_cast<const CDefValues&>(table)[i]; }
+        Place& operator=(int v)
+        {
+            table.Set(i, v);
+            return *this;
+        }
+        Place& operator=(const Place& other) { return *this = int(other); }
+
+    private:
+        CDefValues& table;
+        int i;
+    };
+    Place operator[](int i)
+    {
+        return Place(*this, i);
+    }
+    void Set(int i, int v);
+    // Every value v.
+    void SetAll(int v);
+    void CopyFrom(const CDefValues& other);
+
+private:
+    int* own = nullptr; // ten values, in the zone of the table
+    int common = 0;
+};
+
 class CDef : public ZuObject {
     ZU_CLASS(CDef, ZuObject)
 public:
@@ -54,7 +101,7 @@ public:
     virtual bool SetIndex(int index);
 
     // The name as the 8-bit text it is kept in.
-    const char* RetNameText() const { return name; }
+    const char* RetNameText() const { return name != nullptr ? name : ""; }
 
 protected:
     void StoreInstance(const ZuStorageRef& storage) override;
@@ -65,11 +112,15 @@ protected:
     void CloneSelf(CDefRef& out) const;
     // Every one of the ten values.
     void SetAllValues(int value);
+    // The name set to the text, cut to the places there are.
+    void SetNameText(const char* text);
 
-    char name[NAME_PLACES];
+    // The name: null while empty, as in nearly every definition; else a
+    // block of NAME_PLACES bytes, the text and its terminating zero.
+    char* name = nullptr;
+    CDefValues values;
     bool shared;
     int kind;
-    int values[MAX_VALUES];
     int count;
     int index;
     int style;

@@ -11,7 +11,7 @@ CFontDef::CFontDef()
     : size(20.0), stretch(0.0), slant(0.0), reserved(0.0), character_spacing(0.0),
       word_spacing(0.0), reserved_int(0)
 {
-    std::strcpy(name, "Helvetica");
+    SetNameText("Helvetica");
     SetAllValues(45);
 }
 
@@ -19,10 +19,10 @@ bool CFontDef::IsEqualCurrent(const CDefRef& other) const
 {
     CFontDefRef ref(other);
     const CFontDef* o = ref.CheckAndResolve();
-    return GetValue() == o->GetValue() && std::strcmp(name, o->name) == 0 && size == o->size &&
-           stretch == o->stretch && slant == o->slant && reserved == o->reserved &&
-           character_spacing == o->character_spacing && word_spacing == o->word_spacing &&
-           reserved_int == o->reserved_int;
+    return GetValue() == o->GetValue() && std::strcmp(RetNameText(), o->RetNameText()) == 0 &&
+           size == o->size && stretch == o->stretch && slant == o->slant &&
+           reserved == o->reserved && character_spacing == o->character_spacing &&
+           word_spacing == o->word_spacing && reserved_int == o->reserved_int;
 }
 
 void CFontDef::CopyFrom(const CDefRef& other)

@@ -1,10 +1,14 @@
 #include "app/graobject.h"
 
+#include <new>
+#include <type_traits>
+
 #include "app/grapaint.h"
 #include "app/graport.h"
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/event.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
 
@@ -12,13 +16,45 @@ ZU_IMPLEMENT_CLASS(CGraObject, "app/graobject", ZU_CLASS_PLAIN)
 
 CGraObject::CGraObject() {}
 
-CGraObject::~CGraObject() {}
+CGraObject::~CGraObject()
+{
+    if (shadow != nullptr) {
+        shadow->~ShadowPart();
+        ZuMemZone::FreeAnyZone(shadow, __LINE__, ZU_SRC_FILE);
+    }
+}
 
 void CGraObject::Delete()
 {
-    DeleteDefinitions(position, motif, pattern, colour);
+    if (shadow != nullptr) {
+        DeleteDefinitions(shadow->position, shadow->motif, shadow->pattern, shadow->colour);
+        DropEmptyShadow();
+    }
     tree_node = CTreeNodeRef();
     ZuObject::Delete();
+}
+
+CGraObject::ShadowPart& CGraObject::WritableShadow()
+{
+    if (shadow == nullptr) {
+        // In the object's zone, as the object itself.
+        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
+        void* block =
+            zone->Alloc(unsigned(sizeof(ShadowPart)), "CGraObject shadow", __LINE__, ZU_SRC_FILE);
+        shadow = ::new (block) ShadowPart();
+    }
+    return *shadow;
+}
+
+void CGraObject::DropEmptyShadow()
+{
+    if (shadow != nullptr && shadow->position.IsInvalid() && shadow->motif.IsInvalid() &&
+        shadow->pattern.IsInvalid() && shadow->colour.IsInvalid()) {
+        ShadowPart* part = shadow;
+        shadow = nullptr;
+        part->~ShadowPart();
+        ZuMemZone::FreeAnyZone(part, __LINE__, ZU_SRC_FILE);
+    }
 }
 
 // ---------------------------------------------------------------- copying and the tree
@@ -28,10 +64,21 @@ void CGraObject::CopyFrom(const CGraObjectRef& other)
     const CGraObject* o = other.CheckAndResolve();
     if (o == this)
         return;
-    CloneInto(position, o->position);
-    CloneInto(motif, o->motif);
-    CloneInto(pattern, o->pattern);
-    CloneInto(colour, o->colour);
+    if (o->shadow != nullptr || shadow != nullptr) {
+        ShadowPart& mine = WritableShadow();
+        if (o->shadow != nullptr) {
+            CloneInto(mine.position, o->shadow->position);
+            CloneInto(mine.motif, o->shadow->motif);
+            CloneInto(mine.pattern, o->shadow->pattern);
+            CloneInto(mine.colour, o->shadow->colour);
+        } else {
+            mine.position = CPositionDefRef();
+            mine.motif = CMotifDefRef();
+            mine.pattern = CPatternDefRef();
+            mine.colour = CColorDefRef();
+        }
+        DropEmptyShadow();
+    }
     shown = o->shown;
 }
 
@@ -337,33 +384,57 @@ bool CGraObject::GetDefinition(int kind, ZuObjectRef& out) const
 {
     switch (kind) {
     case SHADOW_POSITION:
-        out = position;
-        return true;
     case SHADOW_MOTIF:
-        out = motif;
-        return true;
     case SHADOW_PATTERN:
-        out = pattern;
-        return true;
     case SHADOW_COLOR:
-        out = colour;
-        return true;
+        break;
     default:
         return false;
     }
+    if (shadow == nullptr) {
+        out = ZuObjectNull;
+        return true;
+    }
+    switch (kind) {
+    case SHADOW_POSITION:
+        out = shadow->position;
+        break;
+    case SHADOW_MOTIF:
+        out = shadow->motif;
+        break;
+    case SHADOW_PATTERN:
+        out = shadow->pattern;
+        break;
+    default:
+        out = shadow->colour;
+        break;
+    }
+    return true;
 }
 
 bool CGraObject::SetDefinition(int kind, const ZuObjectRef& def)
 {
+    // The block only for a definition to keep; emptying a missing one is
+    // done already.
+    auto set = [this, &def](auto ShadowPart::*field) {
+        using R = typename std::remove_reference<decltype(ShadowPart().*field)>::type;
+        if (def.IsValid() && !def->IsKindOf(R::RetRuntime()))
+            return false;
+        if (def.IsInvalid() && shadow == nullptr)
+            return true;
+        const bool done = SetChecked(WritableShadow().*field, def);
+        DropEmptyShadow();
+        return done;
+    };
     switch (kind) {
     case SHADOW_POSITION:
-        return SetChecked(position, def);
+        return set(&ShadowPart::position);
     case SHADOW_MOTIF:
-        return SetChecked(motif, def);
+        return set(&ShadowPart::motif);
     case SHADOW_PATTERN:
-        return SetChecked(pattern, def);
+        return set(&ShadowPart::pattern);
     case SHADOW_COLOR:
-        return SetChecked(colour, def);
+        return set(&ShadowPart::colour);
     default:
         return false;
     }
@@ -371,16 +442,18 @@ bool CGraObject::SetDefinition(int kind, const ZuObjectRef& def)
 
 bool CGraObject::HasShadow() const
 {
-    return position.IsValid() && position->GetValue() != CPositionDef::NO_SHADOW;
+    return shadow != nullptr && shadow->position.IsValid() &&
+           shadow->position->GetValue() != CPositionDef::NO_SHADOW;
 }
 
 bool CGraObject::PruneDefinitions()
 {
-    if (!HasShadow()) {
-        position = CPositionDefRef();
-        motif = CMotifDefRef();
-        pattern = CPatternDefRef();
-        colour = CColorDefRef();
+    if (!HasShadow() && shadow != nullptr) {
+        shadow->position = CPositionDefRef();
+        shadow->motif = CMotifDefRef();
+        shadow->pattern = CPatternDefRef();
+        shadow->colour = CColorDefRef();
+        DropEmptyShadow();
     }
     return true;
 }
@@ -388,11 +461,11 @@ bool CGraObject::PruneDefinitions()
 bool CGraObject::GetMissingDefinitions(int* kinds, int* count) const
 {
     if (HasShadow()) {
-        if (motif.IsInvalid())
+        if (shadow->motif.IsInvalid())
             AddUniqueKind(kinds, count, SHADOW_MOTIF);
-        if (pattern.IsInvalid())
+        if (shadow->pattern.IsInvalid())
             AddUniqueKind(kinds, count, SHADOW_PATTERN);
-        if (colour.IsInvalid())
+        if (shadow->colour.IsInvalid())
             AddUniqueKind(kinds, count, SHADOW_COLOR);
     }
     return true;
@@ -476,7 +549,7 @@ void CGraObject::AddShadowToBox(DRect& box) const
 {
     if (!HasShadow())
         return;
-    const DPoint o = position->GetShadowOffset();
+    const DPoint o = shadow->position->GetShadowOffset();
     if (o.x > 0.0)
         box.x2 += o.x;
     if (o.y > 0.0)
@@ -585,7 +658,7 @@ bool CGraObject::DrawOutlineShadow(CGraPortRef& port, int flags, const GraPaint&
 bool CGraObject::DrawStrokeShadow(CGraPortRef& port, int flags, const GraPaint& stroke,
                                   const std::function<void()>& draw)
 {
-    if (!IsShadowPass(flags) || !HasShadow() || position->GetInclude() == 0.0)
+    if (!IsShadowPass(flags) || !HasShadow() || shadow->position->GetInclude() == 0.0)
         return true;
     BeginShadow(port, *stroke.pen, *stroke.stroke_brush, *stroke.stroke_pulsar);
     draw();
@@ -596,16 +669,16 @@ bool CGraObject::DrawStrokeShadow(CGraPortRef& port, int flags, const GraPaint& 
 bool CGraObject::BeginShadow(CGraPortRef& port, const CPenDefRef& pen, const CPatternDefRef& brush,
                              const CPulsarDefRef& pulsar)
 {
-    if (position.IsInvalid())
+    if (shadow == nullptr || shadow->position.IsInvalid())
         return false;
     bool stroked = true;
-    const DPoint offset = position->GetShadowOffset();
+    const DPoint offset = shadow->position->GetShadowOffset();
     CGraTransform t;
     port->GetTransform(t);
     t.dx += offset.x;
     t.dy += offset.y;
     port->SetTransform(t);
-    const double share = position->GetInclude();
+    const double share = shadow->position->GetInclude();
     if (share == 0.0 || pen.IsInvalid()) {
         stroked = false;
     } else if (share == 1.0) {
@@ -620,19 +693,19 @@ bool CGraObject::BeginShadow(CGraPortRef& port, const CPenDefRef& pen, const CPa
     // last object drawn, and a fresh port (an export's) holds none.
     port->SetStrokeBrush(brush);
     port->SetStrokePulsar(pulsar);
-    port->SetPenColor(colour);
-    port->SetFillColor(colour);
-    port->SetMotif(motif);
-    port->SetFillBrush(pattern);
+    port->SetPenColor(shadow->colour);
+    port->SetFillColor(shadow->colour);
+    port->SetMotif(shadow->motif);
+    port->SetFillBrush(shadow->pattern);
     port->SetFillPulsar(CPulsarDefRef());
     return stroked;
 }
 
 void CGraObject::EndShadow(CGraPortRef& port)
 {
-    if (position.IsInvalid())
+    if (shadow == nullptr || shadow->position.IsInvalid())
         return;
-    const DPoint offset = position->GetShadowOffset();
+    const DPoint offset = shadow->position->GetShadowOffset();
     CGraTransform t;
     port->GetTransform(t);
     t.dx -= offset.x;
@@ -645,14 +718,49 @@ void CGraObject::EndShadow(CGraPortRef& port)
 void CGraObject::StoreInstance(const ZuStorageRef& s)
 {
     ZuObject::StoreInstance(s);
-    s << ZuStorageSync::begin << position << motif << pattern << colour << shown
-      << ZuStorageSync::end;
+    if (shadow != nullptr)
+        s << ZuStorageSync::begin << shadow->position << shadow->motif << shadow->pattern
+          << shadow->colour;
+    else
+        s << ZuStorageSync::begin << CPositionDefRef() << CMotifDefRef() << CPatternDefRef()
+          << CColorDefRef();
+    s << shown << ZuStorageSync::end;
 }
 
 void CGraObject::RestoreInstance(const ZuStorageRef& s)
 {
     ZuObject::RestoreInstance(s);
-    s >> ZuStorageSync::begin >> position >> motif >> pattern >> colour;
+    // Read into handles of their own, kept when the record is read and
+    // when it ends early (what was read stays); in a block only when one
+    // of them holds a definition.
+    CPositionDefRef position;
+    CMotifDefRef motif;
+    CPatternDefRef pattern;
+    CColorDefRef colour;
+    if (shadow != nullptr) {
+        position = shadow->position;
+        motif = shadow->motif;
+        pattern = shadow->pattern;
+        colour = shadow->colour;
+    }
+    auto keep = [&]() {
+        if (shadow == nullptr && position.IsInvalid() && motif.IsInvalid() && pattern.IsInvalid() &&
+            colour.IsInvalid())
+            return;
+        ShadowPart& part = WritableShadow();
+        part.position = position;
+        part.motif = motif;
+        part.pattern = pattern;
+        part.colour = colour;
+        DropEmptyShadow();
+    };
+    try {
+        s >> ZuStorageSync::begin >> position >> motif >> pattern >> colour;
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
     shown = s->RestoreBool(shown);
     s >> ZuStorageSync::end;
 }

@@ -229,6 +229,21 @@ protected:
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 
+    // The shadow's four definitions: nearly every object has none, and
+    // their handles lie in a block of their own, made when one is set and
+    // gone when all four are empty again.
+    struct ShadowPart {
+        CPositionDefRef position;
+        CMotifDefRef motif;
+        CPatternDefRef pattern;
+        CColorDefRef colour;
+    };
+
+    // The block of the shadow's definitions, made when missing.
+    ShadowPart& WritableShadow();
+    // Frees the block when its four definitions are empty.
+    void DropEmptyShadow();
+
     // Whether the object has a shadow: a position other than 120.
     bool HasShadow() const;
     // What GetIconId answers: first for variant 0, second for variant 1,
@@ -254,10 +269,7 @@ protected:
                     const std::function<void()>& outline);
 
     CTreeNodeRef tree_node;
-    CPositionDefRef position;
-    CMotifDefRef motif;
-    CPatternDefRef pattern;
-    CColorDefRef colour;
+    ShadowPart* shadow = nullptr;
     bool shown = true;
     // Measured by the classes: the base itself measures nothing.
     DRect box{0.0, 0.0, 0.0, 0.0};

@@ -1,5 +1,8 @@
 #include "app/motifdef.h"
 
+#include <cstring>
+
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
 
@@ -29,22 +32,56 @@ bool InHatches(int i)
 
 } // namespace
 
-CMotifDef::CMotifDef()
-    : origin_x(0.0), origin_y(0.0), offset_x(0.0), offset_y(0.0), perspective_x(0.0),
-      perspective_y(0.0), step_x(10.0), step_y(10.0), occupied_width(0.8), occupied_height(0.8),
-      global_angle(0.0), motif_angle(0.0), variation(0.0), gradient_kind(GRADIENT_NONE),
-      color_count(MIN_COLORS), mesh_flags(0)
+const CMotifDef::PlacingPart CMotifDef::kNewPlacing = {
+    {1.0, 1.0, 1.0, 1.0},
+    {10.0, 10.0, 10.0, 10.0},
+    {kQuarterTurn, kQuarterTurn, kQuarterTurn, kQuarterTurn},
+    0.0, // origin
+    0.0,
+    0.0, // offset
+    0.0,
+    0.0, // perspective
+    0.0,
+    10.0, // step
+    10.0,
+    0.8, // occupied
+    0.8,
+    0.0, // global angle
+    0.0, // motif angle
+    0.0, // variation
+};
+
+CMotifDef::CMotifDef() : gradient_kind(GRADIENT_NONE), color_count(MIN_COLORS), mesh_flags(0)
 {
-    for (int i = 0; i < HATCHES; ++i) {
-        hatch_thickness[i] = 1.0;
-        hatch_spacing[i] = 10.0;
-        hatch_angle[i] = kQuarterTurn;
-    }
     SetAllValues(KIND_UNIFORM);
     SetGradientType(GRADIENT_NONE);
 }
 
-CMotifDef::~CMotifDef() {}
+CMotifDef::~CMotifDef()
+{
+    if (placing != nullptr)
+        ZuMemZone::FreeAnyZone(placing, __LINE__, ZU_SRC_FILE);
+}
+
+CMotifDef::PlacingPart& CMotifDef::WritablePlacing()
+{
+    if (placing == nullptr) {
+        // In the fill's zone, as the fill itself.
+        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
+        void* block =
+            zone->Alloc(unsigned(sizeof(PlacingPart)), "CMotifDef placing", __LINE__, ZU_SRC_FILE);
+        placing = static_cast<PlacingPart*>(std::memcpy(block, &kNewPlacing, sizeof(PlacingPart)));
+    }
+    return *placing;
+}
+
+void CMotifDef::DropPlainPlacing()
+{
+    if (placing != nullptr && std::memcmp(placing, &kNewPlacing, sizeof(PlacingPart)) == 0) {
+        ZuMemZone::FreeAnyZone(placing, __LINE__, ZU_SRC_FILE);
+        placing = nullptr;
+    }
+}
 
 bool CMotifDef::IsEqualCurrent(const CDefRef& other) const
 {
@@ -52,15 +89,18 @@ bool CMotifDef::IsEqualCurrent(const CDefRef& other) const
     const CMotifDef* o = ref.CheckAndResolve();
     if (values[index] != o->values[index])
         return false;
+    const PlacingPart& a = Placing();
+    const PlacingPart& b = o->Placing();
     for (int i = 0; i < HATCHES; ++i)
-        if (hatch_thickness[i] != o->hatch_thickness[i] ||
-            hatch_spacing[i] != o->hatch_spacing[i] || hatch_angle[i] != o->hatch_angle[i])
+        if (a.hatch_thickness[i] != b.hatch_thickness[i] ||
+            a.hatch_spacing[i] != b.hatch_spacing[i] || a.hatch_angle[i] != b.hatch_angle[i])
             return false;
-    if (origin_x != o->origin_x || origin_y != o->origin_y || occupied_width != o->occupied_width ||
-        occupied_height != o->occupied_height || step_x != o->step_x || step_y != o->step_y ||
-        offset_x != o->offset_x || offset_y != o->offset_y || perspective_x != o->perspective_x ||
-        perspective_y != o->perspective_y || global_angle != o->global_angle ||
-        motif_angle != o->motif_angle || variation != o->variation)
+    if (a.origin_x != b.origin_x || a.origin_y != b.origin_y ||
+        a.occupied_width != b.occupied_width || a.occupied_height != b.occupied_height ||
+        a.step_x != b.step_x || a.step_y != b.step_y || a.offset_x != b.offset_x ||
+        a.offset_y != b.offset_y || a.perspective_x != b.perspective_x ||
+        a.perspective_y != b.perspective_y || a.global_angle != b.global_angle ||
+        a.motif_angle != b.motif_angle || a.variation != b.variation)
         return false;
     if (gradient_kind != o->gradient_kind || color_count != o->color_count ||
         mesh_flags != o->mesh_flags)
@@ -81,24 +121,11 @@ void CMotifDef::CopyFrom(const CDefRef& other)
     if (o == this)
         return;
     CDef::CopyFrom(other);
-    for (int i = 0; i < HATCHES; ++i) {
-        hatch_thickness[i] = o->hatch_thickness[i];
-        hatch_spacing[i] = o->hatch_spacing[i];
-        hatch_angle[i] = o->hatch_angle[i];
-    }
-    origin_x = o->origin_x;
-    origin_y = o->origin_y;
-    offset_x = o->offset_x;
-    offset_y = o->offset_y;
-    perspective_x = o->perspective_x;
-    perspective_y = o->perspective_y;
-    step_x = o->step_x;
-    step_y = o->step_y;
-    occupied_width = o->occupied_width;
-    occupied_height = o->occupied_height;
-    global_angle = o->global_angle;
-    motif_angle = o->motif_angle;
-    variation = o->variation;
+    if (o->placing != nullptr)
+        WritablePlacing() = *o->placing;
+    else if (placing != nullptr)
+        WritablePlacing() = kNewPlacing;
+    DropPlainPlacing();
     gradient_kind = o->gradient_kind;
     color_count = o->color_count;
     mesh_flags = o->mesh_flags;
@@ -132,24 +159,24 @@ bool CMotifDef::SetValue(int kind)
 
 double CMotifDef::GetHatchThickness(int i) const
 {
-    return InHatches(i) ? hatch_thickness[i] : 0.0;
+    return InHatches(i) ? Placing().hatch_thickness[i] : 0.0;
 }
 
 double CMotifDef::GetHatchSpacing(int i) const
 {
-    return InHatches(i) ? hatch_spacing[i] : 0.0;
+    return InHatches(i) ? Placing().hatch_spacing[i] : 0.0;
 }
 
 double CMotifDef::GetHatchAngle(int i) const
 {
-    return InHatches(i) ? hatch_angle[i] : 0.0;
+    return InHatches(i) ? Placing().hatch_angle[i] : 0.0;
 }
 
 bool CMotifDef::SetHatchThickness(int i, double v)
 {
     if (!InHatches(i))
         return false;
-    hatch_thickness[i] = v;
+    WritablePlacing().hatch_thickness[i] = v;
     return true;
 }
 
@@ -157,7 +184,7 @@ bool CMotifDef::SetHatchSpacing(int i, double v)
 {
     if (!InHatches(i))
         return false;
-    hatch_spacing[i] = v;
+    WritablePlacing().hatch_spacing[i] = v;
     return true;
 }
 
@@ -165,19 +192,19 @@ bool CMotifDef::SetHatchAngle(int i, double v)
 {
     if (!InHatches(i))
         return false;
-    hatch_angle[i] = v;
+    WritablePlacing().hatch_angle[i] = v;
     return true;
 }
 
 bool CMotifDef::SetStepX(double v)
 {
-    step_x = ClampStep(v);
+    WritablePlacing().step_x = ClampStep(v);
     return true;
 }
 
 bool CMotifDef::SetStepY(double v)
 {
-    step_y = ClampStep(v);
+    WritablePlacing().step_y = ClampStep(v);
     return true;
 }
 
@@ -473,14 +500,15 @@ void CMotifDef::TransformMesh(const ChangeRecord& record)
 void CMotifDef::StoreInstance(const ZuStorageRef& s)
 {
     CDef::StoreInstance(s);
+    const PlacingPart& p = Placing();
     s << ZuStorageSync::begin << int(HATCHES) << ZuStorageSync::repeat;
     for (int i = 0; i < HATCHES; ++i)
-        s << ZuStorageSync::begin << hatch_thickness[i] << hatch_spacing[i] << hatch_angle[i]
+        s << ZuStorageSync::begin << p.hatch_thickness[i] << p.hatch_spacing[i] << p.hatch_angle[i]
           << ZuStorageSync::end;
     s << ZuStorageSync::end_repeat;
-    s << ZuStorageSync::mark << origin_x << origin_y << occupied_width << occupied_height << step_x
-      << step_y << offset_x << offset_y << perspective_x << perspective_y << global_angle
-      << motif_angle << variation;
+    s << ZuStorageSync::mark << p.origin_x << p.origin_y << p.occupied_width << p.occupied_height
+      << p.step_x << p.step_y << p.offset_x << p.offset_y << p.perspective_x << p.perspective_y
+      << p.global_angle << p.motif_angle << p.variation;
     s << ZuStorageSync::mark << gradient_kind << color_count << int(mesh_flags);
     points.StoreInstance(s);
     s << ZuStorageSync::end;
@@ -490,30 +518,49 @@ void CMotifDef::RestoreInstance(const ZuStorageRef& s)
 {
     CDef::RestoreInstance(s);
     s >> ZuStorageSync::begin;
-    // Sets beyond the four are read and dropped.
-    const long long stored = s->RestoreInt(HATCHES);
-    s >> ZuStorageSync::repeat;
-    for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        double t = i < HATCHES ? hatch_thickness[i] : 0.0;
-        double g = i < HATCHES ? hatch_spacing[i] : 0.0;
-        double a = i < HATCHES ? hatch_angle[i] : 0.0;
-        s >> ZuStorageSync::begin >> t >> g >> a >> ZuStorageSync::end;
-        if (i < HATCHES) {
-            hatch_thickness[i] = t;
-            hatch_spacing[i] = g;
-            hatch_angle[i] = a;
+    // Read into a copy, kept when the record is read and when it ends
+    // early (what was read stays); in a block only when it is not what a
+    // new fill holds.
+    PlacingPart p = Placing();
+    auto keep = [this](const PlacingPart& part) {
+        if (std::memcmp(&part, &kNewPlacing, sizeof(PlacingPart)) != 0)
+            WritablePlacing() = part;
+        else if (placing != nullptr) {
+            *placing = part;
+            DropPlainPlacing();
         }
+    };
+    try {
+        // Sets beyond the four are read and dropped.
+        const long long stored = s->RestoreInt(HATCHES);
+        s >> ZuStorageSync::repeat;
+        for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
+            double t = i < HATCHES ? p.hatch_thickness[i] : 0.0;
+            double g = i < HATCHES ? p.hatch_spacing[i] : 0.0;
+            double a = i < HATCHES ? p.hatch_angle[i] : 0.0;
+            s >> ZuStorageSync::begin >> t >> g >> a >> ZuStorageSync::end;
+            if (i < HATCHES) {
+                p.hatch_thickness[i] = t;
+                p.hatch_spacing[i] = g;
+                p.hatch_angle[i] = a;
+            }
+        }
+        s >> ZuStorageSync::end_repeat;
+        // Stored values keep to the ranges the setters keep, as soon as they
+        // are read (a record may end early), so that placing the colours stays
+        // inside the gradient's layout.
+        s >> ZuStorageSync::mark >> p.origin_x >> p.origin_y >> p.occupied_width >>
+            p.occupied_height >> p.step_x;
+        p.step_x = ClampStep(p.step_x);
+        s >> p.step_y;
+        p.step_y = ClampStep(p.step_y);
+        s >> p.offset_x >> p.offset_y >> p.perspective_x >> p.perspective_y >> p.global_angle >>
+            p.motif_angle >> p.variation;
+    } catch (...) {
+        keep(p);
+        throw;
     }
-    s >> ZuStorageSync::end_repeat;
-    // Stored values keep to the ranges the setters keep, as soon as they
-    // are read (a record may end early), so that placing the colours stays
-    // inside the gradient's layout.
-    s >> ZuStorageSync::mark >> origin_x >> origin_y >> occupied_width >> occupied_height >> step_x;
-    step_x = ClampStep(step_x);
-    s >> step_y;
-    step_y = ClampStep(step_y);
-    s >> offset_x >> offset_y >> perspective_x >> perspective_y >> global_angle >> motif_angle >>
-        variation;
+    keep(p);
     int flags = int(mesh_flags);
     s >> ZuStorageSync::mark >> gradient_kind >> color_count;
     color_count = ClampColors(color_count);

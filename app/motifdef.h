@@ -79,75 +79,75 @@ public:
     bool SetHatchSpacing(int i, double v);
     bool SetHatchAngle(int i, double v);
 
-    double GetOriginX() const { return origin_x; }
+    double GetOriginX() const { return Placing().origin_x; }
     bool SetOriginX(double v)
     {
-        origin_x = v;
+        WritablePlacing().origin_x = v;
         return true;
     }
-    double GetOriginY() const { return origin_y; }
+    double GetOriginY() const { return Placing().origin_y; }
     bool SetOriginY(double v)
     {
-        origin_y = v;
+        WritablePlacing().origin_y = v;
         return true;
     }
-    double GetOffsetX() const { return offset_x; }
+    double GetOffsetX() const { return Placing().offset_x; }
     bool SetOffsetX(double v)
     {
-        offset_x = v;
+        WritablePlacing().offset_x = v;
         return true;
     }
-    double GetOffsetY() const { return offset_y; }
+    double GetOffsetY() const { return Placing().offset_y; }
     bool SetOffsetY(double v)
     {
-        offset_y = v;
+        WritablePlacing().offset_y = v;
         return true;
     }
-    double GetPerspectiveX() const { return perspective_x; }
+    double GetPerspectiveX() const { return Placing().perspective_x; }
     bool SetPerspectiveX(double v)
     {
-        perspective_x = v;
+        WritablePlacing().perspective_x = v;
         return true;
     }
-    double GetPerspectiveY() const { return perspective_y; }
+    double GetPerspectiveY() const { return Placing().perspective_y; }
     bool SetPerspectiveY(double v)
     {
-        perspective_y = v;
+        WritablePlacing().perspective_y = v;
         return true;
     }
     // Never below 0.1.
-    double GetStepX() const { return step_x; }
+    double GetStepX() const { return Placing().step_x; }
     bool SetStepX(double v);
-    double GetStepY() const { return step_y; }
+    double GetStepY() const { return Placing().step_y; }
     bool SetStepY(double v);
-    double GetOccupiedWidth() const { return occupied_width; }
+    double GetOccupiedWidth() const { return Placing().occupied_width; }
     bool SetOccupiedWidth(double v)
     {
-        occupied_width = v;
+        WritablePlacing().occupied_width = v;
         return true;
     }
-    double GetOccupiedHeight() const { return occupied_height; }
+    double GetOccupiedHeight() const { return Placing().occupied_height; }
     bool SetOccupiedHeight(double v)
     {
-        occupied_height = v;
+        WritablePlacing().occupied_height = v;
         return true;
     }
-    double GetGlobalAngle() const { return global_angle; }
+    double GetGlobalAngle() const { return Placing().global_angle; }
     bool SetGlobalAngle(double v)
     {
-        global_angle = v;
+        WritablePlacing().global_angle = v;
         return true;
     }
-    double GetMotifAngle() const { return motif_angle; }
+    double GetMotifAngle() const { return Placing().motif_angle; }
     bool SetMotifAngle(double v)
     {
-        motif_angle = v;
+        WritablePlacing().motif_angle = v;
         return true;
     }
-    double GetVariation() const { return variation; }
+    double GetVariation() const { return Placing().variation; }
     bool SetVariation(double v)
     {
-        variation = v;
+        WritablePlacing().variation = v;
         return true;
     }
 
@@ -194,22 +194,34 @@ private:
     int MeshRecordLength() const;
     void ResizePoints(unsigned n);
 
-    double hatch_thickness[HATCHES];
-    double hatch_spacing[HATCHES];
-    double hatch_angle[HATCHES];
-    double origin_x;
-    double origin_y;
-    double offset_x;
-    double offset_y;
-    double perspective_x;
-    double perspective_y;
-    double step_x;
-    double step_y;
-    double occupied_width;
-    double occupied_height;
-    double global_angle;
-    double motif_angle;
-    double variation;
+    // The hatching sets and the placement of the special pattern: as a new
+    // fill has them in nearly every fill (a uniform one), kept in a block
+    // of their own made at their first write.
+    struct PlacingPart {
+        double hatch_thickness[HATCHES];
+        double hatch_spacing[HATCHES];
+        double hatch_angle[HATCHES];
+        double origin_x;
+        double origin_y;
+        double offset_x;
+        double offset_y;
+        double perspective_x;
+        double perspective_y;
+        double step_x;
+        double step_y;
+        double occupied_width;
+        double occupied_height;
+        double global_angle;
+        double motif_angle;
+        double variation;
+    };
+    static const PlacingPart kNewPlacing;
+    const PlacingPart& Placing() const { return placing != nullptr ? *placing : kNewPlacing; }
+    PlacingPart& WritablePlacing();
+    // The block goes when it holds what a new fill holds, byte for byte.
+    void DropPlainPlacing();
+
+    PlacingPart* placing = nullptr;
     int gradient_kind;
     int color_count;
     unsigned mesh_flags;

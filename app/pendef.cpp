@@ -5,35 +5,73 @@
 #include <cstring>
 
 #include "app/misc.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
 
 ZU_IMPLEMENT_CLASS(CPenDef, "app/pendef", ZU_CLASS_PLAIN)
 
-CPenDef::CPenDef()
-    : width(0.0), cap(0), join(0), miter_limit(10.0), dash_offset(0.0), motif_mode(0),
-      motif_param(12.0), motif_value1(0.0), motif_value2(0.0), motif_value3(0.0)
+const CPenDef::DashPart CPenDef::kPlainDashes = {{0.0, 0.0, 0.0, 0.0, 0.0},
+                                                 {0.0, 0.0, 0.0, 0.0, 0.0},
+                                                 0.0,
+                                                 0,
+                                                 0,
+                                                 12.0,
+                                                 {1.0, 1.0},
+                                                 0.0,
+                                                 0.0,
+                                                 0.0};
+
+CPenDef::CPenDef() : width(0.0), cap(0), join(0), miter_limit(10.0)
 {
-    for (int i = 0; i < PAIRS; ++i)
-        dash[i] = gap[i] = 0.0;
-    motif_pair[0] = motif_pair[1] = 1.0;
     SetAllValues(KIND_PLAIN);
+}
+
+CPenDef::~CPenDef()
+{
+    if (dashes != nullptr)
+        ZuMemZone::FreeAnyZone(dashes, __LINE__, ZU_SRC_FILE);
+}
+
+CPenDef::DashPart& CPenDef::WritableDashes()
+{
+    if (dashes == nullptr) {
+        // In the pen's zone, as the pen itself.
+        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
+        void* block =
+            zone->Alloc(unsigned(sizeof(DashPart)), "CPenDef dashes", __LINE__, ZU_SRC_FILE);
+        dashes = static_cast<DashPart*>(std::memcpy(block, &kPlainDashes, sizeof(DashPart)));
+    }
+    return *dashes;
+}
+
+void CPenDef::SetDashes(const DashPart& part)
+{
+    if (std::memcmp(&part, &kPlainDashes, sizeof(DashPart)) != 0) {
+        if (&part != dashes)
+            WritableDashes() = part;
+    } else if (dashes != nullptr) {
+        ZuMemZone::FreeAnyZone(dashes, __LINE__, ZU_SRC_FILE);
+        dashes = nullptr;
+    }
 }
 
 bool CPenDef::IsEqualCurrent(const CDefRef& other) const
 {
     CPenDefRef ref(other);
     const CPenDef* o = ref.CheckAndResolve();
+    const DashPart& a = Dashes();
+    const DashPart& b = o->Dashes();
     if (GetValue() != o->values[index] || width != o->width || cap != o->cap || join != o->join ||
-        miter_limit != o->miter_limit || dash_offset != o->dash_offset)
+        miter_limit != o->miter_limit || a.dash_offset != b.dash_offset)
         return false;
     for (int i = 0; i < PAIRS; ++i)
-        if (dash[i] != o->dash[i] || gap[i] != o->gap[i])
+        if (a.dash[i] != b.dash[i] || a.gap[i] != b.gap[i])
             return false;
-    return motif_mode == o->motif_mode && motif_param == o->motif_param &&
-           motif_pair[0] == o->motif_pair[0] && motif_pair[1] == o->motif_pair[1] &&
-           motif_value1 == o->motif_value1 && motif_value2 == o->motif_value2 &&
-           motif_value3 == o->motif_value3;
+    return a.motif_mode == b.motif_mode && a.motif_param == b.motif_param &&
+           a.motif_pair[0] == b.motif_pair[0] && a.motif_pair[1] == b.motif_pair[1] &&
+           a.motif_value1 == b.motif_value1 && a.motif_value2 == b.motif_value2 &&
+           a.motif_value3 == b.motif_value3;
 }
 
 void CPenDef::CopyFrom(const CDefRef& other)
@@ -45,16 +83,8 @@ void CPenDef::CopyFrom(const CDefRef& other)
     cap = o->cap;
     join = o->join;
     miter_limit = o->miter_limit;
-    std::memcpy(dash, o->dash, sizeof dash);
-    std::memcpy(gap, o->gap, sizeof gap);
-    dash_offset = o->dash_offset;
-    motif_mode = o->motif_mode;
-    motif_param = o->motif_param;
-    motif_pair[0] = o->motif_pair[0];
-    motif_pair[1] = o->motif_pair[1];
-    motif_value1 = o->motif_value1;
-    motif_value2 = o->motif_value2;
-    motif_value3 = o->motif_value3;
+    if (o != this)
+        SetDashes(o->Dashes());
 }
 
 void CPenDef::CloneTo(CDefRef& out) const
@@ -75,7 +105,9 @@ ZuStringRef CPenDef::GetDisplayName() const
     const char* caps = cap == 2 ? "carr\xe9" : cap == 1 ? "rond" : "coup\xe9";
     char text[160];
     std::snprintf(text, sizeof text, "%s, \xe9paisseur=%s, extr\xe9mit\xe9s=%s",
-                  dash[0] != 0.0 && gap[0] != 0.0 ? "Traitill\xe9" : "Trait continu", number, caps);
+                  Dashes().dash[0] != 0.0 && Dashes().gap[0] != 0.0 ? "Traitill\xe9"
+                                                                    : "Trait continu",
+                  number, caps);
     return ZuStringRef(text);
 }
 
@@ -96,35 +128,35 @@ void CPenDef::SetLimitAngle(double angle)
 
 double CPenDef::GetDash(int i) const
 {
-    return i >= 0 && i < PAIRS ? dash[i] : 0.0;
+    return i >= 0 && i < PAIRS ? Dashes().dash[i] : 0.0;
 }
 
 void CPenDef::SetDash(int i, double length)
 {
     if (i >= 0 && i < PAIRS)
-        dash[i] = length;
+        WritableDashes().dash[i] = length;
 }
 
 double CPenDef::GetGap(int i) const
 {
-    return i >= 0 && i < PAIRS ? gap[i] : 0.0;
+    return i >= 0 && i < PAIRS ? Dashes().gap[i] : 0.0;
 }
 
 void CPenDef::SetGap(int i, double length)
 {
     if (i >= 0 && i < PAIRS)
-        gap[i] = length;
+        WritableDashes().gap[i] = length;
 }
 
 double CPenDef::GetMotifPair(int i) const
 {
-    return i == 0 || i == 1 ? motif_pair[i] : 0.0;
+    return i == 0 || i == 1 ? Dashes().motif_pair[i] : 0.0;
 }
 
 void CPenDef::SetMotifPair(int i, double v)
 {
     if (i == 0 || i == 1)
-        motif_pair[i] = v;
+        WritableDashes().motif_pair[i] = v;
 }
 
 int CPenDef::CountKindValues() const
@@ -136,12 +168,13 @@ void CPenDef::StoreInstance(const ZuStorageRef& s)
 {
     CDef::StoreInstance(s);
     s << ZuStorageSync::begin << width << cap << join << miter_limit;
+    const DashPart& d = Dashes();
     s << int(PAIRS) << ZuStorageSync::repeat;
     for (int i = 0; i < PAIRS; ++i)
-        s << ZuStorageSync::begin << dash[i] << gap[i] << ZuStorageSync::end;
-    s << ZuStorageSync::end_repeat << dash_offset;
-    s << ZuStorageSync::mark << int(motif_mode) << motif_param << motif_pair[0] << motif_pair[1]
-      << motif_value1 << motif_value2 << motif_value3;
+        s << ZuStorageSync::begin << d.dash[i] << d.gap[i] << ZuStorageSync::end;
+    s << ZuStorageSync::end_repeat << d.dash_offset;
+    s << ZuStorageSync::mark << int(d.motif_mode) << d.motif_param << d.motif_pair[0]
+      << d.motif_pair[1] << d.motif_value1 << d.motif_value2 << d.motif_value3;
     s << ZuStorageSync::end;
 }
 
@@ -151,20 +184,29 @@ void CPenDef::RestoreInstance(const ZuStorageRef& s)
     s >> ZuStorageSync::begin >> width >> cap >> join >> miter_limit;
     // Pairs beyond the five are read and dropped.
     const long long stored = s->RestoreInt(PAIRS);
-    s >> ZuStorageSync::repeat;
-    for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        double d = i < PAIRS ? dash[i] : 0.0;
-        double g = i < PAIRS ? gap[i] : 0.0;
-        s >> ZuStorageSync::begin >> d >> g >> ZuStorageSync::end;
-        if (i < PAIRS) {
-            dash[i] = d;
-            gap[i] = g;
+    // Read into a copy, kept when the record is read and when it ends
+    // early (what was read stays); in a block only when it is not plain.
+    DashPart part = Dashes();
+    try {
+        s >> ZuStorageSync::repeat;
+        for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
+            double d = i < PAIRS ? part.dash[i] : 0.0;
+            double g = i < PAIRS ? part.gap[i] : 0.0;
+            s >> ZuStorageSync::begin >> d >> g >> ZuStorageSync::end;
+            if (i < PAIRS) {
+                part.dash[i] = d;
+                part.gap[i] = g;
+            }
         }
+        s >> ZuStorageSync::end_repeat >> part.dash_offset;
+        int mode = int(part.motif_mode);
+        s >> ZuStorageSync::mark >> mode >> part.motif_param >> part.motif_pair[0] >>
+            part.motif_pair[1] >> part.motif_value1 >> part.motif_value2 >> part.motif_value3;
+        part.motif_mode = unsigned(mode);
+    } catch (...) {
+        SetDashes(part);
+        throw;
     }
-    s >> ZuStorageSync::end_repeat >> dash_offset;
-    int mode = int(motif_mode);
-    s >> ZuStorageSync::mark >> mode >> motif_param >> motif_pair[0] >> motif_pair[1] >>
-        motif_value1 >> motif_value2 >> motif_value3;
-    motif_mode = unsigned(mode);
+    SetDashes(part);
     s >> ZuStorageSync::end;
 }

@@ -23,6 +23,7 @@ public:
     enum { PAIRS = 5, KIND_PLAIN = 40, KIND_FANCY = 41 };
 
     CPenDef();
+    ~CPenDef() override;
 
     // CDef
     bool IsEqualCurrent(const CDefRef& other) const override;
@@ -49,21 +50,21 @@ public:
     void SetDash(int i, double length);
     double GetGap(int i) const;
     void SetGap(int i, double length);
-    double GetDashOffset() const { return dash_offset; }
-    void SetDashOffset(double offset) { dash_offset = offset; }
-    int GetMotifMode() const { return int(motif_mode); }
-    void SetMotifMode(int mode) { motif_mode = unsigned(mode); }
-    double GetMotifParam() const { return motif_param; }
-    void SetMotifParam(double v) { motif_param = v; }
+    double GetDashOffset() const { return Dashes().dash_offset; }
+    void SetDashOffset(double offset) { WritableDashes().dash_offset = offset; }
+    int GetMotifMode() const { return int(Dashes().motif_mode); }
+    void SetMotifMode(int mode) { WritableDashes().motif_mode = unsigned(mode); }
+    double GetMotifParam() const { return Dashes().motif_param; }
+    void SetMotifParam(double v) { WritableDashes().motif_param = v; }
     // i 0 or 1; outside, 0.0 and nothing set.
     double GetMotifPair(int i) const;
     void SetMotifPair(int i, double v);
-    double GetMotifValue1() const { return motif_value1; }
-    void SetMotifValue1(double v) { motif_value1 = v; }
-    double GetMotifValue2() const { return motif_value2; }
-    void SetMotifValue2(double v) { motif_value2 = v; }
-    double GetMotifValue3() const { return motif_value3; }
-    void SetMotifValue3(double v) { motif_value3 = v; }
+    double GetMotifValue1() const { return Dashes().motif_value1; }
+    void SetMotifValue1(double v) { WritableDashes().motif_value1 = v; }
+    double GetMotifValue2() const { return Dashes().motif_value2; }
+    void SetMotifValue2(double v) { WritableDashes().motif_value2 = v; }
+    double GetMotifValue3() const { return Dashes().motif_value3; }
+    void SetMotifValue3(double v) { WritableDashes().motif_value3 = v; }
     // 6 for a fancy pen at the current index, else 1.
     int CountKindValues() const;
 
@@ -72,19 +73,32 @@ protected:
     void RestoreInstance(const ZuStorageRef& storage) override;
 
 private:
+    // The dashes and the fancy stroke: as a new pen has them in nearly every
+    // pen (a plain line), kept in a block of their own made at their first
+    // write. Every byte is a member, so that two compare whole.
+    struct DashPart {
+        double dash[PAIRS];
+        double gap[PAIRS];
+        double dash_offset;
+        unsigned motif_mode;
+        unsigned spare;
+        double motif_param;
+        double motif_pair[2];
+        double motif_value1;
+        double motif_value2;
+        double motif_value3;
+    };
+    static const DashPart kPlainDashes;
+    const DashPart& Dashes() const { return dashes != nullptr ? *dashes : kPlainDashes; }
+    DashPart& WritableDashes();
+    // The part set to `part`: the block goes when the part is the plain one.
+    void SetDashes(const DashPart& part);
+
     double width;
     int cap;
     int join;
     double miter_limit;
-    double dash[PAIRS];
-    double gap[PAIRS];
-    double dash_offset;
-    unsigned motif_mode;
-    double motif_param;
-    double motif_pair[2];
-    double motif_value1;
-    double motif_value2;
-    double motif_value3;
+    DashPart* dashes = nullptr;
 };
 ZU_CLASS_END(CPenDef)
 

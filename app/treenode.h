@@ -78,15 +78,17 @@ private:
     // Empties the five links (a corrupt structure given up).
     void Sever();
 
+    // The size first: it takes the four bytes that the object part leaves
+    // at its end, and the node fits a smaller zone block.
+    int subtree_size = 0;
     CTreeNodeRef parent;
     CTreeNodeRef prev;
     CTreeNodeRef next;
     CTreeNodeRef first_child;
     CTreeNodeRef last_child;
-    int subtree_size = 0;
     int child_count = 0;
-    ZuObjectRef object;
     bool deleting = false;
+    ZuObjectRef object;
 };
 ZU_CLASS_END(CTreeNode)
 

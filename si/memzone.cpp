@@ -301,13 +301,15 @@ struct ZuMemZone::FitBins {
 ZuMemZone::ZuMemZone()
     : name("<NO NAME>"), newer_zone(nullptr), older_zone(nullptr), is_zone_ok(false), zone_id(0),
       first_buffer(nullptr), last_buffer(nullptr), first_array(nullptr), last_array(nullptr),
-      last_allocated(nullptr), total_bytes(0), free_bytes(0), alloc_debug(false), free_debug(false),
-      alloc_pattern(0), free_pattern(0), alloc_counts(), more_count(0), all_count(0),
-      min_buffer_size(16384), headers_per_array(kHeadersPerArray), quick_queues(),
-      array_table(nullptr), array_count(0), array_capacity(0), available_arrays(nullptr),
-      recent_array(nullptr), buffer_table(nullptr), buffer_order(nullptr), buffer_holes(nullptr),
-      buffer_count(0), buffer_capacity(0), slot_table(nullptr), slot_capacity(0), slot_count(0),
-      free_hints(), fit_bins(nullptr)
+      last_allocated(nullptr), last_quick(nullptr), last_slot(0), total_bytes(0), free_bytes(0),
+      alloc_debug(false), free_debug(false), alloc_pattern(0), free_pattern(0), alloc_counts(),
+      more_count(0), all_count(0), min_buffer_size(16384), headers_per_array(kHeadersPerArray),
+      quick_queues(), array_table(nullptr), array_count(0), array_capacity(0),
+      available_arrays(nullptr), recent_array(nullptr), buffer_table(nullptr),
+      buffer_order(nullptr), buffer_holes(nullptr), buffer_count(0), buffer_capacity(0),
+      slot_table(nullptr), slot_capacity(0), slot_count(0), free_hints(), sites(nullptr),
+      site_count(0), site_capacity(0), site_index(nullptr), site_index_capacity(0), last_site(0),
+      fit_bins(nullptr)
 {
     if (!g_vector_offset_measured) {
         MeasureVectorOffset();
@@ -409,6 +411,22 @@ unsigned ZuMemZone::RetAllocCount(unsigned index) const
         return alloc_counts[index];
     }
     return index == 64 ? more_count : index == 65 ? all_count : 0;
+}
+
+uint64_t ZuMemZone::RetBookkeepingBytes() const
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    uint64_t bytes = uint64_t(site_capacity) * sizeof(Site) + site_index_capacity * 4u;
+    for (const HeaderArray* a = first_array; a != nullptr; a = a->next) {
+        bytes += a->platform_size;
+    }
+    for (const QuickQueue* queue : quick_queues) {
+        for (const QuickBlock* q = queue != nullptr ? queue->first_block : nullptr; q != nullptr;
+             q = q->next) {
+            bytes += QUICK_SLOTS * sizeof(QuickSlot);
+        }
+    }
+    return bytes;
 }
 
 // ---- Headers -----------------------------------------------------------------
@@ -574,28 +592,32 @@ void* ZuMemZone::AllocLocked(unsigned size, const char* block_name, unsigned lin
     }
     all_count++;
 
+    if (rounded < QUICK_LIMIT) {
+        // A slot of a quick block: no header, its record in the block's table.
+        uint32_t site = SiteOf(block_name, line, file);
+        char* address = AllocQuickSlot(rounded, site, type);
+        if (alloc_debug) {
+            Fill(address, rounded, alloc_pattern);
+        }
+        // The prefix names the quick block's header.
+        WritePrefix(address, last_quick->index);
+        last_allocated = nullptr;
+        void* result = address + PREFIX_SIZE;
+        if (type == ZU_MEM_OBJ && object_hooks.set_object_zone != nullptr) {
+            object_hooks.set_object_zone(result, this);
+        }
+        return result;
+    }
+
     Header* header = TakeHeader();
     if (header == nullptr) {
         throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, line, file);
     }
-    // The fields that neither path below sets.
+    // The fields that the cut below does not set.
     header->chunk.spare = 0;
     header->chunk.next_free = nullptr;
     header->chunk.prev_free = nullptr;
-    ChunkHeader* chunk = nullptr;
-    if (rounded < QUICK_LIMIT) {
-        header->chunk.line = line;
-        header->chunk.file = file;
-        try {
-            AllocQuickBlock(&header->chunk, rounded);
-        } catch (...) {
-            DeleteHeader(header);
-            throw;
-        }
-        chunk = &header->chunk;
-    } else {
-        chunk = CutFromBuffers(rounded, header, line, file);
-    }
+    ChunkHeader* chunk = CutFromBuffers(rounded, header, line, file);
 
     chunk->user_word = 0;
     chunk->line = line;
@@ -607,6 +629,7 @@ void* ZuMemZone::AllocLocked(unsigned size, const char* block_name, unsigned lin
     }
     WritePrefix(chunk->address, chunk->index);
     last_allocated = chunk;
+    last_quick = nullptr;
     void* result = chunk->address + PREFIX_SIZE;
     if (type == ZU_MEM_OBJ && object_hooks.set_object_zone != nullptr) {
         object_hooks.set_object_zone(result, this);
@@ -1009,14 +1032,15 @@ void ZuMemZone::FitDrop()
     fit_bins = nullptr;
 }
 
-bool ZuMemZone::AllocQuickBlock(ChunkHeader* chunk, unsigned size)
+char* ZuMemZone::AllocQuickSlot(unsigned size, uint32_t site, ZuMemType type)
 {
     unsigned queue_index = (size - 1) / 16;
     QuickQueue* queue = quick_queues[queue_index];
     if (queue == nullptr) {
         Header* h = NewHeader();
         if (h == nullptr) {
-            throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, chunk->line, chunk->file);
+            throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, SiteAt(site).line,
+                              SiteAt(site).file);
         }
         queue = &h->queue;
         queue->kind = HEADER_QUICK_QUEUE;
@@ -1027,14 +1051,22 @@ bool ZuMemZone::AllocQuickBlock(ChunkHeader* chunk, unsigned size)
     if (quick == nullptr || quick->free_count == 0) {
         fresh = true;
         Header* h = NewHeader();
-        if (h == nullptr) {
-            throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, chunk->line, chunk->file);
+        auto slots = h != nullptr
+                         ? static_cast<QuickSlot*>(std::malloc(QUICK_SLOTS * sizeof(QuickSlot)))
+                         : nullptr;
+        if (slots == nullptr) {
+            if (h != nullptr) {
+                DeleteHeader(h);
+            }
+            throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, SiteAt(site).line,
+                              SiteAt(site).file);
         }
         void* memory = nullptr;
         try {
             memory =
                 AllocLocked(QUICK_SLOTS * size, "QuickBlock", __LINE__, ZU_SRC_FILE, ZU_MEM_QMB);
         } catch (...) {
+            std::free(slots);
             DeleteHeader(h);
             throw;
         }
@@ -1046,6 +1078,9 @@ bool ZuMemZone::AllocQuickBlock(ChunkHeader* chunk, unsigned size)
             unsigned bits = QUICK_SLOTS > w * 32 ? QUICK_SLOTS - w * 32 : 0;
             quick->free_map[w] = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
         }
+        quick->slots = slots;
+        quick->first_used = NO_SLOT;
+        quick->last_used = NO_SLOT;
         quick->start = static_cast<char*>(memory);
         quick->end = quick->start + QUICK_SLOTS * size;
         quick->prev = nullptr;
@@ -1069,19 +1104,18 @@ bool ZuMemZone::AllocQuickBlock(ChunkHeader* chunk, unsigned size)
             break;
         }
     }
-    chunk->quick_queue = queue;
-    chunk->quick_block = quick;
-    chunk->address = quick->start + static_cast<size_t>(slot) * quick->element_size;
-    chunk->size = quick->element_size;
-    chunk->in_quick_block = 1;
-    chunk->next = nullptr;
-    chunk->prev = quick->last_used;
-    if (quick->last_used != nullptr) {
-        quick->last_used->next = chunk;
+    QuickSlot& record = quick->slots[slot];
+    record.site = site;
+    record.kind = static_cast<uint8_t>(type);
+    record.spare = 0;
+    record.next = NO_SLOT;
+    record.prev = quick->last_used;
+    if (quick->last_used != NO_SLOT) {
+        quick->slots[quick->last_used].next = static_cast<uint8_t>(slot);
     } else {
-        quick->first_used = chunk;
+        quick->first_used = static_cast<uint8_t>(slot);
     }
-    quick->last_used = chunk;
+    quick->last_used = static_cast<uint8_t>(slot);
     quick->free_count--;
     if (quick->free_count == 0 && quick->next != nullptr) {
         // A full block goes to the end, so a block with free slots leads.
@@ -1092,7 +1126,131 @@ bool ZuMemZone::AllocQuickBlock(ChunkHeader* chunk, unsigned size)
         queue->last_block->next = quick;
         queue->last_block = quick;
     }
-    return true;
+    last_quick = quick;
+    last_slot = slot;
+    return quick->start + static_cast<size_t>(slot) * quick->element_size;
+}
+
+unsigned ZuMemZone::SlotOf(const QuickBlock* quick, const char* address)
+{
+    size_t offset = static_cast<size_t>(address - quick->start);
+    unsigned queue_index = quick->element_size / 16 - 1;
+    return quick->element_size % 16 == 0 && queue_index < QUICK_QUEUES
+               ? static_cast<unsigned>((offset * kQuickReciprocals[queue_index]) >> 32)
+               : static_cast<unsigned>(offset / quick->element_size);
+}
+
+bool ZuMemZone::SlotInUse(const QuickBlock* quick, unsigned slot)
+{
+    return slot < QUICK_SLOTS && (quick->free_map[slot / 32] & (1u << (slot % 32))) == 0;
+}
+
+void ZuMemZone::DescribeSlot(const QuickBlock* quick, unsigned slot, ChunkHeader& view) const
+{
+    const QuickSlot& record = quick->slots[slot];
+    const Site& site = SiteAt(record.site);
+    view = ChunkHeader{};
+    view.kind = record.kind;
+    view.in_quick_block = 1;
+    view.quick_queue = quick_queues[quick->element_size / 16 - 1];
+    view.quick_block = const_cast<QuickBlock*>(quick);
+    view.address = quick->start + static_cast<size_t>(slot) * quick->element_size;
+    view.size = quick->element_size;
+    view.line = site.line;
+    view.file = site.file;
+    view.name = site.name;
+    view.user_word = 0;
+}
+
+namespace {
+
+// Where the lookups of the calling thread describe a quick slot.
+thread_local ZuMemZone::ChunkHeader t_slot_view;
+
+inline size_t SiteHome(const char* name, unsigned line, const char* file, size_t capacity)
+{
+    uint64_t key = reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull ^
+                   reinterpret_cast<uintptr_t>(file) * 0xC2B2AE3D27D4EB4Full ^ line;
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
+}
+
+} // namespace
+
+uint32_t ZuMemZone::SiteOf(const char* block_name, unsigned line, const char* file)
+{
+    // Site 0 stands for every site that found no room; it is made first.
+    if (sites == nullptr) {
+        sites = static_cast<Site*>(std::malloc(64 * sizeof(Site)));
+        site_index = static_cast<uint32_t*>(std::calloc(128, sizeof(uint32_t)));
+        if (sites == nullptr || site_index == nullptr) {
+            // Without a table every slot names the empty site (SiteAt).
+            std::free(sites);
+            std::free(site_index);
+            sites = nullptr;
+            site_index = nullptr;
+            return 0;
+        }
+        site_capacity = 64;
+        site_index_capacity = 128;
+        sites[0] = Site{nullptr, nullptr, 0};
+        site_count = 1;
+        last_site = 0;
+    }
+    const Site& last = sites[last_site];
+    if (last.name == block_name && last.line == line && last.file == file) {
+        return last_site;
+    }
+    size_t at = SiteHome(block_name, line, file, site_index_capacity);
+    for (; site_index[at] != 0; at = (at + 1) & (site_index_capacity - 1)) {
+        const Site& s = sites[site_index[at] - 1];
+        if (s.name == block_name && s.line == line && s.file == file) {
+            last_site = site_index[at] - 1;
+            return last_site;
+        }
+    }
+    if (site_count == site_capacity) {
+        auto grown = static_cast<Site*>(std::realloc(sites, 2 * site_capacity * sizeof(Site)));
+        if (grown == nullptr) {
+            return 0;
+        }
+        sites = grown;
+        site_capacity *= 2;
+    }
+    if (2 * (site_count + 1) > site_index_capacity) {
+        uint32_t capacity = 2 * site_index_capacity;
+        auto index = static_cast<uint32_t*>(std::calloc(capacity, sizeof(uint32_t)));
+        if (index == nullptr) {
+            return 0;
+        }
+        for (uint32_t i = 1; i < site_count; ++i) {
+            size_t home = SiteHome(sites[i].name, sites[i].line, sites[i].file, capacity);
+            while (index[home] != 0) {
+                home = (home + 1) & (capacity - 1);
+            }
+            index[home] = i + 1;
+        }
+        std::free(site_index);
+        site_index = index;
+        site_index_capacity = capacity;
+        at = SiteHome(block_name, line, file, site_index_capacity);
+        while (site_index[at] != 0) {
+            at = (at + 1) & (site_index_capacity - 1);
+        }
+    }
+    sites[site_count] = Site{block_name, file, line};
+    site_index[at] = site_count + 1;
+    last_site = site_count++;
+    return last_site;
+}
+
+void ZuMemZone::DropSites()
+{
+    std::free(sites);
+    std::free(site_index);
+    sites = nullptr;
+    site_index = nullptr;
+    site_count = site_capacity = site_index_capacity = 0;
+    last_site = 0;
 }
 
 // ---- Release -------------------------------------------------------------------
@@ -1141,25 +1299,30 @@ void ZuMemZone::FreeLocked(void* pointer, unsigned line, const char* file, bool 
     }
     const FreeHint& hint = *place;
     BufferHeader* buffer = hint.buffer;
+    unsigned slot = 0;
+    QuickBlock* quick = nullptr;
     ChunkHeader* chunk = ChunkFromPrefix(hint.high, base);
-    if (chunk == nullptr) {
+    if (chunk == nullptr && (quick = QuickFromPrefix(hint.high, base, slot)) == nullptr) {
         // The prefix was overwritten, or the pointer is not a block: search.
-        QuickBlock* quick = FindQuickBlock(base);
+        quick = FindQuickBlock(base);
         if (quick != nullptr) {
-            chunk = FindExactChunk(quick->first_used, base);
+            slot = SlotOf(quick, base);
+            if (!SlotInUse(quick, slot) ||
+                quick->start + static_cast<size_t>(slot) * quick->element_size != base) {
+                quick = nullptr;
+            }
         } else {
             chunk = FindExactChunk(buffer->first_chunk, base);
             if (chunk != nullptr && chunk->kind == HEADER_FREE_CHUNK) {
                 chunk = nullptr;
             }
         }
-        if (chunk == nullptr) {
+        if (chunk == nullptr && quick == nullptr) {
             throw ZuExcMemory(ZuExcMemory::ZU_MEM_NOT_A_BLOCK, base, line, file);
         }
     }
-    if (chunk->in_quick_block) {
-        FreeQuickBlock(chunk);
-        DeleteHeader(AsHeader(chunk));
+    if (quick != nullptr) {
+        FreeQuickSlot(quick, slot);
         return;
     }
     if (chunk->kind == ZU_MEM_QMB && !own_block) {
@@ -1229,31 +1392,29 @@ void ZuMemZone::MergeChunks(ChunkHeader* first, BufferHeader* buffer)
     DeleteHeader(AsHeader(second));
 }
 
-void ZuMemZone::FreeQuickBlock(ChunkHeader* chunk)
+void ZuMemZone::FreeQuickSlot(QuickBlock* quick, unsigned slot)
 {
-    QuickBlock* quick = chunk->quick_block;
-    QuickQueue* queue = chunk->quick_queue;
-    size_t offset = static_cast<size_t>(chunk->address - quick->start);
-    unsigned queue_index = quick->element_size / 16 - 1;
-    unsigned slot = quick->element_size % 16 == 0 && queue_index < QUICK_QUEUES
-                        ? static_cast<unsigned>((offset * kQuickReciprocals[queue_index]) >> 32)
-                        : static_cast<unsigned>(offset / quick->element_size);
+    QuickQueue* queue = quick_queues[quick->element_size / 16 - 1];
     unsigned map_index = slot / 32;
     uint32_t map_bit = 1u << (slot % 32);
     ZU_ASSERT((quick->free_map[map_index] & map_bit) == 0);
     quick->free_map[map_index] |= map_bit;
-    if (chunk->prev != nullptr) {
-        chunk->prev->next = chunk->next;
+    QuickSlot& record = quick->slots[slot];
+    if (record.prev != NO_SLOT) {
+        quick->slots[record.prev].next = record.next;
     } else {
-        quick->first_used = chunk->next;
+        quick->first_used = record.next;
     }
-    if (chunk->next != nullptr) {
-        chunk->next->prev = chunk->prev;
+    if (record.next != NO_SLOT) {
+        quick->slots[record.next].prev = record.prev;
     } else {
-        quick->last_used = chunk->prev;
+        quick->last_used = record.prev;
     }
-    chunk->next = nullptr;
-    chunk->prev = nullptr;
+    record.next = NO_SLOT;
+    record.prev = NO_SLOT;
+    if (last_quick == quick && last_slot == slot) {
+        last_quick = nullptr;
+    }
     quick->free_count++;
     if (quick->free_count == QUICK_SLOTS) {
         // Emptied: one empty block a size stays for the next blocks of
@@ -1292,6 +1453,11 @@ void ZuMemZone::DropQuickBlock(QuickQueue* queue, QuickBlock* quick)
         queue->last_block = quick->prev;
     }
     char* memory = quick->start;
+    std::free(quick->slots);
+    quick->slots = nullptr;
+    if (last_quick == quick) {
+        last_quick = nullptr;
+    }
     DeleteHeader(AsHeader(quick));
     FreeLocked(memory, __LINE__, ZU_SRC_FILE, true);
 }
@@ -1448,6 +1614,33 @@ inline ZuMemZone::ChunkHeader* ZuMemZone::ChunkFromPrefix(const char* end, const
     return chunk;
 }
 
+ZuMemZone::QuickBlock* ZuMemZone::QuickFromPrefix(const char* end, const char* base,
+                                                  unsigned& slot) const
+{
+    if ((reinterpret_cast<uintptr_t>(base) & 7) != 0 || base + PREFIX_SIZE > end) {
+        return nullptr;
+    }
+    uint32_t words[2];
+    std::memcpy(words, base, sizeof words);
+    if (words[1] != ~words[0]) {
+        return nullptr;
+    }
+    Header* header = HeaderAt(words[0]);
+    if (header == nullptr || header->quick.kind != HEADER_QUICK_BLOCK) {
+        return nullptr;
+    }
+    QuickBlock* quick = &header->quick;
+    if (base < quick->start || base >= quick->end) {
+        return nullptr;
+    }
+    slot = SlotOf(quick, base);
+    if (!SlotInUse(quick, slot) ||
+        quick->start + static_cast<size_t>(slot) * quick->element_size != base) {
+        return nullptr;
+    }
+    return quick;
+}
+
 ZuMemZone::ChunkHeader* ZuMemZone::FindContainingChunk(ChunkHeader* first, const char* address)
 {
     for (ChunkHeader* c = first; c != nullptr; c = c->next) {
@@ -1475,13 +1668,28 @@ const ZuMemZone::ChunkHeader* ZuMemZone::FindChunk(const void* pointer) const
     const char* address = static_cast<const char*>(pointer);
     QuickBlock* quick = FindQuickBlock(address);
     if (quick != nullptr) {
-        return FindContainingChunk(quick->first_used, address);
+        unsigned slot = SlotOf(quick, address);
+        if (!SlotInUse(quick, slot)) {
+            return nullptr;
+        }
+        DescribeSlot(quick, slot, t_slot_view);
+        return &t_slot_view;
     }
     BufferHeader* buffer = FindBuffer(address);
     if (buffer != nullptr) {
         return FindContainingChunk(buffer->first_chunk, address);
     }
     return nullptr;
+}
+
+const ZuMemZone::ChunkHeader* ZuMemZone::RetLastAllocated() const
+{
+    if (last_quick != nullptr) {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+        DescribeSlot(last_quick, last_slot, t_slot_view);
+        return &t_slot_view;
+    }
+    return last_allocated;
 }
 
 void* ZuMemZone::FindBasePointer(const void* pointer)
@@ -1579,6 +1787,15 @@ void ZuMemZone::FreeAndDestroy()
         KillRefFromZone();
         KillRefToZone();
     }
+    for (QuickQueue* queue : quick_queues) {
+        for (QuickBlock* q = queue != nullptr ? queue->first_block : nullptr; q != nullptr;
+             q = q->next) {
+            std::free(q->slots);
+            q->slots = nullptr;
+        }
+    }
+    DropSites();
+    last_quick = nullptr;
     BufferHeader* buffer = first_buffer;
     while (buffer != nullptr) {
         BufferHeader* next = buffer->next;
@@ -2028,13 +2245,15 @@ void ZuMemZone::DumpDebugInfo(const char* path)
         }
         bool titled = false;
         for (QuickBlock* q = queue->first_block; q != nullptr; q = q->next) {
-            for (ChunkHeader* c = q->first_used; c != nullptr; c = c->next) {
+            for (unsigned s = q->first_used; s != NO_SLOT; s = q->slots[s].next) {
                 if (!titled) {
                     std::fprintf(out, "\nQuickQueue #%u, size %u :\n", i,
                                  queue->first_block->element_size);
                     titled = true;
                 }
-                DumpDebugInfo(line, sizeof line, c);
+                ChunkHeader view;
+                DescribeSlot(q, s, view);
+                DumpDebugInfo(line, sizeof line, &view);
                 if (line[0] != '\0') {
                     std::fprintf(out, "%s\n", line);
                 }

@@ -5,7 +5,9 @@
 // records who asked for it (a name, a source line and file) and what it
 // holds. A zone takes buffers from the platform and cuts them by best fit;
 // blocks below 512 bytes come from per-size quick queues. The bookkeeping
-// lives in arrays of headers outside the buffers.
+// lives outside the buffers: arrays of headers for the buffers and their
+// chunks, and for each quick block a table of 8-byte slot records (a small
+// block costs its slot record, not a header: most blocks are small).
 //
 //   void* p = Zuvi_app_zone->Alloc(size, "MyTable", __LINE__, ZU_SRC_FILE);
 //   Zuvi_app_zone->Free(p, __LINE__, ZU_SRC_FILE);
@@ -50,14 +52,30 @@ public:
     struct QuickBlock;
     union Header;
 
+    // What a quick block keeps of each of its slots: where the block was
+    // asked for (a number in the zone's table of (name, line, file)), its
+    // ZuMemType, and the slots in use in the order they were taken.
+    struct QuickSlot {
+        uint32_t site;
+        uint8_t kind;
+        uint8_t next; // NO_SLOT at the end
+        uint8_t prev;
+        uint8_t spare;
+    };
+    static constexpr uint8_t NO_SLOT = 0xFF;
+
     // Every record starts with kind, a flag and its own index (the header's
-    // place in the zone's header arrays, which never changes).
+    // place in the zone's header arrays, which never changes). A chunk in a
+    // quick block has no header of its own: the lookups (FindChunk,
+    // RetLastAllocated) describe it in one the calling thread keeps, valid
+    // until that thread's next lookup, with in_quick_block 1, index 0, no
+    // links, and quick_queue and quick_block set.
     struct ChunkHeader {
         uint8_t kind;
         uint8_t in_quick_block; // 1 for a chunk inside a quick block
         uint16_t spare;
         uint32_t index;
-        ChunkHeader* next; // address order in the buffer, or the block's used list
+        ChunkHeader* next; // address order in the buffer
         ChunkHeader* prev;
         ChunkHeader* next_free; // the buffer's free list
         ChunkHeader* prev_free;
@@ -107,8 +125,9 @@ public:
         uint32_t index;
         QuickBlock* next;
         QuickBlock* prev;
-        ChunkHeader* first_used;
-        ChunkHeader* last_used;
+        QuickSlot* slots;   // QUICK_SLOTS records, outside the buffers
+        uint8_t first_used; // the slots in use, oldest first (NO_SLOT: none)
+        uint8_t last_used;
         unsigned element_size;
         unsigned free_count;
         uint32_t free_map[4]; // bit set: slot free (100 slots used)
@@ -255,12 +274,16 @@ public:
     // Allocations counted under rounded size / 16 (1 to 63); 64 gives the
     // count of larger ones, 65 the count of all.
     unsigned RetAllocCount(unsigned index) const;
+    // Bytes of bookkeeping outside the buffers: the header arrays, the
+    // quick blocks' slot records and the table of sites.
+    uint64_t RetBookkeepingBytes() const;
     const BufferHeader* RetFirstBuffer() const { return first_buffer; }
     const QuickQueue* RetQuickQueue(unsigned index) const
     {
         return index < QUICK_QUEUES ? quick_queues[index] : nullptr;
     }
-    const ChunkHeader* RetLastAllocated() const { return last_allocated; }
+    // The chunk of the block allocated last, while it lives.
+    const ChunkHeader* RetLastAllocated() const;
     // The chunk in use that holds `pointer`, or null.
     virtual const ChunkHeader* FindChunk(const void* pointer) const;
 
@@ -284,8 +307,10 @@ protected:
     virtual void DeleteHeader(Header* header);
     virtual void UpdateFreeHole(BufferHeader* buffer);
     virtual void MergeChunks(ChunkHeader* first, BufferHeader* buffer);
-    virtual bool AllocQuickBlock(ChunkHeader* chunk, unsigned size);
-    virtual void FreeQuickBlock(ChunkHeader* chunk);
+    // A slot of the quick queue of `size` (rounded), its record filled: the
+    // slot's address (where its prefix goes).
+    virtual char* AllocQuickSlot(unsigned size, uint32_t site, ZuMemType type);
+    virtual void FreeQuickSlot(QuickBlock* quick, unsigned slot);
     virtual void KillRefFromZone();
     virtual void KillRefToZone();
     virtual void KillRefFromBuffer(BufferHeader* buffer);
@@ -315,6 +340,18 @@ private:
     BufferHeader* FindBuffer(const char* address) const;
     QuickBlock* FindQuickBlock(const char* address) const;
     ChunkHeader* ChunkFromPrefix(const char* end, const char* base) const;
+    // The quick block whose slot in use starts at `base` as its intact
+    // prefix says, with the slot's number; null otherwise.
+    QuickBlock* QuickFromPrefix(const char* end, const char* base, unsigned& slot) const;
+    // The slot of `quick` that holds `address`, and whether it is in use.
+    static unsigned SlotOf(const QuickBlock* quick, const char* address);
+    static bool SlotInUse(const QuickBlock* quick, unsigned slot);
+    // The slot described as a chunk, in `view`.
+    void DescribeSlot(const QuickBlock* quick, unsigned slot, ChunkHeader& view) const;
+    // The number of (name, line, file) in the table of sites, added when
+    // new; 0 (no name, no file, line 0) when memory for the table ran out.
+    uint32_t SiteOf(const char* block_name, unsigned line, const char* file);
+    void DropSites();
     BufferHeader* NewBuffer(size_t size, unsigned line, const char* file);
     void SetLargestHole(BufferHeader* buffer, size_t size);
     bool GrowBufferTables();
@@ -342,6 +379,9 @@ private:
     HeaderArray* first_array;
     HeaderArray* last_array;
     ChunkHeader* last_allocated;
+    // The block allocated last when it is a quick slot (last_allocated null).
+    QuickBlock* last_quick;
+    unsigned last_slot;
     uint64_t total_bytes;
     uint64_t free_bytes;
     bool alloc_debug;
@@ -396,6 +436,24 @@ private:
     // The buffers where recent frees fell, by 16 KB slot of the address.
     static constexpr unsigned FREE_HINTS = 64;
     FreeHint free_hints[FREE_HINTS];
+    // Where blocks were asked for: each (name, line, file) once, by number,
+    // with an open-addressing index over it (numbers plus one, 0 empty).
+    struct Site {
+        const char* name;
+        const char* file;
+        unsigned line;
+    };
+    Site* sites;
+    const Site& SiteAt(uint32_t i) const
+    {
+        static const Site none = {nullptr, nullptr, 0};
+        return sites != nullptr ? sites[i] : none;
+    }
+    uint32_t site_count;
+    uint32_t site_capacity;
+    uint32_t* site_index;
+    uint32_t site_index_capacity;
+    uint32_t last_site;
     // The free chunks of the buffers in size bins (null until the first
     // buffer, and after memory for them ran out: best fit then walks).
     FitBins* fit_bins;

@@ -3,6 +3,7 @@
 // (CloneTo, CopyFrom, a store and restore round trip).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -124,6 +125,72 @@ TEST_F(CDefTest, LongNameIsCutAt49Characters)
     EXPECT_EQ(std::string(49, 'n'), d->RetNameText());
     d->SetName(ZuStringNull);
     EXPECT_STREQ("", d->RetNameText());
+}
+
+// A definition keeps in its object only what nearly every one uses: no
+// name and plain dashes cost no room, a block being made at their first
+// write; what is stored does not depend on where the data lies.
+TEST_F(CDefTest, NoNameAndPlainDashesTakeNoRoomInTheObject)
+{
+    // The definition's own part: a name's place, the ten values (one and
+    // a place for ten), kind, shared, count, index and style; the pen's:
+    // width, cap, join, miter limit and the place of its dashes.
+    EXPECT_LE(sizeof(CDef) - sizeof(ZuObject), 40u);
+    EXPECT_LE(sizeof(CPenDef) - sizeof(CDef), 32u);
+    // The fill's: the place of its hatchings and placement, the gradient's
+    // kind, colour count, mesh bits and numbers.
+    EXPECT_LE(sizeof(CMotifDef) - sizeof(CDef), 48u);
+
+    const Bytes fresh_def = Stored(Make<CDefRef>());
+    CDefRef d = Make<CDefRef>();
+    // One value apart from the others, then alike again.
+    d->SetCount(10);
+    d->SetIndex(7);
+    d->SetValue(5);
+    EXPECT_NE(fresh_def, Stored(d));
+    CDefRef values_copy = Make<CDefRef>();
+    values_copy->CopyFrom(d);
+    EXPECT_EQ(Stored(d), Stored(values_copy));
+    values_copy->SetIndex(6);
+    EXPECT_EQ(-1, values_copy->GetValue());
+    d->SetValue(-1);
+    d->SetIndex(0);
+    d->SetCount(1);
+    EXPECT_EQ(fresh_def, Stored(d));
+    d->SetName(ZuStringRef("Trait"));
+    EXPECT_NE(fresh_def, Stored(d));
+    d->SetName(ZuStringRef(""));
+    EXPECT_EQ(fresh_def, Stored(d));
+
+    const Bytes fresh_pen = Stored(Make<CPenDefRef>());
+    CPenDefRef p = Make<CPenDefRef>();
+    p->SetDash(0, 2.0);
+    p->SetMotifValue2(-0.0); // a byte apart from plain: kept as it is
+    CPenDefRef copy = Make<CPenDefRef>();
+    copy->CopyFrom(p);
+    EXPECT_EQ(Stored(p), Stored(copy));
+    EXPECT_EQ(2.0, copy->GetDash(0));
+    EXPECT_TRUE(std::signbit(copy->GetMotifValue2()));
+    p->SetDash(0, 0.0);
+    p->SetMotifValue2(0.0);
+    EXPECT_EQ(fresh_pen, Stored(p));
+    copy->CopyFrom(p);
+    EXPECT_EQ(fresh_pen, Stored(copy));
+
+    const Bytes fresh_fill = Stored(Make<CMotifDefRef>());
+    CMotifDefRef f = Make<CMotifDefRef>();
+    f->SetHatchAngle(3, 1.0);
+    f->SetStepY(2.0);
+    CMotifDefRef fill_copy = Make<CMotifDefRef>();
+    fill_copy->CopyFrom(f);
+    EXPECT_EQ(Stored(f), Stored(fill_copy));
+    EXPECT_TRUE(fill_copy->IsEqualCurrent(f));
+    EXPECT_EQ(2.0, fill_copy->GetStepY());
+    EXPECT_FALSE(fill_copy->IsEqualCurrent(Make<CMotifDefRef>()));
+    f->SetHatchAngle(3, Make<CMotifDefRef>()->GetHatchAngle(3));
+    f->SetStepY(10.0);
+    EXPECT_EQ(fresh_fill, Stored(f));
+    EXPECT_TRUE(f->IsEqualCurrent(Make<CMotifDefRef>()));
 }
 
 TEST_F(CDefTest, NewDefinitionRecordIsExact)

@@ -18,6 +18,7 @@
 #include "app/grarect.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "tests/support/objmodel.h"
 #include "tests/support/storagetest.h"
@@ -447,6 +448,45 @@ TEST_F(CGraObjectTest, CornersAreDrawnByKind)
             EXPECT_NE(std::string::npos, context->sent.find(c.expected))
                 << c.kind << ": " << context->sent;
     }
+}
+
+// Nearly every object has no shadow: its four definitions take no room in
+// the object, and an object whose shadow was set and emptied again stores
+// what a new one stores and takes its block back.
+TEST_F(CGraObjectTest, NoShadowTakesNoRoomAndAnEmptiedOneStoresAsNone)
+{
+    // The node's handle, the place of the shadow's block, the shown flag,
+    // the box and the property table.
+    EXPECT_LE(sizeof(CGraObject) - sizeof(ZuObject), 112u);
+
+    ZuTestStorageRef store = ZuTestStorage::Make();
+    auto stored = [&store](const CGraObjectRef& o) {
+        store->StartStoring();
+        ObjectAccess::Store(o, store);
+        return store->Bytes();
+    };
+    const auto fresh = stored(Make<CGraObjectRef>());
+    CGraObjectRef o = Shadowed(119);
+    EXPECT_NE(fresh, stored(o));
+    ZuMemZone* zone = o->RetMemZone();
+    const uint64_t with_shadow = zone->RetTotalBytes() - zone->RetFreeBytes();
+    for (int kind : {100, 101, 102, 105})
+        EXPECT_TRUE(o->SetDefinition(kind, ZuObjectRef())) << kind;
+    EXPECT_EQ(fresh, stored(o));
+    // The shadow's handles went with their block (slots of a quick block:
+    // the bytes in use do not grow, and the live handles fall by four).
+    EXPECT_LE(zone->RetTotalBytes() - zone->RetFreeBytes(), with_shadow);
+    const unsigned handles = ZuObjectRef::RetLiveHandleCount();
+    o->SetDefinition(105, Make<CColorDefRef>());
+    EXPECT_EQ(handles + 4, ZuObjectRef::RetLiveHandleCount());
+    o->PruneDefinitions(); // no position: the shadow goes
+    EXPECT_EQ(handles, ZuObjectRef::RetLiveHandleCount());
+    EXPECT_EQ(fresh, stored(o));
+    // Copying an object without a shadow empties the copy's.
+    CGraObjectRef copy = Shadowed(117);
+    copy->CopyFrom(o);
+    EXPECT_EQ(fresh, stored(copy));
+    store = static_cast<ZuTestStorage*>(nullptr);
 }
 
 TEST_F(CGraObjectTest, StorageKeepsDefinitionsAndFlagButNotTheNode)

@@ -57,6 +57,13 @@ protected:
     }
 };
 
+// A node is its six handles, its two counts and its flag, with no hole:
+// a drawing holds one a shape.
+TEST_F(CTreeTest, ANodeHoldsItsHandlesCountsAndFlagWithoutAHole)
+{
+    EXPECT_LE(sizeof(CTreeNode), sizeof(ZuObject) + 6 * sizeof(ZuObjectRef) + 8);
+}
+
 TEST_F(CTreeTest, PagesAndLayersAreFoundByNumber)
 {
     CTreeRef tree = Make<CTreeRef>();

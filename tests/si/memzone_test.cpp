@@ -630,3 +630,36 @@ TEST_F(MemZoneTest, ATrimGivesEmptiedBuffersBackAndTheZoneServesOn)
         zone.Trim();
     }
 }
+
+// Small blocks, the most of a drawing's, cost their slot record (8 bytes)
+// in the zone's bookkeeping, not a header of their own; where they were
+// asked for, kind and order are kept all the same, and the bookkeeping
+// goes back once they are freed.
+TEST_F(MemZoneTest, SmallBlocksCostEightBytesOfBookkeepingAndKeepTheirOrigin)
+{
+    const int count = 17000;
+    const uint64_t before = zone.RetBookkeepingBytes();
+    std::vector<void*> blocks;
+    for (int i = 0; i < count; ++i) {
+        const char* name = i % 2 == 0 ? "even" : "odd";
+        blocks.push_back(zone.Alloc(100 + i % 300, name, unsigned(1000 + i % 7), "tests/bk",
+                                    i % 3 == 0 ? ZU_MEM_OBJ : ZU_MEM_BIN));
+    }
+    const uint64_t per_block = (zone.RetBookkeepingBytes() - before) / count;
+    EXPECT_LE(per_block, 12u);
+    for (int i = 0; i < count; i += 997) {
+        SCOPED_TRACE(i);
+        const ZuMemZone::ChunkHeader* chunk = Chunk(static_cast<char*>(blocks[i]) + 50);
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(chunk->address + 8, blocks[i]);
+        EXPECT_STREQ(chunk->name, i % 2 == 0 ? "even" : "odd");
+        EXPECT_EQ(chunk->line, unsigned(1000 + i % 7));
+        EXPECT_STREQ(chunk->file, "tests/bk");
+        EXPECT_EQ(chunk->kind, i % 3 == 0 ? ZU_MEM_OBJ : ZU_MEM_BIN);
+        EXPECT_EQ(chunk->in_quick_block, 1);
+    }
+    for (void* p : blocks)
+        Free(p);
+    zone.Trim();
+    EXPECT_LE(zone.RetBookkeepingBytes(), before + 64u * 1024u);
+}
