@@ -222,7 +222,7 @@ GSLib::GSLib()
     : initialised(false), last_result(0), caught_error(0), device(nullptr), output_head(nullptr),
       output_tail(nullptr), output_length(0), api(nullptr), instance(nullptr),
       display_device(nullptr), display_image(nullptr), display_width(0), display_height(0),
-      display_raster(0), lock_count(0), queue(new Zuvi_BlockQueue(RunQueued, this, 32))
+      display_raster(0), lock_count(0), queue(new Zuvi_BlockQueue(RunQueued, this, 4))
 {
     error_text[0] = '\0';
 }
@@ -366,8 +366,8 @@ bool GSLib::ExecuteQueued(const char* text, int length)
     // No text runs now: the state is this thread's to read.
     if (!queue->Running() && !initialised)
         return false;
-    // Some texts ahead at most (32 pieces of a port, a third of a
-    // megabyte): the writer waits rather than piling up copies of the page.
+    // A few texts ahead at most: the writer waits rather than piling up
+    // copies of the page.
     if (!queue->Push(text, static_cast<size_t>(length)))
         RunQueued(this, text, static_cast<size_t>(length));
     return true;

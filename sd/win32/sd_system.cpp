@@ -57,9 +57,6 @@ struct Zuvi_BlockQueue::State {
     Handler handler;
     void* context;
     size_t ahead;
-    // Held through a Push or a Drain: a block pushed from another thread
-    // while a drain ends the thread would otherwise wait for no one.
-    std::mutex giver;
     std::mutex mutex;
     std::condition_variable changed;
     // A block stays at the front while it is handled: the queue is empty
@@ -80,16 +77,13 @@ struct Zuvi_BlockQueue::State {
             handler(context, block.data(), block.size());
             lock.lock();
             blocks.pop_front();
-            // The giver, waiting for room, is woken once half the room is
-            // free: it refills in one go rather than after every block.
-            if (blocks.size() <= ahead / 2)
-                changed.notify_all();
+            changed.notify_all();
         }
     }
 };
 
 Zuvi_BlockQueue::Zuvi_BlockQueue(Handler handler, void* context, size_t ahead)
-    : state(new State{handler, context, ahead > 0 ? ahead : 1, {}, {}, {}, {}, false, {}})
+    : state(new State{handler, context, ahead > 0 ? ahead : 1, {}, {}, {}, false, {}})
 {}
 
 Zuvi_BlockQueue::~Zuvi_BlockQueue()
@@ -101,7 +95,6 @@ Zuvi_BlockQueue::~Zuvi_BlockQueue()
 bool Zuvi_BlockQueue::Push(const char* bytes, size_t n)
 {
     State& st = *state;
-    std::lock_guard<std::mutex> serial(st.giver);
     std::unique_lock<std::mutex> lock(st.mutex);
     if (!st.thread.joinable()) {
         st.closing = false;
@@ -121,7 +114,6 @@ bool Zuvi_BlockQueue::Push(const char* bytes, size_t n)
 void Zuvi_BlockQueue::Drain()
 {
     State& st = *state;
-    std::lock_guard<std::mutex> serial(st.giver);
     std::unique_lock<std::mutex> lock(st.mutex);
     if (!st.thread.joinable())
         return;

@@ -38,8 +38,8 @@ private:
 // Blocks of bytes handed, each copied, to one function on a thread of
 // their own, one at a time in the order given, while the giver goes on: at
 // most `ahead` wait their turn (the giver waits beyond). The thread lives
-// from the first block after a Drain to the next Drain. Push and Drain
-// from several threads take turns; the handler never calls them.
+// from the first block after a Drain to the next Drain. The giver alone
+// calls Push and Drain.
 class Zuvi_BlockQueue {
 public:
     typedef void (*Handler)(void* context, const char* bytes, size_t n);
