@@ -1012,24 +1012,6 @@ bool GSContext::CopyToPort(const ZuGrailPortRef& port)
 
 bool GSContext::ExecuteText(const char* text, int length)
 {
-    const bool queue = queue_next;
-    queue_next = false;
-    GSLib* lib = GSRetLib();
-    // Nothing to install first (a display context installed already, or a
-    // job's own device): nothing to wait for before the text is handed on.
-    const bool ready = IsDisplay()
-                           ? device && installed_context == this && number == installed_number
-                           : !(open_job && open_job != this);
-    if (queue && text && lib && ready) {
-        if (length <= 0)
-            length = static_cast<int>(std::strlen(text));
-        if (type == GS_CONTEXT_RENDERING && Capturing())
-            Capture(text, static_cast<size_t>(length));
-        if (!lib->ExecuteQueued(text, length))
-            return false;
-        erase_may_pend = true;
-        return true;
-    }
     if (!text || !Running())
         return false;
     if (IsDisplay() && !device)
@@ -1042,16 +1024,6 @@ bool GSContext::ExecuteText(const char* text, int length)
     int r = GSRetLib()->Execute(text, length);
     if (installed_context == this)
         erase_may_pend = true;
-    if (r != 0 && (type == GS_CONTEXT_PRINTING || type == GS_CONTEXT_RENDERING))
-        job_failed = true;
-    return r == 0;
-}
-
-bool GSContext::SettleQueued()
-{
-    queue_next = false;
-    GSLib* lib = GSRetLib();
-    const int r = lib ? lib->TakeQueuedResult() : 0;
     if (r != 0 && (type == GS_CONTEXT_PRINTING || type == GS_CONTEXT_RENDERING))
         job_failed = true;
     return r == 0;

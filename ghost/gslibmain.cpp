@@ -222,7 +222,7 @@ GSLib::GSLib()
     : initialised(false), last_result(0), caught_error(0), device(nullptr), output_head(nullptr),
       output_tail(nullptr), output_length(0), api(nullptr), instance(nullptr),
       display_device(nullptr), display_image(nullptr), display_width(0), display_height(0),
-      display_raster(0), lock_count(0), queue(new Zuvi_BlockQueue(RunQueued, this, 4))
+      display_raster(0), lock_count(0)
 {
     error_text[0] = '\0';
 }
@@ -231,8 +231,6 @@ GSLib::~GSLib()
 {
     ClearOutput();
     Stop();
-    delete queue;
-    queue = nullptr;
     if (api) {
         if (api->module)
             FreeLibrary(api->module);
@@ -279,7 +277,6 @@ bool GSLib::Load()
 
 void GSLib::Stop()
 {
-    Settle();
     if (!api || !instance)
         return;
     api->exit(instance);
@@ -293,7 +290,6 @@ void GSLib::Stop()
 
 int GSLib::Init(int argc, char** argv)
 {
-    Settle();
     last_result = 0;
     if (initialised) {
         std::snprintf(error_text, sizeof error_text, "%s", "Already initialized");
@@ -355,47 +351,6 @@ int GSLib::BeginRun()
 
 int GSLib::Execute(const char* text, int length)
 {
-    Settle();
-    return Run(text, length);
-}
-
-bool GSLib::ExecuteQueued(const char* text, int length)
-{
-    if (!text || length <= 0)
-        return true;
-    // No text runs now: the state is this thread's to read.
-    if (!queue->Running() && !initialised)
-        return false;
-    // A few texts ahead at most: the writer waits rather than piling up
-    // copies of the page.
-    if (!queue->Push(text, static_cast<size_t>(length)))
-        RunQueued(this, text, static_cast<size_t>(length));
-    return true;
-}
-
-void GSLib::RunQueued(void* lib, const char* text, size_t n)
-{
-    GSLib* self = static_cast<GSLib*>(lib);
-    const int r = self->Run(text, static_cast<int>(n));
-    if (r != 0 && self->queue_result == 0)
-        self->queue_result = r;
-}
-
-void GSLib::Settle() const
-{
-    queue->Drain();
-}
-
-int GSLib::TakeQueuedResult()
-{
-    Settle();
-    const int r = queue_result;
-    queue_result = 0;
-    return r;
-}
-
-int GSLib::Run(const char* text, int length)
-{
     if (!initialised) {
         std::snprintf(error_text, sizeof error_text, "%s", "GhostScript not initialised");
         return 1;
@@ -441,7 +396,6 @@ int GSLib::Run(const char* text, int length)
 
 bool GSLib::PermitPath(FileAccess access, const char* path)
 {
-    Settle();
     if (!api || !instance || !path || !*path)
         return false;
     return api->add_control_path(instance, static_cast<int>(access), path) == 0;
@@ -449,7 +403,6 @@ bool GSLib::PermitPath(FileAccess access, const char* path)
 
 bool GSLib::RevokePath(FileAccess access, const char* path)
 {
-    Settle();
     if (!api || !instance || !path || !*path)
         return false;
     return api->remove_control_path(instance, static_cast<int>(access), path) == 0;
@@ -457,7 +410,6 @@ bool GSLib::RevokePath(FileAccess access, const char* path)
 
 void* GSLib::TakeDevice()
 {
-    Settle();
     void* taken = device;
     device = nullptr;
     return taken;
@@ -480,7 +432,6 @@ int GSLib::GetErrorText(char* buffer, int size)
 
 void GSLib::LockDevice(void*)
 {
-    Settle();
     // The interpreter draws only inside Execute, on the caller's thread: the
     // bitmap holds still between calls. The count shows balanced use.
     ++lock_count;
@@ -488,14 +439,12 @@ void GSLib::LockDevice(void*)
 
 void GSLib::UnlockDevice(void*)
 {
-    Settle();
     if (lock_count > 0)
         --lock_count;
 }
 
 void GSLib::GetBitmapRow(void* dev, unsigned char** row, int number)
 {
-    Settle();
     if (!row)
         return;
     *row = nullptr;
@@ -506,7 +455,6 @@ void GSLib::GetBitmapRow(void* dev, unsigned char** row, int number)
 
 bool GSLib::ReadOutput(char* buffer, int size)
 {
-    Settle();
     if (size < output_length || (!buffer && output_length > 0))
         return false;
     int at = 0;
@@ -521,7 +469,6 @@ bool GSLib::ReadOutput(char* buffer, int size)
 
 bool GSLib::ClearOutput()
 {
-    Settle();
     Chunk* c = output_head;
     while (c) {
         Chunk* next = c->next;
