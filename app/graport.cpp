@@ -266,6 +266,8 @@ CGraPort::CGraPort()
 
 CGraPort::~CGraPort()
 {
+    // No piece of this port's outlives it on the interpreter's queue.
+    SettlePieces();
     for (MetricsRecord*& record : metricsTable) {
         delete record;
         record = nullptr;
@@ -276,6 +278,7 @@ CGraPort::~CGraPort()
 
 void CGraPort::SetTarget(const GSContextRef& context)
 {
+    SettlePieces();
     target = context;
 }
 
@@ -301,6 +304,12 @@ void CGraPort::SendPiece()
         if (!piecesSent)
             target->ClearOutput();
         piecesSent = true;
+        // A deferred text reads no answer before its end: the interpreter
+        // runs this piece while the next is written.
+        if (deferred) {
+            target->QueueNextText();
+            piecesQueued = true;
+        }
         if (!target->ExecuteText(buffer, length))
             pieceFailed = true;
     }
@@ -308,9 +317,20 @@ void CGraPort::SendPiece()
     fedLength = -1;
 }
 
+void CGraPort::SettlePieces()
+{
+    if (!piecesQueued)
+        return;
+    piecesQueued = false;
+    if (target.IsValid() && !target->SettleQueued())
+        pieceFailed = true;
+}
+
 void CGraPort::SetDeferred(bool on)
 {
     deferred = on;
+    if (!on)
+        SettlePieces();
 }
 
 bool CGraPort::EndOperation()
@@ -331,6 +351,7 @@ bool CGraPort::EndOperation()
 
 bool CGraPort::SendBuffer()
 {
+    SettlePieces();
     // Queued measures have answered into the interpreter's output buffer:
     // it is emptied into the answer.
     if (!queuedBounds.empty()) {

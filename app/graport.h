@@ -129,8 +129,10 @@ public:
     // and answer true: it goes as a piece when the buffer is full, and with
     // the next send that reads answers (a hit test, a measure, Flush),
     // which then reports a failed piece. Each run of the interpreter costs
-    // more than a drawing's text, and a render draws thousands. Turning it
-    // off sends nothing by itself.
+    // more than a drawing's text, and a render draws thousands. The pieces
+    // of a deferred text run on the interpreter's queue while the port
+    // writes the next (GSContext::QueueNextText). Turning it off sends
+    // nothing by itself; it waits for the pieces queued.
     void SetDeferred(bool on);
     bool IsDeferred() const { return deferred; }
 
@@ -337,6 +339,9 @@ protected:
     void PutPoint(const DPoint& p);
     // Sends the buffer without reading answers (the rest follows).
     void SendPiece();
+    // Waits for the pieces queued to the target; one that failed fails the
+    // send.
+    void SettlePieces();
     // The end of a drawing operation: SendBuffer, or true while deferred.
     bool EndOperation();
 
@@ -485,6 +490,8 @@ protected:
     bool piecesSent;
     bool pieceFailed;
     bool deferred;
+    // Pieces went to the target's queue and may still be running.
+    bool piecesQueued = false;
     // The length just after the line feed of a deferred operation (-1
     // when text came after it or the buffer went).
     int32_t fedLength;

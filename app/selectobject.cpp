@@ -203,22 +203,28 @@ bool CSelectObject::EndSelection()
     return true;
 }
 
-void CSelectObject::RebuildSelection()
+void CSelectObject::RebuildSelection(bool keepKinds)
 {
+    // What was known of the selection before the tree changed under it.
+    const SelectionKinds before = kinds;
+    keepKinds = keepKinds && before.key.valid && before.defs.IsValid();
     ++editStamp;
-    selectedCount = 0;
     ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
     array->SetSize(KINDS);
     CDefArray defs = array;
     bool same[KINDS];
     bool used[KINDS];
-    for (int k = 0; k < KINDS; k++)
-        same[k] = used[k] = false;
-    for (bool& s : same)
-        s = true;
     CTreeNodeRef layer;
     GetCurrentLayerNode(layer);
-    if (layer.IsValid()) {
+    // The selected objects counted, their definitions read when asked.
+    const auto walk = [&](bool read) {
+        selectedCount = 0;
+        for (int k = 0; k < KINDS; k++) {
+            same[k] = true;
+            used[k] = false;
+        }
+        if (layer.IsInvalid())
+            return;
         CTreeItRef it = ZuNew<CTreeIt>(nullptr, __LINE__, kSource);
         it->InitDeep(layer, 1);
         for (CTreeNodeRef node; it->NextDeep(node), node.IsValid();) {
@@ -229,10 +235,23 @@ void CSelectObject::RebuildSelection()
                 o->SetEditMode(0);
             } else {
                 selectedCount += 1;
-                CollectCommonDefs(o, defs, same);
-                MarkKinds(o, used);
+                if (read) {
+                    ++definitionReads;
+                    CollectCommonDefs(o, defs, same);
+                    MarkKinds(o, used);
+                }
             }
         }
+    };
+    walk(!keepKinds);
+    if (keepKinds && selectedCount != before.key.count) {
+        keepKinds = false;
+        walk(true);
+    }
+    if (keepKinds) {
+        defs = before.defs;
+        std::memcpy(same, before.sameMarks, sizeof same);
+        std::memcpy(used, before.usedMarks, sizeof used);
     }
     bool noBox = true;
     for (const DPoint& p : editBox)
@@ -244,7 +263,7 @@ void CSelectObject::RebuildSelection()
     UpdateSelectionCommands();
     RebuildPropertyDlg(false);
     // What the palettes are told next (ShowKindsOfSelection) is known.
-    kinds.Take(*this, used, same);
+    kinds.Take(*this, used, same, defs);
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -330,6 +349,8 @@ bool CSelectObject::Redo()
 
 bool CSelectObject::Replay(bool undo)
 {
+    // What the palettes were told of the selection holds before the step.
+    const bool kindsKnown = kinds.IsValidFor(*this);
     ++editStamp;
     const CListRef from = undo ? undoList : redoList;
     const CListNodeRef last = from->GetLast();
@@ -341,16 +362,21 @@ bool CSelectObject::Replay(bool undo)
     // their selection: replayed the other way they come back selected, as
     // they were shown when they left. Those that stay are unselected.
     std::vector<CTreeNodeRef> leaving;
-    {
-        CTreeNodeRef parent;
-        GetEditParent(parent);
-        ForEachChild(parent, [&leaving](const CTreeNodeRef& node, const CGraObjectRef& o) {
-            const int mode = o->GetEditMode();
-            // An empty line of text in its own editing goes for good.
-            if (mode != 0 && !(mode == 2 && o->HasText() && o->IsTextEmpty()))
-                leaving.push_back(node);
-        });
-    }
+    CTreeNodeRef parentBefore;
+    GetEditParent(parentBefore);
+    ForEachChild(parentBefore, [&leaving](const CTreeNodeRef& node, const CGraObjectRef& o) {
+        const int mode = o->GetEditMode();
+        // An empty line of text in its own editing goes for good.
+        if (mode != 0 && !(mode == 2 && o->HasText() && o->IsTextEmpty()))
+            leaving.push_back(node);
+    });
+    const bool forward = !group->WalksBackward();
+    // A step that changes no definition, replaying exactly the objects
+    // selected now (each replaced by one that comes back selected), leaves
+    // a selection that holds the definitions this one holds; the actions
+    // are checked as they are replayed.
+    bool keepKinds = kindsKnown && group->KeepsDefinitions() && forward &&
+                     size_t(group->GetCount()) == leaving.size();
     EndSelection();
     // The step going the other way puts back the box and the page shown
     // now: a redo shows them as the step left them, not as they were
@@ -367,19 +393,41 @@ bool CSelectObject::Replay(bool undo)
         OpenRedoGroup(oper);
     else
         OpenUndoGroup(oper, false);
-    GroupOf((undo ? redoList : undoList)->GetLast())->SetSavedState(shown);
+    const CUndoGroupRef other = GroupOf((undo ? redoList : undoList)->GetLast());
+    other->SetSavedState(shown);
+    other->SetKeepsDefinitions(group->KeepsDefinitions());
     // The place of the last action replayed is shown again.
     CTreeNodeRef refresh;
-    group->StartIteration();
-    for (CUndoActionRef action = group->NextAction(); action.IsValid();
-         action = group->NextAction()) {
-        refresh = action->GetParentNode();
-        CUndoActionRef inverse;
-        action->MakeInverse(inverse);
-        if (undo)
-            AddRedoAction(inverse);
-        else
-            AddUndoAction(inverse);
+    group->StartIteration(!forward);
+    if (forward) {
+        // Walked first to last, the inverses stand in the order of the
+        // actions: each action becomes its own inverse, and the list goes
+        // over whole to the step the other way.
+        size_t i = 0;
+        for (CUndoActionRef action = group->NextAction(); action.IsValid();
+             action = group->NextAction(), ++i) {
+            if (keepKinds) {
+                const CGraObjectRef back = DrawingObject(action->GetObjectNode());
+                keepKinds = i < leaving.size() && action->GetOper() == CUndoAction::REPLACED &&
+                            action->GetAttachNode().Resolve() == leaving[i].Resolve() &&
+                            back.IsValid() && back->GetEditMode() != 0;
+            }
+            refresh = action->GetParentNode();
+            action->Invert();
+        }
+        keepKinds = keepKinds && i == leaving.size();
+        other->TakeActionsOf(group);
+    } else {
+        for (CUndoActionRef action = group->NextAction(); action.IsValid();
+             action = group->NextAction()) {
+            refresh = action->GetParentNode();
+            CUndoActionRef inverse;
+            action->MakeInverse(inverse);
+            if (undo)
+                AddRedoAction(inverse);
+            else
+                AddUndoAction(inverse);
+        }
     }
     from->Remove(last);
     for (const CTreeNodeRef& node : leaving) {
@@ -395,7 +443,11 @@ bool CSelectObject::Replay(bool undo)
         UpdatePageDialog();
         UpdateLayerDialog();
     }
-    RebuildSelection();
+    // The level edited must be the one the selection was known on.
+    CTreeNodeRef parentAfter;
+    GetEditParent(parentAfter);
+    keepKinds = keepKinds && parentAfter.Resolve() == parentBefore.Resolve();
+    RebuildSelection(keepKinds);
     if (refresh.IsValid())
         UpdateEnclosingBoxes(refresh, true);
     UpdateUndoRedoCommands();
@@ -1291,6 +1343,8 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
                                  CUndoGroup::STEP_DEFORM};
     OpenUndoGroup(codes[kind], true);
     dragStep = undoList->GetLast();
+    // The copies of a move or a turn share their definitions (below).
+    GroupOf(dragStep)->SetKeepsDefinitions(kind == 1 || kind == 3);
     dragStepOpened = true;
     deformStep = kind >= 4 ? dragStep : CListNodeRef();
     for (int i = 0; i < 4; i++)
@@ -1833,23 +1887,27 @@ void CSelectObject::ShowKindsOfSelection()
         if (done || o->GetEditMode() == 0)
             return;
         ++kindLooks;
+        ++definitionReads;
         MarkKinds(o, used);
         CollectCommonDefs(o, defs, same);
         done = selectedCount == 1;
     });
-    kinds.Take(*this, used, same);
+    kinds.Take(*this, used, same, defs);
     shell.SetDefDlgUsedKinds(kinds.used.data(), kinds.differing.data());
     shell.SetSampleDlgUsedKinds(kinds.used.data(), kinds.differing.data());
 }
 
 void CSelectObject::SelectionKinds::Take(const CSelectObject& s, const bool* usedKinds,
-                                         const bool* same)
+                                         const bool* same, const CDefArray& found)
 {
     bool differs[KINDS];
     for (int k = 0; k < KINDS; k++)
         differs[k] = !same[k];
     used = KindList(usedKinds);
     differing = KindList(differs);
+    defs = found;
+    std::memcpy(usedMarks, usedKinds, sizeof usedMarks);
+    std::memcpy(sameMarks, same, sizeof sameMarks);
     key.Take(s);
 }
 

@@ -84,8 +84,15 @@ public:
     // Counts the selection again after the tree changed under it (undo,
     // redo): selected objects outside the current level are unselected; a
     // shown box of four zero points is fitted to the selection again, and
-    // the definitions the selected objects share are made current.
-    void RebuildSelection();
+    // the definitions the selected objects share are made current. With
+    // keepKinds (a step that changed no definition, replayed on exactly the
+    // objects selected before it), what was known of the selection's
+    // definitions before is made current again unread, as long as the count
+    // agrees.
+    void RebuildSelection(bool keepKinds = false);
+    // How many selected objects have had their definitions read to learn
+    // what the palettes show of the selection.
+    unsigned long long RetDefinitionReadCount() const { return definitionReads; }
 
     // ---- Undo and redo
     // Opens a new step on the undo list with the selection's state; with
@@ -558,12 +565,18 @@ private:
     };
     HeldDefinitions held;
     // The kinds the selection uses and those on which its objects differ,
-    // as lists ended by 0, as the palettes were last told them.
+    // as lists ended by 0, as the palettes were last told them; beside
+    // them, by kind, the same facts and the first definition met, as the
+    // walk over the selection found them.
     struct SelectionKinds {
         std::vector<int> used;
         std::vector<int> differing;
+        CDefArray defs;
+        bool usedMarks[KINDS] = {};
+        bool sameMarks[KINDS] = {};
         SelectionKey key;
-        void Take(const CSelectObject& s, const bool* usedKinds, const bool* same);
+        void Take(const CSelectObject& s, const bool* usedKinds, const bool* same,
+                  const CDefArray& found);
         bool IsValidFor(const CSelectObject& s) const { return key.IsValidFor(s); }
     };
     SelectionKinds kinds;
@@ -574,6 +587,7 @@ private:
     unsigned long long stampBeforePress = 0;
     unsigned long long comparedStores = 0;
     unsigned long long kindLooks = 0;
+    unsigned long long definitionReads = 0;
 
     CDocumentRef document;
     CViewRef viewSettings;

@@ -91,6 +91,26 @@ void CUndoAction::MakeInverse(CUndoActionRef& result)
     }
 }
 
+void CUndoAction::Invert()
+{
+    // The records read their nodes before they set this action's fields.
+    const CTreeNodeRef node = object;
+    const CTreeNodeRef place = attach;
+    switch (oper) {
+    case INSERTED:
+        RecordRemove(node);
+        break;
+    case REPLACED:
+        RecordReplace(node, place);
+        break;
+    case REMOVED:
+        RecordInsert(node, place, mode);
+        break;
+    default:
+        break;
+    }
+}
+
 CTreeNodeRef CUndoAction::GetParentNode() const
 {
     switch (oper) {

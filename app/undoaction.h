@@ -43,6 +43,9 @@ public:
     // A new action in result that records (and so makes) the opposite
     // change; an empty action (oper 0) changes nothing.
     void MakeInverse(CUndoActionRef& result);
+    // The opposite change made, and this action turned into its record:
+    // what MakeInverse gives, without a new action.
+    void Invert();
 
     int GetOper() const { return oper; }
     int GetMode() const { return mode; }

@@ -44,23 +44,43 @@ void CUndoGroup::AddAction(const CListNodeRef& node)
     actions->Append(node);
 }
 
-void CUndoGroup::StartIteration()
+bool CUndoGroup::WalksBackward() const
 {
     if (actions.IsInvalid())
-        return;
-    int direction = 1;
+        return false;
     // Bounded by the count: a walk never outruns the list.
     int n = 0;
     for (CListNodeRef node = actions->GetFirst(); node.IsValid() && n < actions->GetCount();
          node = node->GetNext(), ++n) {
         const ZuObjectRef& o = node->GetObject();
         if (o.IsValid() && o->IsKindOf(CUndoActionRef::RetRuntime()) &&
-            CUndoActionRef(o)->GetOper() == CUndoAction::REMOVED) {
-            direction = -1;
-            break;
-        }
+            CUndoActionRef(o)->GetOper() == CUndoAction::REMOVED)
+            return true;
     }
-    actions->StartIteration(direction);
+    return false;
+}
+
+void CUndoGroup::StartIteration()
+{
+    StartIteration(WalksBackward());
+}
+
+void CUndoGroup::StartIteration(bool backward)
+{
+    if (actions.IsInvalid())
+        return;
+    actions->StartIteration(backward ? -1 : 1);
+}
+
+void CUndoGroup::TakeActionsOf(const CUndoGroupRef& other)
+{
+    if (other.IsInvalid() || other.Resolve() == this)
+        return;
+    const CListRef mine = actions;
+    actions = other->actions;
+    other->actions = CListRef();
+    if (mine.IsValid())
+        mine->Delete();
 }
 
 void CUndoGroup::GetNext(CListNodeRef& out)
@@ -99,6 +119,7 @@ void CUndoGroup::Merge(CUndoGroupRef older)
 {
     if (older.IsInvalid() || older.Resolve() == this)
         return;
+    keepsDefinitions = keepsDefinitions && older->keepsDefinitions;
     StartIteration();
     older->StartIteration();
     for (;;) {

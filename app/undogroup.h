@@ -111,6 +111,19 @@ public:
     void AddAction(const CListNodeRef& node);
     // Starts the walk in the group's walk order.
     void StartIteration();
+    // Whether the walk goes last to first (the group holds a removal).
+    bool WalksBackward() const;
+    // Starts the walk in the order WalksBackward answered, not read again.
+    void StartIteration(bool backward);
+    // The other group's actions become this group's, in their order; the
+    // other is left with none.
+    void TakeActionsOf(const CUndoGroupRef& other);
+    // Set on a step whose every replacement shares its definitions with
+    // the object it replaces (a move or a turn of the selection): replayed
+    // either way, the objects it brings back hold the definitions of those
+    // it takes out. Not stored: a group read back is not known to.
+    bool KeepsDefinitions() const { return keepsDefinitions; }
+    void SetKeepsDefinitions(bool on) { keepsDefinitions = on; }
     // The next list node of the walk; empty at the end.
     void GetNext(CListNodeRef& out);
     // The next action of the walk, list nodes that carry no action passed
@@ -120,7 +133,8 @@ public:
     // Same oper, same count, and each action, pairwise in walk order, can
     // merge with the older one's.
     bool CanMerge(CUndoGroupRef older);
-    // Each action merged with the older one's, pairwise in walk order.
+    // Each action merged with the older one's, pairwise in walk order; the
+    // merged step keeps the definitions when both did.
     void Merge(CUndoGroupRef older);
 
     // Trace: the group's line, then (withActions) its actions in walk
@@ -138,6 +152,7 @@ private:
     CSavedState savedState;
     CTreeNodeRef enteredGroup;
     int enteredDepth = 0;
+    bool keepsDefinitions = false;
 };
 ZU_CLASS_END(CUndoGroup)
 

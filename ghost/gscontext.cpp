@@ -1012,6 +1012,25 @@ bool GSContext::CopyToPort(const ZuGrailPortRef& port)
 
 bool GSContext::ExecuteText(const char* text, int length)
 {
+    const bool queue = queue_next;
+    queue_next = false;
+    GSLib* lib = GSRetLib();
+    // A display context installed already: nothing to wait for before the
+    // text is handed on. A job's device runs its text as it comes: there
+    // the interpreter's own work outweighs the port's, and a second thread
+    // measured slower.
+    const bool ready =
+        IsDisplay() && device && installed_context == this && number == installed_number;
+    if (queue && text && lib && ready) {
+        if (length <= 0)
+            length = static_cast<int>(std::strlen(text));
+        if (type == GS_CONTEXT_RENDERING && Capturing())
+            Capture(text, static_cast<size_t>(length));
+        if (!lib->ExecuteQueued(text, length))
+            return false;
+        erase_may_pend = true;
+        return true;
+    }
     if (!text || !Running())
         return false;
     if (IsDisplay() && !device)
@@ -1024,6 +1043,16 @@ bool GSContext::ExecuteText(const char* text, int length)
     int r = GSRetLib()->Execute(text, length);
     if (installed_context == this)
         erase_may_pend = true;
+    if (r != 0 && (type == GS_CONTEXT_PRINTING || type == GS_CONTEXT_RENDERING))
+        job_failed = true;
+    return r == 0;
+}
+
+bool GSContext::SettleQueued()
+{
+    queue_next = false;
+    GSLib* lib = GSRetLib();
+    const int r = lib ? lib->TakeQueuedResult() : 0;
     if (r != 0 && (type == GS_CONTEXT_PRINTING || type == GS_CONTEXT_RENDERING))
         job_failed = true;
     return r == 0;

@@ -147,6 +147,14 @@ public:
     // Installs the context, then runs the text (a length of 0 or less: up
     // to its zero); true when the interpreter ran it without error.
     virtual bool ExecuteText(const char* text, int length);
+    // The next text ExecuteText gets, when this is a display context and
+    // installed, is queued to run while the caller goes on
+    // (GSLib::ExecuteQueued) and answered true at once; its error comes with
+    // SettleQueued. Otherwise the text runs as any.
+    void QueueNextText() { queue_next = true; }
+    // Waits for the texts queued; false when one of them failed (a job
+    // then fails as with ExecuteText).
+    bool SettleQueued();
     virtual int GetOutputLength();
     virtual bool ReadOutput(char* buffer, int size);
     virtual bool ClearOutput();
@@ -304,6 +312,7 @@ private:
     unsigned char* pixels; // own 24-bit rows, bottom row first
     size_t from_bytes;     // bytes of `pixels` counted in the budget of contexts read
     bool job_failed;
+    bool queue_next = false;
     int gif_kind; // 0: not GIF; 1 mono, 2 grey, 3 256 colours
     bool print_to_file;
     bool print_file_proposed; // the file is the one the defaults proposed

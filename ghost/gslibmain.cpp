@@ -222,7 +222,7 @@ GSLib::GSLib()
     : initialised(false), last_result(0), caught_error(0), device(nullptr), output_head(nullptr),
       output_tail(nullptr), output_length(0), api(nullptr), instance(nullptr),
       display_device(nullptr), display_image(nullptr), display_width(0), display_height(0),
-      display_raster(0), lock_count(0)
+      display_raster(0), lock_count(0), queue(new Zuvi_BlockQueue(RunQueued, this, 32))
 {
     error_text[0] = '\0';
 }
@@ -231,6 +231,8 @@ GSLib::~GSLib()
 {
     ClearOutput();
     Stop();
+    delete queue;
+    queue = nullptr;
     if (api) {
         if (api->module)
             FreeLibrary(api->module);
@@ -277,6 +279,7 @@ bool GSLib::Load()
 
 void GSLib::Stop()
 {
+    Settle();
     if (!api || !instance)
         return;
     api->exit(instance);
@@ -290,6 +293,7 @@ void GSLib::Stop()
 
 int GSLib::Init(int argc, char** argv)
 {
+    Settle();
     last_result = 0;
     if (initialised) {
         std::snprintf(error_text, sizeof error_text, "%s", "Already initialized");
@@ -351,6 +355,47 @@ int GSLib::BeginRun()
 
 int GSLib::Execute(const char* text, int length)
 {
+    Settle();
+    return Run(text, length);
+}
+
+bool GSLib::ExecuteQueued(const char* text, int length)
+{
+    if (!text || length <= 0)
+        return true;
+    // No text runs now: the state is this thread's to read.
+    if (!queue->Running() && !initialised)
+        return false;
+    // Some texts ahead at most (32 pieces of a port, a third of a
+    // megabyte): the writer waits rather than piling up copies of the page.
+    if (!queue->Push(text, static_cast<size_t>(length)))
+        RunQueued(this, text, static_cast<size_t>(length));
+    return true;
+}
+
+void GSLib::RunQueued(void* lib, const char* text, size_t n)
+{
+    GSLib* self = static_cast<GSLib*>(lib);
+    const int r = self->Run(text, static_cast<int>(n));
+    if (r != 0 && self->queue_result == 0)
+        self->queue_result = r;
+}
+
+void GSLib::Settle() const
+{
+    queue->Drain();
+}
+
+int GSLib::TakeQueuedResult()
+{
+    Settle();
+    const int r = queue_result;
+    queue_result = 0;
+    return r;
+}
+
+int GSLib::Run(const char* text, int length)
+{
     if (!initialised) {
         std::snprintf(error_text, sizeof error_text, "%s", "GhostScript not initialised");
         return 1;
@@ -396,6 +441,7 @@ int GSLib::Execute(const char* text, int length)
 
 bool GSLib::PermitPath(FileAccess access, const char* path)
 {
+    Settle();
     if (!api || !instance || !path || !*path)
         return false;
     return api->add_control_path(instance, static_cast<int>(access), path) == 0;
@@ -403,6 +449,7 @@ bool GSLib::PermitPath(FileAccess access, const char* path)
 
 bool GSLib::RevokePath(FileAccess access, const char* path)
 {
+    Settle();
     if (!api || !instance || !path || !*path)
         return false;
     return api->remove_control_path(instance, static_cast<int>(access), path) == 0;
@@ -410,6 +457,7 @@ bool GSLib::RevokePath(FileAccess access, const char* path)
 
 void* GSLib::TakeDevice()
 {
+    Settle();
     void* taken = device;
     device = nullptr;
     return taken;
@@ -432,6 +480,7 @@ int GSLib::GetErrorText(char* buffer, int size)
 
 void GSLib::LockDevice(void*)
 {
+    Settle();
     // The interpreter draws only inside Execute, on the caller's thread: the
     // bitmap holds still between calls. The count shows balanced use.
     ++lock_count;
@@ -439,12 +488,14 @@ void GSLib::LockDevice(void*)
 
 void GSLib::UnlockDevice(void*)
 {
+    Settle();
     if (lock_count > 0)
         --lock_count;
 }
 
 void GSLib::GetBitmapRow(void* dev, unsigned char** row, int number)
 {
+    Settle();
     if (!row)
         return;
     *row = nullptr;
@@ -455,6 +506,7 @@ void GSLib::GetBitmapRow(void* dev, unsigned char** row, int number)
 
 bool GSLib::ReadOutput(char* buffer, int size)
 {
+    Settle();
     if (size < output_length || (!buffer && output_length > 0))
         return false;
     int at = 0;
@@ -469,6 +521,7 @@ bool GSLib::ReadOutput(char* buffer, int size)
 
 bool GSLib::ClearOutput()
 {
+    Settle();
     Chunk* c = output_head;
     while (c) {
         Chunk* next = c->next;

@@ -7,11 +7,15 @@
 // PostScript text, captures what it writes on its standard output (its
 // warnings on standard error go to the debugger output),
 // and gives the rows of the display device's bitmap. Every call into the
-// interpreter is made with the library's global lock held by the caller.
+// interpreter is made with the library's global lock held by the caller,
+// but for the texts queued (ExecuteQueued): those run on a thread of the
+// binding's own, and every other call waits for them first.
 #ifndef GHOST_GSLIBMAIN_H
 #define GHOST_GSLIBMAIN_H
 
 #include "si/enumfamily.h"
+
+class Zuvi_BlockQueue;
 
 // The kinds of display contexts and the depth each gives its readers.
 // clang-format off
@@ -60,6 +64,17 @@ public:
     // "GhostScript not initialised". After a PostScript error the answer is
     // the interpreter's error code, and the next text runs afresh.
     int Execute(const char* text, int length);
+    // Runs a copy of the text on a thread of the binding's own while the
+    // caller goes on (writing the next text, say): the texts queued run in
+    // their order, one at a time, as Execute runs them. Every other call of
+    // this object first waits for the queued texts to have run, so that
+    // what the caller reads (the output, the bitmap) and what it runs next
+    // comes after them. Answers false, nothing queued, when not
+    // initialised.
+    bool ExecuteQueued(const char* text, int length);
+    // Waits for the queued texts; answers the first error code of those run
+    // since the last call (0 when all ran), and forgets it.
+    int TakeQueuedResult();
     // The interpreter runs in its sandbox: PostScript reaches no file but
     // its own resources and the paths permitted here, one by one, for the
     // time they are used. False without an instance or when refused.
@@ -75,7 +90,11 @@ public:
     // Row `number` of the display device's bitmap (row 0 is the bottom
     // row); null for another device or a row outside the bitmap.
     void GetBitmapRow(void* device, unsigned char** row, int number);
-    int GetOutputLength() const { return output_length; }
+    int GetOutputLength() const
+    {
+        Settle();
+        return output_length;
+    }
     // False when size is smaller than the captured output (which stays);
     // otherwise copies it all, adds a zero when there is room, and empties
     // the capture.
@@ -83,18 +102,50 @@ public:
     bool ClearOutput();
     int Callback(int message, char* text, unsigned long count);
 
-    bool IsInitialised() const { return initialised; }
-    int RetLastResult() const { return last_result; }
+    bool IsInitialised() const
+    {
+        Settle();
+        return initialised;
+    }
+    int RetLastResult() const
+    {
+        Settle();
+        return last_result;
+    }
     // The display device while it is open (null before and after), its size
     // in pixels and the bytes from one row to the next.
-    void* RetDisplayDevice() const { return display_device; }
-    int RetDisplayWidth() const { return display_width; }
-    int RetDisplayHeight() const { return display_height; }
-    int RetDisplayRaster() const { return display_raster; }
-    unsigned RetLockCount() const { return lock_count; }
+    void* RetDisplayDevice() const
+    {
+        Settle();
+        return display_device;
+    }
+    int RetDisplayWidth() const
+    {
+        Settle();
+        return display_width;
+    }
+    int RetDisplayHeight() const
+    {
+        Settle();
+        return display_height;
+    }
+    int RetDisplayRaster() const
+    {
+        Settle();
+        return display_raster;
+    }
+    unsigned RetLockCount() const
+    {
+        Settle();
+        return lock_count;
+    }
     // How many texts were run since the start (each a call into the
     // interpreter).
-    unsigned long RetRunCount() const { return run_count; }
+    unsigned long RetRunCount() const
+    {
+        Settle();
+        return run_count;
+    }
 
     // Called by the display device (through the binding's callbacks).
     void NoteDisplaySize(void* device, int width, int height, int raster, unsigned char* image);
@@ -111,6 +162,13 @@ private:
         int length;
         char bytes[1];
     };
+
+    // Execute's work, on the caller's thread or the queue's.
+    int Run(const char* text, int length);
+    // Waits until every queued text has run and the queue's thread is
+    // gone. Never on that thread (the interpreter's callbacks run there).
+    void Settle() const;
+    static void RunQueued(void* lib, const char* text, size_t n);
 
     void SetError(const char* format, int value);
     bool Load();
@@ -136,6 +194,12 @@ private:
     int display_raster;
     unsigned lock_count;
     unsigned long run_count = 0;
+
+    // The queued texts with the thread that runs them (one per batch: it
+    // ends when the queue is settled), and the first error code of the
+    // batch.
+    Zuvi_BlockQueue* queue;
+    int queue_result = 0;
 };
 
 // The process's interpreter: made and started by the first call (null when

@@ -9,6 +9,8 @@
 #include "w32/debug.h"
 #include "w32/kernel.h"
 
+#include <cstddef>
+
 // Starts a detached thread running entry(arg); false when none can be made.
 bool Zuvi_StartThread(void (*entry)(void*), void* arg);
 
@@ -31,6 +33,32 @@ public:
 
 private:
     void* thread;
+};
+
+// Blocks of bytes handed, each copied, to one function on a thread of
+// their own, one at a time in the order given, while the giver goes on: at
+// most `ahead` wait their turn (the giver waits beyond). The thread lives
+// from the first block after a Drain to the next Drain. Push and Drain
+// from several threads take turns; the handler never calls them.
+class Zuvi_BlockQueue {
+public:
+    typedef void (*Handler)(void* context, const char* bytes, size_t n);
+    Zuvi_BlockQueue(Handler handler, void* context, size_t ahead);
+    // Drains first.
+    ~Zuvi_BlockQueue();
+    Zuvi_BlockQueue(const Zuvi_BlockQueue&) = delete;
+    Zuvi_BlockQueue& operator=(const Zuvi_BlockQueue&) = delete;
+    // False, nothing kept, when no thread can be made for it.
+    bool Push(const char* bytes, size_t n);
+    // Returns once every block pushed was handled and the thread ended; at
+    // once when none runs.
+    void Drain();
+    // A thread runs (blocks may be waiting or running).
+    bool Running() const;
+
+private:
+    struct State;
+    State* state;
 };
 
 // Suspends the calling thread; 0 gives up the rest of its time slice.

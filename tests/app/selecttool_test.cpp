@@ -535,3 +535,86 @@ TEST_F(CSelectToolTest, AFillReportedAgainIsKnownHeldWithoutStoringAnyObjectsDef
         EXPECT_EQ(UndoCount(), steps) << c.what;
     }
 }
+
+// Three rectangles of one fill and two fill colours moved, turned or
+// scaled, then undone and redone: after each replay the palettes are told
+// what a full look at the selection tells them. A move or a turn replayed
+// on exactly the objects it changed reads none of their definitions again;
+// a scale, or a move whose selection changed before the undo, reads those
+// selected after it.
+TEST_F(CSelectToolTest, AReplayedMoveTellsThePalettesWhatAFullLookTellsWithoutReadingAgain)
+{
+    const CTreeNodeRef c = Rect(layer, 120, 10, 150, 30);
+    const double reds[3] = {0.5, 0.5, 0.2};
+    int i = 0;
+    for (const CTreeNodeRef& n : {a, b, c}) {
+        CMotifDefRef fill = Make<CMotifDefRef>();
+        fill->SetValue(60);
+        ASSERT_TRUE(Object(n)->SetDefinition(20, ZuObjectRef(fill)));
+        ASSERT_TRUE(Object(n)->SetDefinition(25, ZuObjectRef(Colour(reds[i++], 0.5, 0.5))));
+    }
+    sel->AddToSelection(c);
+    sel->StartBox(P(0, 0));
+    sel->EndBox(P(150, 50));
+    // What the palettes show: the lists of kinds and the current
+    // definitions.
+    struct Shown {
+        std::vector<int> used, differing;
+        std::map<int, CDefRef> current;
+    };
+    const auto shown = [this]() {
+        sel->ShowKindsOfSelection();
+        return Shown{shell.defUsed, shell.defDiffering, shell.current};
+    };
+    const auto expectSame = [](const Shown& got, const Shown& full, const std::string& what) {
+        EXPECT_EQ(got.used, full.used) << what;
+        EXPECT_EQ(got.differing, full.differing) << what;
+        ASSERT_EQ(got.current.size(), full.current.size()) << what;
+        for (const auto& k : full.current) {
+            const auto g = got.current.find(k.first);
+            ASSERT_TRUE(g != got.current.end()) << what << " kind " << k.first;
+            ASSERT_EQ(g->second.IsValid(), k.second.IsValid()) << what << " kind " << k.first;
+            if (k.second.IsValid()) {
+                EXPECT_TRUE(g->second->IsEqualCurrent(k.second)) << what << " kind " << k.first;
+            }
+        }
+    };
+    struct Case {
+        const char* what;
+        int mode, handle;
+        DPoint press, to;
+        bool narrowed; // the first copy alone selected before the undo
+        int undoReads, redoReads;
+    } const cases[] = {
+        {"move", 90, -1, P(20, 20), P(35, 28), false, 0, 0},
+        {"turn", 91, 1, P(150, 50), P(130, 80), false, 0, 0},
+        {"scale", 90, 0, P(0, 0), P(-50, -25), false, 3, 3},
+        {"move, one copy left selected", 90, -1, P(20, 20), P(35, 28), true, 3, 1},
+    };
+    for (const Case& k : cases) {
+        sel->SetBoxHandleMode(k.mode);
+        shown();
+        ASSERT_TRUE(sel->SelectPress(k.press, 0, k.handle)) << k.what;
+        ASSERT_TRUE(sel->SelectDrag(k.to, 0, k.handle)) << k.what;
+        ASSERT_TRUE(sel->SelectRelease(k.to, 0, k.handle)) << k.what;
+        if (k.narrowed) {
+            sel->SelectOnly(layer->RetFirstChild());
+            shown();
+        }
+        for (const bool undo : {true, false}) {
+            const std::string what = std::string(k.what) + (undo ? ", undo" : ", redo");
+            const unsigned long long before = sel->RetDefinitionReadCount();
+            ASSERT_TRUE(undo ? sel->Undo() : sel->Redo()) << what;
+            const Shown got = shown();
+            EXPECT_EQ(sel->RetDefinitionReadCount() - before,
+                      (unsigned long long)(undo ? k.undoReads : k.redoReads))
+                << what;
+            sel->RebuildSelection();
+            expectSame(got, shown(), what);
+        }
+        ASSERT_TRUE(sel->Undo()) << k.what;
+        ASSERT_EQ(sel->GetSelectedCount(), 3) << k.what;
+        sel->StartBox(P(0, 0));
+        sel->EndBox(P(150, 50));
+    }
+}

@@ -327,6 +327,64 @@ TEST_F(GSContextTest, AnErrorIsCapturedAndTheNextTextWorks)
     EXPECT_EQ(c->GetOutputLength(), 0);
 }
 
+// Texts queued to run while the caller goes on run in their order, one
+// failing leaves the next to run as it would unqueued, and whatever reads
+// the interpreter (its output, the rows) or runs the next text comes after
+// them. A context installed elsewhere runs its text at once.
+TEST_F(GSContextTest, QueuedTextsRunInOrderBeforeAnythingReadsThem)
+{
+    GSContextRef c = Display(16, 16, GS_VIEW_RGB24);
+    GSContextRef other = Display(8, 8, GS_VIEW_RGB24);
+    ASSERT_TRUE(Run(c, "erasepage\n"));
+    const auto queue = [](const GSContextRef& on, const char* text) {
+        on->QueueNextText();
+        return on->ExecuteText(text, 0);
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> texts;
+        bool ran;
+        const char* printed; // at the start of the output
+        std::string left, right;
+    } const cases[] = {
+        {"in order",
+         {"(a) print flush 1 0 0 setrgbcolor 0 0 16 16 rectfill\n", "(b) print flush\n",
+          "0 1 0 setrgbcolor 8 0 8 16 rectfill\n"},
+         true,
+         "ab",
+         kRed,
+         kGreen},
+        {"one failing",
+         {"(c) print flush 1 0 0 setrgbcolor 0 0 16 16 rectfill\n", "zuvi_undefined_name\n",
+          "(d) print flush 0 1 0 setrgbcolor 0 0 8 16 rectfill\n"},
+         false,
+         "c",
+         kGreen,
+         kRed},
+    };
+    for (const Case& k : cases) {
+        for (const char* text : k.texts)
+            EXPECT_TRUE(queue(c, text)) << k.what;
+        // The output's length waits for every text queued.
+        const std::string out = Output(c);
+        EXPECT_EQ(out.rfind(k.printed, 0), 0u) << k.what << ": " << out;
+        if (!k.ran) {
+            EXPECT_NE(out.find("undefined"), std::string::npos) << k.what;
+            EXPECT_EQ(out.back(), 'd') << k.what << ": the next text ran";
+        }
+        EXPECT_EQ(c->SettleQueued(), k.ran) << k.what;
+        EXPECT_TRUE(c->SettleQueued()) << k.what << ": the error is told once";
+        c->ReadBack();
+        EXPECT_EQ(Pixel(c, 4, 8), k.left) << k.what;
+        EXPECT_EQ(Pixel(c, 12, 8), k.right) << k.what;
+    }
+    // Installed elsewhere: the text runs at once, its error answered.
+    ASSERT_TRUE(Run(other, "erasepage\n"));
+    EXPECT_FALSE(queue(c, "zuvi_undefined_name\n"));
+    EXPECT_TRUE(c->SettleQueued());
+    c->ClearOutput();
+}
+
 TEST_F(GSContextTest, RefusesWhatNoContextCanBe)
 {
     GSContextRef c = New();
