@@ -1141,7 +1141,7 @@ void CSelectObject::RubberBandSelect(bool handles)
         ApplyCommonDefs(defs, same);
     SelectionChanged();
     if (fromNone && selectedCount != 0)
-        kinds.Take(*this, used, same);
+        kinds.Take(*this, used, same, defs);
 }
 
 bool CSelectObject::HitBox(const DPoint& p)

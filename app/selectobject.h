@@ -575,8 +575,10 @@ private:
         bool usedMarks[KINDS] = {};
         bool sameMarks[KINDS] = {};
         SelectionKey key;
+        // Without the definitions found (a fill learns only the kinds), a
+        // later undo or redo reads the objects again.
         void Take(const CSelectObject& s, const bool* usedKinds, const bool* same,
-                  const CDefArray& found);
+                  const CDefArray& found = CDefArray());
         bool IsValidFor(const CSelectObject& s) const { return key.IsValidFor(s); }
     };
     SelectionKinds kinds;
