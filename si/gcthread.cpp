@@ -29,6 +29,11 @@ constexpr ZuObjectStatusBit kThreadBit = ZuObjectStatusBit(3);
 
 unsigned g_marked = 0;
 unsigned g_freed = 0;
+// Set by a completed pass that freed many objects (undo steps dropped, a
+// drawing's copies let go): the loop gives their memory back to the system
+// after its next event, as it does when a document goes.
+constexpr unsigned kFreedWorthATrim = 4096;
+bool g_trim_wanted = false;
 // The handles' release count when the last completed pass ended.
 bool g_completed_once = false;
 unsigned long g_releases_at_pass = 0;
@@ -193,6 +198,8 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
     if (completed && looked) {
         g_completed_once = true;
         g_releases_at_pass = ZuObjectRef::RetReleaseCount();
+        if (g_freed >= kFreedWorthATrim)
+            g_trim_wanted = true;
     }
     if (completed)
         g_given_up_since = 0;
@@ -201,6 +208,14 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
     Zuvi_Trace("GC %s: %d objects, freed: %d in %d ms\n", completed ? "completed" : "aborted",
                int(g_marked), int(g_freed), int(ZuTime::NowGMTAbsTime() - start));
     return completed;
+}
+
+bool Zuvi_TakeTrimAfterPass()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+    const bool wanted = g_trim_wanted;
+    g_trim_wanted = false;
+    return wanted;
 }
 
 Zuvi_CollectCounts Zuvi_RetCollectCounts()

@@ -55,6 +55,9 @@ void Zuvi_SetTickPatience(unsigned milliseconds);
 // Whether a handle let go of an object still held elsewhere since the last
 // completed pass (true before the first).
 bool Zuvi_GarbageMayHaveFormed();
+// Whether a completed pass freed enough objects since the last call for
+// their memory to be worth giving back (ZuApp::FinishEvent trims then).
+bool Zuvi_TakeTrimAfterPass();
 
 // The counts of the last pass.
 struct Zuvi_CollectCounts {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "si/app.h"
 #include "si/classfactory.h"
 #include "si/event.h"
 #include "si/memzone.h"
@@ -333,3 +334,27 @@ TEST_F(Collector, APassThatFreesNothingDoublesTheWaitBeforeTheNext)
 }
 
 } // namespace
+
+// Undo steps dropped leave objects that hold each other: the collector's
+// pass frees them, and the loop then gives their memory back to the system
+// after its next event, without a pass of its own; a pass that freed
+// little trims nothing.
+TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackAfterTheNextEvent)
+{
+    ZuMemZone::TrimAll();
+    const uint64_t before = Zuvi_app_zone->RetTotalBytes();
+    for (int i = 0; i < 20000; ++i)
+        Cycle("", "");
+    const uint64_t grown = Zuvi_app_zone->RetTotalBytes();
+    ASSERT_GT(grown, before + 1000000);
+
+    ASSERT_TRUE(Zuvi_CollectGarbage(false));
+    EXPECT_GE(Zuvi_RetCollectCounts().freed, 40000u);
+    ZuApp::FinishEvent();
+    EXPECT_LT(Zuvi_app_zone->RetTotalBytes(), before + (grown - before) / 4);
+
+    // A few freed: no trim is asked for.
+    Cycle("", "");
+    ASSERT_TRUE(Zuvi_CollectGarbage(false));
+    EXPECT_FALSE(Zuvi_TakeTrimAfterPass());
+}
