@@ -1593,7 +1593,9 @@ ZuMemZone::QuickBlock* ZuMemZone::FindQuickBlock(const char* address) const
 // The chunk in use that the prefix at `base` (in a buffer that ends at
 // `end`) names, if the prefix is intact
 // and the chunk really starts there; null otherwise.
-inline ZuMemZone::ChunkHeader* ZuMemZone::ChunkFromPrefix(const char* end, const char* base) const
+// The header a block's 8-byte prefix names: its number and the number's
+// complement; null where the bytes at base are no such prefix.
+inline ZuMemZone::Header* ZuMemZone::HeaderFromPrefix(const char* end, const char* base) const
 {
     if ((reinterpret_cast<uintptr_t>(base) & 7) != 0 || base + PREFIX_SIZE > end) {
         return nullptr;
@@ -1603,7 +1605,12 @@ inline ZuMemZone::ChunkHeader* ZuMemZone::ChunkFromPrefix(const char* end, const
     if (words[1] != ~words[0]) {
         return nullptr;
     }
-    Header* header = HeaderAt(words[0]);
+    return HeaderAt(words[0]);
+}
+
+inline ZuMemZone::ChunkHeader* ZuMemZone::ChunkFromPrefix(const char* end, const char* base) const
+{
+    Header* header = HeaderFromPrefix(end, base);
     if (header == nullptr) {
         return nullptr;
     }
@@ -1617,15 +1624,7 @@ inline ZuMemZone::ChunkHeader* ZuMemZone::ChunkFromPrefix(const char* end, const
 ZuMemZone::QuickBlock* ZuMemZone::QuickFromPrefix(const char* end, const char* base,
                                                   unsigned& slot) const
 {
-    if ((reinterpret_cast<uintptr_t>(base) & 7) != 0 || base + PREFIX_SIZE > end) {
-        return nullptr;
-    }
-    uint32_t words[2];
-    std::memcpy(words, base, sizeof words);
-    if (words[1] != ~words[0]) {
-        return nullptr;
-    }
-    Header* header = HeaderAt(words[0]);
+    Header* header = HeaderFromPrefix(end, base);
     if (header == nullptr || header->quick.kind != HEADER_QUICK_BLOCK) {
         return nullptr;
     }

@@ -339,6 +339,7 @@ private:
     int64_t FitTake(ChunkHeader* chunk);
     BufferHeader* FindBuffer(const char* address) const;
     QuickBlock* FindQuickBlock(const char* address) const;
+    Header* HeaderFromPrefix(const char* end, const char* base) const;
     ChunkHeader* ChunkFromPrefix(const char* end, const char* base) const;
     // The quick block whose slot in use starts at `base` as its intact
     // prefix says, with the slot's number; null otherwise.
