@@ -378,6 +378,10 @@ TEST(LumbraClipboard, AnotherClientsUtf8TextPastesIntoALineOfTextWithItsAccents)
     const int kX = 300, kY = 300;
     const std::vector<unsigned long> blank = Pixels(peer, run.main, kX - 10, kY - 40, 300, 60);
     XClickAt(peer, run.main, kX, kY);
+    // The keys go where the server's focus is when they are sent: a busy
+    // program takes it from the palette only once it handles the click.
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return XHasFocus(peer, run.main); }))
+        << "the click on the page did not give it the keyboard";
     for (int i = 0; i < 25; ++i)
         XProgramPause();
     run.Control(XK_v);
