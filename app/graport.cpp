@@ -1598,13 +1598,7 @@ bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
         return false;
     }
     boundsMode = false;
-    if (close)
-        Put("closepath");
-    if (withPen)
-        EmitPen();
-    else
-        EmitPenWidth(0.0);
-    Put("strokepath");
+    PutStrokedOutline(withPen, close);
     // An outline that strokes to nothing (a point under a pen of no width)
     // has no box: "pathbbox" would fail, and every error that reaches the
     // binding leaves entries on the interpreter's execution stack until,
@@ -1624,6 +1618,19 @@ bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
     return true;
 }
 
+// The open path as the outline a box is measured of: closed when asked,
+// stroked with the pen or with no width.
+void CGraPort::PutStrokedOutline(bool withPen, bool close)
+{
+    if (close)
+        Put("closepath");
+    if (withPen)
+        EmitPen();
+    else
+        EmitPenWidth(0.0);
+    Put("strokepath");
+}
+
 void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
@@ -1635,13 +1642,7 @@ void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
     boundsMode = false;
     if (openChunk == 0)
         Put("[");
-    if (close)
-        Put("closepath");
-    if (withPen)
-        EmitPen();
-    else
-        EmitPenWidth(0.0);
-    Put("strokepath");
+    PutStrokedOutline(withPen, close);
     // As EndBounds, but the box stays on the stack, and one that cannot be
     // measured leaves "false", so that the answers after it keep their
     // places.

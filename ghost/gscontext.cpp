@@ -930,10 +930,19 @@ bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, c
     return true;
 }
 
-// The rows and columns of the context under part, for a copy over area.
-static bool PartInContext(int x, int y, int dx, int dy, const ZuRect& part, int& left, int& top,
-                          int& right, int& bottom)
+// The rows (counted from the top) and columns of the display's pixels under
+// part, for a copy over area; false when none are, or for a context that
+// is no display. A pending erase is made first: the pixels are read or
+// written as they stand.
+bool GSContext::PartRows(const ZuRect& area, const ZuRect& part, int& dy, int& left, int& top,
+                         int& right, int& bottom)
 {
+    if (!IsDisplay())
+        return false;
+    if (installed_context == this)
+        SettleErase();
+    int x, y, dx;
+    GetPortCopyArea(area, x, y, dx, dy);
     if (dx <= 0 || dy <= 0 || part.IsEmpty())
         return false;
     left = std::max(0, int(std::floor(part.X1())) - x);
@@ -945,13 +954,8 @@ static bool PartInContext(int x, int y, int dx, int dy, const ZuRect& part, int&
 
 bool GSContext::SavePart(const ZuRect& area, const ZuRect& part, std::vector<unsigned char>& bytes)
 {
-    if (!IsDisplay())
-        return false;
-    if (installed_context == this)
-        SettleErase();
-    int x, y, dx, dy, left, top, right, bottom;
-    GetPortCopyArea(area, x, y, dx, dy);
-    if (!PartInContext(x, y, dx, dy, part, left, top, right, bottom))
+    int dy, left, top, right, bottom;
+    if (!PartRows(area, part, dy, left, top, right, bottom))
         return false;
     const size_t span = size_t(right - left + 1) * 3;
     bytes.resize(span * size_t(bottom - top + 1));
@@ -973,13 +977,8 @@ bool GSContext::SavePart(const ZuRect& area, const ZuRect& part, std::vector<uns
 bool GSContext::RestorePart(const ZuRect& area, const ZuRect& part,
                             const std::vector<unsigned char>& bytes)
 {
-    if (!IsDisplay())
-        return false;
-    if (installed_context == this)
-        SettleErase();
-    int x, y, dx, dy, left, top, right, bottom;
-    GetPortCopyArea(area, x, y, dx, dy);
-    if (!PartInContext(x, y, dx, dy, part, left, top, right, bottom))
+    int dy, left, top, right, bottom;
+    if (!PartRows(area, part, dy, left, top, right, bottom))
         return false;
     const size_t span = size_t(right - left + 1) * 3;
     if (bytes.size() != span * size_t(bottom - top + 1))

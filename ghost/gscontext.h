@@ -265,6 +265,10 @@ private:
     // installed context.
     static void SettleErase();
     bool IsDisplay() const { return type >= 0 && type <= 5; }
+    // The display's rows and columns under part for a copy over area
+    // (SavePart, RestorePart); false when there are none.
+    bool PartRows(const ZuRect& area, const ZuRect& part, int& dy, int& left, int& top, int& right,
+                  int& bottom);
     // The context's 24-bit row `row` (0 the bottom row): in the device when
     // installed, else in its own pixels.
     unsigned char* Row24(int row);
