@@ -1640,16 +1640,21 @@ void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
         return;
     }
     boundsMode = false;
-    if (openChunk == 0)
-        Put("[");
-    PutStrokedOutline(withPen, close);
     // As EndBounds, but the box stays on the stack, and one that cannot be
     // measured leaves "false", so that the answers after it keep their
-    // places.
-    Put("{pathbbox} stopped");
-    Put("{$error /newerror false put false}");
-    Put("if");
-    Put("newpath");
+    // places. The interpreter reads that tail once a chunk, as a
+    // procedure each measure names: read at every box, its two procedures
+    // were made anew each time, which cost more than the measure.
+    if (openChunk == 0)
+        Put("userdict /.zuvi.measure {strokepath {pathbbox} stopped "
+            "{$error /newerror false put false} if newpath} put [");
+    if (close)
+        Put("closepath");
+    if (withPen)
+        EmitPen();
+    else
+        EmitPenWidth(0.0);
+    Put(".zuvi.measure");
     pathOpen = false;
     queuedBounds.push_back(std::move(done));
     // A chunk of 1,000 measures prints well within the longest sequence

@@ -143,4 +143,30 @@ TEST_F(QueuedBoundsTest, QueuedBoxesAreTheBoxesMeasuredOneByOne)
     }
 }
 
+TEST_F(QueuedBoundsTest, TheInterpreterReadsTheTailOfAMeasureOnceAChunk)
+{
+    // 2,500 measures go in three chunks of at most 1,000: the text the
+    // interpreter reads names the stroking and the box once a chunk, not
+    // once a measure.
+    Record();
+    port->BeginQueuedBounds();
+    std::vector<CGraObjectRef> rects;
+    for (int i = 0; i < 2500; i++) {
+        rects.push_back(Rect(P(i, 0.0), P(i + 0.5, 1.0), 0.0, 1.0));
+        rects.back()->QueueBoundingBox(port);
+    }
+    port->FlushQueuedBounds();
+    const std::string all = recorder->All();
+    const auto count = [&all](const char* word) {
+        size_t n = 0;
+        for (size_t at = all.find(word); at != std::string::npos; at = all.find(word, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(3u, count("pathbbox"));
+    EXPECT_EQ(3u, count("strokepath"));
+    // Each measure still closes its own outline.
+    EXPECT_EQ(2500u, count("closepath"));
+}
+
 } // namespace
