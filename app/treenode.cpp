@@ -239,6 +239,33 @@ void CTreeNode::Unlink()
     next = CTreeNodeRef();
 }
 
+bool CTreeNode::TakePlaceOf(const CTreeNodeRef& at)
+{
+    // A copy: the caller's handle may be one of the links changed here.
+    const CTreeNodeRef old = at;
+    if (old.IsInvalid() || old->parent.IsInvalid() || old.Resolve() == this)
+        return false;
+    CTreeNode* o = old.CheckAndResolve();
+    const CTreeNodeRef self(this);
+    parent = o->parent;
+    prev = o->prev;
+    next = o->next;
+    if (prev.IsValid())
+        prev->next = self;
+    else
+        parent->first_child = self;
+    if (next.IsValid())
+        next->prev = self;
+    else
+        parent->last_child = self;
+    o->parent = CTreeNodeRef();
+    o->prev = CTreeNodeRef();
+    o->next = CTreeNodeRef();
+    if (subtree_size != o->subtree_size)
+        parent->AddToSubtree(subtree_size - o->subtree_size);
+    return true;
+}
+
 void CTreeNode::RemoveAllChildren()
 {
     while (first_child.IsValid()) {

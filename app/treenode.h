@@ -54,6 +54,12 @@ public:
     // Takes this node with its subtree out of the tree; nothing without a
     // parent.
     void Unlink();
+    // This unlinked node, with its subtree, where the node `old` stands,
+    // and `old` unlinked: as InsertBefore(old) then old->Unlink(), in one
+    // step that leaves the other links and the ancestors' counters alone
+    // (the sizes change only by the difference of the two subtrees). False,
+    // nothing changed, when old has no parent.
+    bool TakePlaceOf(const CTreeNodeRef& old);
     // Unlinks every descendant, deepest first.
     void RemoveAllChildren();
 

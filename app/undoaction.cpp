@@ -43,7 +43,9 @@ void CUndoAction::RecordInsert(CTreeNodeRef node, CTreeNodeRef at, int how)
 
 void CUndoAction::RecordReplace(CTreeNodeRef newNode, CTreeNodeRef oldNode)
 {
-    if (newNode.IsValid() && oldNode.IsValid()) {
+    // The new node takes the old one's place in one step; an old node out
+    // of any tree gets the new one linked before it, as ever.
+    if (newNode.IsValid() && oldNode.IsValid() && !newNode->TakePlaceOf(oldNode)) {
         newNode->InsertBefore(oldNode);
         oldNode->Unlink();
     }

@@ -148,6 +148,64 @@ TEST_F(CUndoActionTest, ReplacementSwapsBackAndForthAndFoldsOnTheSameNode)
     EXPECT_EQ((std::vector<CTreeNode*>{a.Resolve(), old.Resolve()}), Children(layer));
 }
 
+TEST_F(CUndoActionTest, ReplacementTakesTheOldPlaceWhereverItStandsAndKeepsTheCounters)
+{
+    // Where the old node stands among its siblings, and the members under
+    // the old and under the new node.
+    struct Case {
+        int siblings;
+        int at;
+        int oldMembers;
+        int freshMembers;
+    } const cases[] = {
+        {1, 0, 0, 0}, {3, 0, 1, 0}, {3, 1, 0, 2}, {3, 2, 2, 2}, {2, 1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.siblings * 1000 + c.at * 100 + c.oldMembers * 10 + c.freshMembers);
+        CTreeNodeRef parent = Node(layer);
+        std::vector<CTreeNodeRef> kids;
+        for (int i = 0; i < c.siblings; ++i)
+            kids.push_back(Node(parent));
+        const CTreeNodeRef old = kids[size_t(c.at)];
+        for (int i = 0; i < c.oldMembers; ++i)
+            Node(old);
+        CTreeNodeRef fresh = Node();
+        for (int i = 0; i < c.freshMembers; ++i)
+            Node(fresh);
+        const CTreeNodeRef root = tree->RetRoot();
+        const int rootBefore = root->GetSubtreeSize();
+        const int parentBefore = parent->GetSubtreeSize();
+
+        CUndoActionRef replace = Make<CUndoActionRef>();
+        replace->RecordReplace(fresh, old);
+        std::vector<CTreeNode*> expected;
+        for (const CTreeNodeRef& k : kids)
+            expected.push_back(k == old ? fresh.Resolve() : k.Resolve());
+        EXPECT_EQ(expected, Children(parent));
+        // The links read backwards agree with the links read forwards.
+        std::vector<CTreeNode*> backwards;
+        for (CTreeNodeRef k = parent->RetLastChild(); k.IsValid(); k = k->RetPrev())
+            backwards.insert(backwards.begin(), k.Resolve());
+        EXPECT_EQ(expected, backwards);
+        EXPECT_EQ(parent.Resolve(), fresh->RetParent().Resolve());
+        EXPECT_TRUE(old->RetParent().IsInvalid());
+        EXPECT_TRUE(old->RetPrev().IsInvalid());
+        EXPECT_TRUE(old->RetNext().IsInvalid());
+        EXPECT_EQ(c.oldMembers, old->CountChildren());
+        EXPECT_EQ(c.siblings, parent->CountChildren());
+        const int grown = c.freshMembers - c.oldMembers;
+        EXPECT_EQ(parentBefore + grown, parent->GetSubtreeSize());
+        EXPECT_EQ(rootBefore + grown, root->GetSubtreeSize());
+
+        // And back: the old node where it stood, every counter as before.
+        Inverse(replace);
+        EXPECT_EQ(old.Resolve(), Children(parent)[size_t(c.at)]);
+        EXPECT_TRUE(fresh->RetParent().IsInvalid());
+        EXPECT_EQ(parentBefore, parent->GetSubtreeSize());
+        EXPECT_EQ(rootBefore, root->GetSubtreeSize());
+    }
+}
+
 TEST_F(CUndoActionTest, DumpNamesBothNodesOrDashesAndDetailsOnlySetOnes)
 {
     DebugCapture capture;
