@@ -94,6 +94,10 @@ CGraObjectRef DrawingObject(const CTreeNodeRef& node)
     return CGraObjectRef(o);
 }
 
+// The copies of a big move whose measures go to the interpreter together:
+// their text stays well within the pieces the interpreter's queue holds.
+constexpr size_t kMeasuresAtOnce = 256;
+
 // Each child of parent that holds a drawing object, first to last; the
 // walk has moved on when f gets a node, so f may unlink it.
 template <class F>
@@ -1556,10 +1560,19 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         editPort->BeginQueuedBounds();
     if (copyNow) {
         // Each copy made and changed from its geometry at the press in one
-        // visit; their measures then go to the interpreter together, which
-        // working between the copies would slow.
+        // visit; their measures go to the interpreter a few hundred at a
+        // time, so that it measures while the next copies are made. Sent
+        // one by one between the copies they slowed the walk; all at the
+        // end, the release waited for every measure after the last copy;
+        // in bigger batches the walk waits for the interpreter's queue.
         std::vector<CGraObject*> copies;
-        copies.reserve(size_t(selectedCount));
+        copies.reserve(kMeasuresAtOnce);
+        const auto measure = [&] {
+            if (editPort.IsValid())
+                for (CGraObject* copy : copies)
+                    copy->QueueBoundingBox(editPort);
+            copies.clear();
+        };
         ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
             CGraObjectRef copy;
             const CTreeNodeRef copyNode = StepCopy(group, node, o, copy);
@@ -1569,11 +1582,11 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
             copy->AcceptsChange(changeRecord);
             copies.push_back(copy.CheckAndResolve());
             last = copyNode;
+            if (copies.size() == kMeasuresAtOnce)
+                measure();
         });
         // The copies stand in the tree: nothing lets them go meanwhile.
-        if (editPort.IsValid())
-            for (CGraObject* copy : copies)
-                copy->QueueBoundingBox(editPort);
+        measure();
     } else {
         group->StartIteration();
         for (CUndoActionRef action = group->NextAction(); action.IsValid();

@@ -5,10 +5,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ghost/gscontext.h"
+#include "si/rtclass.h"
 #include "tests/app/selecttest.h"
+
+// The real interpreter, noting at each text it is sent how many children
+// of the watched node are not among the nodes it was told of.
+ZU_HANDLE(CopiesAtSend, GSContext)
+class CopiesAtSend : public GSContext {
+    ZU_CLASS(CopiesAtSend, GSContext)
+public:
+    CopiesAtSend() {}
+    bool ExecuteText(const char* text, int n) override
+    {
+        if (watched.IsValid()) {
+            int fresh = 0;
+            for (CTreeNodeRef c = watched->RetFirstChild(); c.IsValid(); c = c->RetNext())
+                fresh += known.count(c.Resolve()) == 0;
+            seen.push_back(fresh);
+        }
+        return GSContext::ExecuteText(text, n);
+    }
+    CTreeNodeRef watched;
+    std::set<const CTreeNode*> known;
+    std::vector<int> seen;
+};
+ZU_CLASS_END(CopiesAtSend)
+ZU_IMPLEMENT_CLASS(CopiesAtSend, "tests/app/selecttool_test", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -337,6 +364,47 @@ TEST_F(CSelectToolTest, ADragOfManyObjectsLeavesEachWhereADragOfFewLeavesIt)
         }
     }
     EXPECT_EQ(Children(layer).size(), many.size() + 2);
+}
+
+// The release of a drag of many objects sends the measures of the first
+// copies to the interpreter while the other copies are still to be made:
+// it measures while the walk goes on, rather than after it.
+TEST_F(CSelectToolTest, TheMeasuresOfABigMoveReachTheInterpreterWhileTheCopiesAreMade)
+{
+    CopiesAtSendRef tap = Make<CopiesAtSendRef>();
+    ASSERT_TRUE(tap->CreateContext(200, 200, GS_VIEW_RGB24));
+    display = GSContextRef(tap);
+    port = Make<CGraPortRef>();
+    port->SetTarget(display);
+    ASSERT_TRUE(port->InitBinaryMode());
+    port->InitGraphics();
+    port->SetTransform(CGraTransform{0, 0, 1.0, 0});
+    sel->SetPorts(port, port);
+    const int n = 3 * CSelectObject::LIVE_OUTLINES;
+    for (int i = 0; i < n; i++)
+        Rect(layer, 2.0 + 3.0 * (i % 60), 60.0 + 3.0 * (i / 60), 4.0 + 3.0 * (i % 60),
+             61.5 + 3.0 * (i / 60));
+    sel->EndSelection();
+    sel->StartBox(P(0, 0));
+    sel->EndBox(P(200, 300));
+    sel->RubberBandSelect(false);
+    ASSERT_EQ(n + 2, sel->GetSelectedCount());
+    for (CTreeNodeRef c = layer->RetFirstChild(); c.IsValid(); c = c->RetNext())
+        tap->known.insert(c.Resolve());
+    tap->watched = layer;
+    ASSERT_TRUE(sel->SelectPress(P(20, 20), 0, -1));
+    sel->SelectDrag(P(25.5, 23.25), 0, -1);
+    ASSERT_TRUE(sel->SelectRelease(P(31.5, 27.25), 0, -1));
+    tap->watched = CTreeNodeRef();
+    ASSERT_FALSE(tap->seen.empty());
+    EXPECT_LT(tap->seen.front(), n / 2) << "the first measures waited for every copy";
+    EXPECT_EQ(n + 2, tap->seen.back());
+    // Every copy measured where it went.
+    const CGraObjectRef first = Object(layer->RetFirstChild());
+    EXPECT_NEAR(first->GetBoundingBox().x1, 10 + 11.5, 0.5);
+    const CGraObjectRef last = Object(layer->RetLastChild());
+    EXPECT_NEAR(last->GetBoundingBox().x1, 2.0 + 3.0 * ((n - 1) % 60) + 11.5, 0.5);
+    EXPECT_NEAR(last->GetBoundingBox().y1, 60.0 + 3.0 * ((n - 1) / 60) + 7.25, 0.5);
 }
 
 TEST_F(CSelectToolTest, AnEnvelopeCornerCarriesTheEdgePointsOfItsTwoEdges)
