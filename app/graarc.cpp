@@ -60,11 +60,17 @@ CGraArc::CGraArc()
     : pen(ZuNewUnlessFilled<CPenDef>()), stroke_colour(ZuNewUnlessFilled<CColorDef>()),
       fill(ZuNewUnlessFilled<CMotifDef>()), fill_colour(ZuNewUnlessFilled<CColorDef>()),
       arc(ZuNewUnlessFilled<CArcDef>())
+{}
+
+CGraArc::~CGraArc()
 {
-    properties = &kTable;
+    GraPaintExtras::Free(extras);
 }
 
-CGraArc::~CGraArc() {}
+const GraPropertyTable* CGraArc::PropertyTable() const
+{
+    return &kTable;
+}
 
 void CGraArc::Delete()
 {
@@ -77,8 +83,8 @@ GraPaint CGraArc::Paint() const
 {
     // The const operations only read through the view.
     CGraArc* self = const_cast<CGraArc*>(this);
-    return GraPaint{&self->pen,  &self->brush,      &self->pulsar,      &self->stroke_colour,
-                    &self->fill, &self->fill_brush, &self->fill_pulsar, &self->fill_colour};
+    return GraPaint{&self->pen, &self->stroke_colour, &self->extras, &self->fill,
+                    &self->fill_colour};
 }
 
 void CGraArc::CopyFrom(const CGraObjectRef& other)

@@ -95,6 +95,7 @@ public:
     void AppendArc(CGraPortRef& port) const;
 
 protected:
+    const GraPropertyTable* PropertyTable() const override;
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 
@@ -108,12 +109,10 @@ protected:
     int edit_mode = 0;
     int editing = 1;
     CPenDefRef pen;
-    CPatternDefRef brush;
-    CPulsarDefRef pulsar;
     CColorDefRef stroke_colour;
     CMotifDefRef fill;
-    CPatternDefRef fill_brush;
-    CPulsarDefRef fill_pulsar;
+    // The brushes and pulsars, in a block while one is set (GraPaint).
+    GraPaintExtras* extras = nullptr;
     CColorDefRef fill_colour;
     CArcDefRef arc;
     DPoint centre{0.0, 0.0};

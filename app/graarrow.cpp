@@ -46,11 +46,17 @@ double OffsetAlong(const DPoint& from, const DPoint& towards, const DPoint& p)
 CGraArrow::CGraArrow()
     : pen(ZuNew<CPenDef>()), stroke_colour(ZuNew<CColorDef>()), start_head(ZuNew<CArrowDef>()),
       end_head(ZuNew<CArrowDef>())
+{}
+
+CGraArrow::~CGraArrow()
 {
-    properties = &CGraLine::LineProperties();
+    GraPaintExtras::Free(extras);
 }
 
-CGraArrow::~CGraArrow() {}
+const GraPropertyTable* CGraArrow::PropertyTable() const
+{
+    return &CGraLine::LineProperties();
+}
 
 void CGraArrow::Delete()
 {
@@ -63,7 +69,7 @@ GraPaint CGraArrow::Paint() const
 {
     // The const operations only read through the view.
     CGraArrow* self = const_cast<CGraArrow*>(this);
-    return GraPaint{&self->pen, &self->brush, &self->pulsar, &self->stroke_colour};
+    return GraPaint{&self->pen, &self->stroke_colour, &self->extras};
 }
 
 LineEnds CGraArrow::Ends() const

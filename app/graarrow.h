@@ -98,6 +98,7 @@ public:
     void DrawParts(CGraPortRef& port, bool fill);
 
 protected:
+    const GraPropertyTable* PropertyTable() const override;
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 
@@ -113,8 +114,8 @@ protected:
     int edit_mode = 0;
     int editing = 1;
     CPenDefRef pen;
-    CPatternDefRef brush;
-    CPulsarDefRef pulsar;
+    // The brush and pulsar, in a block while either is set (GraPaint).
+    GraPaintExtras* extras = nullptr;
     CColorDefRef stroke_colour;
     CArrowDefRef start_head;
     CArrowDefRef end_head;

@@ -119,11 +119,17 @@ void LineEnds::CopyFrom(const LineEnds& o) const
 
 CGraLine::CGraLine()
     : pen(ZuNewUnlessFilled<CPenDef>()), stroke_colour(ZuNewUnlessFilled<CColorDef>())
+{}
+
+CGraLine::~CGraLine()
 {
-    properties = &kTable;
+    GraPaintExtras::Free(extras);
 }
 
-CGraLine::~CGraLine() {}
+const GraPropertyTable* CGraLine::PropertyTable() const
+{
+    return &kTable;
+}
 
 void CGraLine::Delete()
 {
@@ -135,7 +141,7 @@ GraPaint CGraLine::Paint() const
 {
     // The const operations only read through the view.
     CGraLine* self = const_cast<CGraLine*>(this);
-    return GraPaint{&self->pen, &self->brush, &self->pulsar, &self->stroke_colour};
+    return GraPaint{&self->pen, &self->stroke_colour, &self->extras};
 }
 
 LineEnds CGraLine::Ends() const

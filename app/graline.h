@@ -140,6 +140,7 @@ public:
     static void LineDebugText(const DPoint& start, const DPoint& end, ZuStringRef& out);
 
 protected:
+    const GraPropertyTable* PropertyTable() const override;
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 
@@ -150,8 +151,8 @@ protected:
     int edit_mode = 0;
     int editing = 1;
     CPenDefRef pen;
-    CPatternDefRef brush;
-    CPulsarDefRef pulsar;
+    // The brush and pulsar, in a block while either is set (GraPaint).
+    GraPaintExtras* extras = nullptr;
     CColorDefRef stroke_colour;
     DPoint start{0.0, 0.0};
     DPoint end{0.0, 0.0};

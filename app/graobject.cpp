@@ -200,9 +200,14 @@ void CGraObject::RemoveLastPoint() {}
 
 // ---------------------------------------------------------------- properties
 
+const GraPropertyTable* CGraObject::PropertyTable() const
+{
+    return nullptr;
+}
+
 bool CGraObject::HasProperties() const
 {
-    return properties != nullptr;
+    return PropertyTable() != nullptr;
 }
 
 void CGraObject::GetPropertyLayout(int, int, int, int, int* out) const
@@ -215,11 +220,13 @@ void CGraObject::EditPoints(int, int, const DPoint&, int) {}
 
 int CGraObject::GetPropertyCount() const
 {
+    const GraPropertyTable* properties = PropertyTable();
     return properties != nullptr ? properties->Count() : 0;
 }
 
 bool CGraObject::GetPropertyFlags(int n, int& out) const
 {
+    const GraPropertyTable* properties = PropertyTable();
     if (properties != nullptr)
         return properties->Flags(n, out);
     out = 0;
@@ -228,6 +235,7 @@ bool CGraObject::GetPropertyFlags(int n, int& out) const
 
 bool CGraObject::GetPropertyUnit(int n, int& out) const
 {
+    const GraPropertyTable* properties = PropertyTable();
     if (properties != nullptr)
         return properties->Unit(n, out);
     out = 0;
@@ -236,16 +244,19 @@ bool CGraObject::GetPropertyUnit(int n, int& out) const
 
 bool CGraObject::GetPropertyName(int n, ZuStringRef& out) const
 {
+    const GraPropertyTable* properties = PropertyTable();
     return properties != nullptr && properties->Name(n, out);
 }
 
 bool CGraObject::GetPropertyDescription(int n, ZuStringRef& out) const
 {
+    const GraPropertyTable* properties = PropertyTable();
     return properties != nullptr && properties->Description(n, out);
 }
 
 bool CGraObject::GetPropertyRange(int n, double& min, double& max) const
 {
+    const GraPropertyTable* properties = PropertyTable();
     if (properties != nullptr)
         return properties->Range(n, min, max);
     min = -2000.0;
@@ -255,6 +266,7 @@ bool CGraObject::GetPropertyRange(int n, double& min, double& max) const
 
 bool CGraObject::GetPropertyStep(int n, double& out) const
 {
+    const GraPropertyTable* properties = PropertyTable();
     if (properties != nullptr)
         return properties->Step(n, out);
     out = 0.0;
@@ -263,6 +275,7 @@ bool CGraObject::GetPropertyStep(int n, double& out) const
 
 bool CGraObject::GetPropertyOption(int n, int& out) const
 {
+    const GraPropertyTable* properties = PropertyTable();
     if (properties != nullptr)
         return properties->Option(n, out);
     out = -1;
@@ -638,8 +651,8 @@ bool CGraObject::HitOutline(CGraPortRef& port, const GraPaint& stroke, const DPo
 void CGraObject::PaintShadowPath(CGraPortRef& port, const GraPaint* stroke,
                                  const std::function<void()>& outline)
 {
-    const bool stroked = stroke != nullptr ? BeginShadow(port, *stroke->pen, *stroke->stroke_brush,
-                                                         *stroke->stroke_pulsar)
+    const bool stroked = stroke != nullptr ? BeginShadow(port, *stroke->pen, stroke->StrokeBrush(),
+                                                         stroke->StrokePulsar())
                                            : BeginShadow(port, CPenDefRef());
     port->BeginPath();
     outline();
@@ -660,7 +673,7 @@ bool CGraObject::DrawStrokeShadow(CGraPortRef& port, int flags, const GraPaint& 
 {
     if (!IsShadowPass(flags) || !HasShadow() || shadow->position->GetInclude() == 0.0)
         return true;
-    BeginShadow(port, *stroke.pen, *stroke.stroke_brush, *stroke.stroke_pulsar);
+    BeginShadow(port, *stroke.pen, stroke.StrokeBrush(), stroke.StrokePulsar());
     draw();
     EndShadow(port);
     return true;

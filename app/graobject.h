@@ -98,7 +98,7 @@ public:
     virtual void RemoveLastPoint();
 
     // ---- Properties. A class with a fixed table of property rows hands it
-    // to the base (properties), which then answers HasProperties (true),
+    // to the base (PropertyTable), which then answers HasProperties (true),
     // the count and the row lookups from it instead of the defaults below.
     virtual bool HasProperties() const;
     // Writes -1 to out.
@@ -268,13 +268,15 @@ protected:
                     bool testFill, bool testStroke, bool close,
                     const std::function<void()>& outline);
 
+    // The class's property table; none for the base.
+    virtual const GraPropertyTable* PropertyTable() const;
+
+    // First, so that it lies in the object part's spare bytes.
+    bool shown = true;
     CTreeNodeRef tree_node;
     ShadowPart* shadow = nullptr;
-    bool shown = true;
     // Measured by the classes: the base itself measures nothing.
     DRect box{0.0, 0.0, 0.0, 0.0};
-    // The class's property table; none for the base.
-    const GraPropertyTable* properties = nullptr;
 };
 ZU_CLASS_END(CGraObject)
 

@@ -3,6 +3,7 @@
 #include "app/graport.h"
 #include "app/misc.h"
 #include "si/classfactory.h"
+#include "si/memzone.h"
 #include "si/storage.h"
 
 namespace {
@@ -56,38 +57,139 @@ void SharedDefinitions::CountShared()
     ++shared;
 }
 
+bool GraPaintExtras::IsEmpty() const
+{
+    return stroke_brush.IsInvalid() && stroke_pulsar.IsInvalid() && fill_brush.IsInvalid() &&
+           fill_pulsar.IsInvalid();
+}
+
+void* GraPaintExtras::AllocIn(const void* where, unsigned size)
+{
+    // In the object's zone, as the object itself.
+    ZuMemZone* zone = nullptr;
+    if (!ZuMemZone::FindZone(where, zone) || zone == nullptr)
+        zone = Zuvi_app_zone;
+    return zone->Alloc(size, "GraPaintExtras", __LINE__, ZU_SRC_FILE);
+}
+
+void GraPaintExtras::Free(GraPaintExtras*& extras)
+{
+    GraPaintExtras* block = extras;
+    if (block == nullptr)
+        return;
+    extras = nullptr;
+    block->~GraPaintExtras();
+    ZuMemZone::FreeAnyZone(block, __LINE__, ZU_SRC_FILE);
+}
+
+GraPaintExtras& GraPaint::Writable() const
+{
+    if (*extras == nullptr)
+        *extras = make != nullptr ? make(extras) : GraPaintExtras::MakeIn<GraPaintExtras>(extras);
+    return **extras;
+}
+
+void GraPaint::DropEmpty() const
+{
+    if (*extras != nullptr && (*extras)->IsEmpty())
+        GraPaintExtras::Free(*extras);
+}
+
+namespace {
+
+// A brush or pulsar of the block: into the block when there is one or when
+// the value is a definition; an empty one where there is no block is there
+// already.
+template <class R>
+void PutExtra(const GraPaint& paint, R GraPaintExtras::*field, const R& value)
+{
+    if (*paint.extras == nullptr && value.IsInvalid())
+        return;
+    paint.Writable().*field = value;
+    paint.DropEmpty();
+}
+
+template <class R>
+bool SetExtra(const GraPaint& paint, R GraPaintExtras::*field, const ZuObjectRef& def)
+{
+    if (def.IsValid() && !def->IsKindOf(R::RetRuntime()))
+        return false;
+    if (*paint.extras == nullptr && def.IsInvalid())
+        return true;
+    const bool done = SetChecked(paint.Writable().*field, def);
+    paint.DropEmpty();
+    return done;
+}
+
+// The brush or pulsar; the empty handle without the block.
+template <class R>
+const ZuObjectRef& Extra(const GraPaint& paint, R GraPaintExtras::*field)
+{
+    if (*paint.extras != nullptr)
+        return (*paint.extras)->*field;
+    return ZuObjectNull;
+}
+
+} // namespace
+
 void GraPaint::Delete() const
 {
     DeleteDefinition(pen);
-    DeleteDefinition(stroke_brush);
-    DeleteDefinition(stroke_pulsar);
+    if (*extras != nullptr) {
+        DeleteDefinition(&(*extras)->stroke_brush);
+        DeleteDefinition(&(*extras)->stroke_pulsar);
+    }
     DeleteDefinition(stroke_colour);
     DeleteDefinition(fill);
-    DeleteDefinition(fill_brush);
-    DeleteDefinition(fill_pulsar);
+    if (*extras != nullptr) {
+        DeleteDefinition(&(*extras)->fill_brush);
+        DeleteDefinition(&(*extras)->fill_pulsar);
+    }
     DeleteDefinition(fill_colour);
     Empty(pen);
-    Empty(stroke_brush);
-    Empty(stroke_pulsar);
+    if (*extras != nullptr) {
+        GraPaintExtras& x = **extras;
+        x.stroke_brush = CPatternDefRef();
+        x.stroke_pulsar = CPulsarDefRef();
+        x.fill_brush = CPatternDefRef();
+        x.fill_pulsar = CPulsarDefRef();
+        DropEmpty();
+    }
     Empty(stroke_colour);
     Empty(fill);
-    Empty(fill_brush);
-    Empty(fill_pulsar);
     Empty(fill_colour);
 }
 
 void GraPaint::CopyFrom(const GraPaint& o) const
 {
     CloneInto(*pen, *o.pen);
-    CloneInto(*stroke_brush, *o.stroke_brush);
-    CloneInto(*stroke_pulsar, *o.stroke_pulsar);
+    const GraPaintExtras* theirs = *o.extras;
+    if (theirs != nullptr || *extras != nullptr) {
+        GraPaintExtras& mine = Writable();
+        if (theirs != nullptr) {
+            CloneInto(mine.stroke_brush, theirs->stroke_brush);
+            CloneInto(mine.stroke_pulsar, theirs->stroke_pulsar);
+        } else {
+            mine.stroke_brush = CPatternDefRef();
+            mine.stroke_pulsar = CPulsarDefRef();
+        }
+    }
     CloneInto(*stroke_colour, *o.stroke_colour);
-    if (!HasFill())
-        return;
-    CloneInto(*fill, *o.fill);
-    CloneInto(*fill_brush, *o.fill_brush);
-    CloneInto(*fill_pulsar, *o.fill_pulsar);
-    CloneInto(*fill_colour, *o.fill_colour);
+    if (HasFill()) {
+        CloneInto(*fill, *o.fill);
+        if (*extras != nullptr) {
+            GraPaintExtras& mine = **extras;
+            if (theirs != nullptr) {
+                CloneInto(mine.fill_brush, theirs->fill_brush);
+                CloneInto(mine.fill_pulsar, theirs->fill_pulsar);
+            } else {
+                mine.fill_brush = CPatternDefRef();
+                mine.fill_pulsar = CPulsarDefRef();
+            }
+        }
+        CloneInto(*fill_colour, *o.fill_colour);
+    }
+    DropEmpty();
 }
 
 bool GraPaint::HasKind(int kind) const
@@ -99,15 +201,16 @@ bool GraPaint::Get(int kind, ZuObjectRef& out) const
 {
     if (!HasKind(kind))
         return false;
+    const GraPaintExtras* x = *extras;
     switch (kind) {
     case 10:
         out = *pen;
         break;
     case 11:
-        out = *stroke_brush;
+        out = x != nullptr ? x->stroke_brush : ZuObjectNull;
         break;
     case 12:
-        out = *stroke_pulsar;
+        out = x != nullptr ? x->stroke_pulsar : ZuObjectNull;
         break;
     case 15:
         out = *stroke_colour;
@@ -116,10 +219,10 @@ bool GraPaint::Get(int kind, ZuObjectRef& out) const
         out = *fill;
         break;
     case 21:
-        out = *fill_brush;
+        out = x != nullptr ? x->fill_brush : ZuObjectNull;
         break;
     case 22:
-        out = *fill_pulsar;
+        out = x != nullptr ? x->fill_pulsar : ZuObjectNull;
         break;
     default:
         out = *fill_colour;
@@ -136,17 +239,17 @@ bool GraPaint::Set(int kind, const ZuObjectRef& def) const
     case 10:
         return SetChecked(*pen, def);
     case 11:
-        return SetChecked(*stroke_brush, def);
+        return SetExtra(*this, &GraPaintExtras::stroke_brush, def);
     case 12:
-        return SetChecked(*stroke_pulsar, def);
+        return SetExtra(*this, &GraPaintExtras::stroke_pulsar, def);
     case 15:
         return SetChecked(*stroke_colour, def);
     case 20:
         return SetChecked(*fill, def);
     case 21:
-        return SetChecked(*fill_brush, def);
+        return SetExtra(*this, &GraPaintExtras::fill_brush, def);
     case 22:
-        return SetChecked(*fill_pulsar, def);
+        return SetExtra(*this, &GraPaintExtras::fill_pulsar, def);
     default:
         return SetChecked(*fill_colour, def);
     }
@@ -154,30 +257,45 @@ bool GraPaint::Set(int kind, const ZuObjectRef& def) const
 
 void GraPaint::Prune() const
 {
+    if (*extras == nullptr)
+        return;
+    GraPaintExtras& x = **extras;
     if (pen->IsValid() && (*pen)->GetValue() == CPenDef::KIND_PLAIN) {
-        *stroke_brush = CPatternDefRef();
-        *stroke_pulsar = CPulsarDefRef();
+        x.stroke_brush = CPatternDefRef();
+        x.stroke_pulsar = CPulsarDefRef();
     }
     if (HasFill() && fill->IsValid() && (*fill)->GetValue() != CMotifDef::KIND_SPECIAL) {
-        *fill_brush = CPatternDefRef();
-        *fill_pulsar = CPulsarDefRef();
+        x.fill_brush = CPatternDefRef();
+        x.fill_pulsar = CPulsarDefRef();
     }
+    DropEmpty();
 }
 
 void GraPaint::AddMissing(int* kinds, int* count) const
 {
+    const GraPaintExtras* x = *extras;
     if (pen->IsValid() && (*pen)->GetValue() != CPenDef::KIND_PLAIN) {
-        if (stroke_brush->IsInvalid())
+        if (x == nullptr || x->stroke_brush.IsInvalid())
             AddUniqueKind(kinds, count, 11);
-        if (stroke_pulsar->IsInvalid())
+        if (x == nullptr || x->stroke_pulsar.IsInvalid())
             AddUniqueKind(kinds, count, 12);
     }
     if (HasFill() && fill->IsValid() && (*fill)->GetValue() == CMotifDef::KIND_SPECIAL) {
-        if (fill_brush->IsInvalid())
+        if (x == nullptr || x->fill_brush.IsInvalid())
             AddUniqueKind(kinds, count, 21);
-        if (fill_pulsar->IsInvalid())
+        if (x == nullptr || x->fill_pulsar.IsInvalid())
             AddUniqueKind(kinds, count, 22);
     }
+}
+
+CPatternDefRef GraPaint::StrokeBrush() const
+{
+    return *extras != nullptr ? (*extras)->stroke_brush : CPatternDefRef();
+}
+
+CPulsarDefRef GraPaint::StrokePulsar() const
+{
+    return *extras != nullptr ? (*extras)->stroke_pulsar : CPulsarDefRef();
 }
 
 void GraPaint::ScalePen(double width, const ChangeRecord& change, int flags) const
@@ -191,8 +309,13 @@ void GraPaint::SetStroke(CGraPortRef& port) const
     // Empty ones too: a brush the port kept from another object would
     // show on this one.
     port->SetPen(*pen);
-    port->SetStrokeBrush(*stroke_brush);
-    port->SetStrokePulsar(*stroke_pulsar);
+    if (const GraPaintExtras* x = *extras) {
+        port->SetStrokeBrush(x->stroke_brush);
+        port->SetStrokePulsar(x->stroke_pulsar);
+    } else {
+        port->SetStrokeBrush(CPatternDefRef());
+        port->SetStrokePulsar(CPulsarDefRef());
+    }
 }
 
 void GraPaint::SetForDraw(CGraPortRef& port, int flags) const
@@ -204,8 +327,13 @@ void GraPaint::SetForDraw(CGraPortRef& port, int flags) const
     if ((flags & 4) != 0 && HasFill()) {
         port->SetFillColor(*fill_colour);
         port->SetMotif(*fill);
-        port->SetFillBrush(*fill_brush);
-        port->SetFillPulsar(*fill_pulsar);
+        if (const GraPaintExtras* x = *extras) {
+            port->SetFillBrush(x->fill_brush);
+            port->SetFillPulsar(x->fill_pulsar);
+        } else {
+            port->SetFillBrush(CPatternDefRef());
+            port->SetFillPulsar(CPulsarDefRef());
+        }
     }
 }
 
@@ -221,7 +349,8 @@ bool GraPaint::StrokeHittable() const
 
 void GraPaint::StoreStroke(const ZuStorageRef& s) const
 {
-    s << *pen << *stroke_brush << *stroke_pulsar << *stroke_colour;
+    s << *pen << Extra(*this, &GraPaintExtras::stroke_brush)
+      << Extra(*this, &GraPaintExtras::stroke_pulsar) << *stroke_colour;
 }
 
 namespace {
@@ -244,24 +373,37 @@ void RestoreOrDefault(const ZuStorageRef& s, R& field)
         s >> field;
 }
 
+// A brush or pulsar read back: what the block holds read over (a record
+// that ends or reaches a mark leaves it), kept as PutExtra keeps it.
+template <class R>
+void RestoreExtra(const ZuStorageRef& s, const GraPaint& paint, R GraPaintExtras::*field)
+{
+    R read(Extra(paint, field));
+    s >> read;
+    PutExtra(paint, field, read);
+}
+
 } // namespace
 
 void GraPaint::RestoreStroke(const ZuStorageRef& s) const
 {
     RestoreOrDefault(s, *pen);
-    s >> *stroke_brush >> *stroke_pulsar;
+    RestoreExtra(s, *this, &GraPaintExtras::stroke_brush);
+    RestoreExtra(s, *this, &GraPaintExtras::stroke_pulsar);
     RestoreOrDefault(s, *stroke_colour);
 }
 
 void GraPaint::StoreFill(const ZuStorageRef& s) const
 {
-    s << *fill << *fill_brush << *fill_pulsar << *fill_colour;
+    s << *fill << Extra(*this, &GraPaintExtras::fill_brush)
+      << Extra(*this, &GraPaintExtras::fill_pulsar) << *fill_colour;
 }
 
 void GraPaint::RestoreFill(const ZuStorageRef& s) const
 {
     RestoreOrDefault(s, *fill);
-    s >> *fill_brush >> *fill_pulsar;
+    RestoreExtra(s, *this, &GraPaintExtras::fill_brush);
+    RestoreExtra(s, *this, &GraPaintExtras::fill_pulsar);
     RestoreOrDefault(s, *fill_colour);
 }
 

@@ -1,11 +1,14 @@
 // GraPaint: the stroke and fill definitions of a drawing object, by
 // attribute kind: 10 pen, 11 stroke brush, 12 stroke pulsar, 15 stroke
 // colour, and for the objects that fill, 20 fill, 21 fill brush, 22 fill
-// pulsar, 25 fill colour. The objects keep these handles as fields of their
-// own (their stored records and subclasses name them); GraPaint points at
-// them, so that what every object does with them (supplying, pruning,
-// copying, handing them to the port, storing them) is written once. An
-// object without a fill leaves the fill's pointers empty.
+// pulsar, 25 fill colour. The objects keep the pen, the colours and the
+// fill as fields of their own (their stored records and subclasses name
+// them); the brushes and pulsars, which only a fancy pen or a special fill
+// asks for, lie in a block of the object's (GraPaintExtras), made when one
+// is set and gone when it holds nothing again. GraPaint points at them, so
+// that what every object does with them (supplying, pruning, copying,
+// handing them to the port, storing them) is written once. An object
+// without a fill leaves the fill's pointers empty.
 //
 // CloneInto and SetChecked are the one way a definition handed to an object
 // gets into a field; DeleteDefinitions the one way an object lets its own
@@ -19,6 +22,8 @@
 #include "app/patterndef.h"
 #include "app/pendef.h"
 #include "app/pulsardef.h"
+
+#include <new>
 
 ZU_FORWARD(CGraPort)
 class ZuStorageRef;
@@ -90,15 +95,48 @@ void DeleteDefinitions(R&... fields)
     ((fields = R()), ...);
 }
 
+// The block of an object's brushes and pulsars. An object may keep rarely
+// set parts of its own in the same block: a class derived from this one,
+// made by the object's maker (GraPaint::make), that says when its own parts
+// are at their defaults too.
+struct GraPaintExtras {
+    CPatternDefRef stroke_brush;
+    CPulsarDefRef stroke_pulsar;
+    CPatternDefRef fill_brush;
+    CPulsarDefRef fill_pulsar;
+
+    GraPaintExtras() = default;
+    GraPaintExtras(const GraPaintExtras&) = delete;
+    GraPaintExtras& operator=(const GraPaintExtras&) = delete;
+    virtual ~GraPaintExtras() = default;
+    // Whether the block holds nothing to keep: then it goes.
+    virtual bool IsEmpty() const;
+
+    // The block in the zone that holds `where` (the application's zone
+    // when none does), built as T.
+    template <class T>
+    static GraPaintExtras* MakeIn(const void* where);
+    // Destroys and frees the block; empties the pointer.
+    static void Free(GraPaintExtras*& extras);
+
+private:
+    static void* AllocIn(const void* where, unsigned size);
+};
+
 struct GraPaint {
     CPenDefRef* pen;
-    CPatternDefRef* stroke_brush;
-    CPulsarDefRef* stroke_pulsar;
     CColorDefRef* stroke_colour;
+    // The object's block pointer (null while it has none).
+    GraPaintExtras** extras;
     CMotifDefRef* fill = nullptr;
-    CPatternDefRef* fill_brush = nullptr;
-    CPulsarDefRef* fill_pulsar = nullptr;
     CColorDefRef* fill_colour = nullptr;
+    // What makes the block: the plain one when null.
+    GraPaintExtras* (*make)(const void* where) = nullptr;
+
+    // The block, made when missing.
+    GraPaintExtras& Writable() const;
+    // Frees the block when it holds nothing.
+    void DropEmpty() const;
 
     bool HasFill() const { return fill != nullptr; }
     static bool IsStrokeKind(int kind)
@@ -128,6 +166,9 @@ struct GraPaint {
     // missing.
     void AddMissing(int* kinds, int* count) const;
     double PenWidth() const { return pen->IsValid() ? (*pen)->GetWidth() : 0.0; }
+    // The stroke's brush and pulsar; empty when the object has none.
+    CPatternDefRef StrokeBrush() const;
+    CPulsarDefRef StrokePulsar() const;
     // A scale of the whole object (change kind 2 with flags bit 2) gives
     // the pen the width it had (width) times the mean size of the factors.
     void ScalePen(double width, const ChangeRecord& change, int flags) const;
@@ -156,5 +197,12 @@ struct GraPaint {
     void Store(const ZuStorageRef& s) const;
     void Restore(const ZuStorageRef& s) const;
 };
+
+template <class T>
+GraPaintExtras* GraPaintExtras::MakeIn(const void* where)
+{
+    void* block = AllocIn(where, unsigned(sizeof(T)));
+    return ::new (block) T();
+}
 
 #endif

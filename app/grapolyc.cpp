@@ -43,11 +43,15 @@ const int kNearestSteps = 1000;
 
 CGraPolyCurve::CGraPolyCurve()
 {
-    properties = &kTable;
     paint.Create();
 }
 
 CGraPolyCurve::~CGraPolyCurve() {}
+
+const GraPropertyTable* CGraPolyCurve::PropertyTable() const
+{
+    return &kTable;
+}
 
 void CGraPolyCurve::Delete()
 {

@@ -144,6 +144,7 @@ public:
     void AppendPath(CGraPortRef& port) const;
 
 protected:
+    const GraPropertyTable* PropertyTable() const override;
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 

@@ -50,12 +50,16 @@ CCornerDefRef CloneCorner(const ZuObjectRef& def, bool ofCopy = false)
 
 CGraPolyLine::CGraPolyLine()
 {
-    properties = &kTable;
     paint.Create();
     corner = ZuNew<CCornerDef>();
 }
 
 CGraPolyLine::~CGraPolyLine() {}
+
+const GraPropertyTable* CGraPolyLine::PropertyTable() const
+{
+    return &kTable;
+}
 
 void CGraPolyLine::Delete()
 {

@@ -46,11 +46,17 @@ CGraPolyReg::CGraPolyReg()
     : pen(ZuNew<CPenDef>()), stroke_colour(ZuNew<CColorDef>()), fill(ZuNew<CMotifDef>()),
       fill_colour(ZuNew<CColorDef>()), shape(ZuNew<CPolyRegDef>()), outer(ZuNew<CCornerDef>()),
       inner(ZuNew<CCornerDef>())
+{}
+
+CGraPolyReg::~CGraPolyReg()
 {
-    properties = &kTable;
+    GraPaintExtras::Free(extras);
 }
 
-CGraPolyReg::~CGraPolyReg() {}
+const GraPropertyTable* CGraPolyReg::PropertyTable() const
+{
+    return &kTable;
+}
 
 void CGraPolyReg::Delete()
 {
@@ -63,8 +69,8 @@ GraPaint CGraPolyReg::Paint() const
 {
     // The const operations only read through the view.
     CGraPolyReg* self = const_cast<CGraPolyReg*>(this);
-    return GraPaint{&self->pen,  &self->stroke_brush, &self->stroke_pulsar, &self->stroke_colour,
-                    &self->fill, &self->fill_brush,   &self->fill_pulsar,   &self->fill_colour};
+    return GraPaint{&self->pen, &self->stroke_colour, &self->extras, &self->fill,
+                    &self->fill_colour};
 }
 
 void CGraPolyReg::CopyFrom(const CGraObjectRef& other)

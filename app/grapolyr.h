@@ -125,6 +125,7 @@ public:
     void BuildOutline(CGraPortRef& port);
 
 protected:
+    const GraPropertyTable* PropertyTable() const override;
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 
@@ -141,12 +142,10 @@ protected:
     int edit_mode = 0;
     int editing = 1;
     CPenDefRef pen;
-    CPatternDefRef stroke_brush;
-    CPulsarDefRef stroke_pulsar;
     CColorDefRef stroke_colour;
     CMotifDefRef fill;
-    CPatternDefRef fill_brush;
-    CPulsarDefRef fill_pulsar;
+    // The brushes and pulsars, in a block while one is set (GraPaint).
+    GraPaintExtras* extras = nullptr;
     CColorDefRef fill_colour;
     CPolyRegDefRef shape;
     CCornerDefRef outer;

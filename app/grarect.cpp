@@ -59,16 +59,25 @@ DPoint Add(const DPoint& a, double dx, double dy)
 CGraRect::CGraRect()
     : pen(ZuNewUnlessFilled<CPenDef>()), stroke_colour(ZuNewUnlessFilled<CColorDef>()),
       fill(ZuNewUnlessFilled<CMotifDef>()), fill_colour(ZuNewUnlessFilled<CColorDef>())
+{}
+
+CGraRect::~CGraRect()
 {
-    properties = &kTable;
+    GraPaintExtras::Free(extras);
 }
 
-CGraRect::~CGraRect() {}
+const GraPropertyTable* CGraRect::PropertyTable() const
+{
+    return &kTable;
+}
 
 void CGraRect::Delete()
 {
     Paint().Delete();
-    DeleteDefinitions(corner);
+    if (extras != nullptr) {
+        DeleteDefinitions(WritableRare().corner);
+        DropRare();
+    }
     CGraObject::Delete();
 }
 
@@ -76,8 +85,35 @@ GraPaint CGraRect::Paint() const
 {
     // The const operations only read through the view.
     CGraRect* self = const_cast<CGraRect*>(this);
-    return GraPaint{&self->pen,  &self->stroke_brush, &self->stroke_pulsar, &self->stroke_colour,
-                    &self->fill, &self->fill_brush,   &self->fill_pulsar,   &self->fill_colour};
+    return GraPaint{&self->pen,  &self->stroke_colour, &self->extras,
+                    &self->fill, &self->fill_colour,   &CGraRect::MakeRareParts};
+}
+
+bool CGraRect::RareParts::IsEmpty() const
+{
+    return GraPaintExtras::IsEmpty() && corner.IsInvalid() && saved_inset == 0.0 && !selected[0] &&
+           !selected[1] && !selected[2] && !selected[3];
+}
+
+GraPaintExtras* CGraRect::MakeRareParts(const void* where)
+{
+    return GraPaintExtras::MakeIn<RareParts>(where);
+}
+
+CGraRect::RareParts& CGraRect::WritableRare()
+{
+    return static_cast<RareParts&>(Paint().Writable());
+}
+
+void CGraRect::DropRare()
+{
+    Paint().DropEmpty();
+}
+
+CCornerDef* CGraRect::Corner() const
+{
+    return extras != nullptr && Rare()->corner.IsValid() ? Rare()->corner.CheckAndResolve()
+                                                         : nullptr;
 }
 
 void CGraRect::CopyFrom(const CGraObjectRef& other)
@@ -89,17 +125,27 @@ void CGraRect::CopyFrom(const CGraObjectRef& other)
     edit_mode = o->edit_mode;
     editing = o->editing;
     Paint().CopyFrom(o->Paint());
-    CloneInto(corner, o->corner);
+    if (const RareParts* theirs = o->Rare()) {
+        RareParts& mine = WritableRare();
+        CloneInto(mine.corner, theirs->corner);
+        mine.saved_inset = theirs->saved_inset;
+        for (int i = 0; i < 4; i++)
+            mine.selected[i] = theirs->selected[i];
+    } else if (extras != nullptr) {
+        RareParts& mine = WritableRare();
+        mine.corner = CCornerDefRef();
+        mine.saved_inset = 0.0;
+        for (bool& s : mine.selected)
+            s = false;
+    }
+    DropRare();
     p = o->p;
     q = o->q;
     angle = o->angle;
     saved_p = o->saved_p;
     saved_q = o->saved_q;
     saved_angle = o->saved_angle;
-    saved_inset = o->saved_inset;
     saved_width = o->saved_width;
-    for (int i = 0; i < 4; i++)
-        selected[i] = o->selected[i];
     box = o->box;
 }
 
@@ -132,12 +178,14 @@ DPoint CGraRect::GetCorner(int i) const
 
 double CGraRect::Inset() const
 {
-    return corner.IsValid() ? corner->GetLength() : 0.0;
+    const CCornerDef* corner = Corner();
+    return corner != nullptr ? corner->GetLength() : 0.0;
 }
 
 bool CGraRect::HasCutCorners() const
 {
-    return corner.IsValid() && corner->GetLength() != 0.0 &&
+    const CCornerDef* corner = Corner();
+    return corner != nullptr && corner->GetLength() != 0.0 &&
            corner->GetValue() != CCornerDef::SHARP;
 }
 
@@ -180,7 +228,7 @@ int CGraRect::GetHandleType(int n) const
     if (n >= 4 && n < 8)
         return HANDLE_SIDE;
     if (n == 8)
-        return corner.IsValid() && corner->GetValue() != CCornerDef::SHARP ? HANDLE_SIDE : 1;
+        return Corner() != nullptr && Corner()->GetValue() != CCornerDef::SHARP ? HANDLE_SIDE : 1;
     return 0;
 }
 
@@ -244,7 +292,7 @@ void CGraRect::SetHandlePosition(int n, const DPoint& to)
         q = Add(p, w, ht - dy);
         break;
     default:
-        if (corner.IsValid())
+        if (CCornerDef* corner = Corner())
             corner->SetLength(Distance(p, RotatePoint(to, p, -angle)));
         break;
     }
@@ -253,12 +301,12 @@ void CGraRect::SetHandlePosition(int n, const DPoint& to)
 void CGraRect::SelectHandle(int n)
 {
     if (editing != 0 && n >= 0 && n < 4)
-        selected[n] = true;
+        WritableRare().selected[n] = true;
 }
 
 bool CGraRect::IsHandleSelected(int n) const
 {
-    return editing != 0 && n >= 0 && n < 4 && selected[n];
+    return editing != 0 && n >= 0 && n < 4 && extras != nullptr && Rare()->selected[n];
 }
 
 bool CGraRect::SaveGeometry(const ChangeRecord&)
@@ -266,8 +314,8 @@ bool CGraRect::SaveGeometry(const ChangeRecord&)
     saved_angle = angle;
     saved_p = p;
     saved_q = q;
-    if (corner.IsValid())
-        saved_inset = corner->GetLength();
+    if (const CCornerDef* corner = Corner())
+        WritableRare().saved_inset = corner->GetLength();
     saved_width = Paint().PenWidth();
     return true;
 }
@@ -294,8 +342,8 @@ bool CGraRect::Transform(const ChangeRecord& change, int flags)
     }
     if ((flags & 2) != 0 && change.kind == 2) {
         const double f = (Abs(change.c.x) + Abs(change.c.y)) * 0.5;
-        if (corner.IsValid())
-            corner->SetLength(f * saved_inset);
+        if (CCornerDef* corner = Corner())
+            corner->SetLength(f * Rare()->saved_inset);
         if (pen.IsValid())
             pen->SetWidth(f * saved_width);
     }
@@ -438,7 +486,7 @@ bool CGraRect::SetPropertyValue(int n, double v)
         angle = v;
         return true;
     default:
-        if (corner.IsValid())
+        if (CCornerDef* corner = Corner())
             corner->SetLength(v < 0.0 ? 0.0 : v);
         return true;
     }
@@ -530,8 +578,11 @@ int CGraRect::GetEditMode() const
 bool CGraRect::SetEditMode(int mode)
 {
     edit_mode = mode;
-    for (bool& s : selected)
-        s = false;
+    if (extras != nullptr) {
+        for (bool& s : WritableRare().selected)
+            s = false;
+        DropRare();
+    }
     return true;
 }
 
@@ -551,7 +602,7 @@ bool CGraRect::GetDefinition(int kind, ZuObjectRef& out) const
     if (Paint().HasKind(kind))
         return Paint().Get(kind, out);
     if (kind == 30) {
-        out = corner;
+        out = extras != nullptr ? Rare()->corner : ZuObjectNull;
         return true;
     }
     return CGraObject::GetDefinition(kind, out);
@@ -561,16 +612,26 @@ bool CGraRect::SetDefinition(int kind, const ZuObjectRef& def)
 {
     if (Paint().HasKind(kind))
         return Paint().Set(kind, def);
-    if (kind == 30)
-        return SetChecked(corner, def);
+    if (kind == 30) {
+        // The block only for a corner to keep.
+        if (def.IsValid() && !def->IsKindOf(CCornerDefRef::RetRuntime()))
+            return false;
+        if (def.IsInvalid() && extras == nullptr)
+            return true;
+        const bool done = SetChecked(WritableRare().corner, def);
+        DropRare();
+        return done;
+    }
     return CGraObject::SetDefinition(kind, def);
 }
 
 bool CGraRect::PruneDefinitions()
 {
     Paint().Prune();
-    if (corner.IsValid() && corner->GetValue() == CCornerDef::SHARP)
-        corner = CCornerDefRef();
+    if (Corner() != nullptr && Corner()->GetValue() == CCornerDef::SHARP) {
+        WritableRare().corner = CCornerDefRef();
+        DropRare();
+    }
     return CGraObject::PruneDefinitions();
 }
 
@@ -585,8 +646,8 @@ bool CGraRect::GetMissingDefinitions(int* kinds, int* count) const
 void CGraRect::BuildOutline(CGraPortRef& port)
 {
     if (HasCutCorners()) {
-        const double inset = corner->GetLength();
-        const int kind = corner->GetValue();
+        const double inset = Corner()->GetLength();
+        const int kind = Corner()->GetValue();
         for (int i = 0; i < 4; i++) {
             DrawCorner(port, GetCornerStart(i), GetCornerEnd(i), GetCorner(i), inset, kind);
             port->DrawLine(GetCornerEnd(i), GetCornerStart((i + 1) & 3));
@@ -636,7 +697,8 @@ void CGraRect::StoreInstance(const ZuStorageRef& s)
     s << ZuStorageSync::begin << edit_mode << editing << ZuStorageSync::mark;
     Paint().Store(s);
     s << ZuStorageSync::mark;
-    s << corner << ZuStorageSync::mark;
+    s << (extras != nullptr ? static_cast<const ZuObjectRef&>(Rare()->corner) : ZuObjectNull)
+      << ZuStorageSync::mark;
     s << p.x << p.y << q.x << q.y << angle << ZuStorageSync::mark;
     s << box.x1 << box.y1 << box.x2 << box.y2 << ZuStorageSync::end;
 }
@@ -647,7 +709,17 @@ void CGraRect::RestoreInstance(const ZuStorageRef& s)
     s >> ZuStorageSync::begin >> edit_mode >> editing >> ZuStorageSync::mark;
     Paint().Restore(s);
     s >> ZuStorageSync::mark;
-    s >> corner >> ZuStorageSync::mark;
+    // Read over the corner held (a record that ends or reaches a mark
+    // leaves it); a block only for one to keep.
+    CCornerDefRef corner;
+    if (extras != nullptr)
+        corner = Rare()->corner;
+    s >> corner;
+    if (corner.IsValid() || extras != nullptr) {
+        WritableRare().corner = corner;
+        DropRare();
+    }
+    s >> ZuStorageSync::mark;
     s >> p.x >> p.y >> q.x >> q.y >> angle >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
 }

@@ -108,6 +108,7 @@ public:
     void BuildOutline(CGraPortRef& port);
 
 protected:
+    const GraPropertyTable* PropertyTable() const override;
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
 
@@ -119,26 +120,40 @@ protected:
     // The stroke and fill definitions.
     GraPaint Paint() const;
 
+    // What most rectangles never have, in the block of their brushes and
+    // pulsars (made at the first write of any of them, gone when all are
+    // at their defaults): the corner, the inset saved with the geometry and
+    // the marks of the selected corner handles. What stays in the object
+    // keeps it below the zones' quick size.
+    struct RareParts : GraPaintExtras {
+        CCornerDefRef corner;
+        double saved_inset = 0.0;
+        bool selected[4] = {false, false, false, false};
+        bool IsEmpty() const override;
+    };
+    static GraPaintExtras* MakeRareParts(const void* where);
+    const RareParts* Rare() const { return static_cast<const RareParts*>(extras); }
+    // The block, made when missing; DropRare frees it when it holds
+    // nothing.
+    RareParts& WritableRare();
+    void DropRare();
+    // The corner definition, null without one.
+    CCornerDef* Corner() const;
+
     int edit_mode = 0;
     int editing = 1;
     CPenDefRef pen;
-    CPatternDefRef stroke_brush;
-    CPulsarDefRef stroke_pulsar;
     CColorDefRef stroke_colour;
     CMotifDefRef fill;
-    CPatternDefRef fill_brush;
-    CPulsarDefRef fill_pulsar;
     CColorDefRef fill_colour;
-    CCornerDefRef corner;
+    GraPaintExtras* extras = nullptr;
     DPoint p{0.0, 0.0};
     DPoint q{0.0, 0.0};
     double angle = 0.0;
     DPoint saved_p{0.0, 0.0};
     DPoint saved_q{0.0, 0.0};
     double saved_angle = 0.0;
-    double saved_inset = 0.0;
     double saved_width = 0.0;
-    bool selected[4] = {false, false, false, false};
 };
 ZU_CLASS_END(CGraRect)
 

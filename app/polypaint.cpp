@@ -18,8 +18,8 @@ GraPaint PolyPaint::View() const
 {
     // The const operations only read through the view.
     PolyPaint* self = const_cast<PolyPaint*>(this);
-    return GraPaint{&self->pen,  &self->stroke_brush, &self->stroke_pulsar, &self->stroke_colour,
-                    &self->fill, &self->fill_brush,   &self->fill_pulsar,   &self->fill_colour};
+    return GraPaint{&self->pen, &self->stroke_colour, &self->extras, &self->fill,
+                    &self->fill_colour};
 }
 
 void PolyPaint::Create()

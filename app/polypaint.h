@@ -19,14 +19,17 @@ class ZuStorageRef;
 
 struct PolyPaint {
     CPenDefRef pen;
-    CPatternDefRef stroke_brush;
-    CPulsarDefRef stroke_pulsar;
     CColorDefRef stroke_colour;
     CMotifDefRef fill;
-    CPatternDefRef fill_brush;
-    CPulsarDefRef fill_pulsar;
     CColorDefRef fill_colour;
     CCloseDefRef close;
+    // The brushes and pulsars, in a block while one is set (GraPaint).
+    GraPaintExtras* extras = nullptr;
+
+    PolyPaint() = default;
+    PolyPaint(const PolyPaint&) = delete;
+    PolyPaint& operator=(const PolyPaint&) = delete;
+    ~PolyPaint() { GraPaintExtras::Free(extras); }
 
     // The eight definitions other than the close, as every drawing object
     // that fills has them.

@@ -38,8 +38,9 @@ protected:
             s << box.x1 << box.y1 << box.x2 << box.y2 << ZuStorageSync::end;
             return;
         }
-        s << pen << brush << pulsar << stroke_colour << ZuStorageSync::mark;
-        s << fill << fill_brush << fill_pulsar << fill_colour;
+        Paint().StoreStroke(s);
+        s << ZuStorageSync::mark;
+        Paint().StoreFill(s);
         if (wrong_definition)
             s << ZuNew<CArrowDef>();
         else

@@ -29,7 +29,8 @@ protected:
     {
         CGraObject::StoreInstance(s);
         s << ZuStorageSync::begin << edit_mode << editing << ZuStorageSync::mark;
-        s << pen << brush << pulsar << stroke_colour << ZuStorageSync::mark;
+        s << pen << Paint().StrokeBrush() << Paint().StrokePulsar() << stroke_colour
+          << ZuStorageSync::mark;
         s << pen << end_head << ZuStorageSync::mark;
         s << start.x << start.y << end.x << end.y << ZuStorageSync::mark;
         s << box.x1 << box.y1 << box.x2 << box.y2 << ZuStorageSync::end;

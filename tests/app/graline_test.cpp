@@ -30,7 +30,8 @@ protected:
     {
         CGraObject::StoreInstance(s);
         s << ZuStorageSync::begin << edit_mode << editing << ZuStorageSync::mark;
-        s << stroke_colour << brush << pulsar << stroke_colour << ZuStorageSync::mark;
+        s << stroke_colour << Paint().StrokeBrush() << Paint().StrokePulsar() << stroke_colour
+          << ZuStorageSync::mark;
         s << start.x << start.y << end.x << end.y << ZuStorageSync::mark;
         s << box.x1 << box.y1 << box.x2 << box.y2 << ZuStorageSync::end;
     }

@@ -455,9 +455,10 @@ TEST_F(CGraObjectTest, CornersAreDrawnByKind)
 // what a new one stores and takes its block back.
 TEST_F(CGraObjectTest, NoShadowTakesNoRoomAndAnEmptiedOneStoresAsNone)
 {
-    // The node's handle, the place of the shadow's block, the shown flag,
-    // the box and the property table.
-    EXPECT_LE(sizeof(CGraObject) - sizeof(ZuObject), 112u);
+    // The node's handle, the place of the shadow's block and the box; the
+    // shown flag lies in the object part's spare bytes, and the property
+    // table is the class's.
+    EXPECT_LE(sizeof(CGraObject) - sizeof(ZuObject), 96u);
 
     ZuTestStorageRef store = ZuTestStorage::Make();
     auto stored = [&store](const CGraObjectRef& o) {
@@ -486,6 +487,54 @@ TEST_F(CGraObjectTest, NoShadowTakesNoRoomAndAnEmptiedOneStoresAsNone)
     CGraObjectRef copy = Shadowed(117);
     copy->CopyFrom(o);
     EXPECT_EQ(fresh, stored(copy));
+    store = static_cast<ZuTestStorage*>(nullptr);
+}
+
+// Brushes and pulsars go with a fancy pen or a special fill only: every
+// drawing object keeps them in one block, made when the first is set (its
+// four handles come with it) and gone when the last is emptied or pruned,
+// the stored record as a new object's again.
+TEST_F(CGraObjectTest, BrushesAndPulsarsTakeRoomOnlyWhileSet)
+{
+    ZuTestStorageRef store = ZuTestStorage::Make();
+    auto stored = [&store](const CGraObjectRef& o) {
+        store->StartStoring();
+        ObjectAccess::Store(o, store);
+        return store->Bytes();
+    };
+    auto live = [] {
+        ZuObjectRef::RealiseDeletions();
+        return ZuObjectRef::RetLiveHandleCount();
+    };
+    // The handles a brush holds of its own, besides the one on it.
+    unsigned before = live();
+    CPatternDefRef brush = Make<CPatternDefRef>();
+    const unsigned brush_handles = live() - before - 1;
+    const ZuRuntimeRef* classes[] = {
+        &CGraLineRef::RetRuntime(),     &CGraArrowRef::RetRuntime(),
+        &CGraArcRef::RetRuntime(),      &CGraPolyRegRef::RetRuntime(),
+        &CGraPolyLineRef::RetRuntime(), &CGraPolyCurveRef::RetRuntime(),
+        &CGraRectRef::RetRuntime()};
+    for (const ZuRuntimeRef* rt : classes) {
+        CGraObjectRef o(ZuObjectRef(ZuClassFactory::New(*rt, nullptr, __LINE__, __FILE__)));
+        const auto fresh = stored(o);
+        // The rectangle's block holds its corner too.
+        const unsigned block = rt == &CGraRectRef::RetRuntime() ? 5 : 4;
+        before = live();
+        ASSERT_TRUE(o->SetDefinition(11, brush)) << o.RetClassName();
+        EXPECT_EQ(before + block + brush_handles, live()) << o.RetClassName();
+        ASSERT_TRUE(o->SetDefinition(12, Make<CPulsarDefRef>())) << o.RetClassName();
+        // A plain pen needs neither.
+        o->PruneDefinitions();
+        EXPECT_EQ(before, live()) << o.RetClassName();
+        // Emptied one by one, the same.
+        o->SetDefinition(11, brush);
+        o->SetDefinition(12, Make<CPulsarDefRef>());
+        o->SetDefinition(12, ZuObjectRef());
+        o->SetDefinition(11, ZuObjectRef());
+        EXPECT_EQ(before, live()) << o.RetClassName();
+        EXPECT_EQ(fresh, stored(o)) << o.RetClassName();
+    }
     store = static_cast<ZuTestStorage*>(nullptr);
 }
 

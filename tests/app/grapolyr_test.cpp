@@ -39,8 +39,10 @@ protected:
         }
         CGraObject::StoreInstance(s);
         s << ZuStorageSync::begin << edit_mode << editing << ZuStorageSync::mark;
-        s << pen << stroke_brush << stroke_pulsar << stroke_colour << ZuStorageSync::mark;
-        s << fill << fill_brush << fill_pulsar << fill_colour << ZuStorageSync::mark;
+        Paint().StoreStroke(s);
+        s << ZuStorageSync::mark;
+        Paint().StoreFill(s);
+        s << ZuStorageSync::mark;
         s << shape << outer << inner << ZuStorageSync::mark;
         s << centre.x << centre.y << vertex.x << vertex.y << ZuStorageSync::mark;
         s << box.x1 << box.y1 << box.x2 << box.y2 << ZuStorageSync::end;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/pendef.h"
 #include "app/positiondef.h"
 #include "si/except.h"
+#include "si/memzone.h"
 #include "tests/app/gratest.h"
 
 namespace {
@@ -152,6 +154,69 @@ TEST_F(CGraRectTest, TheStoredRecordKeepsEveryStoredField)
         back->Transform(move, 0);
         ExpectPoint(back->GetHandlePosition(0), 0, 0, "fresh saved geometry");
     }
+}
+
+// A rectangle is small enough for the zones' quick blocks: what most never
+// have (the corner, the brushes and pulsars, the inset saved with the
+// geometry, the marks of selected corners) lies in one block made at the
+// first write. Each part set and taken back again leaves the rectangle as
+// a new one stores and without the block.
+TEST_F(CGraRectTest, ARectangleIsAQuickBlockAndItsRarePartsTakeRoomOnlyWhileSet)
+{
+    CGraRectRef r = Rect(P(1, 2), P(5, 6));
+    const ZuMemZone::ChunkHeader* chunk = r->RetMemZone()->FindChunk(r.RetRawObject());
+    ASSERT_NE(nullptr, chunk);
+    EXPECT_EQ(1, chunk->in_quick_block);
+
+    auto live = [] {
+        ZuObjectRef::RealiseDeletions();
+        return ZuObjectRef::RetLiveHandleCount();
+    };
+    const auto fresh = Stored(r);
+    const unsigned handles = live();
+    struct Case {
+        const char* what;
+        std::function<void()> set, unset;
+    };
+    const Case cases[] = {
+        {"corner", [&] { r->SetDefinition(30, Corner(112, 2.0)); },
+         [&] { r->SetDefinition(30, ZuObjectRef()); }},
+        {"sharp corner", [&] { r->SetDefinition(30, Corner(110, 0.0)); },
+         [&] { r->PruneDefinitions(); }},
+        {"fill pulsar", [&] { r->SetDefinition(22, Make<CPulsarDefRef>()); },
+         [&] { r->PruneDefinitions(); }},
+        {"saved inset",
+         [&] {
+             r->SetDefinition(30, Corner(112, 2.0));
+             r->SaveGeometry(ChangeRecord{});
+             r->SetDefinition(30, ZuObjectRef());
+         },
+         [&] {
+             r->SetDefinition(30, Corner(112, 0.0));
+             r->SaveGeometry(ChangeRecord{});
+             r->SetDefinition(30, ZuObjectRef());
+         }},
+        {"corner mark", [&] { r->SelectHandle(2); }, [&] { r->SetEditMode(0); }},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_LT(handles, live()) << c.what;
+        c.unset();
+        EXPECT_EQ(handles, live()) << c.what;
+        EXPECT_EQ(fresh, Stored(r)) << c.what;
+    }
+    // Copies take the parts and give them up alike.
+    {
+        CGraRectRef marked = Rect(P(1, 2), P(5, 6));
+        marked->SetDefinition(30, Corner(113, 1.0));
+        marked->SelectHandle(1);
+        r->CopyFrom(marked);
+    }
+    EXPECT_TRUE(r->IsHandleSelected(1));
+    EXPECT_EQ(113, Def<CCornerDefRef>(r, 30)->GetValue());
+    r->CopyFrom(Rect(P(1, 2), P(5, 6)));
+    EXPECT_EQ(handles, live());
+    EXPECT_EQ(fresh, Stored(r));
 }
 
 TEST_F(CGraRectTest, ACutStreamIsRefused)
