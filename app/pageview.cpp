@@ -1254,7 +1254,7 @@ bool CPageView::RenderPage()
                 for (int k = 0; k < count; ++k) {
                     if (!DoRectsIntersect(bounds, bands[k].visible))
                         continue;
-                    CGraPortRef port = bands[k].port;
+                    CGraPortRef& port = bands[k].port;
                     // A drawing whose PostScript fails is left out; the
                     // others still draw.
                     const CGraIsolated isolated(port);
