@@ -1003,40 +1003,41 @@ bool CPageView::IsLayerVisible(int layer) const
     return o.IsInvalid() || o->GetFlag();
 }
 
-void CPageView::DrawOtherLayer(int layer, const DRect& visible)
+void CPageView::DrawOtherLayer(const CGraPortRef& into, int layer, const DRect& visible)
 {
     if (!IsLayerVisible(layer))
         return;
-    mainPort->SetPenColor(NamedColor(COLOR_OTHER_LAYERS));
-    mainPort->SetFillColor(NamedColor(COLOR_OTHER_LAYERS));
+    into->SetPenColor(NamedColor(COLOR_OTHER_LAYERS));
+    into->SetFillColor(NamedColor(COLOR_OTHER_LAYERS));
     CTreeNodeRef node;
     document->GetTree()->GetNode(node, viewSettings->current_page, layer);
-    CGraPortRef port = mainPort;
+    CGraPortRef port = into;
     // Every colour of the layer is that one: texts and brushes set their
     // own whatever the flags say.
-    const CGraKeptColours kept(mainPort);
+    const CGraKeptColours kept(into);
     for (CTreeNodeRef child = node->RetFirstChild(); child.IsValid();
          child = CTreeNodeRef(child->RetNext())) {
         CGraObjectRef o = ObjectOf(child);
         if (o.IsInvalid() || !DoRectsIntersect(o->GetBoundingBox(), visible))
             continue;
-        const CGraIsolated isolated(mainPort);
+        const CGraIsolated isolated(into);
         o->DrawShadow(port, 0x21);
         o->Draw(port, 0x21);
     }
 }
 
-void CPageView::DrawObjectsAroundGroup(const CTreeNodeRef& layer, const DRect& visible)
+void CPageView::DrawObjectsAroundGroup(const CGraPortRef& into, const CTreeNodeRef& layer,
+                                       const DRect& visible)
 {
     const CTreeNodeRef group = selection->GetEnteredGroup();
-    mainPort->SetPenColor(NamedColor(COLOR_OTHER_LAYERS));
-    mainPort->SetFillColor(NamedColor(COLOR_OTHER_LAYERS));
-    CGraPortRef port = mainPort;
+    into->SetPenColor(NamedColor(COLOR_OTHER_LAYERS));
+    into->SetFillColor(NamedColor(COLOR_OTHER_LAYERS));
+    CGraPortRef port = into;
     CTreeIt it;
     if (it.InitDeep(layer, 1)) {
         // Every colour around the group is that one, texts' and brushes'
         // too; the group itself has its own.
-        const CGraKeptColours kept(mainPort);
+        const CGraKeptColours kept(into);
         CTreeNodeRef node;
         for (it.NextDeep(node); node.IsValid(); it.NextDeep(node)) {
             if (node == group) {
@@ -1046,17 +1047,62 @@ void CPageView::DrawObjectsAroundGroup(const CTreeNodeRef& layer, const DRect& v
             CGraObjectRef o = ObjectOf(node);
             if (o.IsInvalid() || !DoRectsIntersect(o->GetBoundingBox(), visible))
                 continue;
-            const CGraIsolated isolated(mainPort);
+            const CGraIsolated isolated(into);
             o->DrawShadow(port, 0x21);
             o->Draw(port, 0x21);
         }
     }
     CGraObjectRef g = ObjectOf(group);
     if (g.IsValid()) {
-        const CGraIsolated isolated(mainPort);
+        const CGraIsolated isolated(into);
         g->Draw(port, 0x27);
     }
 }
+
+bool CPageView::WantsBands()
+{
+    if (bandThreshold <= 0 || context.IsInvalid() || viewSettings.IsInvalid())
+        return false;
+    uint32_t w = 0, h = 0;
+    if (!context->GetSize(w, h) || w < 2 * kMinBandSide || h < 2 * kMinBandSide)
+        return false;
+    CTreeNodeRef pageNode;
+    document->GetTree()->GetNode(pageNode, viewSettings->current_page, -1);
+    int drawings = 0;
+    for (CTreeNodeRef layer = pageNode.IsValid() ? pageNode->RetFirstChild() : CTreeNodeRef();
+         layer.IsValid() && drawings < bandThreshold; layer = CTreeNodeRef(layer->RetNext()))
+        drawings += layer->CountChildren();
+    if (drawings < bandThreshold)
+        return false;
+    if (bandContext.IsInvalid()) {
+        bandContext = ZuNew<GSBandContext>(Zuvi_app_zone);
+        bandPort = Make<CGraPortRef>();
+    }
+    return true;
+}
+
+namespace {
+
+// How often the drawings of the container, in their order, pass from one
+// side of the edge to the other (x = edge, or y = edge across), by the
+// centres of their boxes.
+int SideChanges(const CTreeNodeRef& container, bool across, double edge)
+{
+    int changes = 0, side = -1;
+    for (CTreeNodeRef child = container.IsValid() ? container->RetFirstChild() : CTreeNodeRef();
+         child.IsValid(); child = CTreeNodeRef(child->RetNext())) {
+        const CGraObjectRef o = ObjectOf(child);
+        if (o.IsInvalid())
+            continue;
+        const DRect b = o->GetBoundingBox();
+        const int now = (across ? b.x1 + b.x2 : b.y1 + b.y2) < 2.0 * edge ? 0 : 1;
+        changes += side >= 0 && now != side ? 1 : 0;
+        side = now;
+    }
+    return changes;
+}
+
+} // namespace
 
 bool CPageView::RenderPage()
 {
@@ -1069,69 +1115,111 @@ bool CPageView::RenderPage()
     if (!(g.pageW > 0.0) || !(g.pageH > 0.0))
         return false;
     ++renders;
+    // The ports a run writes the page into, each with the part of the view
+    // whose drawings it gets: the main port, and while the page runs in two
+    // bands, the band port with the right or upper half.
+    struct Band {
+        CGraPortRef port;
+        DRect visible;
+    };
+    enum Outcome { RAN, GUARD_FAILED, BANDS_FAILED };
     // One run of the page into the context; with each drawing in a guard of
-    // its own or the page in one; true when a guard caught an error.
-    const auto run = [&](bool each) {
-        CGraPortRef port = mainPort;
+    // its own or the page in one; in two bands or whole.
+    const auto run = [&](bool each, bool split) {
         // The render starts from the device and state the view needs, whatever
         // an earlier run left.
-        if (context.IsValid())
-            context->PrepareRender();
-        mainPort->SetTarget(context);
-        mainPort->InitBinaryMode();
-        mainPort->InitGraphics();
-        mainPort->ErasePage();
-        SetPortTransform(mainPort);
+        const bool prepared = context.IsValid() && context->PrepareRender();
         DRect visible;
         RetVisibleRect(visible);
-
         const int page = viewSettings->current_page;
         const int current = viewSettings->current_layer;
         CTreeNodeRef pageNode;
         document->GetTree()->GetNode(pageNode, page, -1);
         const int layers = pageNode.IsValid() ? pageNode->CountChildren() : 0;
         const bool entered = selection->GetEnteredDepth() != 0;
+        CTreeNodeRef layerNode;
+        document->GetTree()->GetNode(layerNode, page, current);
+        const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
 
-        if (entered) {
-            DRect b;
-            selection->GetEnteredGroupBox(b);
-            mainPort->SetFillColor(NamedColor(COLOR_GROUP_BACK));
-            mainPort->SetMotif(pageFill);
-            const DPoint corners[4][2] = {
-                {{visible.x1, visible.y1}, {b.x1, visible.y2}},
-                {{b.x2, visible.y1}, {visible.x2, visible.y2}},
-                {{b.x1, visible.y1}, {b.x2, b.y1}},
-                {{b.x1, b.y2}, {b.x2, visible.y2}},
-            };
-            for (const auto& c : corners)
-                if (c[0].x < c[1].x && c[0].y < c[1].y)
-                    mainPort->DrawRect(c[0], c[1], 0.0, true, false);
+        Band bands[2] = {{mainPort, visible}, {}};
+        int count = 1;
+        uint32_t columns = 0, rows = 0, cut = 0;
+        bool across = false;
+        if (split) {
+            // The second interpreter's device is sized after the first's,
+            // which the main context's preparation may have grown.
+            if (!prepared || !context->GetSize(columns, rows) || !bandContext->PrepareRender())
+                return BANDS_FAILED;
+            // The left (or lower) half runs in the first interpreter, the
+            // other in the second: cut the way along which the drawings, in
+            // their order, change sides more often, so that both get text
+            // all along the page rather than one after the other. Each band
+            // gets the drawings whose box comes within a few pixels of its
+            // half (a pixel touched by an edge lies just outside the box),
+            // drawn exactly as in one run: the band's half comes out as one
+            // run draws it.
+            const double xEdge = (columns / 2) / g.zoom - g.ox;
+            const double yEdge = (rows / 2) / g.zoom - g.oy;
+            across = SideChanges(container, true, xEdge) >= SideChanges(container, false, yEdge);
+            cut = across ? columns / 2 : rows / 2;
+            const double edge = across ? xEdge : yEdge, margin = kBandMargin / g.zoom;
+            bands[1] = Band{bandPort, visible};
+            (across ? bands[0].visible.x2 : bands[0].visible.y2) =
+                std::min(across ? visible.x2 : visible.y2, edge + margin);
+            (across ? bands[1].visible.x1 : bands[1].visible.y1) =
+                std::max(across ? visible.x1 : visible.y1, edge - margin);
+            count = 2;
         }
 
         // The drawings' text goes to the interpreter in large pieces; an
-        // exception out of a drawing must not leave the port keeping its text.
+        // exception out of a drawing must not leave a port keeping its text.
         struct DeferredSends {
-            CGraPortRef port;
-            ~DeferredSends() { port->SetDeferred(false); }
-        } const deferredSends{mainPort};
-        mainPort->SetDeferred(true);
+            CGraPortRef ports[2];
+            ~DeferredSends()
+            {
+                for (const CGraPortRef& port : ports)
+                    if (port.IsValid())
+                        port->SetDeferred(false);
+            }
+        } deferredSends;
         // The whole page first runs in one guard: a page whose drawings all
         // run costs that guard alone. Where one fails, the guard leaves out
         // the rest of the page, and the page runs again with each drawing in
         // a guard of its own (those of the loops below, which the outer
         // guard makes one with it).
-        std::optional<CGraIsolated> whole;
-        if (!each)
-            whole.emplace(mainPort, true);
-        DrawPageFrame();
-
-        for (int i = 0; i < current && i < layers; i++)
-            DrawOtherLayer(i, visible);
-
-        CTreeNodeRef layerNode;
-        document->GetTree()->GetNode(layerNode, page, current);
-        if (entered && layerNode.IsValid())
-            DrawObjectsAroundGroup(layerNode, visible);
+        std::optional<CGraIsolated> whole[2];
+        for (int k = 0; k < count; ++k) {
+            const CGraPortRef& port = bands[k].port;
+            port->SetTarget(k == 0 ? context : GSContextRef(bandContext));
+            port->InitBinaryMode();
+            port->InitGraphics();
+            port->ErasePage();
+            SetPortTransform(port);
+            if (entered) {
+                DRect b;
+                selection->GetEnteredGroupBox(b);
+                port->SetFillColor(NamedColor(COLOR_GROUP_BACK));
+                port->SetMotif(pageFill);
+                const DPoint corners[4][2] = {
+                    {{visible.x1, visible.y1}, {b.x1, visible.y2}},
+                    {{b.x2, visible.y1}, {visible.x2, visible.y2}},
+                    {{b.x1, visible.y1}, {b.x2, b.y1}},
+                    {{b.x1, b.y2}, {b.x2, visible.y2}},
+                };
+                for (const auto& c : corners)
+                    if (c[0].x < c[1].x && c[0].y < c[1].y)
+                        port->DrawRect(c[0], c[1], 0.0, true, false);
+            }
+            deferredSends.ports[k] = port;
+            port->SetDeferred(true);
+            if (!each)
+                whole[k].emplace(port, true);
+            DrawPageFrame(port);
+            for (int i = 0; i < current && i < layers; i++)
+                DrawOtherLayer(port, i, bands[k].visible);
+            if (entered && layerNode.IsValid())
+                DrawObjectsAroundGroup(port, layerNode, bands[k].visible);
+        }
 
         CPenDefRef editPen = document->GetPen(2);
         if (editPen.IsValid()) {
@@ -1156,7 +1244,6 @@ bool CPageView::RenderPage()
         const bool draft = viewSettings->switches[CView::OUTLINE];
         const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
 
-        const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
         if (container.IsValid()) {
             for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
                  child = CTreeNodeRef(child->RetNext())) {
@@ -1164,62 +1251,95 @@ bool CPageView::RenderPage()
                 if (o.IsInvalid())
                     continue;
                 const DRect bounds = o->GetBoundingBox();
-                if (!DoRectsIntersect(bounds, visible))
-                    continue;
-                // A drawing whose PostScript fails is left out; the others
-                // still draw.
-                const CGraIsolated isolated(mainPort);
-                if (draft) {
-                    mainPort->SetPenColor(draftColor);
-                    mainPort->SetPen(draftPen);
-                    o->Draw(port, 0);
-                } else {
-                    o->DrawShadow(port, 7);
-                    o->Draw(port, 7);
-                }
-                if (o->GetEditMode() == 1) {
-                    ZuObjectRef stroke;
-                    if (o->GetDefinition(15, stroke) && stroke.IsValid() &&
-                        stroke->IsKindOf(CColorDefRef::RetRuntime()))
-                        ContrastColorDef(CColorDefRef(stroke), editColor);
-                    mainPort->SetPenColor(editColor);
-                    mainPort->SetPen(editPen);
-                    o->Draw(port, aids);
-                }
-                if (boxes) {
-                    mainPort->SetPenColor(NamedColor(COLOR_DRAFT));
-                    mainPort->SetPen(document->GetPen(1));
-                    mainPort->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2},
+                for (int k = 0; k < count; ++k) {
+                    if (!DoRectsIntersect(bounds, bands[k].visible))
+                        continue;
+                    CGraPortRef& port = bands[k].port;
+                    // A drawing whose PostScript fails is left out; the
+                    // others still draw.
+                    const CGraIsolated isolated(port);
+                    if (draft) {
+                        port->SetPenColor(draftColor);
+                        port->SetPen(draftPen);
+                        o->Draw(port, 0);
+                    } else {
+                        o->DrawShadow(port, 7);
+                        o->Draw(port, 7);
+                    }
+                    if (o->GetEditMode() == 1) {
+                        ZuObjectRef stroke;
+                        if (o->GetDefinition(15, stroke) && stroke.IsValid() &&
+                            stroke->IsKindOf(CColorDefRef::RetRuntime()))
+                            ContrastColorDef(CColorDefRef(stroke), editColor);
+                        port->SetPenColor(editColor);
+                        port->SetPen(editPen);
+                        o->Draw(port, aids);
+                    }
+                    if (boxes) {
+                        port->SetPenColor(NamedColor(COLOR_DRAFT));
+                        port->SetPen(document->GetPen(1));
+                        port->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2},
                                        0.0, false, true);
+                    }
                 }
             }
         }
 
-        for (int i = current + 1; i < layers; i++)
-            DrawOtherLayer(i, visible);
+        bool failed = false;
+        for (int k = 0; k < count; ++k) {
+            const CGraPortRef& port = bands[k].port;
+            for (int i = current + 1; i < layers; i++)
+                DrawOtherLayer(port, i, bands[k].visible);
 
-        if (selection->IsBoxSelection()) {
-            CPenDefRef boxPen = document->GetPen(3);
-            if (boxPen.IsValid()) {
-                boxPen->SetDash(0, 2.0 / g.zoom);
-                boxPen->SetGap(0, 2.0 / g.zoom);
+            if (selection->IsBoxSelection()) {
+                CPenDefRef boxPen = document->GetPen(3);
+                if (boxPen.IsValid()) {
+                    boxPen->SetDash(0, 2.0 / g.zoom);
+                    boxPen->SetGap(0, 2.0 / g.zoom);
+                }
+                port->SetPen(boxPen);
+                port->SetPenColor(NamedColor(COLOR_SELECTION));
+                const DPoint c[4] = {selection->GetBoxCorner(0), selection->GetBoxCorner(1),
+                                     selection->GetBoxCorner(2), selection->GetBoxCorner(3)};
+                port->DrawLine(c[0], c[2]);
+                port->DrawLine(c[2], c[1]);
+                port->DrawLine(c[1], c[3]);
+                port->DrawLine(c[3], c[0]);
             }
-            mainPort->SetPen(boxPen);
-            mainPort->SetPenColor(NamedColor(COLOR_SELECTION));
-            const DPoint c[4] = {selection->GetBoxCorner(0), selection->GetBoxCorner(1),
-                                 selection->GetBoxCorner(2), selection->GetBoxCorner(3)};
-            mainPort->DrawLine(c[0], c[2]);
-            mainPort->DrawLine(c[2], c[1]);
-            mainPort->DrawLine(c[1], c[3]);
-            mainPort->DrawLine(c[3], c[0]);
+            whole[k].reset();
         }
-        whole.reset();
-        mainPort->SetDeferred(false);
-        mainPort->Flush();
-        return !each && mainPort->TakeIsolatedFailure();
+        // The first band's end waits for the first interpreter while the
+        // second goes on with its own.
+        for (int k = 0; k < count; ++k) {
+            const CGraPortRef& port = bands[k].port;
+            port->SetDeferred(false);
+            port->Flush();
+            if (!each && port->TakeIsolatedFailure())
+                failed = true;
+        }
+        if (failed)
+            return GUARD_FAILED;
+        if (count == 2) {
+            if (!(across ? context->TakeArea(bandContext, cut, columns, 0, rows)
+                         : context->TakeArea(bandContext, 0, columns, cut, rows)))
+                return BANDS_FAILED;
+            ++bandRenders;
+        }
+        return RAN;
     };
-    if (run(false))
-        run(true);
+    bool split = WantsBands();
+    for (bool each = false;;) {
+        const Outcome outcome = run(each, split);
+        if (outcome == BANDS_FAILED) {
+            split = false;
+            continue;
+        }
+        if (outcome == GUARD_FAILED && !each) {
+            each = true;
+            continue;
+        }
+        break;
+    }
     if (overlayPort->RetTarget().IsValid() && overlayPort->RetTarget()->GetType() >= 0 &&
         overlayPort->RetTarget()->GetType() <= 5)
         overlayPort->Flush();

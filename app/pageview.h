@@ -102,6 +102,12 @@ public:
     unsigned RetFeedbackClearCount() const { return feedbackClears; }
     // How many renders of the page ran.
     unsigned RetRenderCount() const { return renders; }
+    // How many of them ran in two bands: a page of at least `drawings`
+    // drawings (4,000 at first; 0: never) runs its lower rows in the
+    // process's interpreter and its upper rows in a second one, on two
+    // cores, with the same pixels as one run.
+    unsigned RetBandRenderCount() const { return bandRenders; }
+    void SetBandThreshold(int drawings) { bandThreshold = drawings; }
     const GSContextRef& RetInteractionContext() const { return interactionContext; }
     bool HasDocument() const { return hasDocument; }
     bool IsRenderNeeded() const { return renderNeeded; }
@@ -177,6 +183,9 @@ public:
     // ---- Rendering and the window image
     // The render run: the current page into the context; true.
     bool RenderPage();
+    // Whether the page is to run in two bands; makes the band's context
+    // and port at the first time.
+    bool WantsBands();
     void Draw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op) override;
     using GSView::Draw;
     void Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op);
@@ -287,7 +296,7 @@ public:
     int FindHandleOf(const CTreeNodeRef& node, const DPoint& p, DPoint& handle);
     bool FindHandleAt(const DPoint& p);
     void DrawEditedObjects();
-    void DrawPageFrame();
+    void DrawPageFrame(const CGraPortRef& into);
     // 7, or 0 while the outline (draft) display is on.
     int RetHitMode() const;
 
@@ -548,8 +557,9 @@ private:
     };
     void GetGeometry(Geometry& g);
     bool IsLayerVisible(int layer) const;
-    void DrawOtherLayer(int layer, const DRect& visible);
-    void DrawObjectsAroundGroup(const CTreeNodeRef& layer, const DRect& visible);
+    void DrawOtherLayer(const CGraPortRef& into, int layer, const DRect& visible);
+    void DrawObjectsAroundGroup(const CGraPortRef& into, const CTreeNodeRef& layer,
+                                const DRect& visible);
     void DrawOverlayMarks(const ZuGrailPortRef& port);
     void DrawGuides(const ZuGrailPortRef& port);
     void DrawGrid(const ZuGrailPortRef& port);
@@ -591,6 +601,16 @@ private:
     CGraPortRef overlayPort;
     unsigned feedbackClears = 0;
     unsigned renders = 0;
+    // The second band of a page run in two (RetBandRenderCount), for a
+    // context of at least twice that many pixels each way, and the pixels
+    // around a band's edge within which a drawing's box makes it drawn in
+    // the band.
+    GSBandContextRef bandContext;
+    CGraPortRef bandPort;
+    int bandThreshold = 4000;
+    unsigned bandRenders = 0;
+    static constexpr uint32_t kMinBandSide = 64;
+    static constexpr double kBandMargin = 3.0;
     // The hover frame's dashes come back to the same places every few
     // steps: each step's pixels are drawn once by the interpreter and put
     // back from here afterwards, as long as nothing that shapes them

@@ -195,18 +195,18 @@ void CPageView::DrawEditedObjects()
     }
 }
 
-void CPageView::DrawPageFrame()
+void CPageView::DrawPageFrame(const CGraPortRef& into)
 {
-    if (document.IsInvalid() || mainPort.IsInvalid())
+    if (document.IsInvalid() || into.IsInvalid())
         return;
     Geometry g;
     GetGeometry(g);
     const double w = g.pageW, h = g.pageH, s = 6.0 / g.zoom;
-    mainPort->SetMotif(pageFill);
-    mainPort->SetFillColor(NamedColor(kPageShadowColour));
-    mainPort->DrawRect(DPoint{w / 2, h / 2 - s}, DPoint{w / 2 + s, -h / 2 - s}, 0.0, true, false);
-    mainPort->DrawRect(DPoint{-w / 2 + s, -h / 2}, DPoint{w / 2 + s, -h / 2 - s}, 0.0, true, false);
-    mainPort->SetPen(document->GetPen(0));
-    mainPort->SetPenColor(NamedColor(kPageFrameColour));
-    mainPort->DrawRect(DPoint{-w / 2, -h / 2}, DPoint{w / 2, h / 2}, 0.0, false, true);
+    into->SetMotif(pageFill);
+    into->SetFillColor(NamedColor(kPageShadowColour));
+    into->DrawRect(DPoint{w / 2, h / 2 - s}, DPoint{w / 2 + s, -h / 2 - s}, 0.0, true, false);
+    into->DrawRect(DPoint{-w / 2 + s, -h / 2}, DPoint{w / 2 + s, -h / 2 - s}, 0.0, true, false);
+    into->SetPen(document->GetPen(0));
+    into->SetPenColor(NamedColor(kPageFrameColour));
+    into->DrawRect(DPoint{-w / 2, -h / 2}, DPoint{w / 2, h / 2}, 0.0, false, true);
 }

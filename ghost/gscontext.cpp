@@ -22,6 +22,7 @@
 
 ZU_IMPLEMENT_CLASS(GSContext, "ghost/gscontext", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_INTERFACE(GSContext, ZuiGrailHook)
+ZU_IMPLEMENT_CLASS(GSBandContext, "ghost/gscontext", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -738,6 +739,102 @@ void GSContext::WriteBack()
     }
     if (lib)
         lib->UnlockDevice(device);
+}
+
+bool GSContext::TakeArea(const GSBandContextRef& band, uint32_t left, uint32_t right,
+                         uint32_t bottom, uint32_t top)
+{
+    if (band.IsInvalid() || !IsDisplay() || installed_context != this || left > right ||
+        right > width || bottom > top || top > height ||
+        band->RetRowPixels() < static_cast<int>(3 * right))
+        return false;
+    // An erase held back would otherwise wipe the pixels taken.
+    SettleErase();
+    for (uint32_t r = bottom; r < top; ++r)
+        if (!Row24(static_cast<int>(r)) || !band->SettledRow(static_cast<int>(r)))
+            return false;
+    for (uint32_t r = bottom; r < top; ++r)
+        std::memcpy(Row24(static_cast<int>(r)) + 3 * static_cast<size_t>(left),
+                    band->SettledRow(static_cast<int>(r)) + 3 * static_cast<size_t>(left),
+                    3 * static_cast<size_t>(right - left));
+    return true;
+}
+
+// ---- Band contexts ----
+
+bool GSBandContext::PrepareRender()
+{
+    GSLib* first = GSRetLib();
+    if (!first || !first->IsInitialised() || !first->RetDisplayDevice())
+        return false;
+    if (!lib)
+        lib = GSSecondLib();
+    if (!lib || !lib->IsInitialised())
+        return false;
+    const int w = first->RetDisplayWidth(), h = first->RetDisplayHeight();
+    if (!lib->RetDisplayDevice() || lib->RetDisplayWidth() != w || lib->RetDisplayHeight() != h) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "mark /HWSize [%d %d] .zuvi.display putdeviceprops pop flush\n", w, h);
+        lib->Execute(text, static_cast<int>(std::strlen(text)));
+        lib->ClearOutput();
+    }
+    return lib->RetDisplayDevice() && lib->RetDisplayWidth() == w && lib->RetDisplayHeight() == h;
+}
+
+bool GSBandContext::ExecuteText(const char* text, int length)
+{
+    const bool queue = TakeQueueNext();
+    if (!text || !lib)
+        return false;
+    if (length <= 0)
+        length = static_cast<int>(std::strlen(text));
+    erase_may_pend = true;
+    // Queued, the text runs on the second interpreter's own thread while
+    // the caller writes the next.
+    if (queue)
+        return lib->ExecuteQueued(text, length);
+    return lib->Execute(text, length) == 0;
+}
+
+bool GSBandContext::SettleQueued()
+{
+    TakeQueueNext();
+    return !lib || lib->TakeQueuedResult() == 0;
+}
+
+int GSBandContext::GetOutputLength()
+{
+    return lib ? lib->GetOutputLength() : 0;
+}
+
+bool GSBandContext::ReadOutput(char* buffer, int size)
+{
+    return lib && lib->ReadOutput(buffer, size);
+}
+
+bool GSBandContext::ClearOutput()
+{
+    return !lib || lib->ClearOutput();
+}
+
+const unsigned char* GSBandContext::SettledRow(int row)
+{
+    if (!lib)
+        return nullptr;
+    if (erase_may_pend) {
+        erase_may_pend = false;
+        static const char text[] = "gsave newpath fill grestore\n";
+        lib->Execute(text, static_cast<int>(sizeof text - 1));
+    }
+    unsigned char* p = nullptr;
+    lib->GetBitmapRow(lib->RetDisplayDevice(), &p, row);
+    return p;
+}
+
+int GSBandContext::RetRowPixels() const
+{
+    return lib && lib->RetDisplayDevice() ? 3 * lib->RetDisplayWidth() : 0;
 }
 
 // ---- Hook ----

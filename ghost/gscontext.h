@@ -52,6 +52,8 @@
 #include <string>
 
 ZU_HANDLE(GSContext, ZuObject)
+class GSBandContext;
+class GSBandContextRef;
 
 // Switching contexts while a print or file job is open.
 class GSException : public ZuException {
@@ -154,7 +156,7 @@ public:
     void QueueNextText() { queue_next = true; }
     // Waits for the texts queued; false when one of them failed (a job
     // then fails as with ExecuteText).
-    bool SettleQueued();
+    virtual bool SettleQueued();
     virtual int GetOutputLength();
     virtual bool ReadOutput(char* buffer, int size);
     virtual bool ClearOutput();
@@ -201,6 +203,13 @@ public:
     bool SavePart(const ZuRect& area, const ZuRect& part, std::vector<unsigned char>& bytes);
     bool RestorePart(const ZuRect& area, const ZuRect& part,
                      const std::vector<unsigned char>& bytes);
+    // Takes the band's pixels of the columns from `left` to before `right`
+    // and the rows from `bottom` to before `top` (0 the bottom row) into
+    // this installed display context's, as they are after every text sent
+    // to the band ran. False, and nothing taken, for a context not
+    // installed, an area beyond it, or a band without it.
+    bool TakeArea(const GSBandContextRef& band, uint32_t left, uint32_t right, uint32_t bottom,
+                  uint32_t top);
     // The whole context through the port's QuickBlt at (0, 0); false, and
     // nothing copied, for an empty port or one of a depth QuickBlt does not
     // take.
@@ -257,6 +266,13 @@ public:
 protected:
     void StoreInstance(const ZuStorageRef& storage) override;
     void RestoreInstance(const ZuStorageRef& storage) override;
+    // Whether QueueNextText asked for the text now sent; asks no more.
+    bool TakeQueueNext()
+    {
+        const bool was = queue_next;
+        queue_next = false;
+        return was;
+    }
 
 private:
     bool Running() const;
@@ -332,5 +348,38 @@ private:
     char capture_setup[300];
 };
 ZU_CLASS_END(GSContext)
+
+// A drawing target in the process's second interpreter (GSSecondLib): a
+// part of a page runs there, on another core, while the first interpreter
+// runs the rest, and the rows it drew are then taken into the display
+// context they belong to (GSContext::TakeRows). Its device is the size of
+// the first interpreter's display device, so that the same text lands on
+// the same pixels, counted from the bottom-left corner as there. A port
+// sends it text as to any context: queued (QueueNextText) or at once.
+ZU_HANDLE(GSBandContext, GSContext)
+class GSBandContext : public GSContext {
+    ZU_CLASS(GSBandContext, GSContext)
+public:
+    GSBandContext() = default;
+    // Starts the second interpreter at the first call and sizes its device
+    // as the first interpreter's display device is now. False when either
+    // cannot be had: the page then runs whole in the first.
+    bool PrepareRender() override;
+    bool ExecuteText(const char* text, int length) override;
+    bool SettleQueued() override;
+    int GetOutputLength() override;
+    bool ReadOutput(char* buffer, int size) override;
+    bool ClearOutput() override;
+    // Row `row` (0 the bottom) of the device once the texts sent ran and an
+    // erase still held back was carried out; null outside the device.
+    const unsigned char* SettledRow(int row);
+    // Bytes of the device's rows that hold pixels (3 a pixel).
+    int RetRowPixels() const;
+
+private:
+    GSLib* lib = nullptr;
+    bool erase_may_pend = false;
+};
+ZU_CLASS_END(GSBandContext)
 
 #endif

@@ -81,27 +81,34 @@ const char kRunText[] =
     "dup 3 -1 roll 12 string cvs writestring flushfile\n"
     "currentfile closefile } if exit } loop\n";
 
-// ---- Callbacks of the interpreter. The process has one interpreter object
-// (Init refuses a second), and they reach it through the process-wide
-// pointer. ----
+// ---- Callbacks of the interpreter. Each instance was made with its object
+// as the handle the callbacks get (the process's one, and the second of
+// GSSecondLib); without a handle they reach the process's one. ----
 
-int StdIn(void*, char*, int)
+GSLib* LibOf(void* handle)
 {
-    return the_lib ? the_lib->Callback(GSLib::GS_MESSAGE_STDIN, nullptr, 0) : 0;
+    return handle ? static_cast<GSLib*>(handle) : the_lib;
 }
 
-int StdOut(void*, const char* text, int length)
+int StdIn(void* handle, char*, int)
 {
-    if (!the_lib || length <= 0)
+    GSLib* lib = LibOf(handle);
+    return lib ? lib->Callback(GSLib::GS_MESSAGE_STDIN, nullptr, 0) : 0;
+}
+
+int StdOut(void* handle, const char* text, int length)
+{
+    GSLib* lib = LibOf(handle);
+    if (!lib || length <= 0)
         return length;
-    return the_lib->Callback(GSLib::GS_MESSAGE_STDOUT, const_cast<char*>(text),
-                             static_cast<unsigned long>(length));
+    return lib->Callback(GSLib::GS_MESSAGE_STDOUT, const_cast<char*>(text),
+                         static_cast<unsigned long>(length));
 }
 
 // Warnings on the standard error go to the debugger output: the capture holds
 // only what PostScript printed (answers and error reports), which the port
 // reads back.
-int StdErr(void*, const char* text, int length)
+int StdErr(void* handle, const char* text, int length)
 {
     if (text && length > 0) {
         // The running text's error handler reports the code of the error it
@@ -117,8 +124,8 @@ int StdErr(void*, const char* text, int length)
                 ++at;
             for (; at < end && *at >= '0' && *at <= '9' && code < 100000; ++at)
                 code = code * 10 + (*at - '0');
-            if (the_lib)
-                the_lib->NoteCaughtError(negative ? -code : code);
+            if (GSLib* lib = LibOf(handle))
+                lib->NoteCaughtError(negative ? -code : code);
             return length;
         }
     }
@@ -134,10 +141,10 @@ int StdErr(void*, const char* text, int length)
     return length;
 }
 
-int DisplayOpen(void*, void* device)
+int DisplayOpen(void* handle, void* device)
 {
-    if (the_lib)
-        the_lib->Callback(GSLib::GS_MESSAGE_DEVICE, static_cast<char*>(device), 1);
+    if (GSLib* lib = LibOf(handle))
+        lib->Callback(GSLib::GS_MESSAGE_DEVICE, static_cast<char*>(device), 1);
     return 0;
 }
 
@@ -146,28 +153,28 @@ int DisplayPreclose(void*, void*)
     return 0;
 }
 
-int DisplayClose(void*, void* device)
+int DisplayClose(void* handle, void* device)
 {
-    if (the_lib) {
-        the_lib->NoteDisplaySize(device, 0, 0, 0, nullptr);
-        the_lib->Callback(GSLib::GS_MESSAGE_DEVICE, static_cast<char*>(device), 0);
+    if (GSLib* lib = LibOf(handle)) {
+        lib->NoteDisplaySize(device, 0, 0, 0, nullptr);
+        lib->Callback(GSLib::GS_MESSAGE_DEVICE, static_cast<char*>(device), 0);
     }
     return 0;
 }
 
-int DisplayPresize(void*, void* device, int, int, int, unsigned int)
+int DisplayPresize(void* handle, void* device, int, int, int, unsigned int)
 {
     // The bitmap is about to move: nobody reads it until the new size comes.
-    if (the_lib)
-        the_lib->NoteDisplaySize(device, 0, 0, 0, nullptr);
+    if (GSLib* lib = LibOf(handle))
+        lib->NoteDisplaySize(device, 0, 0, 0, nullptr);
     return 0;
 }
 
-int DisplaySize(void*, void* device, int width, int height, int raster, unsigned int,
+int DisplaySize(void* handle, void* device, int width, int height, int raster, unsigned int,
                 unsigned char* image)
 {
-    if (the_lib)
-        the_lib->NoteDisplaySize(device, width, height, raster, image);
+    if (GSLib* lib = LibOf(handle))
+        lib->NoteDisplaySize(device, width, height, raster, image);
     return 0;
 }
 
@@ -198,14 +205,15 @@ display_callback display_callbacks = {sizeof(display_callback),
                                       nullptr,
                                       nullptr};
 
-int Callout(void*, void*, const char*, int id, int size, void* data)
+int Callout(void*, void* handle, const char*, int id, int size, void* data)
 {
     if (id != DISPLAY_CALLOUT_GET_CALLBACK || data == nullptr ||
         size < static_cast<int>(sizeof(gs_display_get_callback_t)))
         return -1;
     gs_display_get_callback_t* answer = static_cast<gs_display_get_callback_t*>(data);
     answer->callback = &display_callbacks;
-    answer->caller_handle = nullptr;
+    // The display device's callbacks reach the object of their instance.
+    answer->caller_handle = handle;
     return 0;
 }
 
@@ -218,11 +226,12 @@ bool Bind(HMODULE module, const char* name, F& out)
 
 } // namespace
 
-GSLib::GSLib()
+GSLib::GSLib(bool second_instance)
     : initialised(false), last_result(0), caught_error(0), device(nullptr), output_head(nullptr),
       output_tail(nullptr), output_length(0), api(nullptr), instance(nullptr),
       display_device(nullptr), display_image(nullptr), display_width(0), display_height(0),
-      display_raster(0), lock_count(0), queue(new Zuvi_BlockQueue(RunQueued, this, 32))
+      display_raster(0), lock_count(0), queue(new Zuvi_BlockQueue(RunQueued, this, 32)),
+      second(second_instance)
 {
     error_text[0] = '\0';
 }
@@ -304,12 +313,14 @@ int GSLib::Init(int argc, char** argv)
         return 1;
     }
     if (!instance) {
-        // The interpreter answers the callbacks of one instance only.
-        if (the_lib && the_lib != this) {
+        // The process's interpreter is one object; the second of
+        // GSSecondLib is made apart from it.
+        if (!second && the_lib && the_lib != this) {
             std::snprintf(error_text, sizeof error_text, "%s", "GhostScript DLL already in use");
             return 100;
         }
-        the_lib = this;
+        if (!second)
+            the_lib = this;
         if (api->new_instance(&instance, this) < 0 || !instance) {
             instance = nullptr;
             std::snprintf(error_text, sizeof error_text, "%s", "GhostScript DLL already in use");
@@ -720,6 +731,30 @@ GSLib* StartGhostscript()
         return nullptr;
     }
     return lib->Init(argc, start_argv) == 0 ? lib : nullptr;
+}
+
+GSLib* GSSecondLib()
+{
+    static GSLib* second = nullptr;
+    static bool tried = false;
+    if (tried)
+        return second;
+    tried = true;
+    if (!GSLazyStart())
+        return nullptr;
+    static char storage[4 * ZUVI_PATH_MAX];
+    static char* argv[16];
+    const int argc = GSBuildArguments(argv, 16, storage, sizeof storage);
+    if (argc == 0)
+        return nullptr;
+    // Made on the C heap, as the first: it lives as long as the process.
+    GSLib* lib = new GSLib(true);
+    if (lib->Init(argc, argv) != 0) {
+        delete lib;
+        return nullptr;
+    }
+    second = lib;
+    return second;
 }
 
 GSLib* GSRetLib()

@@ -54,7 +54,8 @@ public:
         GS_MESSAGE_DEVICE = 3  // text is a device: opened (count != 0) or closed
     };
 
-    GSLib();
+    // A second instance (GSSecondLib) runs beside the process's one.
+    explicit GSLib(bool second_instance = false);
     virtual ~GSLib();
 
     // Starts the interpreter with the argument vector; 0 on success.
@@ -200,6 +201,7 @@ private:
     // batch.
     Zuvi_BlockQueue* queue;
     int queue_result = 0;
+    bool second;
 };
 
 // The process's interpreter: made and started by the first call (null when
@@ -226,6 +228,14 @@ void GSStartEarly();
 // follows it rather than running beside it. Does nothing once a load, a
 // start or an early start was made or begun.
 void GSLoadEarly();
+// A second interpreter, started as the process's one is (its own display
+// device, 72 dpi, in the same sandbox) at the first call, for work that runs
+// beside the first one's on another core; null when it cannot start (the
+// process's interpreter did not, or this one failed: later calls answer
+// null too, without trying again). It shares nothing with the first: its
+// texts, output and bitmap are its own, and its queued texts run on a thread
+// of its own.
+GSLib* GSSecondLib();
 // The argument vector of the start (the library's directory in the two
 // include folders); `storage` keeps the texts.
 int GSBuildArguments(char** argv, int max, char* storage, int storage_size);

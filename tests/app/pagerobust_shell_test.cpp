@@ -120,7 +120,9 @@ protected:
 // Three rectangles, the middle one's PostScript failing: the two others
 // are drawn, the failing one left out and nothing of what it did before its
 // error stays (its colour, its saved state); the next render is the same,
-// and once it no longer fails, all three are drawn.
+// and once it no longer fails, all three are drawn. So for the page run
+// whole, and in two halves in two interpreters, the failing drawing in
+// both.
 TEST_F(PageRobustTest, ADrawingWhosePostScriptFailsIsLeftOutAndTheOthersDrawn)
 {
     Filled(-80, -20, -40, 20, kRed);
@@ -128,15 +130,40 @@ TEST_F(PageRobustTest, ADrawingWhosePostScriptFailsIsLeftOutAndTheOthersDrawn)
     Paint(faulty, -20, -20, 20, 20, kBlue);
     Attach(faulty);
     Filled(40, -20, 80, 20, kGreen);
-    for (const char* when : {"first render", "next render"}) {
+    for (const int halves : {0, 1}) {
+        SCOPED_TRACE(halves ? "two halves" : "whole");
+        view->SetBandThreshold(halves);
+        const unsigned before = view->RetBandRenderCount();
+        faulty->planted = true;
+        for (const char* when : {"first render", "next render"}) {
+            Render();
+            ExpectPageDrawn(when);
+            EXPECT_TRUE(Near(At(0.0, 0.0), kWhite)) << when << " " << std::hex << At(0.0, 0.0);
+        }
+        faulty->planted = false;
         Render();
-        ExpectPageDrawn(when);
-        EXPECT_TRUE(Near(At(0.0, 0.0), kWhite)) << when << " " << std::hex << At(0.0, 0.0);
+        ExpectPageDrawn("mended");
+        EXPECT_TRUE(Near(At(0.0, 0.0), kBlue)) << std::hex << At(0.0, 0.0);
+        EXPECT_EQ(view->RetBandRenderCount() - before, halves ? 3u : 0u);
     }
-    faulty->planted = false;
+}
+
+// A page run in two halves whose failing drawing lies in one half only:
+// that half runs again with a guard per drawing, and the drawing after the
+// failing one there is drawn.
+TEST_F(PageRobustTest, AFailureInOneHalfLeavesOutOnlyTheFailingDrawing)
+{
+    view->SetBandThreshold(1);
+    Filled(-80, -20, -40, 20, kRed);
+    TFaultyRectRef faulty = ZuNew<TFaultyRect>(Zuvi_app_zone);
+    Paint(faulty, 15, -20, 35, 20, kBlue);
+    Attach(faulty);
+    Filled(50, -20, 70, 20, kGreen);
+    const unsigned before = view->RetBandRenderCount();
     Render();
-    ExpectPageDrawn("mended");
-    EXPECT_TRUE(Near(At(0.0, 0.0), kBlue)) << std::hex << At(0.0, 0.0);
+    EXPECT_EQ(view->RetBandRenderCount(), before + 1);
+    ExpectPageDrawn("one half failing");
+    EXPECT_TRUE(Near(At(25.0, 0.0), kWhite)) << std::hex << At(25.0, 0.0);
 }
 
 // A page whose drawings all run goes to the interpreter in one guard,

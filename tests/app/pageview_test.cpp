@@ -656,6 +656,71 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     EXPECT_EQ(ps.find("eofill", ps.find("-10.000000 10.000000 moveto")), std::string::npos);
 }
 
+// A page run in two bands, in two interpreters at once, comes out with the
+// pixels of one run: drawings overlapping each other and the cut, some
+// selected with their dashed outlines, their boxes shown. Written row by
+// row the drawings change sides of the vertical cut more often, column by
+// column those of the horizontal one: each order takes its own cut.
+TEST_F(PageViewTest, TwoBandsDrawThePixelsOfOneRun)
+{
+    Tap();
+    settings->zoom = 2.0;
+    Layers(2);
+    CMotifDefRef solid = Make<CMotifDefRef>();
+    solid->SetValue(60);
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order == 0 ? "row by row" : "column by column");
+        // Each order on a layer of its own, the other layer hidden.
+        settings->current_layer = order;
+        CGraObjectRef(Layer(order)->RetObject())->SetFlag(true);
+        CGraObjectRef(Layer(1 - order)->RetObject())->SetFlag(false);
+        for (int i = 0; i < 7; ++i) {
+            for (int j = 0; j < 7; ++j) {
+                const int column = order == 0 ? j : i, row = order == 0 ? i : j;
+                const double x = -75.3 + column * 21.7 + (row % 2) * 3.1;
+                const double y = -55.9 + row * 16.3 + (column % 3) * 1.7;
+                CGraRectRef r = Rect(Layer(order), x, y, x + 25.1 + (i + j) % 4,
+                                     y + 19.3 + (i * j) % 5, Colour(0.1 * i, 0.1 * j, 0.3));
+                r->SetDefinition(20, solid);
+                r->SetDefinition(25, Colour(0.9 - 0.1 * j, 0.2 + 0.1 * i, 0.5));
+                if ((i + 2 * j) % 3 == 0)
+                    r->SetEditMode(1);
+            }
+        }
+        // Small drawings whose boxes end a fraction of a pixel before either
+        // cut (through the image's middle), on either side.
+        const DPoint middle = Middle(view.operator->());
+        for (int k = 0; k < 6; ++k) {
+            const double near = 0.02 + 0.09 * k, side = k % 2 ? 1.0 : -1.0;
+            const double along = -40.0 + 13.0 * k;
+            Rect(Layer(order), middle.x + side * near, middle.y + along,
+                 middle.x + side * (near + 3.0), middle.y + along + 2.0, Colour(0, 0, 0));
+            Rect(Layer(order), middle.x + along, middle.y + side * near, middle.x + along + 2.0,
+                 middle.y + side * (near + 3.0), Colour(0, 0, 0));
+        }
+        view->RetSelectObject()->RebuildSelection();
+        view->SetBandThreshold(0);
+        ASSERT_TRUE(view->RenderPage());
+        tap->ReadBack();
+        const std::vector<unsigned char> one(tap->RetBuffer(),
+                                             tap->RetBuffer() + tap->RetBufferSize());
+        const unsigned bands = view->RetBandRenderCount();
+        view->SetBandThreshold(1);
+        ASSERT_TRUE(view->RenderPage());
+        EXPECT_EQ(view->RetBandRenderCount(), bands + 1);
+        tap->ReadBack();
+        ASSERT_EQ(tap->RetBufferSize(), one.size());
+        size_t differ = 0, first = 0, drawn = 0;
+        for (size_t k = 0; k < one.size(); ++k) {
+            drawn += one[k] != 0xFF ? 1 : 0;
+            if (tap->RetBuffer()[k] != one[k] && differ++ == 0)
+                first = k;
+        }
+        EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % 320 << ", " << first / 3 / 320;
+        EXPECT_GT(drawn, one.size() / 2);
+    }
+}
+
 TEST_F(PageViewTest, APageWithoutSidesIsNotRenderedAndKeepsTheZoom)
 {
     Tap();

@@ -364,6 +364,49 @@ TEST_F(GSLibStartTest, BitmapRowsAreBoundedByTheDevice)
     EXPECT_EQ(lib->RetLockCount(), 0u);
 }
 
+// The second interpreter runs beside the first and keeps its own: what it
+// prints, its display device and its pixels, the first's staying as they
+// were, with its queued texts running while the first runs others.
+TEST_F(GSLibStartTest, ASecondInterpreterKeepsItsOutputAndDeviceApart)
+{
+    GSLib* first = StartGhostscript();
+    ASSERT_NE(first, nullptr);
+    GSLib* second = GSSecondLib();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(GSSecondLib(), second);
+    EXPECT_EQ(GSRetLib(), first);
+    ASSERT_TRUE(second->IsInitialised());
+    ASSERT_NE(second->RetDisplayDevice(), nullptr);
+    EXPECT_NE(second->RetDisplayDevice(), first->RetDisplayDevice());
+
+    first->ClearOutput();
+    second->ClearOutput();
+    const char one[] = "(one) print flush\n";
+    const char two[] = "(two) print flush\n";
+    EXPECT_EQ(first->Execute(one, sizeof one - 1), 0);
+    EXPECT_TRUE(second->ExecuteQueued(two, sizeof two - 1));
+    EXPECT_EQ(second->TakeQueuedResult(), 0);
+    EXPECT_EQ(TakeOutput(*first), "one");
+    EXPECT_EQ(TakeOutput(*second), "two");
+
+    // Black painted in the second's device leaves the first's pixels.
+    unsigned char* mine = nullptr;
+    first->GetBitmapRow(first->RetDisplayDevice(), &mine, 1);
+    ASSERT_NE(mine, nullptr);
+    const std::string before(reinterpret_cast<char*>(mine), 12);
+    const char black[] = "gsave initgraphics erasepage 0 setgray 0 0 4 4 rectfill grestore\n"
+                         "gsave newpath fill grestore\n";
+    EXPECT_EQ(second->Execute(black, sizeof black - 1), 0);
+    unsigned char* theirs = nullptr;
+    second->GetBitmapRow(second->RetDisplayDevice(), &theirs, 1);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(theirs), 12), std::string(12, '\0'));
+    first->GetBitmapRow(first->RetDisplayDevice(), &mine, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mine), 12), before);
+    EXPECT_EQ(first->GetOutputLength(), 0);
+}
+
 TEST(GSViewTypeTest, NamesAndSteps)
 {
     struct {
