@@ -33,10 +33,12 @@ void CTreeNode::Delete()
         return;
     deleting = true;
     const CTreeNodeRef self(this);
-    std::unordered_set<CTreeNode*> seen;
+    // A child taken here loses its parent link as it is unlinked, and
+    // nothing gives it back: met again, it stops the loop. So a drawing's
+    // many children are let go without noting each one met.
     while (first_child.IsValid()) {
         const CTreeNodeRef child = first_child;
-        if (!seen.insert(child.Resolve()).second || child->parent != self || child->prev.IsValid())
+        if (child->parent != self || child->prev.IsValid())
             break;
         child->Unlink();
         child->Delete();
@@ -44,6 +46,7 @@ void CTreeNode::Delete()
     if (first_child.IsValid()) {
         // What is left is not a tree: its children are cut loose and
         // deleted each once.
+        std::unordered_set<CTreeNode*> seen;
         std::vector<CTreeNodeRef> rest;
         for (CTreeNodeRef c = first_child; c.IsValid() && seen.insert(c.Resolve()).second;
              c = c->next)

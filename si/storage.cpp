@@ -240,11 +240,16 @@ private:
         const ZuObject* key = nullptr;
         Value value{};
     };
+    // Objects of one page of memory have their slots side by side: a
+    // page's number is spread over the table, the place in the page kept
+    // (16 bytes a slot). A store meets the objects of a drawing mostly in
+    // the order they were made, that is page after page, and so walks
+    // the table in runs rather than one random line (and page) a lookup.
     std::size_t Home(const ZuObject* key) const
     {
-        return std::size_t(
-            (std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >>
-            shift);
+        std::uint64_t const address = std::uint64_t(reinterpret_cast<std::uintptr_t>(key));
+        std::uint64_t const page = ((address >> 12) * 0x9E3779B97F4A7C15ull) >> shift;
+        return std::size_t(page + ((address >> 4) & 0xFF)) & mask;
     }
     void Grow()
     {
@@ -1968,9 +1973,16 @@ void ZuStorage::RestoreToMark(unsigned char wanted)
 
 void ZuStorage::FinallyAwake()
 {
-    for (ObjectEntry* e = object_table; e; e = e->next)
+    // The objects lie far apart and mostly cold after a big reading: each
+    // one's memory is asked for a few entries before it is woken.
+    const std::vector<ZuObject*>& held = index->held_by_id;
+    const std::uint32_t kAhead = 8;
+    for (ObjectEntry* e = object_table; e; e = e->next) {
+        if (e->id > kAhead && e->id - kAhead <= held.size())
+            __builtin_prefetch(held[e->id - kAhead - 1]);
         if (e->object.IsValid())
             e->object->Awake();
+    }
 }
 
 void ZuStorage::FinallyAwakeFromApp(const ZuAppRef& app)

@@ -275,16 +275,21 @@ unsigned char Zuvi_StorageFormat::PeekTagRaw()
     return tag;
 }
 
-std::uint64_t Zuvi_StorageFormat::RestoreBigEndian(unsigned bytes)
+// Mostly the bytes are in place: read there, in the readers themselves.
+inline std::uint64_t Zuvi_StorageFormat::RestoreBigEndian(unsigned bytes)
 {
     if (push_size == 0 && std::size_t(in_end - in_next) >= bytes) {
-        // Mostly the bytes are in place.
         std::uint64_t v = 0;
         for (unsigned i = 0; i < bytes; i++)
             v = (v << 8) | in_next[i];
         in_next += bytes;
         return v;
     }
+    return RestoreBigEndianSlow(bytes);
+}
+
+std::uint64_t Zuvi_StorageFormat::RestoreBigEndianSlow(unsigned bytes)
+{
     unsigned char in[8];
     PopAndRestoreData(in, bytes);
     std::uint64_t v = 0;
@@ -343,13 +348,18 @@ std::int64_t Zuvi_StorageFormat::RestoreInt(std::int64_t def)
     case TYP_INT64:
         bytes = 8;
         break;
-    case TYP_INT8_POS:
-    case TYP_INT16_POS:
-    case TYP_CARD32:
+    // A card where an int is read is taken as RestoreCard takes it (the
+    // positive numbers of the format are written so): read on the spot.
     case TYP_CARD_ZERO:
+        return 0;
+    case TYP_INT8_POS:
+        return std::int64_t(RestoreBigEndian(1));
+    case TYP_INT16_POS:
+        return std::int64_t(RestoreBigEndian(2));
+    case TYP_CARD32:
+        return std::int64_t(RestoreBigEndian(4));
     case TYP_CARD64:
-        PushBackData(&tag, 1);
-        return std::int64_t(RestoreCard(std::uint64_t(def)));
+        return std::int64_t(RestoreBigEndian(8));
     default:
         PushBackData(&tag, 1);
         if (IsAbsent(tag))

@@ -248,6 +248,7 @@ private:
     unsigned char PeekTagRaw();
     void StoreBigEndian(std::uint64_t value, unsigned bytes);
     std::uint64_t RestoreBigEndian(unsigned bytes);
+    std::uint64_t RestoreBigEndianSlow(unsigned bytes);
     void SkipData(std::uint64_t size);
 
     unsigned char push_buffer[64];

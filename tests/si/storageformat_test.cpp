@@ -129,6 +129,13 @@ TEST(StorageFormat, SignedAndUnsignedReadersAcceptEachOther)
     MemoryFormat d = Reader({0x1C, 0x1D});
     EXPECT_EQ(d.RestoreCard(7), 0u);
     EXPECT_EQ(d.RestoreInt(7), 0);
+    // The long cards read by the int reader: each takes its bytes.
+    MemoryFormat e =
+        Reader({0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0x21, 0x80, 0, 0, 0, 0, 0, 0, 1, 0x15, 0x09});
+    EXPECT_EQ(e.RestoreInt(0), 0xFFFFFFFFll);
+    EXPECT_EQ(e.RestoreInt(0), std::int64_t(0x8000000000000001ull));
+    EXPECT_EQ(e.RestoreInt(0), 9);
+    EXPECT_EQ(e.Remaining(), 0u);
 }
 
 TEST(StorageFormat, RealsHaveShortForms)
