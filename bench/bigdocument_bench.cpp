@@ -45,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // A run context that keeps the page's text while a file is rendered.
 ZU_HANDLE(ZuBigDocTap, GSContext)
 class ZuBigDocTap : public GSContext {
@@ -139,9 +141,11 @@ double PeakMegabytes()
     return 0.0;
 }
 
+// Named after the process too: two runs at once must not write over each
+// other's files.
 std::string FileOf(int n, const char* what)
 {
-    return "/tmp/zuvi_bigdoc_" + std::to_string(n) + what;
+    return "/tmp/zuvi_bigdoc_" + std::to_string(getpid()) + "_" + std::to_string(n) + what;
 }
 
 // The document file of n rectangles, their boxes measured through the
@@ -199,6 +203,16 @@ Drawing& DrawingOf(int n)
     Drawing d;
     d.file = FileOf(n, ".lum");
     WriteDocument(n, d.file);
+    // The drawings go with the run that wrote them.
+    static struct Written {
+        std::vector<std::string> files;
+        ~Written()
+        {
+            for (const std::string& f : files)
+                std::remove(f.c_str());
+        }
+    } written;
+    written.files.push_back(d.file);
     d.view = ZuNew<ZuBigDocView>(Zuvi_app_zone);
     const double zoom = 72 / 25.4;
     const uint32_t w = uint32_t(210.0 * zoom + 0.5), h = uint32_t(297.0 * zoom + 0.5);
