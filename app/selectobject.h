@@ -575,13 +575,15 @@ private:
         bool usedMarks[KINDS] = {};
         bool sameMarks[KINDS] = {};
         SelectionKey key;
-        // Without the definitions found (a fill learns only the kinds), a
-        // later undo or redo reads the objects again.
+        // Without the definitions found, a later undo or redo reads the
+        // objects again.
         void Take(const CSelectObject& s, const bool* usedKinds, const bool* same,
                   const CDefArray& found = CDefArray());
         bool IsValidFor(const CSelectObject& s) const { return key.IsValidFor(s); }
     };
     SelectionKinds kinds;
+    // Its copy kept by an undo group (UndoSelectionFacts).
+    friend struct ::UndoSelectionFacts;
     // Changed by every change of the tree, of the selection or of the
     // edited level.
     unsigned long long editStamp = 0;

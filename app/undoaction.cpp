@@ -15,7 +15,7 @@ void CUndoAction::Delete()
     ZuObject::Delete();
 }
 
-void CUndoAction::RecordInsert(CTreeNodeRef node, CTreeNodeRef at, int how)
+void CUndoAction::RecordInsert(const CTreeNodeRef& node, const CTreeNodeRef& at, int how)
 {
     if (node.IsValid() && at.IsValid()) {
         switch (how) {
@@ -41,7 +41,7 @@ void CUndoAction::RecordInsert(CTreeNodeRef node, CTreeNodeRef at, int how)
     object = node;
 }
 
-void CUndoAction::RecordReplace(CTreeNodeRef newNode, CTreeNodeRef oldNode)
+void CUndoAction::RecordReplace(const CTreeNodeRef& newNode, const CTreeNodeRef& oldNode)
 {
     if (newNode.IsValid() && oldNode.IsValid()) {
         newNode->InsertBefore(oldNode);
@@ -53,7 +53,7 @@ void CUndoAction::RecordReplace(CTreeNodeRef newNode, CTreeNodeRef oldNode)
     object = oldNode;
 }
 
-void CUndoAction::RecordRemove(CTreeNodeRef node)
+void CUndoAction::RecordRemove(const CTreeNodeRef& node)
 {
     if (node.IsValid()) {
         const CTreeNodeRef before = node->RetPrev();

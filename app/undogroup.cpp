@@ -120,6 +120,7 @@ void CUndoGroup::Merge(CUndoGroupRef older)
     if (older.IsInvalid() || older.Resolve() == this)
         return;
     keepsDefinitions = keepsDefinitions && older->keepsDefinitions;
+    facts = older->facts;
     StartIteration();
     older->StartIteration();
     for (;;) {

@@ -536,12 +536,13 @@ TEST_F(CSelectToolTest, AFillReportedAgainIsKnownHeldWithoutStoringAnyObjectsDef
     }
 }
 
-// Three rectangles of one fill and two fill colours moved, turned or
-// scaled, then undone and redone: after each replay the palettes are told
-// what a full look at the selection tells them. A move or a turn replayed
-// on exactly the objects it changed reads none of their definitions again;
-// a scale, or a move whose selection changed before the undo, reads those
-// selected after it.
+// Three rectangles of one fill and two fill colours moved, turned,
+// scaled or given a new fill colour, then undone and redone: after each
+// replay the palettes are told what a full look at the selection tells
+// them. A move, a turn or a fill replayed on exactly the objects it
+// changed reads none of their definitions again, nor does a move after a
+// fill; a scale, or a move whose selection changed before the undo, reads
+// those selected after it.
 TEST_F(CSelectToolTest, AReplayedMoveTellsThePalettesWhatAFullLookTellsWithoutReadingAgain)
 {
     const CTreeNodeRef c = Rect(layer, 120, 10, 150, 30);
@@ -581,22 +582,33 @@ TEST_F(CSelectToolTest, AReplayedMoveTellsThePalettesWhatAFullLookTellsWithoutRe
     };
     struct Case {
         const char* what;
+        bool fill, drag; // a new fill colour first; then a drag
         int mode, handle;
         DPoint press, to;
         bool narrowed; // the first copy alone selected before the undo
         int undoReads, redoReads;
     } const cases[] = {
-        {"move", 90, -1, P(20, 20), P(35, 28), false, 0, 0},
-        {"turn", 91, 1, P(150, 50), P(130, 80), false, 0, 0},
-        {"scale", 90, 0, P(0, 0), P(-50, -25), false, 3, 3},
-        {"move, one copy left selected", 90, -1, P(20, 20), P(35, 28), true, 3, 1},
+        {"move", false, true, 90, -1, P(20, 20), P(35, 28), false, 0, 0},
+        {"turn", false, true, 91, 1, P(150, 50), P(130, 80), false, 0, 0},
+        {"scale", false, true, 90, 0, P(0, 0), P(-50, -25), false, 3, 3},
+        {"move, one copy left selected", false, true, 90, -1, P(20, 20), P(35, 28), true, 3, 1},
+        {"fill", true, false, 90, -1, P(0, 0), P(0, 0), false, 0, 0},
+        {"fill, then move", true, true, 90, -1, P(20, 20), P(35, 28), false, 0, 0},
     };
+    const int fillColour[1] = {25};
+    double blue = 0.3;
     for (const Case& k : cases) {
         sel->SetBoxHandleMode(k.mode);
         shown();
-        ASSERT_TRUE(sel->SelectPress(k.press, 0, k.handle)) << k.what;
-        ASSERT_TRUE(sel->SelectDrag(k.to, 0, k.handle)) << k.what;
-        ASSERT_TRUE(sel->SelectRelease(k.to, 0, k.handle)) << k.what;
+        if (k.fill) {
+            shell.current[25] = CDefRef(ZuObjectRef(Colour(0.1, 0.7, blue += 0.1)));
+            ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1)) << k.what;
+        }
+        if (k.drag) {
+            ASSERT_TRUE(sel->SelectPress(k.press, 0, k.handle)) << k.what;
+            ASSERT_TRUE(sel->SelectDrag(k.to, 0, k.handle)) << k.what;
+            ASSERT_TRUE(sel->SelectRelease(k.to, 0, k.handle)) << k.what;
+        }
         if (k.narrowed) {
             sel->SelectOnly(layer->RetFirstChild());
             shown();
@@ -604,11 +616,14 @@ TEST_F(CSelectToolTest, AReplayedMoveTellsThePalettesWhatAFullLookTellsWithoutRe
         for (const bool undo : {true, false}) {
             const std::string what = std::string(k.what) + (undo ? ", undo" : ", redo");
             const unsigned long long before = sel->RetDefinitionReadCount();
+            // Only what each look makes current is compared.
+            shell.current.clear();
             ASSERT_TRUE(undo ? sel->Undo() : sel->Redo()) << what;
             const Shown got = shown();
             EXPECT_EQ(sel->RetDefinitionReadCount() - before,
                       (unsigned long long)(undo ? k.undoReads : k.redoReads))
                 << what;
+            shell.current.clear();
             sel->RebuildSelection();
             expectSame(got, shown(), what);
         }
