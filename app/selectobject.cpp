@@ -188,12 +188,17 @@ int CSelectObject::GetToolState(int code) const
 
 bool CSelectObject::EndSelection()
 {
+    return EndSelection(nullptr);
+}
+
+bool CSelectObject::EndSelection(std::vector<CTreeNodeRef>* staying)
+{
     ++editStamp;
     if (selectedCount == 0)
         return false;
     CTreeNodeRef parent;
     GetEditParent(parent);
-    ForEachChild(parent, [this](const CTreeNodeRef& node, const CGraObjectRef& o) {
+    ForEachChild(parent, [this, staying](const CTreeNodeRef& node, const CGraObjectRef& o) {
         const int mode = o->GetEditMode();
         // Only a line of text is dropped for being empty: an object
         // without text answers "empty" too. A line made just now and left
@@ -206,6 +211,8 @@ bool CSelectObject::EndSelection()
             node->Delete();
         } else if (mode != 0) {
             o->SetEditMode(0);
+            if (staying != nullptr)
+                staying->push_back(node);
         }
     });
     selectedAlone = false;
@@ -388,12 +395,22 @@ bool CSelectObject::Replay(bool undo)
     leaving.reserve(size_t(selectedCount));
     CTreeNodeRef parentBefore;
     GetEditParent(parentBefore);
-    ForEachChild(parentBefore, [&leaving](const CTreeNodeRef& node, const CGraObjectRef& o) {
-        const int mode = o->GetEditMode();
-        // An empty line of text in its own editing goes for good.
-        if (mode != 0 && !(mode == 2 && o->HasText() && o->IsTextEmpty()))
-            leaving.push_back(node);
-    });
+    // Read before the selection ends: the palettes may be told of none.
+    SelectionKinds now;
+    if (kindsKnown)
+        now = kinds;
+    // The walk that ends the selection gathers them: an empty line of text
+    // in its own editing goes for good, every other object selected stays.
+    if (selectedCount != 0) {
+        EndSelection(&leaving);
+    } else {
+        ForEachChild(parentBefore, [&leaving](const CTreeNodeRef& node, const CGraObjectRef& o) {
+            const int mode = o->GetEditMode();
+            if (mode != 0 && !(mode == 2 && o->HasText() && o->IsTextEmpty()))
+                leaving.push_back(node);
+        });
+        EndSelection();
+    }
     const bool forward = !group->WalksBackward();
     // A step replaying exactly the objects selected now, each replaced by
     // one that comes back selected (checked as the actions are replayed),
@@ -403,11 +420,10 @@ bool CSelectObject::Replay(bool undo)
     // the step the other way brings back.
     bool oneForOne = forward && size_t(group->GetCount()) == leaving.size();
     std::shared_ptr<const UndoSelectionFacts> known;
-    if (kindsKnown && size_t(kinds.key.count) == leaving.size())
-        known = std::make_shared<const UndoSelectionFacts>(UndoSelectionFacts{kinds});
+    if (kindsKnown && size_t(now.key.count) == leaving.size())
+        known = std::make_shared<const UndoSelectionFacts>(UndoSelectionFacts{std::move(now)});
     const std::shared_ptr<const UndoSelectionFacts> back =
         group->KeepsDefinitions() ? known : group->RetSelectionFacts();
-    EndSelection();
     // The step going the other way puts back the box and the page shown
     // now: a redo shows them as the step left them, not as they were
     // before it.

@@ -538,6 +538,9 @@ private:
     // its step is still the newest.
     bool DeformationGoesOn(int kind) const;
 
+    // EndSelection, the objects unselected that stay in the tree gathered
+    // in staying (when given), first to last.
+    bool EndSelection(std::vector<CTreeNodeRef>* staying);
     // Whether a definition of the kind can change an object's outline or
     // its box.
     static bool ChangesShape(int kind);
