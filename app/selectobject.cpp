@@ -229,6 +229,11 @@ bool CSelectObject::EndSelection(std::vector<CTreeNodeRef>* staying)
 
 void CSelectObject::RebuildSelection(bool keepKinds)
 {
+    RebuildSelection(keepKinds, -1);
+}
+
+void CSelectObject::RebuildSelection(bool keepKinds, int counted)
+{
     // What was known of the selection before the tree changed under it.
     const SelectionKinds before = kinds;
     keepKinds = keepKinds && before.key.valid && before.defs.IsValid();
@@ -267,8 +272,14 @@ void CSelectObject::RebuildSelection(bool keepKinds)
             }
         }
     };
-    walk(!keepKinds);
+    if (keepKinds && counted >= 0) {
+        selectedCount = counted;
+    } else {
+        ++selectionWalks;
+        walk(!keepKinds);
+    }
     if (keepKinds && selectedCount != before.key.count) {
+        ++selectionWalks;
         keepKinds = false;
         walk(true);
     }
@@ -503,7 +514,18 @@ bool CSelectObject::Replay(bool undo)
     // What RebuildSelection starts from: it checks the count again.
     if (keepKinds)
         kinds = back->kinds;
-    RebuildSelection(keepKinds);
+    // On a layer edited whole that holds no group, every object is at the
+    // level edited, and the only objects selected there are those that
+    // came back: the count needs no walk over the layer.
+    int counted = -1;
+    if (keepKinds && enteredDepth == 0) {
+        CTreeNodeRef layerNode;
+        GetCurrentLayerNode(layerNode);
+        if (layerNode.IsValid() && layerNode.Resolve() == parentAfter.Resolve() &&
+            layerNode->GetSubtreeSize() == layerNode->CountChildren())
+            counted = int(leaving.size());
+    }
+    RebuildSelection(keepKinds, counted);
     if (refresh.IsValid())
         UpdateEnclosingBoxes(refresh, true);
     UpdateUndoRedoCommands();

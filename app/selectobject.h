@@ -93,6 +93,8 @@ public:
     // How many selected objects have had their definitions read to learn
     // what the palettes show of the selection.
     unsigned long long RetDefinitionReadCount() const { return definitionReads; }
+    // How many walks over the layer have counted the selection again.
+    unsigned long long RetSelectionWalkCount() const { return selectionWalks; }
 
     // ---- Undo and redo
     // Opens a new step on the undo list with the selection's state; with
@@ -541,6 +543,10 @@ private:
     // EndSelection, the objects unselected that stay in the tree gathered
     // in staying (when given), first to last.
     bool EndSelection(std::vector<CTreeNodeRef>* staying);
+    // RebuildSelection; with keepKinds and counted >= 0 (the objects
+    // selected on a level that is the whole layer and holds no group, as
+    // the caller knows them), without a walk over the layer.
+    void RebuildSelection(bool keepKinds, int counted);
     // Whether a definition of the kind can change an object's outline or
     // its box.
     static bool ChangesShape(int kind);
@@ -595,6 +601,7 @@ private:
     unsigned long long comparedStores = 0;
     unsigned long long kindLooks = 0;
     unsigned long long definitionReads = 0;
+    unsigned long long selectionWalks = 0;
 
     CDocumentRef document;
     CViewRef viewSettings;
