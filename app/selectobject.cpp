@@ -576,12 +576,11 @@ bool CSelectObject::MergeLastUndoGroups()
         return false;
     const CListNodeRef before = last->GetPrevious();
     const CUndoGroupRef older = GroupOf(before);
-    if (older.IsInvalid() || !newer->CanMerge(older))
+    if (older.IsInvalid() || !newer->MergeIfCan(older))
         return false;
     CSavedState state;
     older->GetSavedState(state);
     newer->SetSavedState(state);
-    newer->Merge(older);
     undoList->Remove(before);
     return true;
 }

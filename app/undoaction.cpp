@@ -128,13 +128,13 @@ CTreeNodeRef CUndoAction::GetParentNode() const
     }
 }
 
-bool CUndoAction::CanMerge(CUndoActionRef older) const
+bool CUndoAction::CanMerge(const CUndoActionRef& older) const
 {
     return older.IsValid() && oper == REPLACED && older->oper == REPLACED && object.IsValid() &&
            older->attach.IsValid() && object.Resolve() == older->attach.Resolve();
 }
 
-void CUndoAction::Merge(CUndoActionRef older)
+void CUndoAction::Merge(const CUndoActionRef& older)
 {
     if (older.IsValid())
         object = older->object;

@@ -61,9 +61,9 @@ public:
 
     // Whether this replacement follows the older one on the same node (its
     // old node is the node the older one put in).
-    bool CanMerge(CUndoActionRef older) const;
+    bool CanMerge(const CUndoActionRef& older) const;
     // One replacement for both: the old node becomes the older one's.
-    void Merge(CUndoActionRef older);
+    void Merge(const CUndoActionRef& older);
 
     // Trace: the record, then the attach and object nodes when set.
     void Dump() const;

@@ -148,6 +148,12 @@ public:
     // Same oper, same count, and each action, pairwise in walk order, can
     // merge with the older one's.
     bool CanMerge(CUndoGroupRef older);
+    // CanMerge, then Merge when it can, in one walk of both lists: only
+    // replacements merge, and a group of replacements walks first to last.
+    bool MergeIfCan(const CUndoGroupRef& older);
+    // How many list nodes the walks over any group's actions have stepped
+    // on, since the program started.
+    static unsigned long long RetNodesWalked() { return nodesWalked; }
     // Each action merged with the older one's, pairwise in walk order; the
     // merged step keeps the definitions when both did, and what was known
     // before the older one.
@@ -170,6 +176,7 @@ private:
     int enteredDepth = 0;
     bool keepsDefinitions = false;
     std::shared_ptr<const UndoSelectionFacts> facts;
+    static unsigned long long nodesWalked;
 };
 ZU_CLASS_END(CUndoGroup)
 
