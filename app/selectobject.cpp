@@ -45,9 +45,10 @@ void MarkKinds(const CGraObjectRef& object, bool* used)
 }
 
 // What ShowKindsOfSelection finds of a selection, learnt one object at a
-// time by a step that has the objects at hand: the kinds they use, and per
-// kind whether every definition held equals the first one met (as
-// CollectCommonDefs decides). Kinds not to compare are left the same.
+// time by a step that has the objects at hand: the kinds they use, per
+// kind the first definition met and whether every definition held equals
+// it (as CollectCommonDefs finds and decides). Kinds not to compare are
+// left the same; their first definition is still looked for.
 class KindLearner {
 public:
     KindLearner()
@@ -56,29 +57,45 @@ public:
             used[k] = false;
             same[k] = true;
             compare[k] = true;
+            look[k] = true;
         }
     }
     void Learn(const CGraObjectRef& o)
     {
         MarkKinds(o, used);
+        // One handle for every kind: most answers are "no such kind".
+        ZuObjectRef found;
         for (int kind : kKindOrder) {
-            if (!compare[kind])
+            CDefRef& held = first[kind];
+            if (!compare[kind] && (held.IsValid() || !look[kind]))
                 continue;
-            ZuObjectRef found;
             if (!o->GetDefinition(kind, found))
                 continue;
             if (found.IsInvalid() || !found->IsKindOf(CDefRef::RetRuntime()))
                 continue;
-            CDefRef& held = first[kind];
             if (held.IsInvalid())
                 held = CDefRef(found);
-            else if (same[kind] && !held->IsEqualCurrent(CDefRef(found)))
+            else if (compare[kind] && same[kind] && !held->IsEqualCurrent(CDefRef(found)))
                 same[kind] = false;
         }
+    }
+    // The first definitions met, by kind, as CollectCommonDefs gathers
+    // them.
+    CDefArray Found() const
+    {
+        ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
+        array->SetSize(CSelectObject::KINDS);
+        CDefArray defs = array;
+        for (int kind : kKindOrder)
+            if (first[kind].IsValid())
+                defs[unsigned(kind)] = first[kind];
+        return defs;
     }
     bool used[CSelectObject::KINDS];
     bool same[CSelectObject::KINDS];
     bool compare[CSelectObject::KINDS];
+    // Whether a kind not compared may be met at all.
+    bool look[CSelectObject::KINDS];
 
 private:
     CDefRef first[CSelectObject::KINDS];
@@ -175,12 +192,17 @@ int CSelectObject::GetToolState(int code) const
 
 bool CSelectObject::EndSelection()
 {
+    return EndSelection(nullptr);
+}
+
+bool CSelectObject::EndSelection(std::vector<CTreeNodeRef>* staying)
+{
     ++editStamp;
     if (selectedCount == 0)
         return false;
     CTreeNodeRef parent;
     GetEditParent(parent);
-    ForEachChild(parent, [this](const CTreeNodeRef& node, const CGraObjectRef& o) {
+    ForEachChild(parent, [this, staying](const CTreeNodeRef& node, const CGraObjectRef& o) {
         const int mode = o->GetEditMode();
         // Only a line of text is dropped for being empty: an object
         // without text answers "empty" too. A line made just now and left
@@ -193,6 +215,8 @@ bool CSelectObject::EndSelection()
             node->Delete();
         } else if (mode != 0) {
             o->SetEditMode(0);
+            if (staying != nullptr)
+                staying->push_back(node);
         }
     });
     selectedAlone = false;
@@ -208,6 +232,11 @@ bool CSelectObject::EndSelection()
 }
 
 void CSelectObject::RebuildSelection(bool keepKinds)
+{
+    RebuildSelection(keepKinds, -1);
+}
+
+void CSelectObject::RebuildSelection(bool keepKinds, int counted)
 {
     // What was known of the selection before the tree changed under it.
     const SelectionKinds before = kinds;
@@ -247,8 +276,14 @@ void CSelectObject::RebuildSelection(bool keepKinds)
             }
         }
     };
-    walk(!keepKinds);
+    if (keepKinds && counted >= 0) {
+        selectedCount = counted;
+    } else {
+        ++selectionWalks;
+        walk(!keepKinds);
+    }
     if (keepKinds && selectedCount != before.key.count) {
+        ++selectionWalks;
         keepKinds = false;
         walk(true);
     }
@@ -351,10 +386,16 @@ bool CSelectObject::Redo()
     return Replay(false);
 }
 
+// What the selection knew of the objects an undo group's replay brings
+// back, kept by the group.
+struct UndoSelectionFacts {
+    CSelectObject::SelectionKinds kinds;
+};
+
 bool CSelectObject::Replay(bool undo)
 {
     // What the palettes were told of the selection holds before the step.
-    const bool kindsKnown = kinds.IsValidFor(*this);
+    const bool kindsKnown = kinds.IsValidFor(*this) && kinds.defs.IsValid();
     ++editStamp;
     const CListRef from = undo ? undoList : redoList;
     const CListNodeRef last = from->GetLast();
@@ -366,22 +407,38 @@ bool CSelectObject::Replay(bool undo)
     // their selection: replayed the other way they come back selected, as
     // they were shown when they left. Those that stay are unselected.
     std::vector<CTreeNodeRef> leaving;
+    leaving.reserve(size_t(selectedCount));
     CTreeNodeRef parentBefore;
     GetEditParent(parentBefore);
-    ForEachChild(parentBefore, [&leaving](const CTreeNodeRef& node, const CGraObjectRef& o) {
-        const int mode = o->GetEditMode();
-        // An empty line of text in its own editing goes for good.
-        if (mode != 0 && !(mode == 2 && o->HasText() && o->IsTextEmpty()))
-            leaving.push_back(node);
-    });
+    // Read before the selection ends: the palettes may be told of none.
+    SelectionKinds now;
+    if (kindsKnown)
+        now = kinds;
+    // The walk that ends the selection gathers them: an empty line of text
+    // in its own editing goes for good, every other object selected stays.
+    if (selectedCount != 0) {
+        EndSelection(&leaving);
+    } else {
+        ForEachChild(parentBefore, [&leaving](const CTreeNodeRef& node, const CGraObjectRef& o) {
+            const int mode = o->GetEditMode();
+            if (mode != 0 && !(mode == 2 && o->HasText() && o->IsTextEmpty()))
+                leaving.push_back(node);
+        });
+        EndSelection();
+    }
     const bool forward = !group->WalksBackward();
-    // A step that changes no definition, replaying exactly the objects
-    // selected now (each replaced by one that comes back selected), leaves
-    // a selection that holds the definitions this one holds; the actions
-    // are checked as they are replayed.
-    bool keepKinds = kindsKnown && group->KeepsDefinitions() && forward &&
-                     size_t(group->GetCount()) == leaving.size();
-    EndSelection();
+    // A step replaying exactly the objects selected now, each replaced by
+    // one that comes back selected (checked as the actions are replayed),
+    // brings back a selection known beforehand: one that holds the
+    // definitions this one holds when the step changes none, else the one
+    // known when the step was made, if it was. The selection now is what
+    // the step the other way brings back.
+    bool oneForOne = forward && size_t(group->GetCount()) == leaving.size();
+    std::shared_ptr<const UndoSelectionFacts> known;
+    if (kindsKnown && size_t(now.key.count) == leaving.size())
+        known = std::make_shared<const UndoSelectionFacts>(UndoSelectionFacts{std::move(now)});
+    const std::shared_ptr<const UndoSelectionFacts> back =
+        group->KeepsDefinitions() ? known : group->RetSelectionFacts();
     // The step going the other way puts back the box and the page shown
     // now: a redo shows them as the step left them, not as they were
     // before it.
@@ -410,18 +467,19 @@ bool CSelectObject::Replay(bool undo)
         size_t i = 0;
         for (CUndoActionRef action = group->NextAction(); action.IsValid();
              action = group->NextAction(), ++i) {
-            if (keepKinds) {
-                const CGraObjectRef back = DrawingObject(action->GetObjectNode());
-                keepKinds = i < leaving.size() && action->GetOper() == CUndoAction::REPLACED &&
+            if (oneForOne) {
+                const CGraObjectRef returning = DrawingObject(action->GetObjectNode());
+                oneForOne = i < leaving.size() && action->GetOper() == CUndoAction::REPLACED &&
                             action->GetAttachNode().Resolve() == leaving[i].Resolve() &&
-                            back.IsValid() && back->GetEditMode() != 0;
+                            returning.IsValid() && returning->GetEditMode() != 0;
             }
             refresh = action->GetParentNode();
             action->Invert();
         }
-        keepKinds = keepKinds && i == leaving.size();
+        oneForOne = oneForOne && i == leaving.size();
         other->TakeActionsOf(group);
     } else {
+        oneForOne = false;
         for (CUndoActionRef action = group->NextAction(); action.IsValid();
              action = group->NextAction()) {
             refresh = action->GetParentNode();
@@ -450,8 +508,28 @@ bool CSelectObject::Replay(bool undo)
     // The level edited must be the one the selection was known on.
     CTreeNodeRef parentAfter;
     GetEditParent(parentAfter);
-    keepKinds = keepKinds && parentAfter.Resolve() == parentBefore.Resolve();
-    RebuildSelection(keepKinds);
+    oneForOne = oneForOne && parentAfter.Resolve() == parentBefore.Resolve();
+    if (oneForOne && !group->KeepsDefinitions())
+        other->SetSelectionFacts(known);
+    const bool keepKinds =
+        oneForOne && back != nullptr && back->kinds.key.parentNode == parentAfter.Resolve() &&
+        back->kinds.key.documentObject == (document.IsValid() ? document.Resolve() : nullptr) &&
+        size_t(back->kinds.key.count) == leaving.size();
+    // What RebuildSelection starts from: it checks the count again.
+    if (keepKinds)
+        kinds = back->kinds;
+    // On a layer edited whole that holds no group, every object is at the
+    // level edited, and the only objects selected there are those that
+    // came back: the count needs no walk over the layer.
+    int counted = -1;
+    if (keepKinds && enteredDepth == 0) {
+        CTreeNodeRef layerNode;
+        GetCurrentLayerNode(layerNode);
+        if (layerNode.IsValid() && layerNode.Resolve() == parentAfter.Resolve() &&
+            layerNode->GetSubtreeSize() == layerNode->CountChildren())
+            counted = int(leaving.size());
+    }
+    RebuildSelection(keepKinds, counted);
     if (refresh.IsValid())
         UpdateEnclosingBoxes(refresh, true);
     UpdateUndoRedoCommands();
@@ -502,12 +580,11 @@ bool CSelectObject::MergeLastUndoGroups()
         return false;
     const CListNodeRef before = last->GetPrevious();
     const CUndoGroupRef older = GroupOf(before);
-    if (older.IsInvalid() || !newer->CanMerge(older))
+    if (older.IsInvalid() || !newer->MergeIfCan(older))
         return false;
     CSavedState state;
     older->GetSavedState(state);
     newer->SetSavedState(state);
-    newer->Merge(older);
     undoList->Remove(before);
     return true;
 }
@@ -2189,12 +2266,25 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
         for (int i = 0; i < n; i++)
             if (kinds[i] > 0 && kinds[i] < KINDS)
                 learnt.compare[kinds[i]] = true;
+        // A kind not compared that no object held is held by no copy: it
+        // is neither set nor given as missing (that leaves the kinds
+        // unsure), and pruning only takes away. Every object need not be
+        // asked for it.
+        if (this->kinds.defs.IsValid())
+            for (int k : kKindOrder) {
+                const CDefRef def = this->kinds.defs[unsigned(k)];
+                learnt.look[k] = learnt.compare[k] || def.IsValid();
+            }
     }
     // A kind a copy is given as missing that was not compared leaves the
     // learnt kinds unsure.
     bool sure = true;
     OpenUndoGroup(CUndoGroup::STEP_DEFINITIONS, true);
     const CUndoGroupRef step = GroupOf(undoList->GetLast());
+    // Taken back, the step brings back the objects known now.
+    if (knew && this->kinds.defs.IsValid())
+        step->SetSelectionFacts(
+            std::make_shared<const UndoSelectionFacts>(UndoSelectionFacts{this->kinds}));
     bool allHold = true;
     int copied = 0;
     // The current definitions, asked of the shell once for every object.
@@ -2262,8 +2352,10 @@ bool CSelectObject::ApplyDefinitions(const int* kinds, int n)
     UpdatePropertyValues(-1);
     if (document.IsValid())
         document->SetModified(true);
+    // With the definitions met, a later undo or redo of a move of these
+    // objects need not read them again.
     if (sure)
-        this->kinds.Take(*this, learnt.used, learnt.same);
+        this->kinds.Take(*this, learnt.used, learnt.same, learnt.Found());
     return true;
 }
 

@@ -93,6 +93,8 @@ public:
     // How many selected objects have had their definitions read to learn
     // what the palettes show of the selection.
     unsigned long long RetDefinitionReadCount() const { return definitionReads; }
+    // How many walks over the layer have counted the selection again.
+    unsigned long long RetSelectionWalkCount() const { return selectionWalks; }
 
     // ---- Undo and redo
     // Opens a new step on the undo list with the selection's state; with
@@ -538,6 +540,13 @@ private:
     // its step is still the newest.
     bool DeformationGoesOn(int kind) const;
 
+    // EndSelection, the objects unselected that stay in the tree gathered
+    // in staying (when given), first to last.
+    bool EndSelection(std::vector<CTreeNodeRef>* staying);
+    // RebuildSelection; with keepKinds and counted >= 0 (the objects
+    // selected on a level that is the whole layer and holds no group, as
+    // the caller knows them), without a walk over the layer.
+    void RebuildSelection(bool keepKinds, int counted);
     // Whether a definition of the kind can change an object's outline or
     // its box.
     static bool ChangesShape(int kind);
@@ -575,13 +584,15 @@ private:
         bool usedMarks[KINDS] = {};
         bool sameMarks[KINDS] = {};
         SelectionKey key;
-        // Without the definitions found (a fill learns only the kinds), a
-        // later undo or redo reads the objects again.
+        // Without the definitions found, a later undo or redo reads the
+        // objects again.
         void Take(const CSelectObject& s, const bool* usedKinds, const bool* same,
                   const CDefArray& found = CDefArray());
         bool IsValidFor(const CSelectObject& s) const { return key.IsValidFor(s); }
     };
     SelectionKinds kinds;
+    // Its copy kept by an undo group (UndoSelectionFacts).
+    friend struct ::UndoSelectionFacts;
     // Changed by every change of the tree, of the selection or of the
     // edited level.
     unsigned long long editStamp = 0;
@@ -590,6 +601,7 @@ private:
     unsigned long long comparedStores = 0;
     unsigned long long kindLooks = 0;
     unsigned long long definitionReads = 0;
+    unsigned long long selectionWalks = 0;
 
     CDocumentRef document;
     CViewRef viewSettings;

@@ -99,8 +99,12 @@ CTreeNodeRef CTreeNode::GetParentNext() const
 
 int CTreeNode::GetDepth() const
 {
+    // Up by the objects the handles hold, without a handle of its own: a
+    // walk over a big selection asks every object's depth.
     int depth = 0;
-    for (CTreeNodeRef p = parent; p.IsValid() && depth < kMaxDepth; p = p->parent)
+    for (const CTreeNode* at = static_cast<const CTreeNode*>(parent.Resolve());
+         at != nullptr && depth < kMaxDepth;
+         at = static_cast<const CTreeNode*>(at->parent.Resolve()))
         ++depth;
     return depth;
 }

@@ -15,7 +15,7 @@ void CUndoAction::Delete()
     ZuObject::Delete();
 }
 
-void CUndoAction::RecordInsert(CTreeNodeRef node, CTreeNodeRef at, int how)
+void CUndoAction::RecordInsert(const CTreeNodeRef& node, const CTreeNodeRef& at, int how)
 {
     if (node.IsValid() && at.IsValid()) {
         switch (how) {
@@ -41,7 +41,7 @@ void CUndoAction::RecordInsert(CTreeNodeRef node, CTreeNodeRef at, int how)
     object = node;
 }
 
-void CUndoAction::RecordReplace(CTreeNodeRef newNode, CTreeNodeRef oldNode)
+void CUndoAction::RecordReplace(const CTreeNodeRef& newNode, const CTreeNodeRef& oldNode)
 {
     // The new node takes the old one's place in one step; an old node out
     // of any tree gets the new one linked before it, as ever.
@@ -55,7 +55,7 @@ void CUndoAction::RecordReplace(CTreeNodeRef newNode, CTreeNodeRef oldNode)
     object = oldNode;
 }
 
-void CUndoAction::RecordRemove(CTreeNodeRef node)
+void CUndoAction::RecordRemove(const CTreeNodeRef& node)
 {
     if (node.IsValid()) {
         const CTreeNodeRef before = node->RetPrev();
@@ -130,13 +130,13 @@ CTreeNodeRef CUndoAction::GetParentNode() const
     }
 }
 
-bool CUndoAction::CanMerge(CUndoActionRef older) const
+bool CUndoAction::CanMerge(const CUndoActionRef& older) const
 {
     return older.IsValid() && oper == REPLACED && older->oper == REPLACED && object.IsValid() &&
            older->attach.IsValid() && object.Resolve() == older->attach.Resolve();
 }
 
-void CUndoAction::Merge(CUndoActionRef older)
+void CUndoAction::Merge(const CUndoActionRef& older)
 {
     if (older.IsValid())
         object = older->object;

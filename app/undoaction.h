@@ -33,13 +33,15 @@ public:
     // Empties both handles.
     void Delete() override;
 
+    // The nodes the records take are never this action's own handles (an
+    // inverse reads them into its own first, as Invert does).
     // Links node relative to attach by mode (any other mode links nothing
     // but is still recorded as an insertion).
-    void RecordInsert(CTreeNodeRef node, CTreeNodeRef attach, int mode);
+    void RecordInsert(const CTreeNodeRef& node, const CTreeNodeRef& attach, int mode);
     // Links the new node before the old one, then takes the old one out.
-    void RecordReplace(CTreeNodeRef newNode, CTreeNodeRef oldNode);
+    void RecordReplace(const CTreeNodeRef& newNode, const CTreeNodeRef& oldNode);
     // Takes the node out, remembering where it stood.
-    void RecordRemove(CTreeNodeRef node);
+    void RecordRemove(const CTreeNodeRef& node);
     // A new action in result that records (and so makes) the opposite
     // change; an empty action (oper 0) changes nothing.
     void MakeInverse(CUndoActionRef& result);
@@ -49,8 +51,8 @@ public:
 
     int GetOper() const { return oper; }
     int GetMode() const { return mode; }
-    CTreeNodeRef GetObjectNode() const { return object; }
-    CTreeNodeRef GetAttachNode() const { return attach; }
+    const CTreeNodeRef& GetObjectNode() const { return object; }
+    const CTreeNodeRef& GetAttachNode() const { return attach; }
     // The node whose children the change touched, read before the inverse
     // is made: the inserted node's parent, the new node's parent, the
     // parent that a removed node left (the attach node itself when it was
@@ -59,9 +61,9 @@ public:
 
     // Whether this replacement follows the older one on the same node (its
     // old node is the node the older one put in).
-    bool CanMerge(CUndoActionRef older) const;
+    bool CanMerge(const CUndoActionRef& older) const;
     // One replacement for both: the old node becomes the older one's.
-    void Merge(CUndoActionRef older);
+    void Merge(const CUndoActionRef& older);
 
     // Trace: the record, then the attach and object nodes when set.
     void Dump() const;

@@ -1,5 +1,8 @@
 #include "app/undogroup.h"
 
+#include <utility>
+#include <vector>
+
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/rtclass.h"
@@ -7,6 +10,8 @@
 #include "si/storageformat.h"
 
 ZU_IMPLEMENT_CLASS(CUndoGroup, "app/undogroup", ZU_CLASS_PLAIN)
+
+unsigned long long CUndoGroup::nodesWalked = 0;
 
 CUndoGroup::CUndoGroup() : savedState()
 {
@@ -52,6 +57,7 @@ bool CUndoGroup::WalksBackward() const
     int n = 0;
     for (CListNodeRef node = actions->GetFirst(); node.IsValid() && n < actions->GetCount();
          node = node->GetNext(), ++n) {
+        ++nodesWalked;
         const ZuObjectRef& o = node->GetObject();
         if (o.IsValid() && o->IsKindOf(CUndoActionRef::RetRuntime()) &&
             CUndoActionRef(o)->GetOper() == CUndoAction::REMOVED)
@@ -86,6 +92,8 @@ void CUndoGroup::TakeActionsOf(const CUndoGroupRef& other)
 void CUndoGroup::GetNext(CListNodeRef& out)
 {
     out = actions.IsValid() ? actions->GetNext() : CListNodeRef();
+    if (out.IsValid())
+        ++nodesWalked;
 }
 
 CUndoActionRef CUndoGroup::NextAction()
@@ -115,11 +123,42 @@ bool CUndoGroup::CanMerge(CUndoGroupRef older)
     }
 }
 
+bool CUndoGroup::MergeIfCan(const CUndoGroupRef& older)
+{
+    if (older.IsInvalid() || older.Resolve() == this || oper != older->oper ||
+        GetCount() != older->GetCount() || actions.IsInvalid() || older->actions.IsInvalid())
+        return false;
+    // A removal never merges: groups that can merge hold replacements
+    // only, and walk first to last.
+    std::vector<std::pair<CUndoActionRef, CUndoActionRef>> pairs;
+    pairs.reserve(size_t(GetCount()));
+    actions->StartIteration(1);
+    older->actions->StartIteration(1);
+    for (;;) {
+        CUndoActionRef mine = NextAction();
+        CUndoActionRef theirs = older->NextAction();
+        if (mine.IsInvalid() || theirs.IsInvalid()) {
+            if (mine.IsValid() || theirs.IsValid())
+                return false;
+            break;
+        }
+        if (!mine->CanMerge(theirs))
+            return false;
+        pairs.emplace_back(std::move(mine), std::move(theirs));
+    }
+    keepsDefinitions = keepsDefinitions && older->keepsDefinitions;
+    facts = older->facts;
+    for (const auto& p : pairs)
+        p.first->Merge(p.second);
+    return true;
+}
+
 void CUndoGroup::Merge(CUndoGroupRef older)
 {
     if (older.IsInvalid() || older.Resolve() == this)
         return;
     keepsDefinitions = keepsDefinitions && older->keepsDefinitions;
+    facts = older->facts;
     StartIteration();
     older->StartIteration();
     for (;;) {

@@ -18,11 +18,17 @@
 #define LUMBRA_APP_UNDOGROUP_H
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "app/list.h"
 #include "app/misc.h"
 #include "app/undoaction.h"
 #include "si/string.h"
+
+// What the selection tool knew of the objects a step's replay brings back;
+// its own type, opaque here.
+struct UndoSelectionFacts;
 
 // The state of the selection that a step saves and undo and redo give back:
 // a block of 24 32-bit words, copied whole.
@@ -124,6 +130,15 @@ public:
     // it takes out. Not stored: a group read back is not known to.
     bool KeepsDefinitions() const { return keepsDefinitions; }
     void SetKeepsDefinitions(bool on) { keepsDefinitions = on; }
+    // What was known of the selection that a replay of this step brings
+    // back (a change of definitions taken back restores objects whose
+    // kinds were known before it); empty when nothing was. Kept for the
+    // selection tool, which alone decides when it still holds. Not stored.
+    const std::shared_ptr<const UndoSelectionFacts>& RetSelectionFacts() const { return facts; }
+    void SetSelectionFacts(std::shared_ptr<const UndoSelectionFacts> known)
+    {
+        facts = std::move(known);
+    }
     // The next list node of the walk; empty at the end.
     void GetNext(CListNodeRef& out);
     // The next action of the walk, list nodes that carry no action passed
@@ -133,8 +148,15 @@ public:
     // Same oper, same count, and each action, pairwise in walk order, can
     // merge with the older one's.
     bool CanMerge(CUndoGroupRef older);
+    // CanMerge, then Merge when it can, in one walk of both lists: only
+    // replacements merge, and a group of replacements walks first to last.
+    bool MergeIfCan(const CUndoGroupRef& older);
+    // How many list nodes the walks over any group's actions have stepped
+    // on, since the program started.
+    static unsigned long long RetNodesWalked() { return nodesWalked; }
     // Each action merged with the older one's, pairwise in walk order; the
-    // merged step keeps the definitions when both did.
+    // merged step keeps the definitions when both did, and what was known
+    // before the older one.
     void Merge(CUndoGroupRef older);
 
     // Trace: the group's line, then (withActions) its actions in walk
@@ -153,6 +175,8 @@ private:
     CTreeNodeRef enteredGroup;
     int enteredDepth = 0;
     bool keepsDefinitions = false;
+    std::shared_ptr<const UndoSelectionFacts> facts;
+    static unsigned long long nodesWalked;
 };
 ZU_CLASS_END(CUndoGroup)
 

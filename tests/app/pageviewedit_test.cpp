@@ -2,6 +2,7 @@
 // name as the menus send them, and the status line they keep up to date.
 #include <gtest/gtest.h>
 
+#include "app/colordef.h"
 #include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/pageview.h"
@@ -278,6 +279,30 @@ TEST_F(PageViewEditTest, DefinitionChangesAreTracedAndApplied)
     EXPECT_TRUE(view->DefModify(many.data(), int(many.size())));
     EXPECT_EQ(capture.DebugText().size(),
               std::string("CPageView::DefModify nb=400 attributs=\n").size() + 400 * 3);
+}
+
+// A definition reported again (a palette's release reports what it
+// shows) changes nothing the user sees: the objects are not copied, no
+// step is recorded and no render of the page is queued.
+TEST_F(PageViewEditTest, ADefinitionReportedAgainQueuesNoRender)
+{
+    CTreeNodeRef a = Rect(0, 0, 5, 5), b = Rect(10, 20, 15, 25);
+    SelectAll({a, b});
+    CColorDefRef colour = Make<CColorDefRef>();
+    colour->SetRGB(0.2, 0.4, 0.8);
+    ASSERT_TRUE(app->SetCurrentDefinition(25, CDefRef(ZuObjectRef(colour))));
+    const int kinds[1] = {25};
+    for (const bool again : {false, true}) {
+        view->SetRenderNeeded(false);
+        const CTreeNodeRef first = Layer()->RetFirstChild();
+        EXPECT_TRUE(view->DefModify(kinds, 1));
+        EXPECT_EQ(view->IsRenderNeeded(), !again) << again;
+        EXPECT_EQ(Layer()->RetFirstChild() == first, again) << again;
+    }
+    ASSERT_TRUE(sel->CanUndo());
+    ASSERT_TRUE(view->Undo());
+    EXPECT_EQ(Layer()->RetFirstChild(), a);
+    EXPECT_FALSE(sel->CanUndo());
 }
 
 TEST_F(PageViewEditTest, AlignmentRequestsGoToAlignDistributeOrSnap)

@@ -150,7 +150,11 @@ TEST_F(CSelectObjectTest, TwoDefinitionStepsOnTheSameObjectsFoldIntoOne)
         sel->EndBox(P(6, 6));
         std::vector<CTreeNodeRef> second =
             ReplaceEach(c.second, c.sameCount ? first : std::vector<CTreeNodeRef>{first[0]});
+        const unsigned long long walked = CUndoGroup::RetNodesWalked();
         EXPECT_EQ(c.folds, sel->MergeLastUndoGroups()) << c.what;
+        // Folded in one walk over both steps' two actions; told apart
+        // before any walk.
+        EXPECT_EQ(CUndoGroup::RetNodesWalked() - walked, c.folds ? 4u : 0u) << c.what;
         EXPECT_EQ(c.folds ? 1 : 2, UndoCount()) << c.what;
         if (c.folds) {
             CUndoGroupRef g(sel->RetUndoList()->GetLast()->GetObject());

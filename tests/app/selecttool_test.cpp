@@ -604,10 +604,12 @@ TEST_F(CSelectToolTest, AFillReportedAgainIsKnownHeldWithoutStoringAnyObjectsDef
     }
 }
 
-// Three rectangles of one fill and two fill colours moved, turned or
-// scaled, then undone and redone: after each replay the palettes are told
-// what a full look at the selection tells them. A move or a turn replayed
-// on exactly the objects it changed reads none of their definitions again;
+// Three rectangles of one fill and two fill colours moved, turned,
+// scaled or given a new fill colour, then undone and redone: after each
+// replay the palettes are told what a full look at the selection tells
+// them. A move, a turn or a fill replayed on exactly the objects it
+// changed reads none of their definitions again, nor does a move after a
+// fill, and on a layer without groups none walks the layer to count them;
 // a scale, or a move whose selection changed before the undo, reads those
 // selected after it.
 TEST_F(CSelectToolTest, AReplayedMoveTellsThePalettesWhatAFullLookTellsWithoutReadingAgain)
@@ -649,22 +651,39 @@ TEST_F(CSelectToolTest, AReplayedMoveTellsThePalettesWhatAFullLookTellsWithoutRe
     };
     struct Case {
         const char* what;
+        bool fill, drag; // a new fill colour first; then a drag
         int mode, handle;
         DPoint press, to;
         bool narrowed; // the first copy alone selected before the undo
         int undoReads, redoReads;
+        bool nested; // an object inside another one elsewhere on the layer
+        int walks;   // over the layer, by each replay
     } const cases[] = {
-        {"move", 90, -1, P(20, 20), P(35, 28), false, 0, 0},
-        {"turn", 91, 1, P(150, 50), P(130, 80), false, 0, 0},
-        {"scale", 90, 0, P(0, 0), P(-50, -25), false, 3, 3},
-        {"move, one copy left selected", 90, -1, P(20, 20), P(35, 28), true, 3, 1},
+        {"move", false, true, 90, -1, P(20, 20), P(35, 28), false, 0, 0, false, 0},
+        {"turn", false, true, 91, 1, P(150, 50), P(130, 80), false, 0, 0, false, 0},
+        {"scale", false, true, 90, 0, P(0, 0), P(-50, -25), false, 3, 3, false, 1},
+        {"move, one copy left selected", false, true, 90, -1, P(20, 20), P(35, 28), true, 3, 1,
+         false, 1},
+        {"fill", true, false, 90, -1, P(0, 0), P(0, 0), false, 0, 0, false, 0},
+        {"fill, then move", true, true, 90, -1, P(20, 20), P(35, 28), false, 0, 0, false, 0},
+        {"move, a layer not flat", false, true, 90, -1, P(20, 20), P(35, 28), false, 0, 0, true, 1},
     };
+    const int fillColour[1] = {25};
+    double blue = 0.3;
     for (const Case& k : cases) {
+        if (k.nested)
+            Rect(Rect(layer, 300, 300, 340, 340), 310, 310, 320, 320);
         sel->SetBoxHandleMode(k.mode);
         shown();
-        ASSERT_TRUE(sel->SelectPress(k.press, 0, k.handle)) << k.what;
-        ASSERT_TRUE(sel->SelectDrag(k.to, 0, k.handle)) << k.what;
-        ASSERT_TRUE(sel->SelectRelease(k.to, 0, k.handle)) << k.what;
+        if (k.fill) {
+            shell.current[25] = CDefRef(ZuObjectRef(Colour(0.1, 0.7, blue += 0.1)));
+            ASSERT_TRUE(sel->ApplyDefinitions(fillColour, 1)) << k.what;
+        }
+        if (k.drag) {
+            ASSERT_TRUE(sel->SelectPress(k.press, 0, k.handle)) << k.what;
+            ASSERT_TRUE(sel->SelectDrag(k.to, 0, k.handle)) << k.what;
+            ASSERT_TRUE(sel->SelectRelease(k.to, 0, k.handle)) << k.what;
+        }
         if (k.narrowed) {
             sel->SelectOnly(layer->RetFirstChild());
             shown();
@@ -672,11 +691,16 @@ TEST_F(CSelectToolTest, AReplayedMoveTellsThePalettesWhatAFullLookTellsWithoutRe
         for (const bool undo : {true, false}) {
             const std::string what = std::string(k.what) + (undo ? ", undo" : ", redo");
             const unsigned long long before = sel->RetDefinitionReadCount();
+            const unsigned long long walks = sel->RetSelectionWalkCount();
+            // Only what each look makes current is compared.
+            shell.current.clear();
             ASSERT_TRUE(undo ? sel->Undo() : sel->Redo()) << what;
             const Shown got = shown();
             EXPECT_EQ(sel->RetDefinitionReadCount() - before,
                       (unsigned long long)(undo ? k.undoReads : k.redoReads))
                 << what;
+            EXPECT_EQ(sel->RetSelectionWalkCount() - walks, (unsigned long long)k.walks) << what;
+            shell.current.clear();
             sel->RebuildSelection();
             expectSame(got, shown(), what);
         }
