@@ -433,7 +433,7 @@ const std::string& PostScriptOf(Drawing& d)
 // a program of its own.
 void BM_GsSamePage(benchmark::State& state)
 {
-    Drawing& d = DrawingOf(int(state.range(0)));
+    Drawing& d = OpenedDrawingOf(int(state.range(0)));
     const std::string ps = FileOf(int(state.range(0)), "_page.ps");
     {
         std::ofstream out(ps, std::ios::binary);
@@ -459,7 +459,7 @@ void BM_GsSamePage(benchmark::State& state)
 // decimals they were written with, everything else as a string.
 void BM_FormattedWriteOfThePage(benchmark::State& state)
 {
-    Drawing& d = DrawingOf(int(state.range(0)));
+    Drawing& d = OpenedDrawingOf(int(state.range(0)));
     const std::string& text = PostScriptOf(d);
     struct Token {
         double value;
