@@ -188,7 +188,7 @@ bool CSelectObject::EndSelection()
         // nothing the user made.
         if (mode == 2 && o->HasText() && o->IsTextEmpty()) {
             if (IsNewestInsertOf(node))
-                CancelLastUndoGroup();
+                TakeBackNewLine(node);
             node->Unlink();
             node->Delete();
         } else if (mode != 0) {
@@ -1708,7 +1708,38 @@ void CSelectObject::EndCreating()
 void CSelectObject::DropCreated()
 {
     newObject = CGraObjectRef();
+    newLine = NewLine();
     EndCreating();
+}
+
+bool CSelectObject::DropEmptyNewLine()
+{
+    if (!editingObject || selectedCount != 1)
+        return false;
+    CTreeNodeRef node;
+    GetFirstSelectedNode(node);
+    const CGraObjectRef o = DrawingObject(node);
+    if (o.IsInvalid() || o->GetEditMode() != 2 || !o->HasText() || !o->IsTextEmpty() ||
+        !IsNewestInsertOf(node))
+        return false;
+    return EndSelection();
+}
+
+void CSelectObject::TakeBackNewLine(const CTreeNodeRef& node)
+{
+    CancelLastUndoGroup();
+    const NewLine before = newLine;
+    newLine = NewLine();
+    if (before.node.IsInvalid() || before.node != node)
+        return;
+    if (before.redo.IsValid() && redoList->GetCount() == 0) {
+        redoList = before.redo;
+        UpdateUndoRedoCommands();
+    }
+    // Only when nothing marked the document after the line was made: a
+    // setting changed meanwhile stays counted.
+    if (!before.modified && document.IsValid() && document->RetMarks() == before.marks)
+        document->SetModified(false);
 }
 
 bool CSelectObject::CreateFinish(bool select)
@@ -1728,11 +1759,23 @@ bool CSelectObject::CreateFinish(bool select)
         o->UpdateBoundingBox(editPort);
     CTreeNodeRef node = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
     node->SetObject(o);
+    // A line of text is made empty and may be dropped so: what its step
+    // replaces is kept until the next object is made.
+    NewLine line;
+    if (o->HasText()) {
+        line.node = node;
+        if (redoList->GetCount() != 0)
+            line.redo = redoList;
+        line.modified = document.IsValid() && document->IsModified();
+    }
     InsertNewObject(node, parent);
     if (select)
         AddToSelection(node);
-    if (document.IsValid())
+    if (document.IsValid()) {
         document->SetModified(true);
+        line.marks = document->RetMarks();
+    }
+    newLine = line;
     return true;
 }
 
@@ -1831,7 +1874,7 @@ void CSelectObject::SetCurrentDef(int kind, const ZuObjectRef& def)
     const std::int64_t start = ZuTime::NowLocalAbsTime();
     RetEditShell().SetCurrentDefinition(kind, CDefRef(def));
     if (document.IsValid())
-        document->SetModified(true);
+        document->MarkWithoutChange();
     Zuvi_Trace("CSelectObject::SetCurrentDef att=%d t=%d\n", kind,
                int(ZuTime::NowLocalAbsTime() - start));
 }
