@@ -106,15 +106,14 @@ public:
     void SetModified(bool m)
     {
         modified = m;
-        if (m)
-            ++marks;
+        ++marks;
     }
     // Marked for what changes nothing the file keeps (the definitions of
     // a picked object made current): not counted below.
     void MarkWithoutChange() { modified = true; }
-    // How many times a change marked the document modified: a change that
-    // is taken back may clear the flag again only when no other change
-    // marked it since.
+    // How many times a change marked the document or a save cleared the
+    // flag: a change that is taken back may clear the flag again only when
+    // the count has not moved since.
     unsigned RetMarks() const { return marks; }
     double GetAreaWidth() const { return area_width; }
     double GetAreaHeight() const { return area_height; }

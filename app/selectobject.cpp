@@ -1736,10 +1736,17 @@ void CSelectObject::TakeBackNewLine(const CTreeNodeRef& node)
         redoList = before.redo;
         UpdateUndoRedoCommands();
     }
-    // Only when nothing marked the document after the line was made: a
-    // setting changed meanwhile stays counted.
-    if (!before.modified && document.IsValid() && document->RetMarks() == before.marks)
-        document->SetModified(false);
+    if (document.IsInvalid())
+        return;
+    // The flag goes back only when nothing marked the document after the
+    // line was made: a setting changed meanwhile stays counted. Saved
+    // since, the file holds the line, and its going is a change.
+    if (document->RetMarks() == before.marks) {
+        if (!before.modified)
+            document->SetModified(false);
+    } else if (!document->IsModified()) {
+        document->SetModified(true);
+    }
 }
 
 bool CSelectObject::CreateFinish(bool select)

@@ -1024,6 +1024,17 @@ TEST_F(ToolsTest, AnEmptyNewLineGoesWithoutTakingOtherChangesAlong)
     EXPECT_EQ(Children(), 1);
     EXPECT_TRUE(doc->IsModified());
 
+    // Saved with a character typed, then emptied: the file holds the line,
+    // and its going is a change.
+    UseTool(1, 7);
+    Click(240, 200);
+    Tap('A', 0x1E);
+    doc->SetModified(false);
+    Tap(VK_BACK, 0x0E);
+    view->ClickTool(6, ZuEventRef());
+    EXPECT_EQ(Children(), 1);
+    EXPECT_TRUE(doc->IsModified());
+
     UseTool(1, 7);
     Click(240, 200);
     ASSERT_EQ(Children(), 2);
