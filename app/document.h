@@ -103,7 +103,18 @@ public:
 
     // ---- Fields
     bool IsModified() const { return modified; }
-    void SetModified(bool m) { modified = m; }
+    void SetModified(bool m)
+    {
+        modified = m;
+        ++marks;
+    }
+    // Marked for what changes nothing the file keeps (the definitions of
+    // a picked object made current): not counted below.
+    void MarkWithoutChange() { modified = true; }
+    // How many times a change marked the document or a save cleared the
+    // flag: a change that is taken back may clear the flag again only when
+    // the count has not moved since.
+    unsigned RetMarks() const { return marks; }
     double GetAreaWidth() const { return area_width; }
     double GetAreaHeight() const { return area_height; }
     void SetAreaSize(double w, double h)
@@ -152,6 +163,7 @@ private:
     static void RestoreGuides(const ZuStorageRef& s, GuideList& list);
 
     bool modified = false;
+    unsigned marks = 0;
     ZuStringRef sample_file_name;
     double area_width = 0.0;
     double area_height = 0.0;

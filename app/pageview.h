@@ -337,6 +337,10 @@ public:
     // The document's file name: empty for a document never saved.
     const ZuStringRef& RetFileName() const { return fileName; }
     bool IsConverted() const { return converted; }
+    // A line of text made just now and still empty, in its editing, goes
+    // with its step (it is no change of the drawing) and the page is shown
+    // without it; false when there is none.
+    bool DropEmptyNewLine();
     // View commands.
     bool Undo();
     bool Redo();

@@ -58,8 +58,21 @@ bool IsOfClass(const ZuObjectRef& source, const char* className)
 
 } // namespace
 
+bool CPageView::DropEmptyNewLine()
+{
+    if (selection.IsInvalid() || !selection->DropEmptyNewLine())
+        return false;
+    RefreshTool();
+    UpdateStatus();
+    Redraw(true);
+    return true;
+}
+
+// An empty line of text just made is no step of the user's: the undo is of
+// the step before it.
 bool CPageView::Undo()
 {
+    DropEmptyNewLine();
     if (selection.IsInvalid() || !selection->Undo())
         return true;
     RefreshTool();

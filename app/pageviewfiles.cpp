@@ -264,8 +264,11 @@ void AskForName(const CPageViewRef& view, bool save, const ZuStringRef& name)
 
 } // namespace
 
+// A line of text just made and left empty goes before the question: it is
+// no change the user would save.
 bool CPageView::FileQuit()
 {
+    DropEmptyNewLine();
     pendingFileAction = FILE_QUIT;
     if (document.IsValid() && document->IsModified()) {
         AskToSave(CPageViewRef(this), fileName);
@@ -276,6 +279,7 @@ bool CPageView::FileQuit()
 
 bool CPageView::FileNew()
 {
+    DropEmptyNewLine();
     pendingFileAction = FILE_NEW;
     if (document.IsValid() && document->IsModified()) {
         AskToSave(CPageViewRef(this), fileName);
@@ -286,6 +290,7 @@ bool CPageView::FileNew()
 
 bool CPageView::FileOpen()
 {
+    DropEmptyNewLine();
     pendingFileAction = FILE_OPEN;
     if (document.IsValid() && document->IsModified())
         AskToSave(CPageViewRef(this), fileName);

@@ -210,7 +210,7 @@ bool CSelectObject::EndSelection(std::vector<CTreeNodeRef>* staying)
         // nothing the user made.
         if (mode == 2 && o->HasText() && o->IsTextEmpty()) {
             if (IsNewestInsertOf(node))
-                CancelLastUndoGroup();
+                TakeBackNewLine(node);
             node->Unlink();
             node->Delete();
         } else if (mode != 0) {
@@ -1785,7 +1785,45 @@ void CSelectObject::EndCreating()
 void CSelectObject::DropCreated()
 {
     newObject = CGraObjectRef();
+    newLine = NewLine();
     EndCreating();
+}
+
+bool CSelectObject::DropEmptyNewLine()
+{
+    if (!editingObject || selectedCount != 1)
+        return false;
+    CTreeNodeRef node;
+    GetFirstSelectedNode(node);
+    const CGraObjectRef o = DrawingObject(node);
+    if (o.IsInvalid() || o->GetEditMode() != 2 || !o->HasText() || !o->IsTextEmpty() ||
+        !IsNewestInsertOf(node))
+        return false;
+    return EndSelection();
+}
+
+void CSelectObject::TakeBackNewLine(const CTreeNodeRef& node)
+{
+    CancelLastUndoGroup();
+    const NewLine before = newLine;
+    newLine = NewLine();
+    if (before.node.IsInvalid() || before.node != node)
+        return;
+    if (before.redo.IsValid() && redoList->GetCount() == 0) {
+        redoList = before.redo;
+        UpdateUndoRedoCommands();
+    }
+    if (document.IsInvalid())
+        return;
+    // The flag goes back only when nothing marked the document after the
+    // line was made: a setting changed meanwhile stays counted. Saved
+    // since, the file holds the line, and its going is a change.
+    if (document->RetMarks() == before.marks) {
+        if (!before.modified)
+            document->SetModified(false);
+    } else if (!document->IsModified()) {
+        document->SetModified(true);
+    }
 }
 
 bool CSelectObject::CreateFinish(bool select)
@@ -1805,11 +1843,23 @@ bool CSelectObject::CreateFinish(bool select)
         o->UpdateBoundingBox(editPort);
     CTreeNodeRef node = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
     node->SetObject(o);
+    // A line of text is made empty and may be dropped so: what its step
+    // replaces is kept until the next object is made.
+    NewLine line;
+    if (o->HasText()) {
+        line.node = node;
+        if (redoList->GetCount() != 0)
+            line.redo = redoList;
+        line.modified = document.IsValid() && document->IsModified();
+    }
     InsertNewObject(node, parent);
     if (select)
         AddToSelection(node);
-    if (document.IsValid())
+    if (document.IsValid()) {
         document->SetModified(true);
+        line.marks = document->RetMarks();
+    }
+    newLine = line;
     return true;
 }
 
@@ -1908,7 +1958,7 @@ void CSelectObject::SetCurrentDef(int kind, const ZuObjectRef& def)
     const std::int64_t start = ZuTime::NowLocalAbsTime();
     RetEditShell().SetCurrentDefinition(kind, CDefRef(def));
     if (document.IsValid())
-        document->SetModified(true);
+        document->MarkWithoutChange();
     Zuvi_Trace("CSelectObject::SetCurrentDef att=%d t=%d\n", kind,
                int(ZuTime::NowLocalAbsTime() - start));
 }

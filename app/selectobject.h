@@ -265,8 +265,14 @@ public:
     // one with too few points is dropped. True when it entered the tree.
     bool CreateFinish(bool select);
     void EndCreating();
-    // The object being drawn is dropped unfinished (its document goes).
+    // The object being drawn is dropped unfinished (its document goes),
+    // and the line of text made last is forgotten.
     void DropCreated();
+    // Ends the selection when it is a line of text made just now, in its
+    // own editing and still empty: the line goes with its step, and the
+    // steps to redo and the document's modified flag are as they were
+    // before it was made. False, nothing done, otherwise.
+    bool DropEmptyNewLine();
     bool IsCreating() const { return drawing; }
     bool IsCreatingText() const;
     CGraObjectRef GetCreatedObject() const { return newObject; }
@@ -613,6 +619,18 @@ private:
     bool boxShown = false;
     bool drawing = false;
     CGraObjectRef newObject;
+    // The line of text made last, which may yet be dropped empty: the
+    // steps to redo and the document's flag before it, and the document's
+    // count of marks just after it.
+    struct NewLine {
+        CTreeNodeRef node;
+        CListRef redo;
+        bool modified = false;
+        unsigned marks = 0;
+    } newLine;
+    // The newest step, the insertion of node, taken back; for the line of
+    // text made last, what it replaced is put back.
+    void TakeBackNewLine(const CTreeNodeRef& node);
     CTreeNodeRef singleSelectedNode;
     // The handle dragged by a handle edit; -1 outside one.
     int singleSelectedPart = -1;

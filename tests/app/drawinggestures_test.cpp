@@ -7,6 +7,7 @@
 #include "app/grapolyc.h"
 #include "app/grapolyl.h"
 #include "app/pageview.h"
+#include "app/questiondlg.h"
 #include "app/toolpalette.h"
 #include "app/tree.h"
 #include "app/treenode.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,5 +156,67 @@ TEST_F(DrawingGesturesTest, PlainClicksDrawAFreePolygonOrABezierCurveOfThosePoin
             EXPECT_EQ(Describe(got), Describe(want));
             EXPECT_FALSE(view->RetSelectObject()->IsCreating());
         }
+    }
+}
+
+// "Fichier" > "Nouveau" asks to save only when the drawing changed: a click
+// of a drawing tool that makes nothing, or a line of text started and left
+// empty, is no change.
+TEST_F(DrawingGesturesTest, NouveauAsksOnlyWhenAGestureMadeAnObject)
+{
+    const auto question = [&] {
+        const CQuestionDlgRef q = app->RetQuestionFileSave();
+        return q.IsValid() && q->RetWindow().IsValid() && q->RetWindow()->IsVisible();
+    };
+    struct Case {
+        const char* what;
+        int page, tool;
+        std::function<void()> act;
+        bool asks;
+    } const cases[] = {
+        {"rectangle, a click", 0, 11,
+         [&] {
+             ClickPage(DPoint{0, 0});
+         },
+         false},
+        {"line of text, a click", 1, 7,
+         [&] {
+             ClickPage(DPoint{0, 0});
+         },
+         false},
+        {"rectangle drawn", 0, 11,
+         [&] {
+             const DPoint a = WindowPoint(DPoint{-20, -20}), b = WindowPoint(DPoint{20, 20});
+             double ox = 0, oy = 0;
+             Main()->RetWindow()->GetWindowOrigin(ox, oy);
+             for (const auto& [p, buttons] : {std::pair{a, 0u},
+                                              {a, unsigned(MK_LBUTTON)},
+                                              {b, unsigned(MK_LBUTTON)},
+                                              {b, 0u}}) {
+                 W32_HeadlessMouse(int(ox + p.x), int(oy + p.y), buttons);
+                 Pump();
+             }
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->NewDocument();
+        Pump();
+        ASSERT_TRUE(ClickPalette(c.page));
+        ASSERT_TRUE(ClickPalette(c.tool));
+        c.act();
+        EXPECT_EQ(Objects().size(), c.page == 1 ? 1u : c.asks ? 1u : 0u);
+        ChooseMenuRow(0, 0);
+        EXPECT_EQ(question(), c.asks);
+        if (question()) {
+            app->RetQuestionFileSave()->OnClickButton2();
+            Pump();
+            app->FireAsyncEvents();
+            Pump();
+        }
+        EXPECT_FALSE(question());
+        EXPECT_TRUE(Objects().empty());
+        EXPECT_FALSE(view->RetDocument()->IsModified());
     }
 }

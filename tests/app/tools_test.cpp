@@ -893,6 +893,160 @@ TEST_F(ToolsTest, ALineOfTextLeftEmptyLeavesNoStepToUndo)
     }
 }
 
+// A gesture of a drawing tool that makes no object leaves the document
+// unchanged: not marked, nothing to undo, and what could be redone before
+// still can be. One that makes an object marks it, and undo takes it back.
+TEST_F(ToolsTest, ACreationThatMakesNothingLeavesTheFlagAndTheStepsAsTheyWere)
+{
+    const auto click = [&] { Click(150, 120); };
+    const auto escape = [&] { Tap(VK_ESCAPE, 0x01); };
+    struct Case {
+        const char* what;
+        int page, tool;
+        std::function<void()> act;
+        bool makes;
+    } const cases[] = {
+        {"rectangle, a click", 0, 11, click, false},
+        {"line, a click", 0, 10, click, false},
+        {"regular polygon, a click", 0, 14, click, false},
+        {"arrow, a click", 0, 15, click, false},
+        {"arc, a click", 0, 18, click, false},
+        {"rectangle, released where it was pressed", 0, 11,
+         [&] {
+             At(150, 120, 0);
+             At(150, 120, MK_LBUTTON);
+             At(200, 170, MK_LBUTTON);
+             At(150, 120, MK_LBUTTON);
+             At(150, 120, 0);
+         },
+         false},
+        {"rectangle, \xc9"
+         "chap during the drag",
+         0, 11,
+         [&] {
+             At(150, 120, 0);
+             At(150, 120, MK_LBUTTON);
+             At(200, 170, MK_LBUTTON);
+             escape();
+             At(150, 120, MK_LBUTTON);
+             At(150, 120, 0);
+         },
+         false},
+        {"free polygon, a click, then Supprimer", 0, 13,
+         [&] {
+             click();
+             view->ClickTool(71, ZuEventRef());
+         },
+         false},
+        {"Bezier curve, a click, \xc9"
+         "chap, then Terminer",
+         0, 12,
+         [&] {
+             click();
+             escape();
+             view->RunCommand("EndSelected");
+         },
+         false},
+        {"line of text, a click, then the selection tool", 1, 7,
+         [&] {
+             click();
+             view->ClickTool(6, ZuEventRef());
+         },
+         false},
+        {"line of text, a click, \xc9"
+         "chap, then Terminer",
+         1, 7,
+         [&] {
+             click();
+             escape();
+             view->RunCommand("EndSelected");
+         },
+         false},
+        {"line of text, a click, then a drawing tool", 1, 7,
+         [&] {
+             click();
+             view->ClickTool(0, ZuEventRef());
+         },
+         false},
+        {"rectangle drawn", 0, 11, [&] { DragFromTo(150, 120, 200, 170); }, true},
+        {"line of text typed", 1, 7,
+         [&] {
+             click();
+             Tap('A', 0x1E);
+             view->ClickTool(6, ZuEventRef());
+         },
+         true},
+    };
+    win->SetMainResponder(view, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A step undone, then the document saved: "Annuler" has nothing,
+        // "Retablir" has the step.
+        selection->EndSelection();
+        UseTool(0, 11);
+        DragFromTo(60, 60, 120, 120);
+        view->RunCommand("Undo");
+        doc->SetModified(false);
+        const int shapes = Children();
+        ASSERT_FALSE(selection->CanUndo());
+        ASSERT_TRUE(selection->CanRedo());
+
+        UseTool(c.page, c.tool);
+        c.act();
+        Pump();
+        EXPECT_FALSE(selection->IsCreating());
+        EXPECT_EQ(Children(), shapes + (c.makes ? 1 : 0));
+        EXPECT_EQ(doc->IsModified(), c.makes);
+        EXPECT_EQ(selection->CanUndo(), c.makes);
+        EXPECT_EQ(selection->CanRedo(), !c.makes);
+        if (c.makes) {
+            ASSERT_TRUE(selection->Undo());
+            EXPECT_EQ(Children(), shapes);
+        }
+    }
+}
+
+// The marks made while an empty line of text is in editing are kept when
+// the line goes; "Annuler" then undoes the step before the line.
+TEST_F(ToolsTest, AnEmptyNewLineGoesWithoutTakingOtherChangesAlong)
+{
+    win->SetMainResponder(view, true);
+    UseTool(0, 11);
+    DragFromTo(60, 60, 120, 120);
+    doc->SetModified(false);
+    UseTool(1, 7);
+    Click(240, 200);
+    ASSERT_EQ(Children(), 2);
+    // What the settings window or a ruler changes marks the document
+    // without a step.
+    doc->SetModified(true);
+    view->ClickTool(6, ZuEventRef());
+    EXPECT_EQ(Children(), 1);
+    EXPECT_TRUE(doc->IsModified());
+
+    // Saved with a character typed, then emptied: the file holds the line,
+    // and its going is a change.
+    UseTool(1, 7);
+    Click(240, 200);
+    Tap('A', 0x1E);
+    doc->SetModified(false);
+    Tap(VK_BACK, 0x0E);
+    view->ClickTool(6, ZuEventRef());
+    EXPECT_EQ(Children(), 1);
+    EXPECT_TRUE(doc->IsModified());
+
+    UseTool(1, 7);
+    Click(240, 200);
+    ASSERT_EQ(Children(), 2);
+    view->RunCommand("Undo");
+    EXPECT_EQ(Children(), 0) << "the undo did not take back the rectangle";
+    EXPECT_FALSE(selection->CanUndo());
+    view->RunCommand("Redo");
+    EXPECT_EQ(Children(), 1);
+    EXPECT_TRUE(selection->CanUndo());
+    EXPECT_FALSE(selection->CanRedo());
+}
+
 TEST_F(ToolsTest, MagnifierFactorsAndTheHandKeepsTheZoom)
 {
     const struct {
