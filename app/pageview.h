@@ -488,6 +488,11 @@ public:
     bool ModifySelection(int flags);
     // The line of text being edited in place; empty when none.
     CTreeNodeRef RetEditedTextNode() const;
+    // The characters of a line of text, copied (empty for other objects):
+    // an edit changed the document only when they differ after it.
+    static ZuStringRef TextCopyOf(const CGraObjectRef& o);
+    void MarkIfTextChanged(const CTreeNodeRef& node, const CGraObjectRef& o,
+                           const ZuStringRef& before);
     // The selection field, then the object field and the selection summary.
     void UpdateStatus();
     // The coordinates field: the point in user coordinates and the main

@@ -4,10 +4,12 @@
 // of the main window, the overlay and the image up to date.
 #include "app/app.h"
 #include "app/defdlg.h"
+#include "app/gralinetext.h"
 #include "app/graobject.h"
 #include "app/pageview.h"
 #include "app/splashwindow.h"
 #include "sd/win32/sd_win32clipboard.h"
+#include "si/classfactory.h"
 #include "si/error.h"
 #include "si/event.h"
 #include "si/rtclass.h"
@@ -147,6 +149,26 @@ CTreeNodeRef CPageView::RetEditedTextNode() const
     return node;
 }
 
+ZuStringRef CPageView::TextCopyOf(const CGraObjectRef& o)
+{
+    ZuStringRef copy = ZuNew<ZuString>();
+    if (o.IsValid() && o->IsKindOf(CGraLineTextRef::RetRuntime())) {
+        const ZuStringRef& text = CGraLineTextRef(o)->RetText();
+        if (text.IsValid())
+            copy->SetString(text);
+    }
+    return copy;
+}
+
+void CPageView::MarkIfTextChanged(const CTreeNodeRef& node, const CGraObjectRef& o,
+                                  const ZuStringRef& before)
+{
+    // Moving the caret or selecting answers true as well: only characters
+    // gone, come or replaced are a change to keep.
+    if (selection.IsValid() && TextCopyOf(o)->CompareWith(before, true) != 0)
+        selection->MarkTextEdited(node);
+}
+
 bool CPageView::ClipboardCut()
 {
     const CTreeNodeRef node = RetEditedTextNode();
@@ -161,8 +183,10 @@ bool CPageView::ClipboardCut()
     }
     const CGraObjectRef o = DrawingObject(node);
     ZuStringRef cut;
+    const ZuStringRef before = TextCopyOf(o);
     if (o.IsInvalid() || !o->TextCommand(mainPort, cut))
         return false;
+    MarkIfTextChanged(node, o, before);
     const AppRef app = App::Current();
     if (app.IsValid())
         app->SetClipboardText(cut);
@@ -207,8 +231,10 @@ bool CPageView::ClipboardPaste()
         return false;
     const AppRef app = App::Current();
     const ZuStringRef text = app.IsValid() ? app->RetClipboardText() : ZuStringRef();
+    const ZuStringRef before = TextCopyOf(o);
     if (text.IsInvalid() || !o->TextReplace(mainPort, text))
         return false;
+    MarkIfTextChanged(node, o, before);
     o->UpdateBoundingBox(mainPort);
     UpdateTextCaret(false);
     renderNeeded = true;

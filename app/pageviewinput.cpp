@@ -260,7 +260,9 @@ void CPageView::KeyDown(const ZuEventRef& event)
         selection->GetFirstSelectedNode(node);
         CGraObjectRef o = GraObjectOf(node);
         if (o.IsValid() && o->HasText()) {
+            const ZuStringRef before = TextCopyOf(o);
             if (o->TextHandleEvent(mainPort, event)) {
+                MarkIfTextChanged(node, o, before);
                 o->UpdateBoundingBox(mainPort);
                 UpdateCaret(false);
                 Redraw(true);

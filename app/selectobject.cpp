@@ -1826,6 +1826,16 @@ void CSelectObject::TakeBackNewLine(const CTreeNodeRef& node)
     }
 }
 
+void CSelectObject::MarkTextEdited(const CTreeNodeRef& node)
+{
+    if (document.IsInvalid())
+        return;
+    if (node.IsValid() && newLine.node == node && document->RetMarks() == newLine.marks &&
+        document->IsModified())
+        return;
+    document->SetModified(true);
+}
+
 bool CSelectObject::CreateFinish(bool select)
 {
     EndCreating();

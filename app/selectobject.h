@@ -273,6 +273,11 @@ public:
     // steps to redo and the document's modified flag are as they were
     // before it was made. False, nothing done, otherwise.
     bool DropEmptyNewLine();
+    // The characters of the line of text at node changed in its editing:
+    // the document is marked, unless the line is the one made just now and
+    // nothing marked the document since it was made (its typing is part of
+    // its making, and dropping it empty leaves the flag as it was).
+    void MarkTextEdited(const CTreeNodeRef& node);
     bool IsCreating() const { return drawing; }
     bool IsCreatingText() const;
     CGraObjectRef GetCreatedObject() const { return newObject; }

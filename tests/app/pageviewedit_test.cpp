@@ -196,6 +196,55 @@ TEST_F(PageViewEditTest, CutWorksOnTheEditedCharactersOrOnTheSelectedObjects)
     EXPECT_EQ(Field(1), "  2 objets s\xE9lectionn\xE9s");
 }
 
+// A line of text edited in place after a save: the keys that change its
+// characters mark the document, so that "Nouveau" or closing asks first;
+// moving the caret, selecting and copying leave it unmarked.
+TEST_F(PageViewEditTest, KeysThatChangeTheEditedCharactersMarkTheDocument)
+{
+    struct Case {
+        const char* what;
+        int from, to;           // the selected characters when the keys come
+        std::vector<UINT> keys; // held down in order, then let go
+        int character;          // what the last key types, or -1
+        const char* text;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"a letter typed", 2, 2, {'X'}, 'x', "Boxnjour", true},
+        {"a letter typed over a selection", 0, 3, {'X'}, 'x', "xjour", true},
+        {"Retour arri\xE8re", 2, 2, {VK_BACK}, -1, "Bnjour", true},
+        {"Suppr", 2, 2, {VK_DELETE}, -1, "Bojour", true},
+        {"control-X", 0, 3, {VK_CONTROL, 'X'}, -1, "jour", true},
+        {"control-V", 2, 2, {VK_CONTROL, 'V'}, -1, "BoBonnjour", true},
+        {"control-V over a selection", 1, 4, {VK_CONTROL, 'V'}, -1, "BBonour", true},
+        {"left arrow", 2, 2, {VK_LEFT}, -1, "Bonjour", false},
+        {"shift and right arrow", 2, 2, {VK_SHIFT, VK_RIGHT}, -1, "Bonjour", false},
+        {"end", 2, 2, {VK_END}, -1, "Bonjour", false},
+        {"control-C", 0, 3, {VK_CONTROL, 'C'}, -1, "Bonjour", false},
+        {"control-X with nothing selected", 2, 2, {VK_CONTROL, 'X'}, -1, "Bonjour", false},
+        {"Retour arri\xE8re at the start", 0, 0, {VK_BACK}, -1, "Bonjour", false},
+        {"Suppr at the end", 7, 7, {VK_DELETE}, -1, "Bonjour", false},
+        {"control-V over the same characters", 0, 3, {VK_CONTROL, 'V'}, -1, "Bonjour", false},
+    };
+    Main()->RetWindow()->SetMainResponder(ZuResponderRef(view), true);
+    SetFocus(Hwnd(Main()->RetWindow()));
+    const CDocumentRef doc = view->RetDocument();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->SetClipboardText(ZuStringRef("Bon"));
+        sel->EndSelection();
+        const CTreeNodeRef t = EditedText("Bonjour", c.from, c.to);
+        doc->SetModified(false);
+        for (size_t k = 0; k < c.keys.size(); ++k)
+            W32_HeadlessKey(c.keys[k], 0, false, true, k + 1 == c.keys.size() ? c.character : -1);
+        for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k)
+            W32_HeadlessKey(*k, 0, false, false);
+        Pump();
+        EXPECT_EQ(TextOf(t), c.text);
+        EXPECT_EQ(doc->IsModified(), c.marks);
+    }
+}
+
 TEST_F(PageViewEditTest, ClipboardTextOfAnyLengthNeverOverrunsTheLine)
 {
     CTreeNodeRef t = EditedText("abc", 1, 2);
