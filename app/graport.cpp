@@ -1598,7 +1598,8 @@ bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
         return false;
     }
     boundsMode = false;
-    PutStrokedOutline(withPen, close);
+    PutOutlinePen(withPen, close);
+    Put("strokepath");
     // An outline that strokes to nothing (a point under a pen of no width)
     // has no box: "pathbbox" would fail, and every error that reaches the
     // binding leaves entries on the interpreter's execution stack until,
@@ -1619,8 +1620,8 @@ bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
 }
 
 // The open path as the outline a box is measured of: closed when asked,
-// stroked with the pen or with no width.
-void CGraPort::PutStrokedOutline(bool withPen, bool close)
+// with the pen or no width for the stroke that follows.
+void CGraPort::PutOutlinePen(bool withPen, bool close)
 {
     if (close)
         Put("closepath");
@@ -1628,7 +1629,6 @@ void CGraPort::PutStrokedOutline(bool withPen, bool close)
         EmitPen();
     else
         EmitPenWidth(0.0);
-    Put("strokepath");
 }
 
 void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
@@ -1648,12 +1648,7 @@ void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
     if (openChunk == 0)
         Put("userdict /.zuvi.measure {strokepath {pathbbox} stopped "
             "{$error /newerror false put false} if newpath} put [");
-    if (close)
-        Put("closepath");
-    if (withPen)
-        EmitPen();
-    else
-        EmitPenWidth(0.0);
+    PutOutlinePen(withPen, close);
     Put(".zuvi.measure");
     pathOpen = false;
     queuedBounds.push_back(std::move(done));

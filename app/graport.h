@@ -355,7 +355,7 @@ protected:
     void EmitPen();
     // Writes the pen with the given width instead of its own.
     void EmitPenWidth(double width);
-    void PutStrokedOutline(bool withPen, bool close);
+    void PutOutlinePen(bool withPen, bool close);
     void EmitPenSettings(bool widthOverride, double width);
     // The paint of a fill pass: 0 the background colour, 1 the hatching or
     // special pattern; false when the pass paints nothing.
