@@ -115,10 +115,11 @@ CGraObjectRef DrawingObject(const CTreeNodeRef& node)
 // their text stays well within the pieces the interpreter's queue holds.
 constexpr size_t kMeasuresAtOnce = 256;
 
-// Each child of parent that holds a drawing object, first to last; the
-// walk has moved on when f gets a node, so f may unlink it.
+// Each child of parent that holds a drawing object, first to last, while f
+// answers true; the walk has moved on when f gets a node, so f may unlink
+// it.
 template <class F>
-void ForEachChild(const CTreeNodeRef& parent, F f)
+void ForEachChildWhile(const CTreeNodeRef& parent, F f)
 {
     if (parent.IsInvalid())
         return;
@@ -126,9 +127,19 @@ void ForEachChild(const CTreeNodeRef& parent, F f)
     it->Init(parent, 1);
     for (CTreeNodeRef node; it->Next(node), node.IsValid();) {
         const CGraObjectRef o = DrawingObject(node);
-        if (o.IsValid())
-            f(node, o);
+        if (o.IsValid() && !f(node, o))
+            return;
     }
+}
+
+// Each child of parent that holds a drawing object, first to last.
+template <class F>
+void ForEachChild(const CTreeNodeRef& parent, F f)
+{
+    ForEachChildWhile(parent, [&f](const CTreeNodeRef& node, const CGraObjectRef& o) {
+        f(node, o);
+        return true;
+    });
 }
 
 CListRef NewList()
@@ -2112,15 +2123,9 @@ void ForEachSelected(const CTreeNodeRef& parent, int direction, int count, F f)
 template <class F>
 void ForEachSelectedWhile(const CTreeNodeRef& parent, F f)
 {
-    if (parent.IsInvalid())
-        return;
-    CTreeItRef it = ZuNew<CTreeIt>(nullptr, __LINE__, kSource);
-    it->Init(parent, 1);
-    for (CTreeNodeRef node; it->Next(node), node.IsValid();) {
-        const CGraObjectRef o = DrawingObject(node);
-        if (o.IsValid() && o->GetEditMode() != 0 && !f(o))
-            return;
-    }
+    ForEachChildWhile(parent, [&f](const CTreeNodeRef&, const CGraObjectRef& o) {
+        return o->GetEditMode() == 0 || f(o);
+    });
 }
 
 } // namespace
