@@ -164,8 +164,7 @@ double* CColorDef::WritableRow(int i)
         // In the colour's zone: a zone that goes takes it along, as it
         // takes the colour, whether the colour's destructor runs or not.
         const size_t bytes = sizeof(double) * (MAX_VALUES - 1) * ROW;
-        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
-        void* block = zone->Alloc(unsigned(bytes), "CColorDef rows", __LINE__, ZU_SRC_FILE);
+        void* block = AllocPart(unsigned(bytes), "CColorDef rows", __LINE__, ZU_SRC_FILE);
         std::memset(block, 0, bytes);
         more = static_cast<double(*)[ROW]>(block);
     }

@@ -95,10 +95,8 @@ void CDef::SetNameText(const char* text)
         name = nullptr;
         return;
     }
-    if (name == nullptr) {
-        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
-        name = static_cast<char*>(zone->Alloc(NAME_PLACES, "CDef name", __LINE__, ZU_SRC_FILE));
-    }
+    if (name == nullptr)
+        name = static_cast<char*>(AllocPart(NAME_PLACES, "CDef name", __LINE__, ZU_SRC_FILE));
     std::memset(name, 0, NAME_PLACES);
     std::memcpy(name, text, strnlen(text, NAME_PLACES - 1));
 }

@@ -38,9 +38,8 @@ CGraObject::ShadowPart& CGraObject::WritableShadow()
 {
     if (shadow == nullptr) {
         // In the object's zone, as the object itself.
-        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
         void* block =
-            zone->Alloc(unsigned(sizeof(ShadowPart)), "CGraObject shadow", __LINE__, ZU_SRC_FILE);
+            AllocPart(unsigned(sizeof(ShadowPart)), "CGraObject shadow", __LINE__, ZU_SRC_FILE);
         shadow = ::new (block) ShadowPart();
     }
     return *shadow;

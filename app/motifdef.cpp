@@ -67,9 +67,8 @@ CMotifDef::PlacingPart& CMotifDef::WritablePlacing()
 {
     if (placing == nullptr) {
         // In the fill's zone, as the fill itself.
-        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
         void* block =
-            zone->Alloc(unsigned(sizeof(PlacingPart)), "CMotifDef placing", __LINE__, ZU_SRC_FILE);
+            AllocPart(unsigned(sizeof(PlacingPart)), "CMotifDef placing", __LINE__, ZU_SRC_FILE);
         placing = static_cast<PlacingPart*>(std::memcpy(block, &kNewPlacing, sizeof(PlacingPart)));
     }
     return *placing;

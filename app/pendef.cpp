@@ -37,9 +37,8 @@ CPenDef::DashPart& CPenDef::WritableDashes()
 {
     if (dashes == nullptr) {
         // In the pen's zone, as the pen itself.
-        ZuMemZone* zone = RetMemZone() != nullptr ? RetMemZone() : Zuvi_app_zone;
         void* block =
-            zone->Alloc(unsigned(sizeof(DashPart)), "CPenDef dashes", __LINE__, ZU_SRC_FILE);
+            AllocPart(unsigned(sizeof(DashPart)), "CPenDef dashes", __LINE__, ZU_SRC_FILE);
         dashes = static_cast<DashPart*>(std::memcpy(block, &kPlainDashes, sizeof(DashPart)));
     }
     return *dashes;

@@ -1269,3 +1269,9 @@ bool ZuObject::UnregisterAsAsyncObserver(const ZuAsyncObsRef& record)
         return false;
     return static_cast<ZuList*>(list)->Remove(rec, 0);
 }
+
+void* ZuObject::AllocPart(unsigned size, const char* what, int line, const char* file) const
+{
+    ZuMemZone* zone = mem_zone != nullptr ? mem_zone : Zuvi_app_zone;
+    return zone->Alloc(size, what, line, file);
+}

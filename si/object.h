@@ -187,6 +187,10 @@ public:
 
     // Non-virtual services.
     ZuMemZone* RetMemZone() const { return mem_zone; }
+    // A block for a part the object makes after it is made: in its zone,
+    // so that a zone that goes takes the part along with the object, or in
+    // the application's zone for an object outside the zones.
+    void* AllocPart(unsigned size, const char* what, int line, const char* file) const;
     bool TestStatus(ZuObjectStatusBit bit) const { return status.TestBit(bit); }
     unsigned RetRefCount() const { return ref_count; }
 
