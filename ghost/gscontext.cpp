@@ -1111,12 +1111,13 @@ bool GSContext::ExecuteText(const char* text, int length)
     const bool queue = queue_next;
     queue_next = false;
     GSLib* lib = GSRetLib();
-    // A display context installed already: nothing to wait for before the
-    // text is handed on. A job's device runs its text as it comes: there
-    // the interpreter's own work outweighs the port's, and a second thread
-    // measured slower.
+    // A display context installed already, or the image job open: nothing
+    // to wait for before the text is handed on, and the interpreter runs it
+    // while the port writes the next (an export's wall time is then about
+    // the interpreter's alone).
     const bool ready =
-        IsDisplay() && device && installed_context == this && number == installed_number;
+        (IsDisplay() && device && installed_context == this && number == installed_number) ||
+        (type == GS_CONTEXT_RENDERING && open_job == this);
     if (queue && text && lib && ready) {
         if (length <= 0)
             length = static_cast<int>(std::strlen(text));
