@@ -326,13 +326,15 @@ bool ArchiveSaveNotReadBack()
 }
 
 bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
-                     bool beside_program)
+                     bool beside_program, const std::function<void(std::int64_t)>& opened)
 {
     if (name.IsInvalid())
         return false;
     const ZuFileReadRef in = ZuNew<ZuFileRead>();
     if (!OpenInput(in, name, beside_program))
         return false;
+    if (opened)
+        opened(in->RetSize());
     const bool read = ReadArchive(in, body);
     in->Close();
     return read;

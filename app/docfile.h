@@ -16,6 +16,7 @@
 #ifndef LUMBRA_APP_DOCFILE_H
 #define LUMBRA_APP_DOCFILE_H
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -39,8 +40,10 @@ bool ArchiveSaveNotReadBack();
 // Restores through `body` from the archive in the file, then lets the
 // restored objects finish awaking. With beside_program, a bare name (no
 // folder) missing from the working directory is looked up beside the
-// program.
+// program. `opened`, when given, hears the file's size once it is open,
+// before the reading.
 bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
-                     bool beside_program = false);
+                     bool beside_program = false,
+                     const std::function<void(std::int64_t)>& opened = {});
 
 #endif

@@ -404,10 +404,12 @@ bool CDocument::WriteFile(const ZuStringRef& name)
         });
 }
 
-CDocumentRef CDocument::ReadFile(const ZuStringRef& name)
+CDocumentRef CDocument::ReadFile(const ZuStringRef& name,
+                                 const std::function<void(std::int64_t)>& opened)
 {
     CDocumentRef doc;
-    if (!ReadArchiveFile(name, [&doc](const ZuStorageRef& s) { ReadDocument(s, doc); })) {
+    if (!ReadArchiveFile(
+            name, [&doc](const ZuStorageRef& s) { ReadDocument(s, doc); }, false, opened)) {
         // Read whole but refused when awaking: what it holds goes.
         if (doc.IsValid())
             doc->Delete();

@@ -36,6 +36,9 @@
 #include "app/tree.h"
 #include "si/string.h"
 
+#include <cstdint>
+#include <functional>
+
 ZU_HANDLE(CDocument, ZuObject)
 
 class CDocument : public ZuObject {
@@ -98,8 +101,10 @@ public:
     // file could not be written whole (the old file is kept).
     bool WriteFile(const ZuStringRef& name);
     // A new document read from an archive file; empty when the file cannot
-    // be read or is not a whole, sound document.
-    static CDocumentRef ReadFile(const ZuStringRef& name);
+    // be read or is not a whole, sound document. `opened`, when given,
+    // hears the file's size before the reading.
+    static CDocumentRef ReadFile(const ZuStringRef& name,
+                                 const std::function<void(std::int64_t)>& opened = {});
 
     // ---- Fields
     bool IsModified() const { return modified; }

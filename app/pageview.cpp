@@ -21,6 +21,7 @@
 #include "si/storagesync.h"
 #include "si/window.h"
 #include "sd/win32/sd_system.h"
+#include "w32/kernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1059,6 +1060,19 @@ void CPageView::DrawObjectsAroundGroup(const CGraPortRef& into, const CTreeNodeR
     }
 }
 
+int CPageView::DefaultBandCount()
+{
+    // Half the processors: the program's own thread writes every strip's
+    // text, and the window system wants its share too.
+    const int processors = int(std::min(W32_ProcessorCount(), 64u));
+    return std::clamp(processors / 2, 2, kMaxBands);
+}
+
+void CPageView::SetBandCount(int strips)
+{
+    bandCount = std::clamp(strips, 2, kMaxBands);
+}
+
 bool CPageView::WantsBands()
 {
     if (bandThreshold <= 0 || context.IsInvalid() || viewSettings.IsInvalid())
@@ -1074,30 +1088,38 @@ bool CPageView::WantsBands()
         drawings += layer->CountChildren();
     if (drawings < bandThreshold)
         return false;
-    if (bandContext.IsInvalid()) {
-        bandContext = ZuNew<GSBandContext>(Zuvi_app_zone);
-        bandPort = Make<CGraPortRef>();
-    }
+    for (int k = 0; k + 1 < kMaxBands; ++k)
+        if (bandContexts[k].IsInvalid()) {
+            bandContexts[k] = ZuNew<GSBandContext>(Zuvi_app_zone);
+            bandContexts[k]->SetLibNumber(k + 1);
+            bandPorts[k] = Make<CGraPortRef>();
+        }
     return true;
 }
 
 namespace {
 
 // How often the drawings of the container, in their order, pass from one
-// side of the edge to the other (x = edge, or y = edge across), by the
-// centres of their boxes.
-int SideChanges(const CTreeNodeRef& container, bool across, double edge)
+// strip to another, strips cut at the edges (x = edge, or y = edge
+// across), by the centres of their boxes. A sample of the drawings tells
+// as much as all of them, and the count runs before every big render.
+int StripChanges(const CTreeNodeRef& container, bool across, const double* edges, int cuts)
 {
-    int changes = 0, side = -1;
+    int changes = 0, strip = -1, at = 0;
     for (CTreeNodeRef child = container.IsValid() ? container->RetFirstChild() : CTreeNodeRef();
          child.IsValid(); child = CTreeNodeRef(child->RetNext())) {
+        if (at++ % 4 != 0)
+            continue;
         const CGraObjectRef o = ObjectOf(child);
         if (o.IsInvalid())
             continue;
         const DRect b = o->GetBoundingBox();
-        const int now = (across ? b.x1 + b.x2 : b.y1 + b.y2) < 2.0 * edge ? 0 : 1;
-        changes += side >= 0 && now != side ? 1 : 0;
-        side = now;
+        const double centre = (across ? b.x1 + b.x2 : b.y1 + b.y2) / 2.0;
+        int now = 0;
+        while (now < cuts && centre >= edges[now])
+            ++now;
+        changes += strip >= 0 && now != strip ? 1 : 0;
+        strip = now;
     }
     return changes;
 }
@@ -1141,40 +1163,56 @@ bool CPageView::RenderPage()
         document->GetTree()->GetNode(layerNode, page, current);
         const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
 
-        Band bands[2] = {{mainPort, visible}, {}};
+        Band bands[kMaxBands] = {{mainPort, visible}};
         int count = 1;
-        uint32_t columns = 0, rows = 0, cut = 0;
+        uint32_t columns = 0, rows = 0;
+        uint32_t cuts[kMaxBands + 1] = {};
         bool across = false;
         if (split) {
-            // The second interpreter's device is sized after the first's,
+            // The other interpreters' devices are sized after the first's,
             // which the main context's preparation may have grown.
-            if (!prepared || !context->GetSize(columns, rows) || !bandContext->PrepareRender())
+            if (!prepared || !context->GetSize(columns, rows))
                 return BANDS_FAILED;
-            // The left (or lower) half runs in the first interpreter, the
-            // other in the second: cut the way along which the drawings, in
-            // their order, change sides more often, so that both get text
-            // all along the page rather than one after the other. Each band
-            // gets the drawings whose box comes within a few pixels of its
-            // half (a pixel touched by an edge lies just outside the box),
-            // drawn exactly as in one run: the band's half comes out as one
-            // run draws it.
-            const double xEdge = (columns / 2) / g.zoom - g.ox;
-            const double yEdge = (rows / 2) / g.zoom - g.oy;
-            across = SideChanges(container, true, xEdge) >= SideChanges(container, false, yEdge);
-            cut = across ? columns / 2 : rows / 2;
-            const double edge = across ? xEdge : yEdge, margin = kBandMargin / g.zoom;
-            bands[1] = Band{bandPort, visible};
-            (across ? bands[0].visible.x2 : bands[0].visible.y2) =
-                std::min(across ? visible.x2 : visible.y2, edge + margin);
-            (across ? bands[1].visible.x1 : bands[1].visible.y1) =
-                std::max(across ? visible.x1 : visible.y1, edge - margin);
-            count = 2;
+            for (int k = 0; k + 1 < bandCount; ++k)
+                if (!bandContexts[k]->PrepareRender())
+                    return BANDS_FAILED;
+            count = bandCount;
+            // The first strip (the left or lowest) runs in the first
+            // interpreter, each other in one beside it: cut the way along
+            // which the drawings, in their order, change strips more often,
+            // so that every interpreter gets text all along the page rather
+            // than one after the other. Each band gets the drawings whose
+            // box comes within a few pixels of its strip (a pixel touched by
+            // an edge lies just outside the box), drawn exactly as in one
+            // run: the band's strip comes out as one run draws it.
+            double xEdges[kMaxBands], yEdges[kMaxBands];
+            for (int k = 1; k < count; ++k) {
+                xEdges[k - 1] = (columns * k / count) / g.zoom - g.ox;
+                yEdges[k - 1] = (rows * k / count) / g.zoom - g.oy;
+            }
+            across = StripChanges(container, true, xEdges, count - 1) >=
+                     StripChanges(container, false, yEdges, count - 1);
+            const uint32_t side = across ? columns : rows;
+            const double* edges = across ? xEdges : yEdges;
+            const double margin = kBandMargin / g.zoom;
+            for (int k = 0; k <= count; ++k)
+                cuts[k] = side * uint32_t(k) / uint32_t(count);
+            for (int k = 0; k < count; ++k) {
+                Band& band = bands[k];
+                band = Band{k == 0 ? mainPort : bandPorts[k - 1], visible};
+                if (k > 0)
+                    (across ? band.visible.x1 : band.visible.y1) =
+                        std::max(across ? visible.x1 : visible.y1, edges[k - 1] - margin);
+                if (k + 1 < count)
+                    (across ? band.visible.x2 : band.visible.y2) =
+                        std::min(across ? visible.x2 : visible.y2, edges[k] + margin);
+            }
         }
 
         // The drawings' text goes to the interpreter in large pieces; an
         // exception out of a drawing must not leave a port keeping its text.
         struct DeferredSends {
-            CGraPortRef ports[2];
+            CGraPortRef ports[kMaxBands];
             ~DeferredSends()
             {
                 for (const CGraPortRef& port : ports)
@@ -1187,10 +1225,10 @@ bool CPageView::RenderPage()
         // the rest of the page, and the page runs again with each drawing in
         // a guard of its own (those of the loops below, which the outer
         // guard makes one with it).
-        std::optional<CGraIsolated> whole[2];
+        std::optional<CGraIsolated> whole[kMaxBands];
         for (int k = 0; k < count; ++k) {
             const CGraPortRef& port = bands[k].port;
-            port->SetTarget(k == 0 ? context : GSContextRef(bandContext));
+            port->SetTarget(k == 0 ? context : GSContextRef(bandContexts[k - 1]));
             port->InitBinaryMode();
             port->InitGraphics();
             port->ErasePage();
@@ -1319,10 +1357,13 @@ bool CPageView::RenderPage()
         }
         if (failed)
             return GUARD_FAILED;
-        if (count == 2) {
-            if (!(across ? context->TakeArea(bandContext, cut, columns, 0, rows)
-                         : context->TakeArea(bandContext, 0, columns, cut, rows)))
-                return BANDS_FAILED;
+        if (count > 1) {
+            for (int k = 1; k < count; ++k) {
+                const GSBandContextRef& band = bandContexts[k - 1];
+                if (!(across ? context->TakeArea(band, cuts[k], cuts[k + 1], 0, rows)
+                             : context->TakeArea(band, 0, columns, cuts[k], cuts[k + 1])))
+                    return BANDS_FAILED;
+            }
             ++bandRenders;
         }
         return RAN;

@@ -102,12 +102,16 @@ public:
     unsigned RetFeedbackClearCount() const { return feedbackClears; }
     // How many renders of the page ran.
     unsigned RetRenderCount() const { return renders; }
-    // How many of them ran in two bands: a page of at least `drawings`
-    // drawings (4,000 at first; 0: never) runs its lower rows in the
-    // process's interpreter and its upper rows in a second one, on two
-    // cores, with the same pixels as one run.
+    // How many of them ran in bands: a page of at least `drawings`
+    // drawings (4,000 at first; 0: never) runs its first strip in the
+    // process's interpreter and each other strip in one beside it, on
+    // cores of their own, with the same pixels as one run.
     unsigned RetBandRenderCount() const { return bandRenders; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
+    // How many strips such a page runs in: 2 to kMaxBands (at first, half
+    // the processors the program may use, within those bounds).
+    void SetBandCount(int strips);
+    int RetBandCount() const { return bandCount; }
     const GSContextRef& RetInteractionContext() const { return interactionContext; }
     bool HasDocument() const { return hasDocument; }
     bool IsRenderNeeded() const { return renderNeeded; }
@@ -183,8 +187,8 @@ public:
     // ---- Rendering and the window image
     // The render run: the current page into the context; true.
     bool RenderPage();
-    // Whether the page is to run in two bands; makes the band's context
-    // and port at the first time.
+    // Whether the page is to run in bands; makes the bands' contexts and
+    // ports at the first time.
     bool WantsBands();
     void Draw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op) override;
     using GSView::Draw;
@@ -610,16 +614,22 @@ private:
     CGraPortRef overlayPort;
     unsigned feedbackClears = 0;
     unsigned renders = 0;
-    // The second band of a page run in two (RetBandRenderCount), for a
-    // context of at least twice that many pixels each way, and the pixels
-    // around a band's edge within which a drawing's box makes it drawn in
-    // the band.
-    GSBandContextRef bandContext;
-    CGraPortRef bandPort;
+    // The bands after the first of a page run in strips
+    // (RetBandRenderCount), for a context of at least kMinBandSide pixels
+    // a strip each way, and the pixels around a band's edge within which a
+    // drawing's box makes it drawn in the band.
+    static constexpr int kMaxBands = 1 + GS_BAND_LIBS;
+    GSBandContextRef bandContexts[kMaxBands - 1];
+    CGraPortRef bandPorts[kMaxBands - 1];
     int bandThreshold = 4000;
+    int bandCount = DefaultBandCount();
     unsigned bandRenders = 0;
     static constexpr uint32_t kMinBandSide = 64;
+    // A file of at least this many bytes (about half the band threshold's
+    // drawings) starts the band interpreters as it is opened.
+    static constexpr std::int64_t kBandFileBytes = 2 << 20;
     static constexpr double kBandMargin = 3.0;
+    static int DefaultBandCount();
     // The hover frame's dashes come back to the same places every few
     // steps: each step's pixels are drawn once by the interpreter and put
     // back from here afterwards, as long as nothing that shapes them

@@ -558,7 +558,13 @@ bool CPageView::OpenDocument(const ZuStringRef& name)
         return true;
     }
     ShowBusy("lumbra_IconOpen", "\nOuverture en cours ...");
-    const CDocumentRef doc = CDocument::ReadFile(name);
+    // A file that big holds a page for the band interpreters: they start
+    // on their own thread while it is read, rather than at its first render.
+    const auto opened = [this](std::int64_t bytes) {
+        if (bandThreshold > 0 && bytes >= kBandFileBytes)
+            GSStartBandLibs(bandCount - 1);
+    };
+    const CDocumentRef doc = CDocument::ReadFile(name, opened);
     if (doc.IsInvalid()) {
         CloseBusy();
         ShowFileError(" n'a pas pu \xea"

@@ -18,7 +18,8 @@
 // the route of opening and exporting includes the opening), and a plain
 // formatted write (snprintf) of the same page text, token by token. Every
 // benchmark reports the process's peak memory (VmHWM) so far as
-// "peak_MB". The files go to /tmp.
+// "peak_MB". The files go to /tmp. ZUVI_BIGDOC_BANDS=N renders big pages
+// in N strips rather than the number the processors give (to compare).
 #include "app/colordef.h"
 #include "app/document.h"
 #include "app/editshell.h"
@@ -228,6 +229,8 @@ Drawing& DrawingOf(int n)
     d.view->ResetDisplay();
     d.view->CentreOn(DPoint{0, 0});
     d.view->SetupRendering();
+    if (const char* strips = std::getenv("ZUVI_BIGDOC_BANDS"))
+        d.view->SetBandCount(std::atoi(strips));
     return made.emplace(n, d).first->second;
 }
 

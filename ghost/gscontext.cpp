@@ -768,7 +768,7 @@ bool GSBandContext::PrepareRender()
     if (!first || !first->IsInitialised() || !first->RetDisplayDevice())
         return false;
     if (!lib)
-        lib = GSSecondLib();
+        lib = GSBandLib(lib_number);
     if (!lib || !lib->IsInitialised())
         return false;
     const int w = first->RetDisplayWidth(), h = first->RetDisplayHeight();

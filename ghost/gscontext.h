@@ -349,10 +349,10 @@ private:
 };
 ZU_CLASS_END(GSContext)
 
-// A drawing target in the process's second interpreter (GSSecondLib): a
-// part of a page runs there, on another core, while the first interpreter
-// runs the rest, and the rows it drew are then taken into the display
-// context they belong to (GSContext::TakeRows). Its device is the size of
+// A drawing target in one of the interpreters beside the process's one
+// (GSBandLib): a part of a page runs there, on another core, while the
+// first interpreter runs the rest, and the rows it drew are then taken into
+// the display context they belong to (GSContext::TakeArea). Its device is the size of
 // the first interpreter's display device, so that the same text lands on
 // the same pixels, counted from the bottom-left corner as there. A port
 // sends it text as to any context: queued (QueueNextText) or at once.
@@ -361,6 +361,9 @@ class GSBandContext : public GSContext {
     ZU_CLASS(GSBandContext, GSContext)
 public:
     GSBandContext() = default;
+    // The interpreter it runs in (GSBandLib's numbers, 1 at first); taken
+    // before the first PrepareRender, which starts it.
+    void SetLibNumber(int number) { lib_number = number; }
     // Starts the second interpreter at the first call and sizes its device
     // as the first interpreter's display device is now. False when either
     // cannot be had: the page then runs whole in the first.
@@ -378,6 +381,7 @@ public:
 
 private:
     GSLib* lib = nullptr;
+    int lib_number = 1;
     bool erase_may_pend = false;
 };
 ZU_CLASS_END(GSBandContext)

@@ -733,28 +733,87 @@ GSLib* StartGhostscript()
     return lib->Init(argc, start_argv) == 0 ? lib : nullptr;
 }
 
-GSLib* GSSecondLib()
+namespace {
+
+// The interpreters beside the process's one. Only the program's thread
+// touches the job and the flags; the interpreters a job started are read
+// after its wait, which orders them. A process that ends while one is still
+// starting waits for it (the job's destructor).
+struct BandLibs {
+    Zuvi_ThreadJob job;
+    GSLib* made[GS_BAND_LIBS] = {};
+    bool tried[GS_BAND_LIBS] = {};
+    bool queued[GS_BAND_LIBS] = {};
+    int argc[GS_BAND_LIBS] = {};
+    char storage[GS_BAND_LIBS][4 * ZUVI_PATH_MAX];
+    char* argv[GS_BAND_LIBS][16];
+} band_libs;
+
+void StartBandLib(int at)
 {
-    static GSLib* second = nullptr;
-    static bool tried = false;
-    if (tried)
-        return second;
-    tried = true;
-    if (!GSLazyStart())
-        return nullptr;
-    static char storage[4 * ZUVI_PATH_MAX];
-    static char* argv[16];
-    const int argc = GSBuildArguments(argv, 16, storage, sizeof storage);
-    if (argc == 0)
-        return nullptr;
     // Made on the C heap, as the first: it lives as long as the process.
     GSLib* lib = new GSLib(true);
-    if (lib->Init(argc, argv) != 0) {
+    if (lib->Init(band_libs.argc[at], band_libs.argv[at]) != 0) {
         delete lib;
-        return nullptr;
+        return;
     }
-    second = lib;
-    return second;
+    band_libs.made[at] = lib;
+}
+
+// One after the other: the interpreters' own set-up is not made to run
+// twice at once.
+void StartQueuedBandLibs(void*)
+{
+    for (int at = 0; at < GS_BAND_LIBS; ++at)
+        if (band_libs.queued[at])
+            StartBandLib(at);
+}
+
+// Marks the interpreter tried and builds its arguments (the library's
+// folders are read on the program's thread, as everywhere else); false
+// when it cannot start.
+bool PrepareBandLib(int at)
+{
+    band_libs.tried[at] = true;
+    if (!GSLazyStart())
+        return false;
+    band_libs.argc[at] = GSBuildArguments(band_libs.argv[at], 16, band_libs.storage[at],
+                                          sizeof band_libs.storage[at]);
+    return band_libs.argc[at] != 0;
+}
+
+} // namespace
+
+void GSStartBandLibs(int count)
+{
+    // One job at a time: those asked while one runs start when needed.
+    if (band_libs.job.Pending())
+        return;
+    bool any = false;
+    for (int at = 0; at < GS_BAND_LIBS; ++at) {
+        band_libs.queued[at] = at < count && !band_libs.tried[at] && PrepareBandLib(at);
+        any = any || band_libs.queued[at];
+    }
+    // No thread to be had: each starts when it is needed.
+    if (any && !band_libs.job.Start(StartQueuedBandLibs, nullptr))
+        for (int at = 0; at < GS_BAND_LIBS; ++at)
+            band_libs.tried[at] = band_libs.tried[at] && !band_libs.queued[at];
+}
+
+GSLib* GSBandLib(int number)
+{
+    if (number < 1 || number > GS_BAND_LIBS)
+        return nullptr;
+    const int at = number - 1;
+    band_libs.job.Wait();
+    if (!band_libs.tried[at] && PrepareBandLib(at))
+        StartBandLib(at);
+    return band_libs.made[at];
+}
+
+GSLib* GSSecondLib()
+{
+    return GSBandLib(1);
 }
 
 GSLib* GSRetLib()

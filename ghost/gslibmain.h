@@ -236,6 +236,16 @@ void GSLoadEarly();
 // texts, output and bitmap are its own, and its queued texts run on a thread
 // of its own.
 GSLib* GSSecondLib();
+// The interpreters beside the process's one, numbered from 1 (the first of
+// them is GSSecondLib's): each is started as GSSecondLib's is, at its first
+// call, and shares nothing with the others. Null for a number outside
+// 1..GS_BAND_LIBS and when it cannot start.
+constexpr int GS_BAND_LIBS = 3;
+GSLib* GSBandLib(int number);
+// Starts the interpreters numbered 1..count not tried yet, each on a thread
+// of its own, while the caller goes on; GSBandLib waits for the one it
+// answers.
+void GSStartBandLibs(int count);
 // The argument vector of the start (the library's directory in the two
 // include folders); `storage` keeps the texts.
 int GSBuildArguments(char** argv, int max, char* storage, int storage_size);

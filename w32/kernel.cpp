@@ -72,6 +72,16 @@ void W32_ReleaseFreeMemory()
     malloc_trim(0);
 }
 
+unsigned W32_ProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? unsigned(online) : 1u;
+}
+
 void W32_FailGlobalAllocs(unsigned count)
 {
     g_fail_allocs.store(count);

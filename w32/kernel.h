@@ -35,6 +35,8 @@ void W32_PrepareMemory(void* start, SIZE_T bytes);
 // Gives the free pages of the C heap (where freed global blocks go) back to
 // the system.
 void W32_ReleaseFreeMemory();
+// How many processors the process may run on (at least 1).
+unsigned W32_ProcessorCount();
 
 // ---- Critical sections -----------------------------------------------------
 

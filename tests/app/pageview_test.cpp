@@ -656,12 +656,13 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     EXPECT_EQ(ps.find("eofill", ps.find("-10.000000 10.000000 moveto")), std::string::npos);
 }
 
-// A page run in two bands, in two interpreters at once, comes out with the
-// pixels of one run: drawings overlapping each other and the cut, some
-// selected with their dashed outlines, their boxes shown. Written row by
-// row the drawings change sides of the vertical cut more often, column by
-// column those of the horizontal one: each order takes its own cut.
-TEST_F(PageViewTest, TwoBandsDrawThePixelsOfOneRun)
+// A page run in two, three or four strips, each in an interpreter of its
+// own at once, comes out with the pixels of one run: drawings overlapping
+// each other and the cuts, some selected with their dashed outlines, their
+// boxes shown. Written row by row the drawings change strips across the
+// vertical cuts more often, column by column across the horizontal ones:
+// each order takes its own cuts.
+TEST_F(PageViewTest, StripsDrawThePixelsOfOneRun)
 {
     Tap();
     settings->zoom = 2.0;
@@ -704,20 +705,26 @@ TEST_F(PageViewTest, TwoBandsDrawThePixelsOfOneRun)
         tap->ReadBack();
         const std::vector<unsigned char> one(tap->RetBuffer(),
                                              tap->RetBuffer() + tap->RetBufferSize());
-        const unsigned bands = view->RetBandRenderCount();
-        view->SetBandThreshold(1);
-        ASSERT_TRUE(view->RenderPage());
-        EXPECT_EQ(view->RetBandRenderCount(), bands + 1);
-        tap->ReadBack();
-        ASSERT_EQ(tap->RetBufferSize(), one.size());
-        size_t differ = 0, first = 0, drawn = 0;
-        for (size_t k = 0; k < one.size(); ++k) {
-            drawn += one[k] != 0xFF ? 1 : 0;
-            if (tap->RetBuffer()[k] != one[k] && differ++ == 0)
-                first = k;
+        for (const int strips : {2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(strips) + " strips");
+            const unsigned bands = view->RetBandRenderCount();
+            view->SetBandCount(strips);
+            view->SetBandThreshold(1);
+            ASSERT_TRUE(view->RenderPage());
+            EXPECT_EQ(view->RetBandRenderCount(), bands + 1);
+            tap->ReadBack();
+            ASSERT_EQ(tap->RetBufferSize(), one.size());
+            size_t differ = 0, first = 0, drawn = 0;
+            for (size_t k = 0; k < one.size(); ++k) {
+                drawn += one[k] != 0xFF ? 1 : 0;
+                if (tap->RetBuffer()[k] != one[k] && differ++ == 0)
+                    first = k;
+            }
+            EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % 320 << ", "
+                                  << first / 3 / 320;
+            EXPECT_GT(drawn, one.size() / 2);
+            view->SetBandThreshold(0);
         }
-        EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % 320 << ", " << first / 3 / 320;
-        EXPECT_GT(drawn, one.size() / 2);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -364,6 +365,33 @@ TEST_F(GSLibStartTest, BitmapRowsAreBoundedByTheDevice)
     EXPECT_EQ(lib->RetLockCount(), 0u);
 }
 
+// The interpreters beside the first start on a thread of their own while
+// the first goes on running texts; each then answers as one started when
+// asked does, with its output its own.
+TEST_F(GSLibStartTest, TheBandInterpretersStartWhileTheFirstRuns)
+{
+    GSLib* first = StartGhostscript();
+    ASSERT_NE(first, nullptr);
+    GSStartBandLibs(GS_BAND_LIBS);
+    first->ClearOutput();
+    for (int i = 0; i < 20; ++i) {
+        const char text[] = "(.) print flush\n";
+        EXPECT_EQ(first->Execute(text, sizeof text - 1), 0);
+    }
+    EXPECT_EQ(TakeOutput(*first), std::string(20, '.'));
+    for (int n = 1; n <= GS_BAND_LIBS; ++n) {
+        GSLib* lib = GSBandLib(n);
+        ASSERT_NE(lib, nullptr) << n;
+        ASSERT_TRUE(lib->IsInitialised()) << n;
+        ASSERT_NE(lib->RetDisplayDevice(), nullptr) << n;
+        lib->ClearOutput();
+        const std::string text = "(" + std::to_string(n) + ") print flush\n";
+        EXPECT_EQ(lib->Execute(text.c_str(), int(text.size())), 0);
+        EXPECT_EQ(TakeOutput(*lib), std::to_string(n));
+    }
+    EXPECT_EQ(first->GetOutputLength(), 0);
+}
+
 // The second interpreter runs beside the first and keeps its own: what it
 // prints, its display device and its pixels, the first's staying as they
 // were, with its queued texts running while the first runs others.
@@ -405,6 +433,21 @@ TEST_F(GSLibStartTest, ASecondInterpreterKeepsItsOutputAndDeviceApart)
     first->GetBitmapRow(first->RetDisplayDevice(), &mine, 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(mine), 12), before);
     EXPECT_EQ(first->GetOutputLength(), 0);
+
+    // The others beside it are as many more, each its own, the numbers
+    // outside them none.
+    EXPECT_EQ(GSBandLib(1), second);
+    std::vector<GSLib*> seen = {first, second};
+    for (int n = 2; n <= GS_BAND_LIBS; ++n) {
+        GSLib* lib = GSBandLib(n);
+        ASSERT_NE(lib, nullptr) << n;
+        EXPECT_TRUE(lib->IsInitialised());
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), lib), seen.end()) << n;
+        EXPECT_EQ(GSBandLib(n), lib);
+        seen.push_back(lib);
+    }
+    EXPECT_EQ(GSBandLib(0), nullptr);
+    EXPECT_EQ(GSBandLib(GS_BAND_LIBS + 1), nullptr);
 }
 
 TEST(GSViewTypeTest, NamesAndSteps)
