@@ -1100,12 +1100,15 @@ bool CPageView::WantsBands()
 namespace {
 
 // How often the drawings of the container, in their order, pass from one
-// strip to another, strips cut at the edges (x = edge, or y = edge
-// across), by the centres of their boxes. A sample of the drawings tells
-// as much as all of them, and the count runs before every big render.
-int StripChanges(const CTreeNodeRef& container, bool across, const double* edges, int cuts)
+// strip to another, strips cut at the edges, by the centres of their boxes:
+// changes[0] with the cuts at xEdges, changes[1] at yEdges. A sample of the
+// drawings tells as much as all of them, and the count runs before every
+// big render.
+void StripChanges(const CTreeNodeRef& container, const double* xEdges, const double* yEdges,
+                  int cuts, int changes[2])
 {
-    int changes = 0, strip = -1, at = 0;
+    int strip[2] = {-1, -1}, at = 0;
+    changes[0] = changes[1] = 0;
     for (CTreeNodeRef child = container.IsValid() ? container->RetFirstChild() : CTreeNodeRef();
          child.IsValid(); child = CTreeNodeRef(child->RetNext())) {
         if (at++ % 4 != 0)
@@ -1114,14 +1117,16 @@ int StripChanges(const CTreeNodeRef& container, bool across, const double* edges
         if (o.IsInvalid())
             continue;
         const DRect b = o->GetBoundingBox();
-        const double centre = (across ? b.x1 + b.x2 : b.y1 + b.y2) / 2.0;
-        int now = 0;
-        while (now < cuts && centre >= edges[now])
-            ++now;
-        changes += strip >= 0 && now != strip ? 1 : 0;
-        strip = now;
+        const double centres[2] = {(b.x1 + b.x2) / 2.0, (b.y1 + b.y2) / 2.0};
+        const double* edges[2] = {xEdges, yEdges};
+        for (int axis = 0; axis < 2; ++axis) {
+            int now = 0;
+            while (now < cuts && centres[axis] >= edges[axis][now])
+                ++now;
+            changes[axis] += strip[axis] >= 0 && now != strip[axis] ? 1 : 0;
+            strip[axis] = now;
+        }
     }
-    return changes;
 }
 
 } // namespace
@@ -1190,8 +1195,9 @@ bool CPageView::RenderPage()
                 xEdges[k - 1] = (columns * k / count) / g.zoom - g.ox;
                 yEdges[k - 1] = (rows * k / count) / g.zoom - g.oy;
             }
-            across = StripChanges(container, true, xEdges, count - 1) >=
-                     StripChanges(container, false, yEdges, count - 1);
+            int changes[2];
+            StripChanges(container, xEdges, yEdges, count - 1, changes);
+            across = changes[0] >= changes[1];
             const uint32_t side = across ? columns : rows;
             const double* edges = across ? xEdges : yEdges;
             const double margin = kBandMargin / g.zoom;
