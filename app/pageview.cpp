@@ -1101,11 +1101,12 @@ namespace {
 
 // How often the drawings of the container, in their order, pass from one
 // strip to another, strips cut at the edges, by the centres of their boxes:
-// changes[0] with the cuts at xEdges, changes[1] at yEdges. A sample of the
+// changes[0] with the xCuts cuts at xEdges, changes[1] with the yCuts at
+// yEdges. A sample of the
 // drawings tells as much as all of them, and the count runs before every
 // big render.
-void StripChanges(const CTreeNodeRef& container, const double* xEdges, const double* yEdges,
-                  int cuts, int changes[2])
+void StripChanges(const CTreeNodeRef& container, const double* xEdges, int xCuts,
+                  const double* yEdges, int yCuts, int changes[2])
 {
     int strip[2] = {-1, -1}, at = 0;
     changes[0] = changes[1] = 0;
@@ -1119,9 +1120,10 @@ void StripChanges(const CTreeNodeRef& container, const double* xEdges, const dou
         const DRect b = o->GetBoundingBox();
         const double centres[2] = {(b.x1 + b.x2) / 2.0, (b.y1 + b.y2) / 2.0};
         const double* edges[2] = {xEdges, yEdges};
+        const int cuts[2] = {xCuts, yCuts};
         for (int axis = 0; axis < 2; ++axis) {
             int now = 0;
-            while (now < cuts && centres[axis] >= edges[axis][now])
+            while (now < cuts[axis] && centres[axis] >= edges[axis][now])
                 ++now;
             changes[axis] += strip[axis] >= 0 && now != strip[axis] ? 1 : 0;
             strip[axis] = now;
@@ -1181,7 +1183,10 @@ bool CPageView::RenderPage()
             for (int k = 0; k + 1 < bandCount; ++k)
                 if (!bandContexts[k]->PrepareRender())
                     return BANDS_FAILED;
-            count = bandCount;
+            // A strip keeps kMinBandSide pixels across at least: a narrow
+            // side takes fewer.
+            const int countX = std::min(bandCount, int(columns / kMinBandSide));
+            const int countY = std::min(bandCount, int(rows / kMinBandSide));
             // The first strip (the left or lowest) runs in the first
             // interpreter, each other in one beside it: cut the way along
             // which the drawings, in their order, change strips more often,
@@ -1191,13 +1196,14 @@ bool CPageView::RenderPage()
             // an edge lies just outside the box), drawn exactly as in one
             // run: the band's strip comes out as one run draws it.
             double xEdges[kMaxBands], yEdges[kMaxBands];
-            for (int k = 1; k < count; ++k) {
-                xEdges[k - 1] = (columns * k / count) / g.zoom - g.ox;
-                yEdges[k - 1] = (rows * k / count) / g.zoom - g.oy;
-            }
+            for (int k = 1; k < countX; ++k)
+                xEdges[k - 1] = (columns * k / countX) / g.zoom - g.ox;
+            for (int k = 1; k < countY; ++k)
+                yEdges[k - 1] = (rows * k / countY) / g.zoom - g.oy;
             int changes[2];
-            StripChanges(container, xEdges, yEdges, count - 1, changes);
+            StripChanges(container, xEdges, countX - 1, yEdges, countY - 1, changes);
             across = changes[0] >= changes[1];
+            count = across ? countX : countY;
             const uint32_t side = across ? columns : rows;
             const double* edges = across ? xEdges : yEdges;
             const double margin = kBandMargin / g.zoom;
