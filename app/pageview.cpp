@@ -1102,9 +1102,8 @@ namespace {
 // How often the drawings of the container, in their order, pass from one
 // strip to another, strips cut at the edges, by the centres of their boxes:
 // changes[0] with the xCuts cuts at xEdges, changes[1] with the yCuts at
-// yEdges. A sample of the
-// drawings tells as much as all of them, and the count runs before every
-// big render.
+// yEdges. A sample of the drawings tells as much as all of them, and the
+// count runs before every big render.
 void StripChanges(const CTreeNodeRef& container, const double* xEdges, int xCuts,
                   const double* yEdges, int yCuts, int changes[2])
 {
@@ -1202,7 +1201,8 @@ bool CPageView::RenderPage()
                 yEdges[k - 1] = (rows * k / countY) / g.zoom - g.oy;
             int changes[2];
             StripChanges(container, xEdges, countX - 1, yEdges, countY - 1, changes);
-            across = changes[0] >= changes[1];
+            // A side too narrow for two strips leaves the other way.
+            across = countY < 2 || (countX >= 2 && changes[0] >= changes[1]);
             count = across ? countX : countY;
             const uint32_t side = across ? columns : rows;
             const double* edges = across ? xEdges : yEdges;
