@@ -130,6 +130,20 @@ const ZuObjectRef& Extra(const GraPaint& paint, R GraPaintExtras::*field)
     return ZuObjectNull;
 }
 
+// The brush and pulsar of one side (stroke or fill) copied from theirs,
+// or emptied when they have no block.
+void CopySide(GraPaintExtras& mine, const GraPaintExtras* theirs,
+              CPatternDefRef GraPaintExtras::*brush, CPulsarDefRef GraPaintExtras::*pulsar)
+{
+    if (theirs != nullptr) {
+        CloneInto(mine.*brush, theirs->*brush);
+        CloneInto(mine.*pulsar, theirs->*pulsar);
+    } else {
+        mine.*brush = CPatternDefRef();
+        mine.*pulsar = CPulsarDefRef();
+    }
+}
+
 } // namespace
 
 void GraPaint::Delete() const
@@ -164,29 +178,13 @@ void GraPaint::CopyFrom(const GraPaint& o) const
 {
     CloneInto(*pen, *o.pen);
     const GraPaintExtras* theirs = *o.extras;
-    if (theirs != nullptr || *extras != nullptr) {
-        GraPaintExtras& mine = Writable();
-        if (theirs != nullptr) {
-            CloneInto(mine.stroke_brush, theirs->stroke_brush);
-            CloneInto(mine.stroke_pulsar, theirs->stroke_pulsar);
-        } else {
-            mine.stroke_brush = CPatternDefRef();
-            mine.stroke_pulsar = CPulsarDefRef();
-        }
-    }
+    if (theirs != nullptr || *extras != nullptr)
+        CopySide(Writable(), theirs, &GraPaintExtras::stroke_brush, &GraPaintExtras::stroke_pulsar);
     CloneInto(*stroke_colour, *o.stroke_colour);
     if (HasFill()) {
         CloneInto(*fill, *o.fill);
-        if (*extras != nullptr) {
-            GraPaintExtras& mine = **extras;
-            if (theirs != nullptr) {
-                CloneInto(mine.fill_brush, theirs->fill_brush);
-                CloneInto(mine.fill_pulsar, theirs->fill_pulsar);
-            } else {
-                mine.fill_brush = CPatternDefRef();
-                mine.fill_pulsar = CPulsarDefRef();
-            }
-        }
+        if (*extras != nullptr)
+            CopySide(**extras, theirs, &GraPaintExtras::fill_brush, &GraPaintExtras::fill_pulsar);
         CloneInto(*fill_colour, *o.fill_colour);
     }
     DropEmpty();
