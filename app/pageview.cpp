@@ -1088,7 +1088,7 @@ bool CPageView::WantsBands()
         drawings += layer->CountChildren();
     if (drawings < bandThreshold)
         return false;
-    for (int k = 0; k + 1 < kMaxBands; ++k)
+    for (int k = 0; k + 1 < bandCount; ++k)
         if (bandContexts[k].IsInvalid()) {
             bandContexts[k] = ZuNew<GSBandContext>(Zuvi_app_zone);
             bandContexts[k]->SetLibNumber(k + 1);

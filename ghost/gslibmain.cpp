@@ -82,8 +82,8 @@ const char kRunText[] =
     "currentfile closefile } if exit } loop\n";
 
 // ---- Callbacks of the interpreter. Each instance was made with its object
-// as the handle the callbacks get (the process's one, and the second of
-// GSSecondLib); without a handle they reach the process's one. ----
+// as the handle the callbacks get (the process's one, and those of
+// GSBandLib); without a handle they reach the process's one. ----
 
 GSLib* LibOf(void* handle)
 {
@@ -313,8 +313,8 @@ int GSLib::Init(int argc, char** argv)
         return 1;
     }
     if (!instance) {
-        // The process's interpreter is one object; the second of
-        // GSSecondLib is made apart from it.
+        // The process's interpreter is one object; those of GSBandLib
+        // are made apart from it.
         if (!second && the_lib && the_lib != this) {
             std::snprintf(error_text, sizeof error_text, "%s", "GhostScript DLL already in use");
             return 100;
@@ -809,11 +809,6 @@ GSLib* GSBandLib(int number)
     if (!band_libs.tried[at] && PrepareBandLib(at))
         StartBandLib(at);
     return band_libs.made[at];
-}
-
-GSLib* GSSecondLib()
-{
-    return GSBandLib(1);
 }
 
 GSLib* GSRetLib()

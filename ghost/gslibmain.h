@@ -54,7 +54,7 @@ public:
         GS_MESSAGE_DEVICE = 3  // text is a device: opened (count != 0) or closed
     };
 
-    // A second instance (GSSecondLib) runs beside the process's one.
+    // An instance of GSBandLib's runs beside the process's one.
     explicit GSLib(bool second_instance = false);
     virtual ~GSLib();
 
@@ -228,23 +228,19 @@ void GSStartEarly();
 // follows it rather than running beside it. Does nothing once a load, a
 // start or an early start was made or begun.
 void GSLoadEarly();
-// A second interpreter, started as the process's one is (its own display
-// device, 72 dpi, in the same sandbox) at the first call, for work that runs
-// beside the first one's on another core; null when it cannot start (the
-// process's interpreter did not, or this one failed: later calls answer
-// null too, without trying again). It shares nothing with the first: its
-// texts, output and bitmap are its own, and its queued texts run on a thread
-// of its own.
-GSLib* GSSecondLib();
-// The interpreters beside the process's one, numbered from 1 (the first of
-// them is GSSecondLib's): each is started as GSSecondLib's is, at its first
-// call, and shares nothing with the others. Null for a number outside
-// 1..GS_BAND_LIBS and when it cannot start.
+// The interpreters beside the process's one, numbered from 1 to
+// GS_BAND_LIBS, for work that runs beside the first one's on other cores.
+// Each is started as the process's one is (its own display device, 72 dpi,
+// in the same sandbox) at its first call, and shares nothing with the
+// others: its texts, output and bitmap are its own, and its queued texts
+// run on a thread of its own. Null for a number outside them and when it
+// cannot start (the process's interpreter did not, or this one failed:
+// later calls answer null too, without trying again).
 constexpr int GS_BAND_LIBS = 3;
 GSLib* GSBandLib(int number);
-// Starts the interpreters numbered 1..count not tried yet, each on a thread
-// of its own, while the caller goes on; GSBandLib waits for the one it
-// answers.
+// Starts the interpreters numbered 1..count not tried yet, one after the
+// other on a thread of their own, while the caller goes on; GSBandLib
+// waits for them.
 void GSStartBandLibs(int count);
 // The argument vector of the start (the library's directory in the two
 // include folders); `storage` keeps the texts.

@@ -399,10 +399,10 @@ TEST_F(GSLibStartTest, ASecondInterpreterKeepsItsOutputAndDeviceApart)
 {
     GSLib* first = StartGhostscript();
     ASSERT_NE(first, nullptr);
-    GSLib* second = GSSecondLib();
+    GSLib* second = GSBandLib(1);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
-    EXPECT_EQ(GSSecondLib(), second);
+    EXPECT_EQ(GSBandLib(1), second);
     EXPECT_EQ(GSRetLib(), first);
     ASSERT_TRUE(second->IsInitialised());
     ASSERT_NE(second->RetDisplayDevice(), nullptr);
@@ -436,7 +436,6 @@ TEST_F(GSLibStartTest, ASecondInterpreterKeepsItsOutputAndDeviceApart)
 
     // The others beside it are as many more, each its own, the numbers
     // outside them none.
-    EXPECT_EQ(GSBandLib(1), second);
     std::vector<GSLib*> seen = {first, second};
     for (int n = 2; n <= GS_BAND_LIBS; ++n) {
         GSLib* lib = GSBandLib(n);
