@@ -21,6 +21,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -582,6 +583,17 @@ std::set<std::string> DiskNames(const std::string& folder)
     return names;
 }
 
+// Every name in a folder, documents or not.
+std::set<std::string> EveryName(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
 // The documents of a folder as the library lists them.
 std::set<std::string> ListedNames(const std::string& folder)
 {
@@ -762,7 +774,7 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
     ASSERT_TRUE(samples.IsValid());
     view->ShowSampleDlg();
     Pump();
-    Unprivileged::GiveFolder(scratch.Path());
+    UnprivilegedFolder mine;
     // The files links lead to lie in a folder of another file system
     // where there is one.
     char shm[] = "/dev/shm/zuvi-save-XXXXXX";
@@ -789,7 +801,7 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
         SCOPED_TRACE(kind.extension);
         // A read-only file, saved by a user who may not write it (the
         // folder lets him make files): refused, and told.
-        const std::string locked = Path(std::string("verrou") + kind.extension);
+        const std::string locked = mine.Path(std::string("verrou") + kind.extension);
         std::ofstream(locked, std::ios::binary) << old;
         ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
         AddObject();
@@ -835,12 +847,11 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
         EXPECT_EQ(FileBytes(target), FileBytes(own));
     }
     // No temporary file is left anywhere.
-    for (const std::string& folder : {scratch.Path(), away})
-        for (const std::string& name : DiskNames(folder))
+    for (const std::string& folder : {scratch.Path(), mine.Path(), away})
+        for (const std::string& name : EveryName(folder))
             EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
-    for (const std::string& name : DiskNames(away))
-        std::remove((away + "/" + name).c_str());
-    rmdir(away.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(away, ec);
 }
 
 TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)
