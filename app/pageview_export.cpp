@@ -81,6 +81,8 @@ const char kCausePrinter[] = "l'imprimante n'est pas disponible.";
 const char kCauseFile[] = "le fichier ne peut pas \xea"
                           "tre \xe9"
                           "crit.";
+// A folder on the way to the file that the user may not enter.
+const char kCauseFolderRefused[] = "l'acc\xe8s au dossier est refus\xe9.";
 const char kCauseJob[] = "l'impression ne peut pas commencer.";
 const char kPrintFileFailed[] = "Impossible d'imprimer la page dans le fichier\n%s :\n%s";
 const char kCauseNoFreeName[] = "aucun nom de fichier n'est libre sur le bureau.";
@@ -90,9 +92,11 @@ const char kPrintedToFile[] = "Aucune imprimante n'est disponible : la page a \x
                               "enregistr\xe9"
                               "e au format PDF dans le fichier\n%s";
 
-// Whether the folder that is to hold the file exists and can be written:
-// the interpreter would only find out at the end of the page.
-bool FolderWritable(const char* osName)
+// Why the folder that is to hold the file cannot take it, null when it
+// exists and can be written: the interpreter would only find out at the
+// end of the page. A folder on the way that the user may not enter is
+// told as such, not as a file that cannot be written.
+const char* FolderFault(const char* osName)
 {
     char pattern[ZUVI_PATH_MAX + 4];
     const char* slash = std::strrchr(osName, '/');
@@ -103,10 +107,19 @@ bool FolderWritable(const char* osName)
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern, &data);
     if (find == INVALID_HANDLE_VALUE)
-        return false;
+        return GetLastError() == ERROR_ACCESS_DENIED ? kCauseFolderRefused : kCauseFile;
     FindClose(find);
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+                   (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0
+               ? nullptr
+               : kCauseFile;
+}
+
+// Why a file that was named could not be written.
+const char* FileFault(const std::string& osName)
+{
+    const char* fault = FolderFault(osName.c_str());
+    return fault != nullptr ? fault : kCauseFile;
 }
 
 } // namespace
@@ -285,7 +298,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
             if (!gs->BeginPrint(ZuStringNull)) {
                 cause = gs->RetPrintFile() == nullptr ? kCauseJob
                         : file.empty()                ? kCauseNoFreeName
-                                                      : kCauseFile;
+                                                      : FileFault(file);
             } else {
                 CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
                 port->InitBinaryMode();
@@ -308,7 +321,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
             CloseBusyBox(box);
         }
     }
-    if (cause == kCauseFile) {
+    if (cause == kCauseFile || cause == kCauseFolderRefused) {
         ShowRunError(kPrintFileFailed, file.c_str(), cause);
         return false;
     }
@@ -391,8 +404,12 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
     }
     char osName[ZUVI_PATH_MAX];
     if (std::strlen(file) >= ZUVI_PATH_MAX || file[0] == '\0' ||
-        !Zuvi_ConvertToOSName(file, osName) || !FolderWritable(osName)) {
+        !Zuvi_ConvertToOSName(file, osName)) {
         ShowRunError(kImageFailed, file, kCauseFile);
+        return false;
+    }
+    if (const char* fault = FolderFault(osName)) {
+        ShowRunError(kImageFailed, file, fault);
         return false;
     }
     char cause[300] = "";

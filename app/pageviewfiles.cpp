@@ -14,6 +14,7 @@
 #include "app/pageview.h"
 #include "app/questiondlg.h"
 #include "app/tree.h"
+#include "sd/common/sd_file.h"
 #include "sd/common/sd_filename.h"
 #include "sd/win32/sd_system.h"
 #include "si/app.h"
@@ -110,6 +111,10 @@ bool IsNameTooLong(const ZuStringRef& name)
     return name.IsValid() && name->CharacterCount() >= ZUVI_PATH_MAX;
 }
 
+// Why a name reaches no file: a folder on the way that the user may not
+// enter. The file and its folder may well be there, only not for him.
+const char* const kFolderRefused = "l'acc\xe8s au dossier est refus\xe9";
+
 // Whether the file is there and the user may not write it.
 bool IsReadOnly(const ZuStringRef& name)
 {
@@ -125,6 +130,8 @@ const char* SaveCause(const ZuStringRef& name)
         return kNameTooLong;
     if (IsDirectory(name))
         return "ce nom est celui d'un dossier";
+    if (Zuvi_File::OutOfReach(name))
+        return kFolderRefused;
     if (!IsDirectory(FolderOf(name)))
         return "le dossier n'existe pas";
     if (IsReadOnly(name))
@@ -151,7 +158,7 @@ const char* OpenCause(const ZuStringRef& name,
     if (IsDirectory(name))
         return "ce nom est celui d'un dossier";
     if (!Exists(name))
-        return "le fichier n'existe pas";
+        return Zuvi_File::OutOfReach(name) ? kFolderRefused : "le fichier n'existe pas";
     if (!CPageView::FileExists(name))
         return "la lecture est refus\xe9"
                "e";

@@ -20,6 +20,7 @@
 #include "app/grarect.h"
 #include "app/pageview.h"
 #include "app/tree.h"
+#include "sd/common/sd_file.h"
 #include "sd/common/sd_filename.h"
 #include "si/classfactory.h"
 #include "si/error.h"
@@ -419,10 +420,10 @@ bool CPageView::ConvertRavona(const ZuStringRef& name)
         ShowFileError(" n'a pas pu \xea"
                       "tre ouvert : ",
                       name,
-                      name->CharacterCount() >= ZUVI_PATH_MAX
-                          ? "le nom du fichier est trop long"
-                          : "le fichier n'existe pas ou ne peut pas \xea"
-                            "tre lu");
+                      name->CharacterCount() >= ZUVI_PATH_MAX ? "le nom du fichier est trop long"
+                      : Zuvi_File::OutOfReach(name) ? "l'acc\xe8s au dossier est refus\xe9"
+                                                    : "le fichier n'existe pas ou ne peut pas \xea"
+                                                      "tre lu");
         return false;
     }
     // Converted into a new document: the shown one changes only when the

@@ -1,5 +1,6 @@
 #include "w32/dir.h"
 
+#include "w32/kernel.h"
 #include "w32/names.h"
 
 #include <cerrno>
@@ -18,6 +19,8 @@ class FindObject : public W32_KernelObject {
 public:
     DIR* dir = nullptr;
     std::string pattern;
+    // A matching entry that could not be described for want of permission.
+    bool refused = false;
 
     bool Release() override
     {
@@ -90,8 +93,10 @@ bool NextMatch(FindObject* find, WIN32_FIND_DATAA* data)
         // "*.*" is the old spelling of "every entry".
         if (find->pattern != "*.*" && ::fnmatch(find->pattern.c_str(), shown.c_str(), 0) != 0)
             continue;
+        errno = 0;
         if (Describe(::dirfd(find->dir), e->d_name, shown.c_str(), data))
             return true;
+        find->refused = find->refused || errno == EACCES;
     }
 }
 
@@ -111,7 +116,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     if (last.find_first_of("*?") == std::string::npos) {
         // One named entry.
         FindObject* find = new FindObject;
-        if (!Describe(AT_FDCWD, W32_SystemName(pattern).c_str(), last.c_str(), data)) {
+        const std::string system_name = W32_SystemName(pattern);
+        errno = 0;
+        if (!Describe(AT_FDCWD, system_name.c_str(), last.c_str(), data)) {
+            SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : 0);
             delete find;
             return INVALID_HANDLE_VALUE;
         }
@@ -121,6 +129,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     find->dir = ::opendir(W32_SystemName(dir.c_str()).c_str());
     find->pattern = last;
     if (find->dir == nullptr || !NextMatch(find, data)) {
+        SetLastError(
+            (find->dir == nullptr && errno == EACCES) || find->refused ? ERROR_ACCESS_DENIED : 0);
         CloseHandle(find);
         return INVALID_HANDLE_VALUE;
     }

@@ -25,7 +25,10 @@ struct WIN32_FIND_DATAA {
     char cAlternateFileName[14];
 };
 
-// INVALID_HANDLE_VALUE when nothing matches.
+// INVALID_HANDLE_VALUE when nothing matches. The last error then tells
+// ERROR_ACCESS_DENIED when the system would not look: a folder on the way
+// that the caller may not enter, or the folder searched that it may not
+// read, so that the entry may well be there; else 0.
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);

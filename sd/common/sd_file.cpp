@@ -576,6 +576,21 @@ bool Zuvi_File::Properties(const ZuStringRef& path, ZuFileAttInfo& info, ZuAtomR
     return true;
 }
 
+bool Zuvi_File::OutOfReach(const ZuStringRef& path)
+{
+    char text[ZUVI_PATH_MAX];
+    char os[ZUVI_PATH_MAX];
+    if (!TakeText(path, text) || !Zuvi_ConvertToOSName(text, os) || os[0] == '\0')
+        return false;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(os, &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        FindClose(find);
+        return false;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 namespace {
 
 template <class F>

@@ -157,6 +157,10 @@ public:
     static bool Properties(const ZuStringRef& path, ZuFileAttInfo& info);
     static bool Properties(const ZuStringRef& path, ZuFileAttInfo& info, ZuAtomRef& kind,
                            bool want_kind);
+    // Whether the system refuses to tell about the path: a folder on the
+    // way that this user may not enter. The file may be there or not;
+    // Properties finds nothing either way.
+    static bool OutOfReach(const ZuStringRef& path);
     static bool DeleteFileA(const ZuStringRef& path);
     static bool CreateDirectoryA(const ZuStringRef& path);
     static bool DeleteDirectory(const ZuStringRef& path);

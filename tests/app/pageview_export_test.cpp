@@ -28,6 +28,7 @@
 #include "tests/support/debugcapture.h"
 #include "tests/support/scratchdir.h"
 #include "tests/support/storagetest.h"
+#include "tests/support/unprivileged.h"
 #include "w32/headless.h"
 #include "w32/printdlg.h"
 
@@ -902,6 +903,56 @@ TEST_F(PageExportTest, APrintIntoAFileThatCannotBeWrittenNamesTheFile)
                                           " :\nle fichier ne peut pas \xeatre \xe9"
                                           "crit.");
     EXPECT_FALSE(Exists(target));
+}
+
+// An image or a printed page that goes behind a folder the user may not
+// enter is told as that refusal; a folder that is missing keeps its
+// message.
+TEST_F(PageExportTest, AFolderTheUserMayNotEnterIsToldAsRefused)
+{
+    ScratchDir dir;
+    Rect(Layer(0), -10, 10, 10, 30);
+    UnprivilegedFolder mine;
+    const std::string closed = mine.Path("ferme");
+    ASSERT_EQ(mkdir(closed.c_str(), 0), 0);
+    const std::string cannotWrite = "le fichier ne peut pas \xeatre \xe9"
+                                    "crit.";
+    const struct {
+        std::string name;
+        std::string cause;
+    } cases[] = {
+        {closed + "/page.png", "l'acc\xe8s au dossier est refus\xe9."},
+        {mine.Path("nulle/page.png"), cannotWrite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DebugCapture capture;
+            {
+                Unprivileged user;
+                EXPECT_FALSE(Export(c.name.c_str(), 105, 148, 72, "png16m", 0));
+            }
+            ASSERT_EQ(capture.Boxes().size(), 1u);
+            EXPECT_EQ(capture.LastBox().text, "Impossible de cr\xe9"
+                                              "er l'image \xab " +
+                                                  c.name + " \xbb :\n" + c.cause);
+        }
+        const std::string pdf = c.name.substr(0, c.name.size() - 4) + ".pdf";
+        PRINTDLGA answer;
+        W32_DefaultPrintSettings(&answer);
+        std::snprintf(answer.szFile, sizeof answer.szFile, "%s", pdf.c_str());
+        W32_ScriptPrintDialog(TRUE, &answer);
+        DebugCapture capture;
+        {
+            Unprivileged user;
+            EXPECT_FALSE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+        }
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text,
+                  "Impossible d'imprimer la page dans le fichier\n" + pdf + " :\n" + c.cause);
+    }
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(closed));
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -582,6 +583,17 @@ std::set<std::string> DiskNames(const std::string& folder)
     return names;
 }
 
+// Every name in a folder, documents or not.
+std::set<std::string> EveryName(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
 // The documents of a folder as the library lists them.
 std::set<std::string> ListedNames(const std::string& folder)
 {
@@ -762,7 +774,7 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
     ASSERT_TRUE(samples.IsValid());
     view->ShowSampleDlg();
     Pump();
-    Unprivileged::GiveFolder(scratch.Path());
+    UnprivilegedFolder mine;
     // The files links lead to lie in a folder of another file system
     // where there is one.
     char shm[] = "/dev/shm/zuvi-save-XXXXXX";
@@ -789,7 +801,7 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
         SCOPED_TRACE(kind.extension);
         // A read-only file, saved by a user who may not write it (the
         // folder lets him make files): refused, and told.
-        const std::string locked = Path(std::string("verrou") + kind.extension);
+        const std::string locked = mine.Path(std::string("verrou") + kind.extension);
         std::ofstream(locked, std::ios::binary) << old;
         ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
         AddObject();
@@ -835,12 +847,93 @@ TEST_F(PageViewFilesTest, ASaveReplacesTheBytesOfTheFileAndNothingElse)
         EXPECT_EQ(FileBytes(target), FileBytes(own));
     }
     // No temporary file is left anywhere.
-    for (const std::string& folder : {scratch.Path(), away})
-        for (const std::string& name : DiskNames(folder))
+    for (const std::string& folder : {scratch.Path(), mine.Path(), away})
+        for (const std::string& name : EveryName(folder))
             EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
-    for (const std::string& name : DiskNames(away))
-        std::remove((away + "/" + name).c_str());
-    rmdir(away.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(away, ec);
+}
+
+// A folder the user may not enter hides from him whether a file is there:
+// an opening or a save through it is told as the refusal it is, never as a
+// file or a folder that is missing. A folder that is missing keeps its
+// message.
+TEST_F(PageViewFilesTest, AFolderTheUserMayNotEnterIsToldAsRefusedNotAsMissing)
+{
+    CPageViewRef view = View();
+    const CSampleDlgRef samples(app->RetSampleDlg());
+    ASSERT_TRUE(samples.IsValid());
+    view->ShowSampleDlg();
+    Pump();
+    const auto open = [&](const std::string& name) {
+        return view->OpenDocument(ZuStringRef(name.c_str()));
+    };
+    const auto save = [&](const std::string& name) {
+        return view->SaveDocument(ZuStringRef(name.c_str()));
+    };
+    const auto samplesBy = [&](bool (CSampleDlg::*button)()) {
+        return [&, button](const std::string& name) {
+            view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
+            samples->Update(false);
+            return (samples.operator->()->*button)();
+        };
+    };
+    const auto openSamples = samplesBy(&CSampleDlg::OnButtonOpen);
+    const auto saveSamples = samplesBy(&CSampleDlg::OnButtonSave);
+    // Files and a folder that are there, behind a folder closed to the
+    // user.
+    UnprivilegedFolder mine;
+    const std::string closed = mine.Path("ferme");
+    ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((closed + "/sous").c_str(), 0777), 0);
+    AddObject();
+    ASSERT_TRUE(save(closed + "/doc.lumbra"));
+    ASSERT_TRUE(saveSamples(closed + "/doc.sample"));
+    std::ofstream(closed + "/dessin.ravona", std::ios::binary) << "";
+    const std::set<std::string> held = EveryName(closed);
+    ASSERT_EQ(held.size(), 4u);
+    AddObject();
+    ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+
+    const std::string opened = " n'a pas pu \xea"
+                               "tre ouvert : ";
+    const std::string saved = " n'a pas pu \xea"
+                              "tre enregistr\xe9 : ";
+    const char* const refused = "l'acc\xe8s au dossier est refus\xe9";
+    struct Case {
+        std::string name;
+        std::function<bool(const std::string&)> run;
+        std::string what;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {closed + "/doc.lumbra", open, opened, refused},
+        {closed + "/absent.lumbra", open, opened, refused},
+        {closed + "/dessin.ravona", open, opened, refused},
+        {closed + "/doc.sample", openSamples, opened, refused},
+        {closed + "/doc.lumbra", save, saved, refused},
+        {closed + "/neuf.lumbra", save, saved, refused},
+        {closed + "/doc.sample", saveSamples, saved, refused},
+        {closed + "/sous/neuf.lumbra", save, saved, refused},
+        {closed + "/sous/neuf.sample", saveSamples, saved, refused},
+        {mine.Path("nulle/part.lumbra"), open, opened, "le fichier n'existe pas"},
+        {mine.Path("nulle/part.lumbra"), save, saved, "le dossier n'existe pas"},
+        {mine.Path("nulle/part.sample"), saveSamples, saved, "le dossier n'existe pas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugCapture capture;
+        {
+            Unprivileged user;
+            EXPECT_FALSE(c.run(c.name));
+        }
+        EXPECT_TRUE(view->RetDocument()->IsModified());
+        EXPECT_EQ(ObjectCount(), 2);
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text, "Le fichier " + c.name + c.what + c.cause + ".");
+    }
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    EXPECT_EQ(EveryName(closed), held);
 }
 
 TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)

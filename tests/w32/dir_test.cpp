@@ -1,6 +1,8 @@
 #include "w32/dir.h"
+#include "w32/kernel.h"
 
 #include "tests/support/scratchdir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,45 @@ TEST_F(W32Dir, ANameWithoutWildcardsFindsThatEntry)
     EXPECT_EQ(FindFirstFileA("one/missing", &d), INVALID_HANDLE_VALUE);
     EXPECT_EQ(FindFirstFileA("nowhere/*", &d), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+// A search that the system would not make says so: what is sought may be
+// there, behind a folder the caller may not enter or read. A search that
+// found nothing says nothing of the kind.
+TEST_F(W32Dir, ASearchTheSystemRefusesSaysSo)
+{
+    UnprivilegedFolder mine(true);
+    for (const char* folder : {"ferme", "lu", "ouvert"}) {
+        ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+        Spit(std::string(folder) + "/x.dat", "abc");
+    }
+    ASSERT_EQ(::chmod("ferme", 0), 0);
+    ASSERT_EQ(::chmod("lu", 0444), 0);
+    const struct {
+        const char* pattern;
+        DWORD error;
+    } cases[] = {
+        {"ferme/x.dat", ERROR_ACCESS_DENIED},
+        {"ferme/absent", ERROR_ACCESS_DENIED},
+        {"ferme/.", ERROR_ACCESS_DENIED},
+        {"ferme/*", ERROR_ACCESS_DENIED},
+        {"lu/x.dat", ERROR_ACCESS_DENIED},
+        {"lu/*.dat", ERROR_ACCESS_DENIED},
+        {"ouvert/absent", 0},
+        {"ouvert/*.txt", 0},
+        {"nulle/part", 0},
+        {"nulle/*", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        WIN32_FIND_DATAA d;
+        Unprivileged user;
+        SetLastError(ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(FindFirstFileA(c.pattern, &d), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    ASSERT_EQ(::chmod("ferme", 0700), 0);
+    ASSERT_EQ(::chmod("lu", 0700), 0);
 }
 
 TEST_F(W32Dir, SizesAboveFourGigabytes)

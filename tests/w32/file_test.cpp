@@ -341,7 +341,7 @@ TEST_F(W32File, MoveReplacesOnlyWhenAsked)
 
 TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
 {
-    Unprivileged::GiveFolder(scratch.Path());
+    UnprivilegedFolder mine(true);
     struct stat st;
     // A file the user may not write: refused, though the folder lets him
     // rename over it; the file stays as it was.
