@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +16,30 @@
 
 class W32PrintDialog : public ::testing::Test {
 protected:
+    // The default file is the first free name on the desktop: the test's
+    // own folder stands for it, so a page the user printed before (or any
+    // other run) never takes the name the tests expect.
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_DESKTOP_DIR");
+        had_desktop = old != nullptr;
+        if (had_desktop)
+            kept_desktop = old;
+        setenv("XDG_DESKTOP_DIR", std::filesystem::current_path().c_str(), 1);
+    }
     void TearDown() override
     {
         W32_ClearPrintScript();
         W32_ScriptPrintService(-1, nullptr);
+        if (had_desktop)
+            setenv("XDG_DESKTOP_DIR", kept_desktop.c_str(), 1);
+        else
+            unsetenv("XDG_DESKTOP_DIR");
     }
+
+private:
+    bool had_desktop = false;
+    std::string kept_desktop;
 };
 
 TEST_F(W32PrintDialog, DefaultsFollowThePrintService)
