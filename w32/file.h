@@ -130,8 +130,8 @@ BOOL DeleteFileA(LPCSTR name);
 // MOVEFILE_WRITE_THROUGH the directory that holds the new name is synced
 // before the call returns, so that the rename survives a crash.
 //
-// A replacement changes the file's bytes and nothing else about it, as a
-// careful editor's save does:
+// A replacement changes the file's bytes and keeps what a careful
+// editor's save keeps of the file:
 // - a new name that is a symbolic link (or a chain of them) is left as it
 //   is, and the file where the chain ends is replaced (W32_ReplacedFileName);
 // - a file that the caller may not write is not replaced: the call fails
@@ -143,7 +143,11 @@ BOOL DeleteFileA(LPCSTR name);
 //   bits go only with what they were given to: the set-user-id bit only
 //   with the owner, and, when the group cannot be kept (a user who is no
 //   member of it), neither the set-group-id bit nor the group's bits, which
-//   would otherwise open the file to the user's own group.
+//   would otherwise open the file to the user's own group. An owner the
+//   caller may not give (another user's file that he may write) becomes
+//   the caller;
+// - nothing else: the file has the times of its writing, and none of the
+//   old file's extended attributes or access lists.
 // A new name that names nothing keeps the moved file as it is, except a
 // temporary file of W32_CreateTemporaryFile: it takes there the permissions
 // of a new file of the user's (what the umask leaves of 0666), which it
