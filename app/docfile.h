@@ -1,9 +1,10 @@
 // Whole files of the program's archives: documents (".lumbra") and sample
 // files (".sample"). Both go through these two paths.
 //
-// Writing is atomic: the archive goes to a temporary file beside the name,
-// which is synced and renamed over the name only when everything was
-// written; on any failure the temporary file is removed, the old file stays
+// Writing is atomic: the archive goes to a temporary file beside the name
+// (readable by the user alone until then, whatever the old file lets
+// others do), which is synced and renamed over the name only when
+// everything was written; on any failure the temporary file is removed, the old file stays
 // byte for byte, and the answer is false. A save that asks for it first
 // reads its archive back as an opening of the file would, and writes
 // nothing when that fails.

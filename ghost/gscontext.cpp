@@ -123,43 +123,23 @@ bool FileHasBytes(const char* name)
     return ok;
 }
 
-// A temporary file beside the target, made here under a name no other
-// job holds: another process printing or exporting to the same name (two
-// programs both proposing "lumbra.pdf") takes the same context numbers, so
-// the name also holds the process's id, and the file is created only where
-// none was, the next name tried when one was. The interpreter then writes
-// into the empty file. A relative name gets "./" in front, so that
-// Ghostscript never reads its first character as a pipe. A target whose
-// name holds a '%' or a '|' lends it only its folder: the sandboxed
-// interpreter opens no output whose name holds a pipe's mark, whatever is
-// permitted.
-bool TempName(char* out, size_t size, const char* target, int number, const char* suffix)
+// A temporary file beside the target, made (empty, and readable by the
+// user alone until it takes the target's place) by the platform layer
+// under a name no other job holds; the interpreter then writes into it.
+// A relative name gets "./" in front, so that Ghostscript never reads its
+// first character as a pipe. A target whose name holds a '%' or a '|'
+// lends it only its folder: the sandboxed interpreter opens no output
+// whose name holds a pipe's mark, whatever is permitted.
+bool TempName(char* out, size_t size, const char* target, const char* suffix)
 {
-    const char* prefix = target[0] == '/' ? "" : "./";
-    int folder = static_cast<int>(std::strlen(target));
-    if (std::strpbrk(target, "%|") != nullptr) {
-        const char* slash = std::strrchr(target, '/');
-        folder = slash != nullptr ? static_cast<int>(slash - target + 1) : 0;
-    }
-    const unsigned long process = GetCurrentProcessId();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char again[16] = "";
-        if (attempt > 0)
-            std::snprintf(again, sizeof again, "-%d", attempt);
-        const int n = std::snprintf(out, size, "%s%.*s.zuvi%lu-%d%s%s.tmp", prefix, folder, target,
-                                    process, number, again, suffix);
-        if (n <= 0 || static_cast<size_t>(n) >= size)
-            break;
-        HANDLE file =
-            CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return true;
-        }
-        // Only a name that is taken is worth another try.
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
+    std::string beside = target[0] == '/' ? "" : "./";
+    const char* const slash = std::strrchr(target, '/');
+    if (std::strpbrk(target, "%|") == nullptr)
+        beside += target;
+    else if (slash != nullptr)
+        beside.append(target, static_cast<size_t>(slash - target + 1));
+    if (W32_CreateTemporaryFile(beside.c_str(), suffix, out, static_cast<DWORD>(size)) != 0)
+        return true;
     out[0] = '\0';
     return false;
 }
@@ -1333,11 +1313,11 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
     const char* const beside =
         landing_length > 0 && landing_length < sizeof landing ? landing : target;
     temp_final[0] = '\0';
-    if (!TempName(temp_render, sizeof temp_render, beside, number, gif_kind ? ".bmp" : ""))
+    if (!TempName(temp_render, sizeof temp_render, beside, gif_kind ? ".bmp" : ""))
         return false;
     // The interpreter opens the file by the system's name.
     char escaped[500];
-    if ((gif_kind && !TempName(temp_final, sizeof temp_final, beside, number, "")) ||
+    if ((gif_kind && !TempName(temp_final, sizeof temp_final, beside, "")) ||
         !EscapeName(W32_SystemName(temp_render).c_str(), escaped, sizeof escaped, true)) {
         DropTemp(temp_render);
         DropTemp(temp_final);
@@ -1526,7 +1506,7 @@ bool GSContext::BeginPrint(const ZuStringRef& document_name)
             return false;
         std::snprintf(target, sizeof target, "%s", print_dialog.szFile);
         temp_final[0] = '\0';
-        if (!TempName(temp_render, sizeof temp_render, target, number, ""))
+        if (!TempName(temp_render, sizeof temp_render, target, ""))
             return false;
         if (!EscapeName(W32_SystemName(temp_render).c_str(), output, sizeof output, true)) {
             DropTemp(temp_render);

@@ -4,6 +4,7 @@
 #include "w32/names.h"
 #include "w32/pipe.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -146,7 +147,8 @@ std::string LandingName(const std::string& system_name)
 // Gives the file about to replace another that file's owner and group
 // where the caller may, then its permission bits; false when the bits
 // could not be set (the new file would otherwise show what the old one
-// kept private).
+// kept private). A group that could not be kept takes its bits along: the
+// file's group is then the user's own, which the old file did not let in.
 bool TakeOwnerAndMode(const std::string& file, const struct stat& old)
 {
     if (::lchown(file.c_str(), old.st_uid, old.st_gid) != 0)
@@ -158,8 +160,51 @@ bool TakeOwnerAndMode(const std::string& file, const struct stat& old)
     if (now.st_uid != old.st_uid)
         mode &= ~static_cast<mode_t>(S_ISUID);
     if (now.st_gid != old.st_gid)
-        mode &= ~static_cast<mode_t>(S_ISGID);
+        mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
     return ::chmod(file.c_str(), mode) == 0;
+}
+
+// The temporary files W32_CreateTemporaryFile made that were neither moved
+// nor deleted yet, by system name, with the file each name was given: a
+// file put under the name since is no temporary file.
+struct Temporary {
+    dev_t device;
+    ino_t inode;
+};
+std::mutex temporaries_mutex;
+std::map<std::string, Temporary>& Temporaries()
+{
+    static std::map<std::string, Temporary> temporaries;
+    return temporaries;
+}
+
+bool IsTemporary(const std::string& system_name, const struct stat& st)
+{
+    std::lock_guard<std::mutex> hold(temporaries_mutex);
+    const auto it = Temporaries().find(system_name);
+    return it != Temporaries().end() && it->second.device == st.st_dev &&
+           it->second.inode == st.st_ino;
+}
+
+void ForgetTemporary(const std::string& system_name)
+{
+    std::lock_guard<std::mutex> hold(temporaries_mutex);
+    Temporaries().erase(system_name);
+}
+
+// The permission bits of a new file of the user's: 0666 less the umask,
+// read without setting it (another thread may be creating a file).
+mode_t NewFileMode()
+{
+    unsigned mask = 077; // the safe side, should the system not tell
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
 }
 
 } // namespace
@@ -539,7 +584,10 @@ BOOL DeleteFileA(LPCSTR name)
     struct stat st;
     if (::lstat(system_name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return FALSE;
-    return ::unlink(system_name.c_str()) == 0 ? TRUE : FALSE;
+    if (::unlink(system_name.c_str()) != 0)
+        return FALSE;
+    ForgetTemporary(system_name);
+    return TRUE;
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
@@ -551,7 +599,12 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
     struct stat st;
     if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return FALSE;
+    // A temporary file was its owner's alone while it was written; a new
+    // name makes it a new file of the user's.
+    const bool temporary = IsTemporary(from, st);
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) {
+        if (temporary)
+            (void)::chmod(from.c_str(), NewFileMode());
         // link() refuses an existing name atomically; the old name then goes.
         // A file system without hard links still refuses in one step.
         bool moved = ::link(from.c_str(), to.c_str()) == 0;
@@ -579,10 +632,14 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
             }
             if (!TakeOwnerAndMode(from, old))
                 return FALSE;
+        } else if (temporary) {
+            (void)::chmod(from.c_str(), NewFileMode());
         }
         if (::rename(from.c_str(), to.c_str()) != 0)
             return FALSE;
     }
+    if (temporary)
+        ForgetTemporary(from);
     if (flags & MOVEFILE_WRITE_THROUGH) {
         std::string dir(to);
         std::string::size_type slash = dir.rfind('/');
@@ -615,6 +672,62 @@ DWORD W32_ReplacedFileName(LPCSTR name, LPSTR out, DWORD size)
         return static_cast<DWORD>(shown.size() + 1);
     std::memcpy(out, shown.c_str(), shown.size() + 1);
     return static_cast<DWORD>(shown.size());
+}
+
+DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD size)
+{
+    if (target == nullptr || *target == '\0' || out == nullptr)
+        return 0;
+    const std::string name(target);
+    const std::string folder = name.substr(0, name.rfind('/') + 1); // npos + 1 is 0
+    bool beside = folder.size() < name.size();
+    // The process and a counter make the name unique among the saves of
+    // this machine; the name says what left it there should a killed
+    // process not remove it.
+    static std::atomic<unsigned> counter{0};
+    const std::string process = std::to_string(static_cast<unsigned long>(::getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string tail = "." + process + "-" + std::to_string(++counter) +
+                                 (suffix != nullptr ? suffix : "") + ".saving";
+        std::string temp = (beside ? name : folder) + tail;
+        if (beside && temp.size() >= size) {
+            beside = false;
+            temp = folder + tail;
+        }
+        if (temp.size() >= size)
+            return 0;
+        const std::string system_name = W32_SystemName(temp.c_str());
+        // Made private from the start (0600 whatever the umask, and again
+        // should the umask take the owner's own bits): no byte of it is
+        // ever readable by another.
+        int fd;
+        do
+            fd = ::open(system_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == ENAMETOOLONG && beside) {
+                beside = false;
+                continue;
+            }
+            if (errno == EEXIST)
+                continue;
+            return 0;
+        }
+        struct stat st;
+        if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &st) != 0) {
+            ::close(fd);
+            ::unlink(system_name.c_str());
+            return 0;
+        }
+        ::close(fd);
+        {
+            std::lock_guard<std::mutex> hold(temporaries_mutex);
+            Temporaries()[system_name] = Temporary{st.st_dev, st.st_ino};
+        }
+        std::memcpy(out, temp.c_str(), temp.size() + 1);
+        return static_cast<DWORD>(temp.size());
+    }
+    return 0;
 }
 
 BOOL CreateDirectoryA(LPCSTR name, void*)

@@ -130,19 +130,28 @@ BOOL DeleteFileA(LPCSTR name);
 // MOVEFILE_WRITE_THROUGH the directory that holds the new name is synced
 // before the call returns, so that the rename survives a crash.
 //
-// A replacement changes the file's bytes and nothing else about it, as a
-// careful editor's save does:
+// A replacement changes the file's bytes and keeps what a careful
+// editor's save keeps of the file:
 // - a new name that is a symbolic link (or a chain of them) is left as it
 //   is, and the file where the chain ends is replaced (W32_ReplacedFileName);
 // - a file that the caller may not write is not replaced: the call fails
 //   with the last error ERROR_ACCESS_DENIED (the folder's permission, which
 //   a rename alone asks for, is not enough);
-// - the moved file takes the replaced file's permission bits, its owner
-//   and group where the caller may give them (the set-id bits only with the
-//   owner and group they went with), before it takes its place; a file
-//   that could not take them does not replace it.
-// A new name that names nothing keeps the moved file as it is (a file
-// created by the program has the permissions the user's umask leaves).
+// - the moved file takes the replaced file's owner and group where the
+//   caller may give them, then its permission bits, before it takes its
+//   place; a file that could not take the bits does not replace it. The
+//   bits go only with what they were given to: the set-user-id bit only
+//   with the owner, and, when the group cannot be kept (a user who is no
+//   member of it), neither the set-group-id bit nor the group's bits, which
+//   would otherwise open the file to the user's own group. An owner the
+//   caller may not give (another user's file that he may write) becomes
+//   the caller;
+// - nothing else: the file has the times of its writing, and none of the
+//   old file's extended attributes or access lists.
+// A new name that names nothing keeps the moved file as it is, except a
+// temporary file of W32_CreateTemporaryFile: it takes there the permissions
+// of a new file of the user's (what the umask leaves of 0666), which it
+// never had while it was written.
 #define ERROR_ACCESS_DENIED 5u
 #define ERROR_ALREADY_EXISTS 183u
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
@@ -155,6 +164,19 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags);
 // small, the size it needs with the zero and nothing written. 0 for a chain
 // that leads back into itself or is too long to follow.
 DWORD W32_ReplacedFileName(LPCSTR name, LPSTR out, DWORD size);
+// Makes the temporary file for the contents that are to replace `target`
+// (by a move of the file to that name): a new, empty file that its owner
+// alone may read or write (mode 0600, whatever the umask), so that nothing
+// written into it shows to others before the move gives it the replaced
+// file's permissions, or a new file's. It is named
+// "<target>.<process>-<number><suffix>.saving", beside the target, or, where
+// that name does not fit `size` bytes or is too long for the system, and
+// when `target` ends in "/" (a folder),
+// "<folder>/.<process>-<number><suffix>.saving" in the target's folder. A
+// name already taken (a killed process's) is passed for the next number. The
+// file is closed and its name written into `out` (in the program's text).
+// The name's length; 0 when no file could be made there.
+DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD size);
 BOOL CreateDirectoryA(LPCSTR name, void* security);
 BOOL RemoveDirectoryA(LPCSTR name);
 BOOL SetCurrentDirectoryA(LPCSTR name);

@@ -16,7 +16,6 @@
 #include "w32/registry.h"
 #include "zoveda/gfxmemory.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -431,47 +430,36 @@ Zuvi_File* Zuvi_File::OpenReplacement(const ZuStringRef& path, ZuStringRef& targ
     Zuvi_File* file = allocator(Zuvi_temp_zone);
     if (file == nullptr)
         return nullptr;
-    // The process and a counter make the name unique among the saves of
-    // this machine; the name says what left it there if a killed process
-    // could not remove it.
-    static std::atomic<unsigned> counter{0};
-    Zuvi_FileOpenModes modes{ZU_FOPEN_WRITE, ZU_FOPEN_CREATE};
-    modes.SetBit(ZU_FOPEN_TRUNCATE);
+    // The temporary file is made private by the platform layer; opened
+    // here as it is, empty.
+    const Zuvi_FileOpenModes modes{ZU_FOPEN_WRITE};
     ZuStringRef variables(rest.c_str());
     ZuStringRef expanded;
     for (int alternative = 0; ExpandPath(variables, expanded, alternative); ++alternative) {
         char candidate[ZUVI_PATH_MAX];
-        if (!TakeText(expanded, candidate) || candidate[0] == '\0')
+        char os[ZUVI_PATH_MAX];
+        if (!TakeText(expanded, candidate) || candidate[0] == '\0' ||
+            !Zuvi_ConvertToOSName(candidate, os) || os[0] == '\0')
             continue;
         // A name that is a symbolic link is saved into the file it leads
         // to, the link kept: the temporary file goes beside that file, on
         // its file system (the rename resolves the link the same way).
-        char os[ZUVI_PATH_MAX], landing[ZUVI_PATH_MAX];
-        const DWORD length = Zuvi_ConvertToOSName(candidate, os) && os[0] != '\0'
-                                 ? W32_ReplacedFileName(os, landing, sizeof landing)
-                                 : 0;
+        char landing[ZUVI_PATH_MAX], shown[ZUVI_PATH_MAX];
+        const DWORD length = W32_ReplacedFileName(os, landing, sizeof landing);
         if (length > 0 && length < sizeof landing && std::strcmp(landing, os) != 0 &&
-            Zuvi_ConvertFromOSName(landing, landing) && landing[0] != '\0')
-            std::strcpy(candidate, landing);
-        // The temporary name fits where the name does: beside it when the
-        // name's own length leaves room, else a short name in its folder.
-        char temp[ZUVI_PATH_MAX];
-        const unsigned long process = static_cast<unsigned long>(GetCurrentProcessId());
-        const unsigned number = ++counter;
-        int n = std::snprintf(temp, sizeof temp, "%s.%lu-%u.saving", candidate, process, number);
-        if (n < 0 || n >= int(sizeof temp)) {
-            const char* const slash = std::strrchr(candidate, '/');
-            const int folder = slash != nullptr ? int(slash - candidate + 1) : 0;
-            n = std::snprintf(temp, sizeof temp, "%.*s.%lu-%u.saving", folder, candidate, process,
-                              number);
+            Zuvi_ConvertFromOSName(landing, shown) && shown[0] != '\0') {
+            std::strcpy(candidate, shown);
+            std::strcpy(os, landing);
         }
-        if (n < 0 || n >= int(sizeof temp))
+        char os_temp[ZUVI_PATH_MAX], temp[ZUVI_PATH_MAX];
+        if (W32_CreateTemporaryFile(os, "", os_temp, sizeof os_temp) == 0)
             continue;
-        if (file->Open(temp, modes)) {
+        if (Zuvi_ConvertFromOSName(os_temp, temp) && temp[0] != '\0' && file->Open(temp, modes)) {
             target = ZuStringRef(candidate);
             temporary = ZuStringRef(temp);
             return file;
         }
+        ::DeleteFileA(os_temp);
     }
     file->~Zuvi_File();
     ZuMemZone::FreeAnyZone(file, __LINE__, ZU_SRC_FILE);

@@ -117,9 +117,11 @@ public:
     //
     // OpenReplacement opens a new, empty temporary file for writing beside
     // the first candidate of the path's expansion where one can be created
-    // (plain files only: a kind prefix other than "file" fails); `target`
-    // receives that candidate and `temporary` the temporary file's name,
-    // both expanded. A candidate that is a symbolic link gives the file
+    // (plain files only: a kind prefix other than "file" fails), named and
+    // made by W32_CreateTemporaryFile: readable by its owner alone until
+    // the commit, and in the candidate's folder under a short name where no
+    // name fits beside it; `target` receives that candidate and
+    // `temporary` the temporary file's name, both expanded. A candidate that is a symbolic link gives the file
     // its chain of links leads to as the target, so that the link stays.
     // Null when no candidate takes a new file; the target is not touched.
     static Zuvi_File* OpenReplacement(const ZuStringRef& path, ZuStringRef& target,
@@ -127,7 +129,8 @@ public:
     // Syncs and closes the file, then renames the temporary file over the
     // target (and syncs the directory), which the temporary file replaces
     // as MoveFileExA does (a target the user may not write is refused, and
-    // its permissions go to the new file). On any failure the temporary file
+    // its permissions go to the new file; a new target gets those of a new
+    // file of the user's). On any failure the temporary file
     // is removed, the target keeps its old contents, and the answer is
     // false (only a failure to sync the directory, after the rename, leaves
     // the new contents in place and still answers false). The file is given

@@ -752,6 +752,30 @@ TEST_F(PageExportTest, AFailedExportSaysWhyLeavesNoFileAndTheOldOneAlone)
     EXPECT_NE(capture.LastBox().text.find("le fichier"), std::string::npos);
 }
 
+// The longest names the library takes export as they save as documents:
+// where no temporary name fits beside the file (the system's names hold 255
+// bytes), the temporary file takes a short name in its folder.
+TEST_F(PageExportTest, TheLongestNamesExportAsTheySaveAsDocuments)
+{
+    ScratchDir dir;
+    Rect(Layer(0), -10, 10, 10, 30);
+    DebugCapture capture;
+    for (size_t length = 240; length < 250; ++length) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'l') + ".png";
+        EXPECT_TRUE(Export(name.c_str(), 105, 148, 72, "png16m", 0));
+        unsigned w = 0, h = 0;
+        EXPECT_TRUE(ImageSize(ReadAll(name), w, h));
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos);
+        ++files;
+    }
+    EXPECT_EQ(files, 10u);
+}
+
 // ---------------------------------------------------------------------------
 // Printing
 // ---------------------------------------------------------------------------

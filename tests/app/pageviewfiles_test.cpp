@@ -17,10 +17,13 @@
 #include "tests/support/debugcapture.h"
 #include "tests/support/unprivileged.h"
 #include "w32/names.h"
+#include "w32/printdlg.h"
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +35,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 // An object the storage writes and refuses to read back: its class cannot
@@ -934,6 +939,156 @@ TEST_F(PageViewFilesTest, AFolderTheUserMayNotEnterIsToldAsRefusedNotAsMissing)
     }
     ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
     EXPECT_EQ(EveryName(closed), held);
+}
+
+namespace {
+
+// Watches a folder from a thread of its own: every file that is made,
+// opened, written, changed or named there is looked at as soon as the
+// system tells, and each one found open to its group or to others is kept
+// ("name mode").
+class OpenFileWatch {
+public:
+    explicit OpenFileWatch(const std::string& watched) : folder(watched)
+    {
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_GE(inotify_add_watch(fd, folder.c_str(),
+                                    IN_CREATE | IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                        IN_MOVED_TO),
+                  0);
+        watcher = std::thread([this] { Run(); });
+    }
+    ~OpenFileWatch()
+    {
+        Stop();
+        close(fd);
+    }
+    OpenFileWatch(const OpenFileWatch&) = delete;
+    OpenFileWatch& operator=(const OpenFileWatch&) = delete;
+
+    // What was seen open, once every event told so far is read.
+    std::set<std::string> Stop()
+    {
+        if (watcher.joinable()) {
+            stop = true;
+            watcher.join();
+        }
+        return seen;
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            const bool last = stop;
+            pollfd wait = {fd, POLLIN, 0};
+            (void)poll(&wait, 1, last ? 0 : 20);
+            alignas(inotify_event) char events[4096];
+            ssize_t n;
+            while ((n = read(fd, events, sizeof events)) > 0)
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0)
+                        Look(event->name);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            if (last)
+                return;
+        }
+    }
+    void Look(const char* name)
+    {
+        struct stat st;
+        if (lstat((folder + "/" + name).c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+            seen.insert(std::string(name) + " " + mode);
+        }
+    }
+
+    std::string folder;
+    int fd = -1;
+    std::atomic<bool> stop{false};
+    std::set<std::string> seen;
+    std::thread watcher;
+};
+
+} // namespace
+
+// A private file replaced by a save, an export or a print is never seen
+// by others, not even while the new contents are written: no file of its
+// folder is ever open to the group or to others, whatever the umask.
+TEST_F(PageViewFilesTest, APrivateFileStaysPrivateWhileItIsSaved)
+{
+    CPageViewRef view = View();
+    const CSampleDlgRef samples(app->RetSampleDlg());
+    ASSERT_TRUE(samples.IsValid());
+    view->ShowSampleDlg();
+    Pump();
+    AddObject();
+    const std::string folder = Path("prives");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    W32_ScriptPrintService(0, nullptr);
+    const double size[2] = {105, 148};
+    struct Kind {
+        const char* name;
+        std::function<bool(const std::string&)> save;
+    };
+    const Kind kinds[] = {
+        {"dessin.lumbra",
+         [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); }},
+        {"motifs.sample",
+         [&](const std::string& name) {
+             view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
+             samples->Update(false);
+             return samples->OnButtonSave();
+         }},
+        {"page.png",
+         [&](const std::string& name) {
+             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 24, ZuStringRef("png16m"),
+                                    0);
+         }},
+        {"page.gif",
+         [&](const std::string& name) {
+             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 8, ZuStringRef("gif8"), 0);
+         }},
+        {"page.pdf",
+         [&](const std::string& name) {
+             PRINTDLGA answer;
+             W32_DefaultPrintSettings(&answer);
+             answer.Flags |= PD_PRINTTOFILE;
+             std::snprintf(answer.szFile, sizeof answer.szFile, "%s", name.c_str());
+             W32_ScriptPrintDialog(TRUE, &answer);
+             return view->PrintRun({60.0, 0.785398, 1, false, false});
+         }},
+    };
+    const std::string old = "ancien contenu";
+    const mode_t mask = umask(022);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string own = folder + "/" + kind.name;
+        std::ofstream(own, std::ios::binary) << old;
+        ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+        DebugCapture capture;
+        OpenFileWatch watch(folder);
+        EXPECT_TRUE(kind.save(own));
+        EXPECT_EQ(watch.Stop(), std::set<std::string>{});
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        EXPECT_NE(FileBytes(own), old);
+        EXPECT_EQ(ModeOf(own), mode_t(0600));
+    }
+    umask(mask);
+    W32_ClearPrintScript();
+    W32_ScriptPrintService(-1, nullptr);
+    // Nothing but the files saved is left.
+    size_t files = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            files += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+        closedir(d);
+    }
+    EXPECT_EQ(files, std::size(kinds));
 }
 
 TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)

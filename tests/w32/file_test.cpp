@@ -405,3 +405,123 @@ TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
     EXPECT_EQ(W32_ReplacedFileName("prive", landing, sizeof landing), 5u);
     EXPECT_STREQ(landing, "prive");
 }
+
+TEST_F(W32File, ATemporaryFileIsItsOwnersAloneUntilItTakesAName)
+{
+    const mode_t mask = umask(0);
+    char temp[MAX_PATH];
+    // Beside the target, readable and writable by its owner alone whatever
+    // the umask, and empty.
+    const DWORD length = W32_CreateTemporaryFile("doc", "", temp, sizeof temp);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(length, std::strlen(temp));
+    const std::string first(temp);
+    EXPECT_EQ(first.rfind("doc.", 0), 0u);
+    EXPECT_EQ(first.size() - first.rfind(".saving"), 7u);
+    struct stat st;
+    ASSERT_EQ(stat(temp, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    // A name already taken is passed.
+    const std::string stem = first.substr(0, first.rfind('-') + 1);
+    const unsigned number = unsigned(std::stoul(first.substr(stem.size())));
+    Spit((stem + std::to_string(number + 1) + ".bmp.saving").c_str(), "pris");
+    ASSERT_GT(W32_CreateTemporaryFile("doc", ".bmp", temp, sizeof temp), 0u);
+    EXPECT_EQ(std::string(temp), stem + std::to_string(number + 2) + ".bmp.saving");
+    EXPECT_TRUE(DeleteFileA(temp));
+
+    // Where no name fits beside the target (the buffer, the system's 255
+    // bytes), or the target is a folder, a short name in the folder.
+    ASSERT_TRUE(CreateDirectoryA("dossier", nullptr));
+    const std::string long_name = "dossier/" + std::string(250, 'n');
+    struct {
+        const char* what;
+        std::string target;
+        DWORD size;
+    } const cases[] = {
+        {"buffer", "dossier/document-au-long-nom", 30},
+        {"system", long_name, MAX_PATH + 100},
+        {"folder", "dossier/", MAX_PATH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out(c.size, '\0');
+        const DWORD n = W32_CreateTemporaryFile(c.target.c_str(), "", &out[0], c.size);
+        ASSERT_GT(n, 0u);
+        out.resize(n);
+        EXPECT_EQ(out.rfind("dossier/." + std::to_string(getpid()) + "-", 0), 0u) << out;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(DeleteFileA(out.c_str()));
+    }
+    EXPECT_EQ(W32_CreateTemporaryFile("manquant/doc", "", temp, sizeof temp), 0u);
+
+    // A new name gives it the permissions of a new file, by either move; a
+    // file of the user's moved keeps its own.
+    umask(027);
+    for (const DWORD flags : {DWORD(MOVEFILE_REPLACE_EXISTING), DWORD(0)}) {
+        SCOPED_TRACE(flags);
+        ASSERT_GT(W32_CreateTemporaryFile("neuf", "", temp, sizeof temp), 0u);
+        EXPECT_TRUE(MoveFileExA(temp, "neuf", flags));
+        ASSERT_EQ(stat("neuf", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_TRUE(MoveFileExA("neuf", "encore", flags));
+        ASSERT_EQ(chmod("encore", 0600), 0);
+        EXPECT_TRUE(MoveFileExA("encore", "neuf", flags));
+        ASSERT_EQ(stat("neuf", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(DeleteFileA("neuf"));
+    }
+    umask(mask);
+    EXPECT_TRUE(DeleteFileA(first.c_str()));
+}
+
+// A file whose group the user cannot give the new file (he is no member)
+// takes the group's bits along: they would open it to his own group.
+TEST_F(W32File, AGroupThatCannotBeKeptTakesItsBitsAlong)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    // A folder of the unprivileged user's, which he can reach.
+    char made[] = "/tmp/zuvi-group-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder(made);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    Unprivileged::GiveFolder(folder);
+    struct {
+        gid_t group;
+        mode_t mode;
+        gid_t group_after;
+        mode_t mode_after;
+    } const cases[] = {
+        {0, 0640, Unprivileged::kGroup, 0600},
+        {0, 02754, Unprivileged::kGroup, 0704},
+        {Unprivileged::kGroup, 0640, Unprivileged::kGroup, 0640},
+    };
+    const std::string doc = folder + "/doc";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Spit(doc.c_str(), "old");
+        ASSERT_EQ(chown(doc.c_str(), Unprivileged::kUser, c.group), 0);
+        ASSERT_EQ(chmod(doc.c_str(), c.mode), 0);
+        {
+            Unprivileged user;
+            char temp[MAX_PATH];
+            ASSERT_GT(W32_CreateTemporaryFile(doc.c_str(), "", temp, sizeof temp), 0u);
+            HANDLE file = OpenRW(temp, OPEN_EXISTING);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD done = 0;
+            EXPECT_TRUE(WriteFile(file, "new", 3, &done, nullptr));
+            EXPECT_TRUE(CloseHandle(file));
+            EXPECT_TRUE(MoveFileExA(temp, doc.c_str(), MOVEFILE_REPLACE_EXISTING));
+        }
+        EXPECT_EQ(Slurp(doc.c_str()), "new");
+        struct stat st;
+        ASSERT_EQ(stat(doc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, Unprivileged::kUser);
+        EXPECT_EQ(st.st_gid, c.group_after);
+        EXPECT_EQ(st.st_mode & 07777, c.mode_after);
+    }
+    EXPECT_EQ(unlink(doc.c_str()), 0);
+    EXPECT_EQ(rmdir(folder.c_str()), 0);
+}
