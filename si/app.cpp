@@ -1,6 +1,8 @@
 #include "si/app.h"
 
 #include <climits>
+#include <cstdio>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -473,35 +475,95 @@ void ZuApp::FinishEvent()
     ZuMemZone::TrimAll();
 }
 
+namespace {
+
+// Tells of the exception being handled, which escaped the handling of an
+// event: the loop's first in a message box, the later ones on the debugger
+// output, so that a fault met at every event does not hold the user in
+// boxes.
+void TellEventFault(bool& told)
+{
+    char text[400];
+    int line = __LINE__;
+    const char* file = ZU_SRC_FILE;
+    try {
+        throw;
+    } catch (const ZuException& e) {
+        std::snprintf(text, sizeof text, "Zuvi exception raised while an event was handled");
+        if (e.RetThrowSrcFile() != nullptr) {
+            line = int(e.RetThrowSrcLine());
+            file = e.RetThrowSrcFile();
+        }
+    } catch (const std::exception& e) {
+        std::snprintf(text, sizeof text, "Exception raised while an event was handled: %s",
+                      e.what());
+    } catch (const char* e) {
+        // The raster engine's refusals are fixed texts.
+        std::snprintf(text, sizeof text, "Exception raised while an event was handled: %s",
+                      e != nullptr ? e : "");
+    } catch (...) {
+        std::snprintf(text, sizeof text, "Unknown exception raised while an event was handled");
+    }
+    if (told) {
+        Zuvi_DebugString(text, line, file);
+        return;
+    }
+    told = true;
+    Zuvi_ErrorPrint(text, line, file);
+}
+
+} // namespace
+
+// An exception that escapes the handling of an event (its handlers, the
+// drawing and the reports that follow it) ends that event only: it is told,
+// and the loop goes on with the next event, the document as the handlers
+// left it.
 void ZuApp::MainEventLoop()
 {
-    FireAsyncEvents();
-    SyncWindows(false);
+    bool told = false;
+    try {
+        FireAsyncEvents();
+        SyncWindows(false);
+    } catch (...) {
+        TellEventFault(told);
+    }
 
     ZuThreadRef collector = ZuNew<ZuThread>(RetMemZone(), __LINE__, ZU_SRC_FILE);
     collector->SetPerformer(ZuNew<GCThread>(RetMemZone(), __LINE__, ZU_SRC_FILE));
     bool collecting = collector->Run();
 
     ZuEventRef event = ZuEvent::Current();
-    while (event.IsValid() && event->WaitForEvent()) {
-        ZuObject::NewReportID();
-        event_time = event->RetTime();
-        if (event->RetType() == ZU_EVENT_KEY_DOWN && event->RetKey().type == ZU_KEY_FUNCTION) {
-            if (event->RetKey().code == 10)
-                ReportMemory(memory_report_address);
-            else if (event->RetKey().code == 11)
-                Zuvi_CollectGarbage(false);
+    bool running = event.IsValid();
+    while (running) {
+        try {
+            running = event->WaitForEvent();
+            if (running)
+                HandleEvent(event);
+        } catch (...) {
+            TellEventFault(told);
         }
-        event->DispatchEvent();
-        SyncWindows(false);
-        FireAsyncEvents();
-        SyncWindows(false);
-        FinishEvent();
     }
 
     collector->RequestStop();
     while (collecting && !collector->IsDead()) {}
     collector->Delete();
+}
+
+void ZuApp::HandleEvent(const ZuEventRef& event)
+{
+    ZuObject::NewReportID();
+    event_time = event->RetTime();
+    if (event->RetType() == ZU_EVENT_KEY_DOWN && event->RetKey().type == ZU_KEY_FUNCTION) {
+        if (event->RetKey().code == 10)
+            ReportMemory(memory_report_address);
+        else if (event->RetKey().code == 11)
+            Zuvi_CollectGarbage(false);
+    }
+    event->DispatchEvent();
+    SyncWindows(false);
+    FireAsyncEvents();
+    SyncWindows(false);
+    FinishEvent();
 }
 
 bool ZuApp::SyncWindows(bool idle)

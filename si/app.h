@@ -53,7 +53,9 @@ public:
 
     // Fires what is pending and brings the windows up to date, starts the
     // collector thread, then dispatches every event until the quit message
-    // comes, and stops the collector.
+    // comes, and stops the collector. An exception thrown while an event is
+    // handled ends that event only: it is told (the first in a message box,
+    // later ones on the debugger output) and the loop goes on.
     virtual void MainEventLoop();
     // What the main loop does after each event: the queued deletions, then,
     // when a document came or went (a trim was asked for), a collection pass
@@ -162,6 +164,9 @@ protected:
 private:
     struct TickNode;
     void FreeTickNodes();
+    // One turn of the main loop after the wait: the event dispatched, the
+    // windows brought up to date, the reports fired, FinishEvent.
+    void HandleEvent(const ZuEventRef& event);
 
     ZuWindowRef main_window;
     ZuWindowRef active_window;

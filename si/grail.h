@@ -7,7 +7,8 @@
 // added and the sum truncated toward zero to a surface pixel. Rectangles are
 // inclusive (x2 - x1 + 1 pixels wide). The forms taking a ZuRect and a
 // margin m do nothing when the rectangle is less than 2 x m wide or high,
-// and otherwise shrink it by m on every side.
+// and otherwise shrink it by m on every side. Lines and rectangles of any
+// size draw what shows of them in the clip.
 //
 // The class is abstract: pixmaps and window ports (si/grailpxm.h,
 // si/grailwdo.h) make the surface. The drawing operations live in

@@ -1227,7 +1227,14 @@ void ZuWindow::Redraw(const ZuRect& rect, bool frame)
     if (p.IsInvalid())
         return;
     p->BeginDraw(rect, 0);
-    Draw(p, rect, frame ? ZU_DRAW_FRAME_AND_ALL : ZU_DRAW_ALL);
+    try {
+        Draw(p, rect, frame ? ZU_DRAW_FRAME_AND_ALL : ZU_DRAW_ALL);
+    } catch (...) {
+        // The pass is closed whatever the drawing throws: the main loop
+        // that catches it goes on drawing through this port.
+        p->EndDraw();
+        throw;
+    }
     p->EndDraw();
     const ZuRect& d = delayed_rect;
     if (!d.IsEmpty() && !rect.IsEmpty() && Inside(rect, d.X1(), d.Y1()) &&

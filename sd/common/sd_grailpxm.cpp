@@ -1,7 +1,9 @@
 // The drawing operations of ZuGrailPort carried out on its pixel surface:
 // clipping, dots, lines, rectangles, text, scrolls, copies and blends
 // between ports, pixel rows, bitmaps, the grail hook and pixel searches.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "si/error.h"
@@ -93,6 +95,147 @@ unsigned ScaleCover(unsigned word, double a)
     return (word & 0x00FFFFFFu) | static_cast<unsigned>(255 - cover) << 24;
 }
 
+// Floor of a / b, b > 0 or b < 0.
+long long FloorDiv(long long a, long long b)
+{
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// The engine's walk through a dash pattern: runs drawn and skipped in turn,
+// starting with a drawn one; a run of 0 passes on to the next at once.
+class DashWalk {
+public:
+    // A walk that has already passed `start` dots; a missing pattern, a
+    // count of 0 or a first run of 0 draw every dot, as in the engine.
+    DashWalk(const unsigned short* pattern, int count, long long start)
+        : pattern_(pattern), count_(count)
+    {
+        if (pattern == nullptr || count <= 0 || pattern[0] == 0) {
+            pattern_ = nullptr;
+            return;
+        }
+        // The walk repeats after the pattern's length, or twice that when
+        // an odd count of runs swaps drawn and skipped.
+        long long period = 0;
+        for (int i = 0; i < count; ++i)
+            period += pattern[i];
+        if (count % 2 != 0)
+            period *= 2;
+        start %= period;
+        left_ = pattern[0];
+        while (start >= left_) {
+            start -= left_;
+            Advance();
+        }
+        left_ -= start;
+    }
+    // Whether the next dot is drawn.
+    bool Next()
+    {
+        if (pattern_ == nullptr)
+            return true;
+        while (left_ == 0)
+            Advance();
+        --left_;
+        return run_ % 2 == 0;
+    }
+
+private:
+    void Advance()
+    {
+        run_ = (run_ + 1) % (2 * count_);
+        left_ = pattern_[run_ % count_];
+    }
+    const unsigned short* pattern_;
+    int count_;
+    int run_ = 0;        // even runs are drawn
+    long long left_ = 0; // dots left in the run
+};
+
+// A line between two surface pixels, both ends drawn, as the engine draws
+// it: anti-aliased, or plain along the dash pattern.
+//
+// The engine refuses a line of MAX_LINE_LENGTH steps or more along its
+// major axis (a deep zoom makes them of marks that reach far out of the
+// window); it gets every other line as it is, so that its pixels stay the
+// engine's own. A longer line is stepped here, over the steps that can
+// light a pixel of the clip only: each step lights the pixels the engine
+// would light for it (the minor coordinate from the exact slope, rounded as
+// the engine's walk rounds it, the dash pattern carried on from the first
+// end), and the steps outside are never visited.
+void TraceLine(GfxSurface* s, int x1, int y1, int x2, int y2, unsigned colour,
+               const unsigned short* pattern, int count, bool aa)
+{
+    const long long adx = x2 > x1 ? 0LL + x2 - x1 : 0LL + x1 - x2;
+    const long long ady = y2 > y1 ? 0LL + y2 - y1 : 0LL + y1 - y2;
+    const bool along_x = adx >= ady;
+    const long long n = along_x ? adx : ady;
+    if (n < GfxSurface::MAX_LINE_LENGTH) {
+        if (aa)
+            s->DrawAALine(x1, y1, x2, y2, colour);
+        else
+            s->DrawLine(x1, y1, x2, y2, colour, pattern, count);
+        return;
+    }
+    // The engine walks from the lower end along the major axis (u); the
+    // minor axis (v) follows the slope dv / n.
+    if (along_x ? x1 > x2 : y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const long long u1 = along_x ? x1 : y1, v1 = along_x ? y1 : x1;
+    const long long dv = along_x ? 0LL + y2 - y1 : 0LL + x2 - x1;
+    const long long cu1 = along_x ? s->ClipX1() : s->ClipY1();
+    const long long cu2 = (along_x ? s->ClipX2() : s->ClipY2()) - 1LL;
+    const long long cv1 = along_x ? s->ClipY1() : s->ClipX1();
+    const long long cv2 = (along_x ? s->ClipY2() : s->ClipX2()) - 1LL;
+    if (cu2 < cu1 || cv2 < cv1)
+        return;
+    // The steps over the clip along u, then those whose exact minor
+    // coordinate lies within a pixel of it along v (a step lights pixels
+    // less than one pixel from there). The ends lie within 2^30 of 0 and
+    // the clip within the surface: no product below reaches 2^63.
+    long long first = std::max(0LL, cu1 - u1), last = std::min(n, cu2 - u1);
+    if (dv == 0) {
+        if (v1 < cv1 - 1 || v1 > cv2)
+            return;
+    } else {
+        // The step where the exact line crosses each side, rounded outwards.
+        const long long low = (cv1 - 1 - v1) * n, high = (cv2 + 1 - v1) * n;
+        first = std::max(first, FloorDiv(dv > 0 ? low : high, dv));
+        last = std::min(last, -FloorDiv(-(dv > 0 ? high : low), dv));
+    }
+    if (first > last)
+        return;
+    DashWalk dash(pattern, aa ? 0 : count, first);
+    const unsigned rgb = colour & 0xFFFFFFu;
+    const unsigned t = colour >> 24;
+    const unsigned w = 256 - (t >= 128 ? t + 1 : t);
+    for (long long i = first; i <= last; ++i) {
+        if (!dash.Next())
+            continue;
+        // The minor coordinate and the remainder of the way to the next.
+        const long long q = FloorDiv(i * dv, n), r = i * dv - q * n;
+        const int u = static_cast<int>(u1 + i);
+        if (!aa) {
+            // The walk starts half a pixel in: the nearest pixel.
+            const int v = static_cast<int>(v1 + q + (2 * r >= n ? 1 : 0));
+            s->SetPixelRGBBlend(along_x ? u : v, along_x ? v : u, colour);
+            continue;
+        }
+        // Anti-aliased: the fraction shares the colour between the pixel
+        // and the next one on the minor axis.
+        const unsigned fraction = static_cast<unsigned>(r * 25599 / (n * 100));
+        const unsigned cover = ((255 - fraction) * w) >> 8;
+        const int v = static_cast<int>(v1 + q);
+        s->SetPixelRGBBlend(along_x ? u : v, along_x ? v : u, (255 - cover) << 24 | rgb);
+        s->SetPixelRGBBlend(along_x ? u : v + 1, along_x ? v + 1 : u, cover << 24 | rgb);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -154,8 +297,8 @@ void ZuGrailPort::DrawLineDX(double x, double y, double dx)
         return;
     double X = x + gc->ox;
     int Y = Trunc(y + gc->oy);
-    s->DrawLine(Trunc(X), Y, Trunc(X + dx - 1), Y, Word(gc->fore_color), gc->dash_pattern,
-                gc->dash_count);
+    TraceLine(s, Trunc(X), Y, Trunc(X + dx - 1), Y, Word(gc->fore_color), gc->dash_pattern,
+              gc->dash_count, false);
 }
 
 void ZuGrailPort::DrawLineDY(double x, double y, double dy)
@@ -165,8 +308,8 @@ void ZuGrailPort::DrawLineDY(double x, double y, double dy)
         return;
     int X = Trunc(x + gc->ox);
     double Y = y + gc->oy;
-    s->DrawLine(X, Trunc(Y), X, Trunc(Y + dy - 1), Word(gc->fore_color), gc->dash_pattern,
-                gc->dash_count);
+    TraceLine(s, X, Trunc(Y), X, Trunc(Y + dy - 1), Word(gc->fore_color), gc->dash_pattern,
+              gc->dash_count, false);
 }
 
 void ZuGrailPort::DrawLineToX(double x1, double y, double x2)
@@ -182,8 +325,8 @@ void ZuGrailPort::DrawLineToY(double x, double y1, double y2)
 void ZuGrailPort::DrawHairLineTo(double x1, double y1, double x2, double y2)
 {
     GfxSurface* s = CheckSurface();
-    s->DrawLine(Trunc(x1 + gc->ox), Trunc(y1 + gc->oy), Trunc(x2 + gc->ox), Trunc(y2 + gc->oy),
-                Word(gc->fore_color), gc->dash_pattern, gc->dash_count);
+    TraceLine(s, Trunc(x1 + gc->ox), Trunc(y1 + gc->oy), Trunc(x2 + gc->ox), Trunc(y2 + gc->oy),
+              Word(gc->fore_color), gc->dash_pattern, gc->dash_count, false);
 }
 
 void ZuGrailPort::DrawHairLine(double x, double y, double dx, double dy)
@@ -194,8 +337,8 @@ void ZuGrailPort::DrawHairLine(double x, double y, double dx, double dy)
 void ZuGrailPort::DrawAALineTo(double x1, double y1, double x2, double y2)
 {
     GfxSurface* s = CheckSurface();
-    s->DrawAALine(Trunc(x1 + gc->ox), Trunc(y1 + gc->oy), Trunc(x2 + gc->ox), Trunc(y2 + gc->oy),
-                  Word(gc->fore_color));
+    TraceLine(s, Trunc(x1 + gc->ox), Trunc(y1 + gc->oy), Trunc(x2 + gc->ox), Trunc(y2 + gc->oy),
+              Word(gc->fore_color), nullptr, 0, true);
 }
 
 void ZuGrailPort::DrawAALine(double x, double y, double dx, double dy)
@@ -217,13 +360,13 @@ void ZuGrailPort::DrawRect(double x1, double y1, double x2, double y2)
     if (X2 < X1 || Y2 < Y1)
         return;
     if (X1 == X2 || Y1 == Y2) {
-        s->DrawLine(X1, Y1, X2, Y2, c, p, n);
+        TraceLine(s, X1, Y1, X2, Y2, c, p, n, false);
         return;
     }
-    s->DrawLine(X1, Y1, X2 - 1, Y1, c, p, n);
-    s->DrawLine(X2, Y1, X2, Y2 - 1, c, p, n);
-    s->DrawLine(X2, Y2, X1 + 1, Y2, c, p, n);
-    s->DrawLine(X1, Y2, X1, Y1 + 1, c, p, n);
+    TraceLine(s, X1, Y1, X2 - 1, Y1, c, p, n, false);
+    TraceLine(s, X2, Y1, X2, Y2 - 1, c, p, n, false);
+    TraceLine(s, X2, Y2, X1 + 1, Y2, c, p, n, false);
+    TraceLine(s, X1, Y2, X1, Y1 + 1, c, p, n, false);
 }
 
 void ZuGrailPort::DrawRect(const ZuRect& r, double margin)
@@ -236,8 +379,12 @@ void ZuGrailPort::DrawRect(const ZuRect& r, double margin)
 void ZuGrailPort::FillRect(double x1, double y1, double x2, double y2)
 {
     GfxSurface* s = CheckSurface();
-    int X1 = Trunc(x1 + gc->ox), Y1 = Trunc(y1 + gc->oy), X2 = Trunc(x2 + gc->ox),
-        Y2 = Trunc(y2 + gc->oy);
+    // Cut to the clip first: the width of a rectangle reaching far out on
+    // both sides would not fit the engine's extent.
+    int X1 = std::max(Trunc(x1 + gc->ox), s->ClipX1()),
+        Y1 = std::max(Trunc(y1 + gc->oy), s->ClipY1()),
+        X2 = std::min(Trunc(x2 + gc->ox), s->ClipX2()),
+        Y2 = std::min(Trunc(y2 + gc->oy), s->ClipY2());
     unsigned w = Extent(static_cast<double>(X2) - X1 + 1),
              h = Extent(static_cast<double>(Y2) - Y1 + 1);
     unsigned c = Word(gc->fore_color);

@@ -14,6 +14,7 @@
 
 #include "app/graarc.h"
 #include "app/graline.h"
+#include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/pageview.h"
 #include "app/propertydlg.h"
@@ -961,6 +962,99 @@ TEST_F(PropertyMarksTest, SeveralObjectsAreMeasuredAtTheirCentre)
     EXPECT_TRUE(Measured(x));
     EXPECT_TRUE(Measured(y));
     EXPECT_FALSE(MarkAt(Where(DPoint{-10, -40})));
+}
+
+// Every row's mark of a rectangle, an arc, a line and a text (which shows
+// no rows) at zooms typed into the zoom field, from 100 to past the largest
+// the view takes: the marks run far out of the window (the rulers' zero
+// lies more than 100 mm away, over 10,000 pixels at the largest zoom), yet
+// each zoom draws what shows of them, and the program goes on.
+TEST_F(PropertyMarksTest, EveryMarkDrawsAtEveryZoomOfTheField)
+{
+    CGraArcRef arc = ZuNew<CGraArc>(Zuvi_app_zone);
+    const DPoint centre = {70, 90};
+    arc->SetPoints(&centre, 0);
+    arc->DragPoint(DPoint{95, 60}, 0);
+    CGraLineTextRef text = ZuNew<CGraLineText>(Zuvi_app_zone);
+    const DPoint at = {55, 120};
+    text->SetPoints(&at, 1);
+    text->DragPoint(DPoint{90, 120}, 0);
+    text->SetText(ZuStringRef("Texte"));
+    const struct {
+        const char* what;
+        CTreeNodeRef node;
+    } objects[] = {{"rectangle", Rect(50, 60, 90, 100)},
+                   {"arc", Insert(arc)},
+                   {"line", Line(50, 70, 95, 130)},
+                   {"text", Insert(text)}};
+    CGraPortRef port = view->RetMainPort();
+    for (const auto& o : objects)
+        CGraObjectRef(o.node->RetObject())->UpdateBoundingBox(port);
+    Open();
+    const ZuTextLineRef field = Main()->RetZoomLine();
+    auto type_zoom = [&](const char* digits) {
+        double x = 0, y = 0;
+        field->GetOrigin(x, y);
+        Click(Main()->RetWindow(), x + 10, y + 8);
+        W32_HeadlessKey(VK_END, 0x4F, false, true);
+        W32_HeadlessKey(VK_END, 0x4F, false, false);
+        for (int i = 0; i < 8; ++i) {
+            W32_HeadlessKey(VK_BACK, 0x0E, false, true);
+            W32_HeadlessKey(VK_BACK, 0x0E, false, false);
+        }
+        for (const char* p = digits; *p; ++p) {
+            W32_HeadlessKey(UINT(*p), 0, false, true);
+            W32_HeadlessKey(UINT(*p), 0, false, false);
+        }
+        Pump();
+        Show();
+    };
+    const struct {
+        const char* typed;
+        double zoom; // per cent
+    } zooms[] = {{"100", 100},   {"400", 400},
+                 {"1600", 1600}, {"3200", 3200},
+                 {"3527", 3527}, {"99999", CPageView::ZOOM_MAX / CPageView::ZOOM_100 * 100.0}};
+    for (const auto& o : objects) {
+        SCOPED_TRACE(o.what);
+        type_zoom("100");
+        SelectOnly(o.node);
+        const CGraObjectRef object(o.node->RetObject());
+        int shown = 0;
+        for (int row = 0; row < CPropertyDlg::ROWS; ++row) {
+            const ZuSwitchRef& box = dlg->RetHiliteSwitch(row);
+            if (box.IsInvalid() || !Shown(ZuViewRef(box)))
+                continue;
+            ClickAt(box, 8, 8);
+            ++shown;
+        }
+        ASSERT_EQ(dlg->RetHiliteMask(), (1 << shown) - 1);
+        // The object's position (rows 0 and 1) in the middle of the view.
+        DPoint p, q;
+        int kind = 0;
+        const bool positioned = object->GetPropertyHandles(0, p, q, kind) && kind == 2;
+        for (const auto& z : zooms) {
+            SCOPED_TRACE(z.typed);
+            type_zoom(z.typed);
+            ASSERT_NEAR(view->RetZoom(), z.zoom / 100.0 * CPageView::ZOOM_100, 0.01);
+            if (!positioned)
+                continue;
+            // The digits typed one by one passed through zooms too small
+            // to keep the middle: the point is brought back there.
+            view->CentreOn(p);
+            view->Redraw(true);
+            Show();
+            // The arrows of both positions end on the point, coming from
+            // the zero on the left and below; row 1's is drawn only once
+            // row 0's, reaching far out, was.
+            const Spot s = Where(p);
+            EXPECT_TRUE(MarkAt(Spot{s.x - 30, s.y})) << s.x << "," << s.y;
+            EXPECT_TRUE(MarkAt(Spot{s.x, s.y + 30})) << s.x << "," << s.y;
+        }
+        for (int row = 0; row < shown; ++row)
+            ClickAt(dlg->RetHiliteSwitch(row), 8, 8);
+        ASSERT_EQ(dlg->RetHiliteMask(), 0);
+    }
 }
 
 // A circle drawn whole, from its centre down to the right: the rows show

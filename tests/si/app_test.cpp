@@ -15,9 +15,11 @@
 #include "si/rtclass.h"
 #include "si/time.h"
 #include "si/values.h"
+#include "tests/support/debugcapture.h"
 #include "tests/support/looks.h"
 #include "tests/support/storagetest.h"
 #include "tests/support/views.h"
+#include "w32/headless.h"
 #include "w32/systime.h"
 
 namespace {
@@ -121,6 +123,38 @@ public:
 };
 ZU_CLASS_END(TFlushCount)
 ZU_IMPLEMENT_CLASS(TFlushCount, "tests/si/app_test", ZU_CLASS_PLAIN)
+
+// A view that throws what the raster engine throws for a line too long,
+// while its faults last: from its drawing and from a press. A press it
+// takes logs "press" and posts the quit.
+ZU_HANDLE(TFaultyView, ZuView)
+class TFaultyView : public ZuView {
+    ZU_CLASS(TFaultyView, ZuView)
+public:
+    TFaultyView() {}
+    void DrawBack(const ZuGrailPortRef& port, const ZuRect& rect) override
+    {
+        if (draw_faults > 0) {
+            --draw_faults;
+            throw "dx < MAX_LINE_LENGTH";
+        }
+        port->SetForeColor(ZuColorPixel(0x0000C000u));
+        port->FillRect(rect, 0);
+    }
+    void ButtonPress(const ZuEventRef&) override
+    {
+        if (press_faults > 0) {
+            --press_faults;
+            throw "dy < MAX_LINE_LENGTH";
+        }
+        g_log += "press ";
+        ZuEvent::PostQuitEvent();
+    }
+    int draw_faults = 0;
+    int press_faults = 0;
+};
+ZU_CLASS_END(TFaultyView)
+ZU_IMPLEMENT_CLASS(TFaultyView, "tests/si/app_test", ZU_CLASS_PLAIN)
 
 // Windows draw when they are shown: the fixture has ports, looks and the
 // window class.
@@ -595,4 +629,64 @@ TEST_F(AppTest, TheMainLoopFiresWhatIsPendingAndEndsOnAPostedQuit)
     app->MainEventLoop();
     EXPECT_EQ(g_log, "Heard(def.notify_Modify,1) t:1 ");
     app->DetachAsyncObserver(watcher, ZuAtomPathRef("def.notify_Modify"), ZuStringRef("Heard"), 1);
+}
+
+// An exception thrown while an event is handled ends that event only: the
+// window's drawing throws as the loop starts, the first press throws, and
+// the loop goes on to the second press, which quits; the window is drawn
+// once its view draws. The first fault is told in a box, the second on the
+// debugger output.
+TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
+{
+    ZuWinStyle style;
+    style.SetBit(ZU_WINSTYLE_FRAMELESS);
+    ZuWindowRef w = ZuNew<ZuWindow>(Zuvi_app_zone);
+    w->InitGeom(10, 10, 60, 40, ZuStringRef("w"), style);
+    TFaultyViewRef v = ZuNew<TFaultyView>(Zuvi_app_zone);
+    v->SetBox(ZuRect(0, 0, 59, 39));
+    v->SetParent(w);
+    w->ShowNormal();
+    app->SyncWindows(false);
+    const ZuGrailWindowRef& screen = w->RetScreenWindow();
+    ASSERT_TRUE(screen.IsValid() && screen->RetPrivateWindowInfo() != nullptr);
+    const HWND hwnd = screen->RetPrivateWindowInfo()->hwnd;
+    // The view's green on the screen (which keeps fewer bits).
+    auto green = [&] {
+        std::uint32_t p = 0;
+        W32_HeadlessWindowPixel(hwnd, 30, 20, p);
+        return (p & 0xFF00FFu) == 0 && (p & 0xFF00u) >= 0xB000u;
+    };
+    ASSERT_TRUE(green());
+
+    // Drawing that throws leaves the window's pass closed: many times over,
+    // then the window draws again.
+    v->draw_faults = 30;
+    for (int i = 0; i < 30; ++i)
+        EXPECT_ANY_THROW(w->Redraw(ZuRect(0, 0, 59, 39), false));
+    w->Redraw(ZuRect(0, 0, 59, 39), false);
+
+    DebugCapture capture;
+    v->draw_faults = 1;
+    v->press_faults = 1;
+    w->Display(true);
+    double ox = 0, oy = 0;
+    w->GetWindowOrigin(ox, oy);
+    for (unsigned buttons : {0u, unsigned(MK_LBUTTON), 0u, unsigned(MK_LBUTTON), 0u})
+        W32_HeadlessMouse(int(ox) + 30, int(oy) + 20, buttons);
+    app->MainEventLoop();
+    EXPECT_EQ(g_log, "press ");
+    EXPECT_EQ(v->draw_faults + v->press_faults, 0);
+    EXPECT_TRUE(green());
+    const std::vector<DebugCapture::Entry> boxes = capture.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_NE(boxes[0].text.find(
+                  "error: Exception raised while an event was handled: dx < MAX_LINE_LENGTH"),
+              std::string::npos)
+        << boxes[0].text;
+    EXPECT_NE(capture.DebugText().find("Exception raised while an event was handled: dy < "
+                                       "MAX_LINE_LENGTH"),
+              std::string::npos)
+        << capture.DebugText();
+    w->Delete();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,95 @@ TEST_F(PortDrawTest, LinesAndRectangles)
         ZuGrailPixmapRef p = Canvas(6, 4);
         c.draw(p);
         EXPECT_EQ(Picture(p, 0, 0, 5, 3), c.picture) << c.what;
+    }
+}
+
+// The engine refuses lines of MAX_LINE_LENGTH steps or more; the port draws
+// what shows of them. Each line crosses a clip in a 64 x 40 canvas and is
+// drawn a second time on another canvas as its reference: a long line
+// (20,000 steps and more) against a short one on the same pixels of the
+// same slope, started a whole number of dash periods later, so that the
+// part inside must match pixel for pixel; a line the engine takes against
+// the engine's own drawing on the surface; a far rectangle against its
+// visible part.
+TEST_F(PortDrawTest, LongLinesDrawWhatShowsOfThem)
+{
+    using Draw = std::function<void(const ZuGrailPixmapRef&)>;
+    // From (30, 20) back and forth k steps of (du, dv), in the fore colour.
+    auto through = [](int du, int dv, int k, bool aa) {
+        return [=](const ZuGrailPixmapRef& p) {
+            const double x1 = 30 - k * du, y1 = 20 - k * dv, x2 = 30 + k * du, y2 = 20 + k * dv;
+            if (aa)
+                p->DrawAALineTo(x1, y1, x2, y2);
+            else
+                p->DrawHairLineTo(x1, y1, x2, y2);
+        };
+    };
+    auto engine = [](int x1, int y1, int x2, int y2, bool aa) {
+        return [=](const ZuGrailPixmapRef& p) {
+            GfxSurface* s = p->LockSurface();
+            if (aa)
+                s->DrawAALine(x1, y1, x2, y2, 0x00FFFFFFu);
+            else
+                s->DrawLine(x1, y1, x2, y2, 0x00FFFFFFu);
+            p->UnlockSurface(s);
+        };
+    };
+    auto port = [](int x1, int y1, int x2, int y2, bool aa) {
+        return [=](const ZuGrailPixmapRef& p) {
+            if (aa)
+                p->DrawAALineTo(x1, y1, x2, y2);
+            else
+                p->DrawHairLineTo(x1, y1, x2, y2);
+        };
+    };
+    // 6000 - 60 steps: a whole number of periods of both patterns.
+    const int kLong = 6000, kShort = 60;
+    const struct Case {
+        const char* what;
+        ZuLineStyle style;
+        Draw draw, reference;
+    } cases[] = {
+        {"horizontal", ZU_LINE_SOLID, through(2, 0, kLong, false), through(2, 0, kShort, false)},
+        {"vertical", ZU_LINE_SOLID, through(0, 2, kLong, false), through(0, 2, kShort, false)},
+        {"a slope of 1/2", ZU_LINE_SOLID, through(2, 1, kLong, false),
+         through(2, 1, kShort, false)},
+        {"a slope of -1/4", ZU_LINE_SOLID, through(4, -1, kLong, false),
+         through(4, -1, kShort, false)},
+        {"diagonal", ZU_LINE_SOLID, through(1, 1, 2 * kLong, false),
+         through(1, 1, 2 * kShort, false)},
+        {"steep", ZU_LINE_SOLID, through(-1, 2, kLong, false), through(-1, 2, kShort, false)},
+        {"dotted", ZU_LINE_DOT, through(2, 1, kLong, false), through(2, 1, kShort, false)},
+        {"dashed", ZU_LINE_DASH, through(-1, 2, kLong, false), through(-1, 2, kShort, false)},
+        {"anti-aliased horizontal", ZU_LINE_SOLID, through(2, 0, kLong, true),
+         through(2, 0, kShort, true)},
+        {"anti-aliased, a slope of 1/4", ZU_LINE_SOLID, through(4, 1, kLong, true),
+         through(4, 1, kShort, true)},
+        {"anti-aliased, steep", ZU_LINE_SOLID, through(1, -4, kLong, true),
+         through(1, -4, kShort, true)},
+        {"a line the engine takes, as the engine draws it", ZU_LINE_SOLID,
+         port(-9000, 3, 50, 30, false), engine(-9000, 3, 50, 30, false)},
+        {"an anti-aliased one", ZU_LINE_SOLID, port(5, -9960, 41, 34, true),
+         engine(5, -9960, 41, 34, true)},
+        {"a far rectangle", ZU_LINE_SOLID,
+         [](const ZuGrailPixmapRef& p) { p->DrawRect(-20000, 12, 20000, 30000); },
+         [](const ZuGrailPixmapRef& p) { p->DrawLineDX(0, 12, 64); }},
+        {"a fill reaching far out on both sides", ZU_LINE_SOLID,
+         [](const ZuGrailPixmapRef& p) { p->FillRect(-2e9, 15, 2e9, 16); },
+         [](const ZuGrailPixmapRef& p) { p->FillRect(0, 15, 63, 16); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZuGrailPixmapRef drawn = Canvas(64, 40), expected = Canvas(64, 40);
+        for (const ZuGrailPixmapRef& p : {drawn, expected}) {
+            p->SetClipRect(4, 3, 57, 34);
+            p->SetLineStyle(c.style);
+        }
+        c.draw(drawn);
+        c.reference(expected);
+        EXPECT_GT(CountInked(expected), 12u);
+        EXPECT_TRUE(SamePixels(drawn, expected)) << Picture(drawn, 0, 0, 63, 39) << "\n"
+                                                 << Picture(expected, 0, 0, 63, 39);
     }
 }
 
