@@ -35,6 +35,7 @@ ZU_EXPORT_OBSERVER(CColorCompoPane, OnChangeSlider3)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnChangeSlider4)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnChangeSlider5)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnTransparency)
+ZU_EXPORT_OBSERVER(CColorCompoPane, OnEntryDone)
 
 const Zuvi_Interface IIndexButtons::interface("IIndexButtons");
 
@@ -160,6 +161,10 @@ void CColorCompoPane::BuildControls(int x, int y)
         entries[n]->SetParent(self);
         std::snprintf(name, sizeof name, "OnValueChanged%d", n + 1);
         entries[n]->AttachObserver(pane, ZuTextLine::notify_user_text_changed, ZuAtomRef(name), 0);
+        entries[n]->AttachObserver(pane, ZuResponder::notify_resigned_main,
+                                   ZuAtomRef("OnEntryDone"), 0);
+        entries[n]->AttachObserver(pane, ZuTextLine::notify_pressed_elsewhere,
+                                   ZuAtomRef("OnEntryDone"), 0);
         std::snprintf(name, sizeof name, "OnChangeSlider%d", n + 1);
         sliders[n] = NewColorSlider(self, pane, x + 294, row, 72, 20, name);
     }
@@ -620,6 +625,24 @@ bool CColorCompoPane::OnClickStyle6(const ZuObjectRef&, unsigned)
 {
     return ClickStyle(5);
 }
+bool CColorCompoPane::OnEntryDone(const ZuObjectRef& source, unsigned)
+{
+    // What was typed may have been refused or held within its range: the
+    // row shows what the definition holds once the user is done with it.
+    for (int n = 0; n < kRows; ++n) {
+        if (entries[n].IsInvalid() || ZuObjectRef(entries[n]) != source)
+            continue;
+        if (!used[n] || !def.IsValid() || !KnownModel())
+            return false;
+        built = false;
+        SetTextLineInt(entries[n], int(Component(n) * scales[n]));
+        built = true;
+        entries[n]->Display(true);
+        return true;
+    }
+    return false;
+}
+
 bool CColorCompoPane::OnValueChanged1(const ZuObjectRef&, unsigned)
 {
     return ValueChanged(0);

@@ -10,9 +10,10 @@
 // switching highlights report "property.notify_Redraw", and the page view
 // then highlights the handles of the rows in RetHiliteMask. Nothing is
 // reported while the dialog writes its own values. While a row is typed in
-// its text stays as typed; Return or leaving the row shows what the
-// selection holds, and each row's limits and tip follow the range the
-// object accepts.
+// its text stays as typed; Return, leaving the row or a click anywhere off
+// it (the window's empty part, another window) shows what the selection
+// holds, and each row's limits and tip follow the range the object
+// accepts.
 //
 // At most 30 rows are shown, whatever count an object claims, and a value
 // that is infinite or not a number shows as an empty, disabled row.

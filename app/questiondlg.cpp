@@ -37,6 +37,29 @@ ZuKey KeyOfKind(ZuKeyType type)
     return key;
 }
 
+// The text as the line shows it: whole when it fits, else its end after
+// "..." (ISO 8859-1 has no ellipsis), so that what ends the line (a
+// file's own name, what became of it) stays readable.
+ZuStringRef FittedEnd(const ZuTextTagRef& line, const ZuStringRef& text)
+{
+    const ZuGrailFontRef& font = line->RetFont();
+    double width = 0, height = 0;
+    line->GetSize(width, height);
+    if (font.IsInvalid() || text.IsInvalid() || font->ComputeTextWidth(text) <= width)
+        return text;
+    const char* dots = "...";
+    const double room = width - font->ComputeTextWidth(dots);
+    const unsigned count = text->CharacterCount();
+    unsigned first = 1;
+    while (first < count && font->ComputeTextWidth(text, first, count - first) > room)
+        ++first;
+    ZuStringRef end;
+    text->MakeRight(count - first, end);
+    ZuStringRef shown(dots);
+    shown->AppendString(end);
+    return shown;
+}
+
 } // namespace
 
 bool CQuestionDlg::Create(int x, int y)
@@ -134,8 +157,8 @@ void CQuestionDlg::Open(ZuWindowRef parent, const ZuStringRef& text)
             first = text;
         }
     }
-    first_line->SetText(first);
-    second_line->SetText(second);
+    first_line->SetText(FittedEnd(first_line, first));
+    second_line->SetText(FittedEnd(second_line, second));
     window->Open();
     window->Display(false);
     window->ShowNormal();

@@ -36,7 +36,8 @@ public:
                int cancel_button);
     void SetTitle(const ZuStringRef& title);
     // Shows the text, split at its first newline over the two lines, and
-    // opens the box modally over the parent. Returns at once.
+    // opens the box modally over the parent. Returns at once. A line too
+    // long for the box shows its end after "...".
     void Open(ZuWindowRef parent, const ZuStringRef& text);
     // Closes the box without any notification (the end of the busy box).
     void Close();

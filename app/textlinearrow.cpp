@@ -447,6 +447,17 @@ void CTextLineArrow::ResignMain()
     ZuTextLine::ResignMain();
 }
 
+bool CTextLineArrow::PressedElsewhere()
+{
+    // The user turned elsewhere (the window's empty part, another window):
+    // the typing is over as surely as when the entry loses the keys.
+    if (!ZuTextLine::PressedElsewhere())
+        return false;
+    RestoreRefusedText();
+    QuickReport(notify_committed, 1);
+    return true;
+}
+
 void CTextLineArrow::DragNotify(const ZuEventRef& event)
 {
     ZuTextLine::DragNotify(event);

@@ -15,9 +15,9 @@
 // not reported, value and slider stay, and Return or leaving the entry
 // shows the last value again. Empty text reads 0.
 //
-// Return (or Enter) and leaving the entry report "notify_committed": the
-// owner may then show what it holds, which may differ from what was
-// typed when it refused the value.
+// Return (or Enter), leaving the entry and a press anywhere off it report
+// "notify_committed": the owner may then show what it holds, which may
+// differ from what was typed when it refused the value.
 #ifndef LUMBRA_APP_TEXTLINEARROW_H
 #define LUMBRA_APP_TEXTLINEARROW_H
 
@@ -77,6 +77,7 @@ public:
     bool SetWindow(const ZuWindowRef& window) override;
     bool SetParent(const ZuViewRef& parent) override;
     void ResignMain() override;
+    bool PressedElsewhere() override;
     void NotifyTextChange(bool user) override;
 
     // Handlers bound by name.

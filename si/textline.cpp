@@ -29,6 +29,7 @@ ZU_IMPLEMENT_INTERFACE(ZuTextLine, ZuiTitleWidget)
 Zuvi_TextDragCalls ZuTextLine::drag_calls;
 ZuAtomRef ZuTextLine::notify_user_text_changed;
 ZuAtomRef ZuTextLine::notify_auto_text_changed;
+ZuAtomRef ZuTextLine::notify_pressed_elsewhere;
 
 ZU_EXPORT_NOTIFY(ZuTextLine, user_text_changed, "notify_user_text_changed",
                  &ZuTextLine::notify_user_text_changed)
@@ -45,7 +46,10 @@ static Zuvi_NotifyExport zuvi_notify_ZuTextLine_clicked(&ZuTextLineRef::RetRunti
 ZU_EXPORT_ACTOR(ZuTextLine, Clear)
 ZU_EXPORT_ACTOR(ZuTextLine, SetFullHilite)
 ZU_EXPORT_ACTOR(ZuTextLine, SetEmptyHilite)
+ZU_EXPORT_NOTIFY(ZuTextLine, pressed_elsewhere, "notify_pressed_elsewhere",
+                 &ZuTextLine::notify_pressed_elsewhere)
 ZU_EXPORT_ACTOR(ZuTextLine, NotifyDragEnd)
+ZU_EXPORT_ACTOR(ZuTextLine, PressedElsewhere)
 
 namespace {
 
@@ -200,6 +204,7 @@ void ZuTextLine::ReadLookValues()
 void ZuTextLine::Delete()
 {
     StopDelayedDrag();
+    WatchPresses(false);
     const ZuAppRef& app = ZuApp::Current();
     if (app.IsValid())
         app->RemoveTickResponder(ZuObjectRef(this), kTickBlink, false);
@@ -687,6 +692,7 @@ void ZuTextLine::BecomeMain(bool keep)
         Display(true);
     }
     has_focus = true;
+    WatchPresses(true);
     EnableTick();
     if (!cursor_visible) {
         cursor_visible = true;
@@ -698,12 +704,43 @@ void ZuTextLine::BecomeMain(bool keep)
 void ZuTextLine::ResignMain()
 {
     has_focus = false;
+    WatchPresses(false);
     DisableTick();
     if (cursor_visible) {
         cursor_visible = false;
         RedrawCursor();
     }
     ZuView::ResignMain();
+}
+
+void ZuTextLine::WatchPresses(bool on)
+{
+    if (on == watching_presses)
+        return;
+    watching_presses = on;
+    ZuEventMask presses;
+    presses.SetBit(ZU_EVENT_PRESS);
+    if (on)
+        ZuEvent::InsertEventSpy(ZuTextLineRef(this), ZuAtomRef("PressedElsewhere"), presses);
+    else
+        ZuEvent::RemoveEventSpy(ZuTextLineRef(this), ZuAtomRef("PressedElsewhere"), presses);
+}
+
+bool ZuTextLine::PressedElsewhere()
+{
+    const ZuEventRef& event = ZuEvent::Current();
+    if (event.IsInvalid() || event->RetType() != ZU_EVENT_PRESS)
+        return false;
+    ZuTextLineRef self(this);
+    if (window.IsValid() && event->RetWindow() == ZuObjectRef(window)) {
+        ZuViewRef v;
+        window->Detect(event->RetX(), event->RetY(), v, false);
+        for (; v.IsValid(); v = v->RetParent())
+            if (v.Resolve() == this)
+                return false;
+    }
+    QuickReport(notify_pressed_elsewhere, 1);
+    return true;
 }
 
 void ZuTextLine::EnableTick()

@@ -5,6 +5,12 @@
 // application's tick 4 while the line is its window's main responder; a
 // press inside the selection arms a delayed drag on tick 2.
 //
+// While the line is its window's main responder, a press of a pointer
+// button anywhere but on the line, in any window of the program, reports
+// "notify_pressed_elsewhere": the user turned to something else, though the
+// line keeps the keys (an owner that applies typed text may then show what
+// it holds).
+//
 // Positions come from callers and from stored windows and may lie past the
 // text: every use cuts them to the text's length, while the stored numbers
 // themselves are kept.
@@ -103,6 +109,9 @@ public:
     virtual bool RetSecretMode() const;
     virtual bool IsHilited() const;
     virtual bool NotifyDragEnd();
+    // The event spy of presses while the line is its window's main
+    // responder: reports a press off the line.
+    virtual bool PressedElsewhere();
 
     double RetScrollOffset() const { return scroll_offset; }
     double RetTextWidth() const { return text_width; }
@@ -113,6 +122,7 @@ public:
     static Zuvi_TextDragCalls drag_calls;
     static ZuAtomRef notify_user_text_changed;
     static ZuAtomRef notify_auto_text_changed;
+    static ZuAtomRef notify_pressed_elsewhere;
 
 protected:
     // "<ZuTextLine cursor_pos hilite_pos_1 hilite_pos_2 is_edit_ok
@@ -149,8 +159,11 @@ protected:
     double drag_point_y = 0;
     bool entering = false;
     bool just_entered = false;
+    // Whether the line's press spy is in place.
+    bool watching_presses = false;
 
 private:
+    void WatchPresses(bool on);
     unsigned Length() const;
     // The range cut to the text.
     unsigned Lo() const;

@@ -18,7 +18,8 @@
 // clipboard is that program's: what it offers is available and read in
 // place of what the store kept. Its text (CF_TEXT) is read from the target
 // UTF8_STRING when the owner offers it, a character beyond ISO 8859-1
-// becoming '?', and from STRING otherwise.
+// becoming '?', and from STRING otherwise. Of the targets the owner lists,
+// only the first 256 are read: a list however long costs one short reading.
 
 #include "w32/windef.h"
 

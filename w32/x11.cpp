@@ -862,22 +862,36 @@ public:
             out = targets;
             return true;
         }
+        // Another program decides how long its list is: only its first
+        // targets are read, and named in one request, so that a list of
+        // millions costs no more than a short one.
         std::string bytes;
         int format = 0;
-        if (!Convert(atoms[A_TARGETS], bytes, &format))
+        if (!Convert(atoms[A_TARGETS], bytes, &format, long(kMostTargets)))
             return false;
         targets.clear();
         // An owner that answers with anything but a list of atoms names
         // no targets: the list stays empty.
-        std::vector<Atom> list(format == 32 ? bytes.size() / sizeof(Atom) : 0);
-        if (!list.empty())
-            std::memcpy(list.data(), bytes.data(), list.size() * sizeof(Atom));
-        for (Atom a : list) {
-            char* name = a != None ? XGetAtomName(dpy, a) : nullptr;
-            if (name != nullptr) {
-                targets.push_back(name);
-                XFree(name);
-            }
+        std::vector<Atom> list;
+        const size_t listed = format == 32 ? bytes.size() / sizeof(Atom) : 0;
+        for (size_t i = 0; i < listed && list.size() < kMostTargets; ++i) {
+            Atom a = None;
+            std::memcpy(&a, bytes.data() + i * sizeof(Atom), sizeof a);
+            if (a != None)
+                list.push_back(a);
+        }
+        if (!list.empty()) {
+            std::vector<char*> names(list.size(), nullptr);
+            ++target_name_requests;
+            target_names_asked += list.size();
+            // An atom the server does not know leaves its name null; the
+            // others are named all the same.
+            XGetAtomNames(dpy, list.data(), int(list.size()), names.data());
+            for (char* name : names)
+                if (name != nullptr) {
+                    targets.push_back(name);
+                    XFree(name);
+                }
         }
         targets_known = true;
         targets_owner = owner;
@@ -1441,8 +1455,9 @@ private:
     }
 
     // The owner's bytes of the clipboard in a target; false when it
-    // answers nothing within a second or hands them in pieces (INCR).
-    bool Convert(Atom target, std::string& out, int* format_out = nullptr)
+    // answers nothing within a second or hands them in pieces (INCR). With
+    // a limit, at most that many 32-bit units of the answer are read.
+    bool Convert(Atom target, std::string& out, int* format_out = nullptr, long most_units = 0)
     {
         // An answer that came too late for an earlier request is no answer
         // to this one.
@@ -1463,7 +1478,8 @@ private:
                     continue;
                 if (e.xselection.property == None)
                     return false;
-                const bool read = ReadWhole(clip_window, atoms[A_SELECTION], out, format_out);
+                const bool read =
+                    ReadWhole(clip_window, atoms[A_SELECTION], out, format_out, most_units);
                 XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
                 return read;
             }
@@ -1473,8 +1489,10 @@ private:
         return false;
     }
 
-    // A property however long, its items as the process holds them.
-    bool ReadWhole(Window w, Atom property, std::string& out, int* format_out = nullptr)
+    // A property however long (or its first most_units 32-bit units when
+    // that is not 0), its items as the process holds them.
+    bool ReadWhole(Window w, Atom property, std::string& out, int* format_out = nullptr,
+                   long most_units = 0)
     {
         out.clear();
         if (format_out != nullptr)
@@ -1485,7 +1503,8 @@ private:
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(dpy, w, property, offset, 1 << 20, False, AnyPropertyType, &type,
+            const long length = most_units > 0 ? most_units - offset : 1L << 20;
+            if (XGetWindowProperty(dpy, w, property, offset, length, False, AnyPropertyType, &type,
                                    &format, &count, &after, &data) != Success ||
                 type == None || type == XInternAtom(dpy, "INCR", False)) {
                 if (data != nullptr)
@@ -1499,7 +1518,7 @@ private:
             XFree(data);
             // Offsets count 32-bit units of the property.
             offset += long(size_t(count) * size_t(format) / 32);
-            if (after == 0)
+            if (after == 0 || (most_units > 0 && offset >= most_units))
                 return true;
         }
     }
@@ -1597,6 +1616,11 @@ public:
     bool targets_known = false;
     Window targets_owner = None;
     unsigned long targets_changes = 0;
+    // The most targets read of an owner's list; how many times their
+    // names were asked of the server, and for how many atoms in all.
+    static constexpr size_t kMostTargets = 256;
+    unsigned long target_name_requests = 0;
+    unsigned long target_names_asked = 0;
     Cursor current_cursor = 0;
     unsigned last_keycode = 0;
     // The input method (dead keys, the compose key), its style, and the
@@ -1759,6 +1783,18 @@ unsigned long W32_X11PointerQueries()
         return 0;
     std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
     return g_x11->pointer_queries;
+}
+
+unsigned long W32_X11TargetNameRequests(unsigned long* names)
+{
+    if (names != nullptr)
+        *names = 0;
+    if (g_x11 == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    if (names != nullptr)
+        *names = g_x11->target_names_asked;
+    return g_x11->target_name_requests;
 }
 
 void W32_X11DiscardInput()

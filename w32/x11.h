@@ -24,5 +24,8 @@ void W32_X11DiscardInput();
 // How many times the server was asked where the pointer is, or which
 // window is under a point.
 unsigned long W32_X11PointerQueries();
+// How many times the names of the clipboard owner's targets were asked of
+// the server; names, when given, receives for how many atoms in all.
+unsigned long W32_X11TargetNameRequests(unsigned long* names);
 
 #endif

@@ -5,11 +5,13 @@
 // kinds the page view applies to the selection.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/button.h"
 #include "app/closedef.h"
+#include "app/colorcompopane.h"
 #include "app/colordef.h"
 #include "app/defdlg.h"
 #include "app/grarect.h"
@@ -17,6 +19,7 @@
 #include "app/pageview.h"
 #include "app/pendef.h"
 #include "app/selectobject.h"
+#include "app/toolpalette.h"
 #include "app/treenode.h"
 #include "si/adorner.h"
 #include "si/cardtab.h"
@@ -479,4 +482,77 @@ TEST_F(DefDlgTest, ThePaletteEntryShowsItAndTheSelectionIsSummarised)
     sel->EndSelection();
     view->UpdateStatus();
     EXPECT_STREQ(dlg->RetInfoTag()->RetText()->AccessLatin(), "Aucun objet s\xe9lectionn\xe9");
+}
+
+// A colour field typed beyond its range holds the definition at its limit;
+// a click elsewhere ends the typing, and the field shows what is held.
+TEST_F(DefDlgTest, AColourFieldShowsWhatTheDefinitionHoldsWhereverAClickEndsTheTyping)
+{
+    const CPageViewRef view(Main()->RetPageView());
+    CColorCompoPaneRef pane;
+    struct Place {
+        const char* name;
+        std::function<void()> click;
+    };
+    const Place places[] = {
+        {"the window's empty part",
+         [&] {
+             // The first spot, from the bottom left, where no view is.
+             double w = 0, h = 0;
+             dlg->RetWindow()->GetSize(w, h);
+             for (double y = h - 4; y > 0; y -= 4)
+                 for (double x = 4; x < w; x += 4) {
+                     ZuViewRef under;
+                     if (!dlg->RetWindow()->Detect(x, y, under, false)) {
+                         Click(dlg->RetWindow(), x, y);
+                         return;
+                     }
+                 }
+             FAIL() << "no empty spot";
+         }},
+        {"the next field", [&] { ClickOn(pane->RetEntry(2)); }},
+        {"the tool palette",
+         [&] {
+             ASSERT_TRUE(ClickPaletteEntry(CToolPaletteRef(app->RetToolPalette()),
+                                           view->RetPaletteTool(0)));
+         }},
+        {"the main window's status line",
+         [&] {
+             const ZuRect& b = Main()->RetInfoTag(1)->RetBox();
+             Click(Main()->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+         }},
+    };
+    // The stroke's colour card.
+    Open();
+    ClickCard(0, 1);
+    pane = CColorCompoPaneRef(ZuObjectRef(dlg->RetPane(15)->RetShownPane()));
+    ASSERT_TRUE(pane.IsValid());
+    // Hue, saturation, brightness: the saturation runs from 0 to 100.
+    pane->SetValue(CColorDef::MODEL_HSB);
+    pane->Refresh();
+    Pump();
+    const ZuTextLineRef saturation = pane->RetEntry(1);
+    auto shown = [&] { return std::string(saturation->RetText()->AccessLatin()); };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        ClickOn(saturation);
+        W32_HeadlessKey(VK_END, 0x4F, false, true);
+        W32_HeadlessKey(VK_END, 0x4F, false, false);
+        for (int i = 0; i < 4; ++i) {
+            W32_HeadlessKey(VK_BACK, 0x0E, false, true);
+            W32_HeadlessKey(VK_BACK, 0x0E, false, false);
+        }
+        for (const char* c = "6080"; *c; ++c) {
+            W32_HeadlessKey(UINT(*c), 0, false, true);
+            W32_HeadlessKey(UINT(*c), 0, false, false);
+        }
+        Pump();
+        ASSERT_EQ(shown(), "6080");
+        W32_AdvanceTestClock(1000);
+        p.click();
+        EXPECT_EQ(shown(), "100");
+        double held = 0;
+        pane->RetDef()->GetComponent(1, held);
+        EXPECT_EQ(held, 1.0);
+    }
 }

@@ -1287,3 +1287,63 @@ TEST_F(PropertyDlgTest, ARowShowsWhatTheObjectHoldsOnceReturnOrLeavingCommitsIt)
               std::string("Position horizontale [de 20.00 \xe0 190.00]"));
     TPageRect::tells_range = false;
 }
+
+TEST_F(PropertyDlgTest, ARowShowsWhatTheObjectHoldsWhereverAClickEndsTheTyping)
+{
+    // The program's rectangle keeps its corners on the A4 page: 250 puts
+    // its centre at the limit, 200. The entry keeps the keys; the click
+    // elsewhere ends the typing all the same.
+    struct Place {
+        const char* name;
+        std::function<void()> click;
+        const char* shown = "200.00";
+    };
+    const Place places[] = {
+        // A click in the entry itself places the cursor: the typing goes on.
+        {"the entry", [&] { ClickAt(dlg->RetEntry(0), 20, 10); }, "250"},
+        {"the window's empty part",
+         [&] {
+             double w = 0, h = 0;
+             dlg->RetWindow()->GetSize(w, h);
+             ZuViewRef under;
+             ASSERT_FALSE(dlg->RetWindow()->Detect(w - 4, h - 4, under, false));
+             Click(dlg->RetWindow(), w - 4, h - 4);
+         }},
+        {"the tool palette",
+         [&] {
+             // The tool in use, which keeps the selection.
+             const CToolPaletteRef palette(app->RetToolPalette());
+             ASSERT_TRUE(ClickPaletteEntry(palette, view->RetPaletteTool(0)));
+         }},
+        {"the main window's status line",
+         [&] {
+             const ZuTextTagRef status = Main()->RetInfoTag(1);
+             const ZuRect& b = status->RetBox();
+             Click(Main()->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+         }},
+    };
+    Open();
+    CGraRectRef r = ZuNew<CGraRect>(Zuvi_app_zone);
+    const DPoint corners[2] = {{-90, 10}, {-70, 30}};
+    r->SetPoints(corners, 2);
+    Select({Insert(r)});
+    const CTextLineArrowRef x = dlg->RetEntry(0);
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        W32_AdvanceTestClock(1000);
+        TypeInto(0, "250");
+        Show();
+        ASSERT_EQ(Text(x), "250");
+        W32_AdvanceTestClock(1000);
+        p.click();
+        Show();
+        ASSERT_TRUE(Shown(x));
+        EXPECT_EQ(Text(x), p.shown);
+        double held = 0;
+        CTreeNodeRef now;
+        sel->GetFirstSelectedNode(now);
+        ASSERT_TRUE(now.IsValid());
+        CGraObjectRef(now->RetObject())->GetPropertyValue(0, held);
+        EXPECT_NEAR(held, 200.0, 1e-4);
+    }
+}

@@ -159,6 +159,56 @@ TEST_F(QuestionDlgTest, TheTextIsSplitAtItsFirstNewline)
     box->Close();
 }
 
+TEST_F(QuestionDlgTest, ALineTooLongShowsItsEndAfterThreeDots)
+{
+    box->Setup(ZuStringRef("question_file_save"), ZuStringRef("lumbra_IconQuestion"),
+               ZuStringRef("Oui"), ZuStringRef("Non"), ZuStringRef("Annuler"), 0, 2);
+    const std::string path = "/home/camille/plan-du-jardin-partage-2026/jardin-partage.lumbra";
+    const std::string changed = "Le fichier " + path + " a chang\xe9.";
+    const std::string question = "Voulez-vous enregistrer les changements ?";
+    const std::string long_question = question + " " + question;
+    struct Case {
+        std::string text;
+        const char* first_end;  // null: the line shows whole
+        const char* second_end; // null: the line shows whole
+    } const cases[] = {
+        // The save question for a long path: the file's own name and what
+        // became of it stay.
+        {changed + "\n" + question, "jardin-partage.lumbra a chang\xe9.", nullptr},
+        {changed, "jardin-partage.lumbra a chang\xe9.", nullptr},
+        {"Le fichier a chang\xe9.\n" + long_question, nullptr, "enregistrer les changements ?"},
+        // One word with no room to break.
+        {std::string(200, 'x'), "xxxxxxxxxx", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        box->Open(w, ZuStringRef(c.text.c_str()));
+        const size_t cut = c.text.find('\n');
+        const std::string given[2] = {c.text.substr(0, cut),
+                                      cut == std::string::npos ? "" : c.text.substr(cut + 1)};
+        const char* ends[2] = {c.first_end, c.second_end};
+        const ZuTextTagRef lines[2] = {box->RetFirstLine(), box->RetSecondLine()};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const std::string shown = Text(lines[i]->RetText());
+            double width = 0, height = 0, needed = 0;
+            lines[i]->GetSize(width, height);
+            lines[i]->GetMinSize(needed, height);
+            EXPECT_LE(needed, width);
+            if (ends[i] == nullptr) {
+                EXPECT_EQ(shown, given[i]);
+                continue;
+            }
+            ASSERT_GT(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(0, 3), "...");
+            // The end of what was given, as long as the line holds.
+            EXPECT_EQ(given[i].substr(given[i].size() - (shown.size() - 3)), shown.substr(3));
+            EXPECT_EQ(shown.substr(shown.size() - std::string(ends[i]).size()), ends[i]);
+        }
+    }
+    box->Close();
+}
+
 TEST_F(QuestionDlgTest, TheAnswerArrivesFromTheMainLoopAfterTheClickIsOver)
 {
     box->Setup(ZuStringRef("question_file_save"), ZuStringRef("lumbra_IconQuestion"),

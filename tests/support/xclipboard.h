@@ -6,9 +6,12 @@
 // (and TARGETS) from a thread of its own until it ends, which lets the
 // selection go with its connection. A silent holder takes the selection and
 // answers no request at all, as a program that hangs; one without a target
-// list answers TARGETS with text, as old programs do.
+// list answers TARGETS with text, as old programs do. A holder may list
+// filler targets after its own, as many as asked (one atom over and over),
+// as a program that would drown its readers.
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <utility>
@@ -62,8 +65,8 @@ class XClipboardHolder {
 public:
     enum Answers { kAnswers, kSilent, kNoTargetList };
     explicit XClipboardHolder(const std::vector<std::pair<std::string, std::string>>& offered,
-                              Answers answers = kAnswers)
-        : dpy(XOpenDisplay(nullptr)), how(answers)
+                              Answers answers = kAnswers, size_t fillers = 0)
+        : dpy(XOpenDisplay(nullptr)), how(answers), filler_count(fillers)
     {
         if (dpy == nullptr)
             return;
@@ -116,6 +119,7 @@ private:
                 std::vector<Atom> list{targets};
                 for (const auto& d : data)
                     list.push_back(d.first);
+                list.resize(list.size() + filler_count, XInternAtom(dpy, "FILLER", False));
                 XChangeProperty(dpy, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
                 reply.property = r.property;
@@ -134,6 +138,7 @@ private:
 
     Display* dpy;
     Answers how;
+    size_t filler_count;
     Window window = 0;
     std::vector<std::pair<Atom, std::string>> data;
     std::atomic<bool> stop{false};

@@ -210,6 +210,29 @@ TEST(X11Clipboard, AnotherClientsTextIsReadFromUtf8WhereItOffersIt)
     }
 }
 
+TEST(X11Clipboard, AnOwnerListingAMillionTargetsIsReadInOneShortRequest)
+{
+    ZUVI_REQUIRE_XVFB();
+    // The text first, then a million fillers: the list is read once, its
+    // first few hundred named in one request, and the text pastes.
+    Pump(100);
+    const DWORD before = GetClipboardSequenceNumber();
+    XClipboardHolder holder({{"UTF8_STRING", "\xc3\xa9t\xc3\xa9"}}, XClipboardHolder::kAnswers,
+                            1000000);
+    ASSERT_TRUE(holder.Holds());
+    ASSERT_TRUE(SequenceMoves(before));
+    unsigned long names_before = 0;
+    const unsigned long requests_before = W32_X11TargetNameRequests(&names_before);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), std::string("\xe9t\xe9", 4));
+    CloseClipboard();
+    unsigned long names = 0;
+    EXPECT_EQ(W32_X11TargetNameRequests(&names), requests_before + 1);
+    EXPECT_GE(names - names_before, 2u);
+    EXPECT_LE(names - names_before, 512u);
+}
+
 TEST(X11Clipboard, TheNoticeComesWithAnotherClientsCopyOnly)
 {
     ZUVI_REQUIRE_XVFB();
