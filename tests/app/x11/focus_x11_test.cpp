@@ -454,10 +454,11 @@ Window ShownBox(Display* peer)
 }
 
 // Under a window manager, the box that says a save failed is closed with
-// a click on "OK"; "Enregistrer sous..." again, a good name and a single
-// Return save the file: the Return that answered the first dialog, let go
-// while the box had the keys, does not make the next one an auto-repeat.
-TEST(LumbraFocus, UnderAWindowManagerOneReturnSavesAfterABoxClosedWithTheMouse)
+// a click on "OK" (or with Return); "Enregistrer sous..." again, a good
+// name and a single Return save the file: the Return that answered the
+// first dialog, let go while the box had the keys, does not make the next
+// one an auto-repeat.
+TEST(LumbraFocus, UnderAWindowManagerOneReturnSavesAfterTheBoxOfAFailedSave)
 {
     ZUVI_REQUIRE_XVFB();
     XWindowManager manager;
@@ -469,13 +470,11 @@ TEST(LumbraFocus, UnderAWindowManagerOneReturnSavesAfterABoxClosedWithTheMouse)
     XKeys keys(peer);
     char here[4096];
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    const std::string saved = std::string(here) + "/garde.lumbra";
-    ::unlink(saved.c_str());
 
     // The name typed over the proposed one, then Return pressed (and let
     // go at once, unless the caller lets it go).
     const KeyCode enter = XKeysymToKeycode(peer, XK_Return);
-    auto save_as = [&](const char* name, bool let_go) -> ::testing::AssertionResult {
+    auto save_as = [&](const std::string& name, bool let_go) -> ::testing::AssertionResult {
         if (!p.FileMenu(3))
             return ::testing::AssertionFailure() << "no \"Enregistrer sous...\"";
         Window dialog = 0;
@@ -495,29 +494,38 @@ TEST(LumbraFocus, UnderAWindowManagerOneReturnSavesAfterABoxClosedWithTheMouse)
         return ::testing::AssertionSuccess();
     };
 
-    // A folder that does not exist: the box, whoever the user is. The
-    // hand leaves Return once the box is up, as a person's does.
-    ASSERT_TRUE(save_as("nulle/part.lumbra", false));
-    Window box = 0;
-    const bool shown = XWaitUntil(peer, [&] { return (box = ShownBox(peer)) != 0; });
-    XTestFakeKeyEvent(peer, enter, False, 0);
-    XSync(peer, False);
-    ASSERT_TRUE(shown) << "no box";
-    int bw = 0, bh = 0;
-    ASSERT_TRUE(XWaitUntil(peer, [&] {
-        hands.Size(box, bw, bh);
-        return bw > 0 && hands.HasFocus(box);
-    }));
-    Snapshot("box-1-shown");
-    hands.Click(box, bw / 2, bh - 16 - 13);
-    ASSERT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; })) << "the box stays";
+    for (bool click : {true, false}) {
+        SCOPED_TRACE(click ? "box closed with a click" : "box closed with Return");
+        const std::string name = click ? "garde.lumbra" : "garde2.lumbra";
+        const std::string saved = std::string(here) + "/" + name;
+        ::unlink(saved.c_str());
+        // A folder that does not exist: the box, whoever the user is. The
+        // hand leaves Return once the box is up, as a person's does.
+        ASSERT_TRUE(save_as("nulle/part.lumbra", false));
+        Window box = 0;
+        const bool shown = XWaitUntil(peer, [&] { return (box = ShownBox(peer)) != 0; });
+        XTestFakeKeyEvent(peer, enter, False, 0);
+        XSync(peer, False);
+        ASSERT_TRUE(shown) << "no box";
+        int bw = 0, bh = 0;
+        ASSERT_TRUE(XWaitUntil(peer, [&] {
+            hands.Size(box, bw, bh);
+            return bw > 0 && hands.HasFocus(box);
+        }));
+        Snapshot(click ? "box-1-shown" : "box-3-shown");
+        if (click)
+            hands.Click(box, bw / 2, bh - 16 - 13);
+        else
+            hands.Key(XK_Return);
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; })) << "the box stays";
 
-    ASSERT_TRUE(save_as("garde.lumbra", true));
-    Snapshot("box-2-return");
-    EXPECT_TRUE(XWaitUntil(peer, [&] { return ::access(saved.c_str(), F_OK) == 0; }))
-        << "one Return did not save";
-    EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Enregistrer") == 0; }));
-    ::unlink(saved.c_str());
+        ASSERT_TRUE(save_as(name, true));
+        Snapshot(click ? "box-2-return" : "box-4-return");
+        EXPECT_TRUE(XWaitUntil(peer, [&] { return ::access(saved.c_str(), F_OK) == 0; }))
+            << "one Return did not save";
+        EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Enregistrer") == 0; }));
+        ::unlink(saved.c_str());
+    }
 }
 
 TEST(LumbraFocus, ATipLeavesTheKeysWhereTheyWereAndTheFormatListMovesOneRowAClick)
