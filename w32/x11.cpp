@@ -1386,7 +1386,6 @@ public:
             for (unsigned keycode = 1; keycode < 256; ++keycode) {
                 if (keymap[keycode / 8] & (1 << (keycode % 8)))
                     continue;
-                swallowed[keycode] = false;
                 if (pressed[keycode].vk != 0) {
                     released.emplace_back(keycode, pressed[keycode]);
                     pressed[keycode] = Pressed();
