@@ -169,18 +169,27 @@ bool CFilenameDlg::OnEditName()
     return true;
 }
 
+void CFilenameDlg::CloseWindow()
+{
+    if (window.IsInvalid())
+        return;
+    // The name field gives up the focus, and with it the cursor's blink:
+    // the closed dialog leaves the loop at rest. The next Open gives the
+    // focus back.
+    window->RemoveMainResponder();
+    window->Close();
+}
+
 bool CFilenameDlg::OnFile()
 {
-    if (window.IsValid())
-        window->Close();
+    CloseWindow();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button1);
     return true;
 }
 
 bool CFilenameDlg::OnClose()
 {
-    if (window.IsValid())
-        window->Close();
+    CloseWindow();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button2);
     return true;
 }

@@ -56,6 +56,9 @@ public:
     static ZuAtomRef notify_button2;
 
 private:
+    // Closes the window once answered.
+    void CloseWindow();
+
     ZuWindowRef window;
     ZuStringRef name;
     bool user_edit = true;

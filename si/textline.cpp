@@ -581,6 +581,9 @@ void ZuTextLine::DrawBack(const ZuGrailPortRef& port, const ZuRect& rect)
 void ZuTextLine::DrawFront(const ZuGrailPortRef& port, const ZuRect& rect)
 {
     ZuControl::DrawFront(port, rect);
+    // Shown again with the focus: the cursor blinks again.
+    if (has_focus && !blinking && !OffScreen())
+        EnableTick();
     if (port.IsInvalid())
         return;
     ZuAdornerRef adorner = port->RetAdorner();
@@ -748,27 +751,37 @@ void ZuTextLine::EnableTick()
     ZuControl::EnableTick();
     const ZuAppRef& app = ZuApp::Current();
     if (has_focus && app.IsValid())
-        app->InsertTickResponder(ZuObjectRef(this), static_cast<int>(cursor_off_time), kTickBlink,
-                                 true);
+        blinking = app->InsertTickResponder(ZuObjectRef(this), static_cast<int>(cursor_off_time),
+                                            kTickBlink, true);
 }
 
 void ZuTextLine::DisableTick()
 {
     const ZuAppRef& app = ZuApp::Current();
-    if (!has_focus && app.IsValid())
+    if (!has_focus && app.IsValid()) {
         app->RemoveTickResponder(ZuObjectRef(this), kTickBlink, false);
+        blinking = false;
+    }
     ZuControl::DisableTick();
+}
+
+bool ZuTextLine::OffScreen() const
+{
+    return window.IsValid() && !window->IsVisible();
 }
 
 void ZuTextLine::Tick(unsigned id)
 {
     if (id == kTickBlink) {
         const ZuAppRef& app = ZuApp::Current();
-        if (app.IsValid())
-            app->InsertTickResponder(
-                ZuObjectRef(this),
-                static_cast<int>(cursor_visible ? cursor_off_time : cursor_on_time), kTickBlink,
-                true);
+        // A line whose window was closed or hidden with the focus in it
+        // (a dialog answered) blinks no more: the loop rests until the
+        // window is shown and the line drawn again.
+        blinking = app.IsValid() && !OffScreen() &&
+                   app->InsertTickResponder(
+                       ZuObjectRef(this),
+                       static_cast<int>(cursor_visible ? cursor_off_time : cursor_on_time),
+                       kTickBlink, true);
         if (!IsHilited()) {
             cursor_visible = !cursor_visible;
             RedrawCursor();

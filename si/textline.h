@@ -143,6 +143,9 @@ protected:
     double descender = 0;
     bool cursor_visible = false;
     bool has_focus = false;
+    // Whether the blink's tick is registered: it stops while the line's
+    // window is off the screen and starts again when the line is drawn.
+    bool blinking = false;
     bool no_selection_motion = true;
     bool selecting = false;
     bool is_frameless = false;
@@ -174,6 +177,8 @@ private:
     // Scrolls the cursor into view; true when the offset moved.
     bool ScrollToCursor();
     void ReadLookValues();
+    // Whether the line's window is closed or hidden.
+    bool OffScreen() const;
 };
 ZU_CLASS_END(ZuTextLine)
 

@@ -1253,6 +1253,10 @@ private:
                 FollowManager(w);
             break;
         case FocusIn:
+            // The keys come back to the program: a key whose press it saw
+            // may have been let go while they were with another client.
+            if (w != nullptr)
+                ReleaseKeysUp();
             // A focus the server gave before it took our latest focus
             // request is already overruled by it; answering it would
             // activate a window the library has since left, ask for that
@@ -1378,6 +1382,47 @@ private:
         }
     }
 
+public:
+    // Ends the presses the program saw of keys that are up on the server
+    // now: their release went to a window of another client (a manager's,
+    // a message box's) while the keys were away, or was dropped with the
+    // input a box took. Each is released as its own release would have
+    // done; kept held, the key's next press would come as an auto-repeat,
+    // which the dialogs' keys do not answer.
+    void ReleaseKeysUp()
+    {
+        char keymap[32];
+        std::vector<std::pair<unsigned, Pressed>> released;
+        std::vector<unsigned> altgr_up;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            XQueryKeymap(dpy, keymap);
+            for (unsigned keycode = 1; keycode < 256; ++keycode) {
+                if (keymap[keycode / 8] & (1 << (keycode % 8)))
+                    continue;
+                if (pressed[keycode].vk != 0) {
+                    released.emplace_back(keycode, pressed[keycode]);
+                    pressed[keycode] = Pressed();
+                }
+                if (altgr_down[keycode])
+                    altgr_up.push_back(keycode);
+            }
+        }
+        for (unsigned keycode : altgr_up) {
+            XKeyEvent k;
+            std::memset(&k, 0, sizeof k);
+            k.keycode = keycode;
+            AltGr(k, false);
+        }
+        for (const auto& key : released) {
+            unsigned scan;
+            bool extended;
+            ScanOf(key.first, scan, extended);
+            W32_SystemKey(key.second.vk, scan, extended, false, key.second.character);
+        }
+    }
+
+private:
     // AltGr, the level-three shift or the group shift, is what it is on
     // the platform: Ctrl and the right Alt held together. The keys typed
     // meanwhile bring the characters of their AltGr level as key messages,
@@ -1801,10 +1846,15 @@ void W32_X11DiscardInput()
 {
     if (g_x11 == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
-    // Everything the server sent until now is in the queue after the sync.
-    XSync(g_x11->dpy, False);
-    XEvent e;
-    while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr))
-        ++g_x11->events_taken;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+        // Everything the server sent until now is in the queue after the sync.
+        XSync(g_x11->dpy, False);
+        XEvent e;
+        while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr))
+            ++g_x11->events_taken;
+    }
+    // The releases dropped with the rest end their presses all the same
+    // (outside the lock: the keys go to the windows, which take it).
+    g_x11->ReleaseKeysUp();
 }

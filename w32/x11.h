@@ -19,7 +19,8 @@ unsigned long W32_X11Window(HWND hwnd);
 void W32_X11Sync();
 // Drops the clicks, pointer moves and keys the server has sent the
 // program's windows and the program has not taken yet (what reached them
-// while a modal message box was up); paints and the rest stay.
+// while a modal message box was up); paints and the rest stay. The keys
+// it saw pressed that are up now are released.
 void W32_X11DiscardInput();
 // How many times the server was asked where the pointer is, or which
 // window is under a point.

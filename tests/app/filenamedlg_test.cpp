@@ -8,6 +8,7 @@
 #include "app/filenamedlg.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
+#include "si/time.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/views.h"
 
@@ -173,6 +174,40 @@ TEST_F(FilenameDlgTest, EscapeAndAnnulerCancelAndTheAnswerComesAfterTheHandler)
     EXPECT_TRUE(app->FireAsyncEvents());
     EXPECT_EQ(answers->log, "filename_save.notify_button1 ");
     EXPECT_TRUE(answers->last_source == dlg);
+}
+
+// The loop at rest waits for no tick: the name field blinks while the
+// dialog is open, and however it is answered, nothing is left to wake the
+// loop afterwards; the next opening blinks again.
+TEST_F(FilenameDlgTest, AnAnsweredDialogLeavesNoTickBehind)
+{
+    auto waits = [&] { return app->HandleTick(ZuTime::NowGMTAbsTime(), false) >= 0; };
+    ASSERT_FALSE(waits());
+    struct Case {
+        const char* way;
+        double x; // the button clicked; 0: the key
+        bool confirm;
+    } const cases[] = {{"Escape", 0, false},
+                       {"Return", 0, true},
+                       {"Annuler", 262, false},
+                       {"Enregistrer", 172, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        dlg->Open(w);
+        EXPECT_TRUE(waits()) << "the name field does not blink";
+        Advance(3000);
+        EXPECT_TRUE(waits());
+        if (c.x > 0)
+            ClickIn(dlg->RetWindow(), c.x, 178);
+        else if (c.confirm)
+            PressReturn();
+        else
+            PressEscape();
+        ASSERT_FALSE(Shown());
+        EXPECT_FALSE(waits()) << "a tick is left behind";
+        Advance(3000);
+        EXPECT_FALSE(waits());
+    }
 }
 
 TEST_F(FilenameDlgTest, ASecondCreateBuildsNothing)

@@ -408,6 +408,33 @@ TEST_F(PageViewFilesTest, SaveAndOpenAskForNames)
     EXPECT_EQ(ObjectCount(), 0);
 }
 
+// The program at rest waits for no tick; "Enregistrer sous..." blinks its
+// name field while it is open and, cancelled or answered, leaves the loop
+// at rest again.
+TEST_F(PageViewFilesTest, ASaveAsDialogAnsweredLeavesTheLoopAtRest)
+{
+    auto waits = [&] { return app->HandleTick(ZuTime::NowGMTAbsTime(), false) >= 0; };
+    CPageViewRef view = View();
+    const CFilenameDlgRef save = app->RetFilenameSave();
+    ASSERT_FALSE(waits());
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "Enregistrer" : "Annuler");
+        EXPECT_TRUE(view->FileSaveAs());
+        Serve();
+        ASSERT_TRUE(Shown(save->RetWindow()));
+        EXPECT_TRUE(waits());
+        save->SetFilename(ZuStringRef(Path("repos").c_str()));
+        if (confirm)
+            save->OnFile();
+        else
+            save->OnClose();
+        Serve();
+        ASSERT_FALSE(Shown(save->RetWindow()));
+        EXPECT_FALSE(waits()) << "a tick is left behind";
+    }
+    EXPECT_FALSE(FileBytes(Path("repos.lumbra")).empty());
+}
+
 TEST_F(PageViewFilesTest, NonToReplacingAFileCancelsTheSaveAndWhatWaitsOnIt)
 {
     CPageViewRef view = View();

@@ -15,6 +15,7 @@
 #include "si/values.h"
 #include "si/textcaption.h"
 #include "si/textline.h"
+#include "si/time.h"
 #include "tests/support/controls.h"
 #include "tests/support/latinkeys.h"
 #include "tests/support/views.h"
@@ -465,6 +466,28 @@ TEST_F(TextLineTest, TheCursorBlinksOnlyWithFocusAndWithoutSelection)
     line->SetCursorPos(1);
     line->BecomeMain(false);
     EXPECT_EQ(Range(), "0-3@3");
+}
+
+// A line that keeps the focus in a window taken off the screen (a dialog
+// answered) stops blinking at its next tick, and blinks again once its
+// window is shown.
+TEST_F(TextLineTest, TheCursorStopsBlinkingWhileItsWindowIsOffTheScreen)
+{
+    Set("abc");
+    auto waits = [&] { return app->HandleTick(ZuTime::NowGMTAbsTime(), false) >= 0; };
+    const int off = int(ZuLookMan::Current()->RetCursorOffTime());
+    Focus();
+    ASSERT_TRUE(waits());
+    w->Hide();
+    Advance(off);
+    EXPECT_FALSE(waits()) << "the hidden line still blinks";
+    const bool phase = line->RetCursorVisible();
+    Advance(10 * off);
+    EXPECT_EQ(line->RetCursorVisible(), phase);
+    w->ShowNormal();
+    EXPECT_TRUE(waits()) << "the line shown again does not blink";
+    Advance(off);
+    EXPECT_NE(line->RetCursorVisible(), phase);
 }
 
 TEST_F(TextLineTest, DraggingASelectionShowsItsFirstTenCharactersAndCopies)

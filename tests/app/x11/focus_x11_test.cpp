@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -248,6 +249,9 @@ struct Program {
     // The page view's middle, where the rectangle is drawn and where the
     // field's values move it.
     Shot Page() { return hands.Look(main, 100, 100, 600, 700); }
+    // "Fichier" opened from the menu bar and its row clicked (0
+    // "Nouveau"... 3 "Enregistrer sous...", found by the rows' icons).
+    ::testing::AssertionResult FileMenu(int row);
 
     Display* const peer;
     Hands hands;
@@ -414,6 +418,114 @@ std::vector<int> RowsWith(const Shot& s, unsigned long colour)
         }
     }
     return middles;
+}
+
+::testing::AssertionResult Program::FileMenu(int row)
+{
+    const std::set<Window> before = hands.Tops();
+    hands.Click(main, 30, 32);
+    Window menu = 0;
+    std::vector<int> rows;
+    if (!XWaitUntil(peer, [&] {
+            int w = 0, h = 0, largest = 0;
+            for (Window t : hands.Tops())
+                if (before.count(t) == 0 && XViewable(peer, t)) {
+                    hands.Size(t, w, h);
+                    if (w * h > largest) {
+                        largest = w * h;
+                        menu = t;
+                    }
+                }
+            hands.Size(menu, w, h);
+            rows = menu != 0 ? RowsWith(hands.Look(menu, 0, 0, w, h), 0xE8FADC) : rows;
+            return rows.size() == 7;
+        }))
+        return ::testing::AssertionFailure() << "\"Fichier\" shows " << rows.size() << " rows";
+    hands.Click(menu, 80, rows[size_t(row)]);
+    return ::testing::AssertionSuccess();
+}
+
+// The program's message box on the screen (framed or not); 0 while none.
+Window ShownBox(Display* peer)
+{
+    return XFindWindow(peer, [&](Window w) {
+        return XViewable(peer, w) && XPropertyText(peer, w, "_ZUVI_CLASS") == "ZuviMessageBox";
+    });
+}
+
+// Under a window manager, the box that says a save failed is closed with
+// a click on "OK" (or with Return); "Enregistrer sous..." again, a good
+// name and a single Return save the file: the Return that answered the
+// first dialog, let go while the box had the keys, does not make the next
+// one an auto-repeat.
+TEST(LumbraFocus, UnderAWindowManagerOneReturnSavesAfterTheBoxOfAFailedSave)
+{
+    ZUVI_REQUIRE_XVFB();
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    Program p;
+    ASSERT_TRUE(p.Start());
+    Hands& hands = p.hands;
+    Display* const peer = p.peer;
+    XKeys keys(peer);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+
+    // The name typed over the proposed one, then Return pressed (and let
+    // go at once, unless the caller lets it go).
+    const KeyCode enter = XKeysymToKeycode(peer, XK_Return);
+    auto save_as = [&](const std::string& name, bool let_go) -> ::testing::AssertionResult {
+        if (!p.FileMenu(3))
+            return ::testing::AssertionFailure() << "no \"Enregistrer sous...\"";
+        Window dialog = 0;
+        if (!XWaitUntil(peer, [&] {
+                dialog = hands.NamedLike("Enregistrer");
+                return dialog != 0 && hands.HasFocus(dialog);
+            }))
+            return ::testing::AssertionFailure() << "no dialog with the keys";
+        PressKey(peer, XKeysymToKeycode(peer, XK_Home), false);
+        PressKey(peer, XKeysymToKeycode(peer, XK_End), true);
+        if (!keys.Type(name))
+            return ::testing::AssertionFailure() << "cannot type " << name;
+        XTestFakeKeyEvent(peer, enter, True, 0);
+        if (let_go)
+            XTestFakeKeyEvent(peer, enter, False, 0);
+        XSync(peer, False);
+        return ::testing::AssertionSuccess();
+    };
+
+    for (bool click : {true, false}) {
+        SCOPED_TRACE(click ? "box closed with a click" : "box closed with Return");
+        const std::string name = click ? "garde.lumbra" : "garde2.lumbra";
+        const std::string saved = std::string(here) + "/" + name;
+        ::unlink(saved.c_str());
+        // A folder that does not exist: the box, whoever the user is. The
+        // hand leaves Return once the box is up, as a person's does.
+        ASSERT_TRUE(save_as("nulle/part.lumbra", false));
+        Window box = 0;
+        const bool shown = XWaitUntil(peer, [&] { return (box = ShownBox(peer)) != 0; });
+        XTestFakeKeyEvent(peer, enter, False, 0);
+        XSync(peer, False);
+        ASSERT_TRUE(shown) << "no box";
+        int bw = 0, bh = 0;
+        ASSERT_TRUE(XWaitUntil(peer, [&] {
+            hands.Size(box, bw, bh);
+            return bw > 0 && hands.HasFocus(box);
+        }));
+        Snapshot(click ? "box-1-shown" : "box-3-shown");
+        if (click)
+            hands.Click(box, bw / 2, bh - 16 - 13);
+        else
+            hands.Key(XK_Return);
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return ShownBox(peer) == 0; })) << "the box stays";
+
+        ASSERT_TRUE(save_as(name, true));
+        Snapshot(click ? "box-2-return" : "box-4-return");
+        EXPECT_TRUE(XWaitUntil(peer, [&] { return ::access(saved.c_str(), F_OK) == 0; }))
+            << "one Return did not save";
+        EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Enregistrer") == 0; }));
+        ::unlink(saved.c_str());
+    }
 }
 
 TEST(LumbraFocus, ATipLeavesTheKeysWhereTheyWereAndTheFormatListMovesOneRowAClick)

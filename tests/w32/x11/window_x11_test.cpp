@@ -383,6 +383,50 @@ TEST_F(X11Windows, KeysBecomeVirtualKeysWithSetOneScanCodes)
     }
 }
 
+// A key the window saw pressed and whose release it never got (let go
+// while another client had the keys, or dropped with the input a message
+// box took) is released once the keys come back: its next press is a
+// press, not an auto-repeat, which a dialog's Return would not answer.
+TEST_F(X11Windows, AKeyLetGoWhileTheKeysWereAwayIsReleased)
+{
+    Open(100, 80, 200, 150);
+    const Window other =
+        XCreateSimpleWindow(peer, DefaultRootWindow(peer), 600, 600, 10, 10, 0, 0, 0);
+    XMapWindow(peer, other);
+    const KeyCode code = XKeysymToKeycode(peer, XK_Return);
+    ASSERT_NE(code, 0);
+    for (bool elsewhere : {true, false}) {
+        SCOPED_TRACE(elsewhere ? "let go over another client's window" : "dropped with a box");
+        RoundTrip();
+        XSetInputFocus(peer, Window(xid), RevertToParent, CurrentTime);
+        XTestFakeKeyEvent(peer, code, True, 0);
+        XSync(peer, False);
+        ASSERT_EQ(WaitFor(WM_KEYDOWN).message, WM_KEYDOWN);
+        if (elsewhere) {
+            XSetInputFocus(peer, other, RevertToParent, CurrentTime);
+            XTestFakeKeyEvent(peer, code, False, 0);
+            XSetInputFocus(peer, Window(xid), RevertToParent, CurrentTime);
+            XSync(peer, False);
+        } else {
+            XTestFakeKeyEvent(peer, code, False, 0);
+            XSync(peer, False);
+            W32_X11DiscardInput();
+        }
+        ASSERT_EQ(WaitFor(WM_KEYUP).message, WM_KEYUP) << "the key stays held";
+        EXPECT_EQ(GetKeyState(VK_RETURN) & 0x8000, 0);
+        taken.clear();
+        XTestFakeKeyEvent(peer, code, True, 0);
+        XTestFakeKeyEvent(peer, code, False, 0);
+        XSync(peer, False);
+        const MSG down = WaitFor(WM_KEYDOWN);
+        ASSERT_EQ(down.message, WM_KEYDOWN);
+        EXPECT_EQ((DWORD(down.lParam) >> 30) & 1, 0u) << "the press came as an auto-repeat";
+        ASSERT_EQ(WaitFor(WM_KEYUP).message, WM_KEYUP);
+    }
+    XDestroyWindow(peer, other);
+    XSync(peer, False);
+}
+
 TEST_F(X11Windows, KeysTypeTheirLatinOneCharactersAndNoneBeyondIt)
 {
     Open(100, 80, 200, 150);
