@@ -110,6 +110,21 @@ protected:
         return Latin(title);
     }
     static std::string Line(const ZuTextTagRef& tag) { return Latin(tag->RetText()); }
+    // Whether a question's line shows the text: whole, or, where the
+    // scratch folder's path makes it too long for the box, its end after
+    // "..." (with at least the file's own name in view).
+    static ::testing::AssertionResult Shows(const ZuTextTagRef& tag, const std::string& text)
+    {
+        const std::string shown = Line(tag);
+        const std::size_t slash = text.rfind('/');
+        const std::size_t tail = slash == std::string::npos ? text.size() : text.size() - slash;
+        if (shown == text || (shown.size() > 3 + tail && shown.compare(0, 3, "...") == 0 &&
+                              text.size() > shown.size() - 3 &&
+                              text.compare(text.size() - (shown.size() - 3), std::string::npos,
+                                           shown, 3, std::string::npos) == 0))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shows \"" << shown << "\" for \"" << text << "\"";
+    }
     static std::string FileBytes(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -353,7 +368,7 @@ TEST_F(PageViewFilesTest, TheQuestionNamesTheDocumentAndCancelChangesNothing)
     AddObject();
     view->FileNew();
     Serve();
-    EXPECT_EQ(Line(SaveQuestion()->RetFirstLine()), "Le fichier " + name + " a chang\xe9.");
+    EXPECT_TRUE(Shows(SaveQuestion()->RetFirstLine(), "Le fichier " + name + " a chang\xe9."));
     SaveQuestion()->OnClickButton2();
     Serve();
     EXPECT_EQ(ObjectCount(), 0);
@@ -451,8 +466,8 @@ TEST_F(PageViewFilesTest, NonToReplacingAFileCancelsTheSaveAndWhatWaitsOnIt)
     save->OnFile();
     Serve();
     ASSERT_TRUE(Shown(DeleteQuestion()->RetWindow()));
-    EXPECT_EQ(Line(DeleteQuestion()->RetFirstLine()),
-              "Le fichier " + existing + " existe d\xe9j\xe0.");
+    EXPECT_TRUE(
+        Shows(DeleteQuestion()->RetFirstLine(), "Le fichier " + existing + " existe d\xe9j\xe0."));
     EXPECT_EQ(Line(DeleteQuestion()->RetSecondLine()), "Voulez-vous le remplacer ?");
     DeleteQuestion()->OnClickButton2();
     Serve();
