@@ -85,6 +85,38 @@ struct Queue {
     DWORD last_time = 0;
 };
 
+// The display's pointer reports wait here, in their order, while pointer
+// messages routed before them are still in the queue: the window a report
+// goes to (the capture's, or the one under the pointer) is the one the
+// program has made it by the time it took those messages. Routed as they
+// come, a press right after a release would still go to the window whose
+// press took the capture, before the program took the release and let it
+// go: a drag begun just after a click on a palette would be the palette's.
+struct PointerReport {
+    int x, y;
+    unsigned buttons;
+    bool left;
+};
+
+struct PointerReports {
+    std::mutex lock;
+    std::deque<PointerReport> waiting;
+    // The queue the last routed report went to; whether one is being routed.
+    Queue* queue = nullptr;
+    bool routing = false;
+};
+
+PointerReports& Reports()
+{
+    static PointerReports* r = new PointerReports; // lives until the process ends
+    return *r;
+}
+
+bool IsPointerMessage(UINT message)
+{
+    return (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP) || message == WM_MOUSELEAVE;
+}
+
 std::mutex& QueuesLock()
 {
     static std::mutex lock;
@@ -453,6 +485,11 @@ void PostInput(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, int charac
         in.character = character;
         q->input.push_back(in);
     }
+    if (IsPointerMessage(message)) {
+        PointerReports& r = Reports();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.queue = q;
+    }
     Wake(q);
 }
 
@@ -696,9 +733,7 @@ void PointerOut()
         PostInput(left, WM_MOUSELEAVE, 0, 0);
 }
 
-} // namespace
-
-void W32_SystemMouse(int x, int y, unsigned buttons)
+void RouteMouse(int x, int y, unsigned buttons)
 {
     static unsigned held = 0;
     HWND target = PointerTarget(x, y);
@@ -759,7 +794,7 @@ void W32_SystemMouse(int x, int y, unsigned buttons)
     }
 }
 
-void W32_SystemPointerLeft(int x, int y)
+void RoutePointerLeft(int x, int y)
 {
     // A window manager's frame around a window counts as the window for
     // WindowFromPoint, but the pointer on it is out of the window.
@@ -768,6 +803,79 @@ void W32_SystemPointerLeft(int x, int y)
     if (target == nullptr || (GetCapture() == nullptr && GetWindowRect(target, &r) &&
                               (x < r.left || x >= r.right || y < r.top || y >= r.bottom)))
         PointerOut();
+}
+
+// Whether a routed pointer message is still in its queue (the reports'
+// lock held).
+bool PointerMessagesQueued(PointerReports& r)
+{
+    if (r.queue == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(r.queue->lock);
+    for (const Input& in : r.queue->input)
+        if (IsPointerMessage(in.message))
+            return true;
+    return false;
+}
+
+void Route(const PointerReport& report)
+{
+    if (report.left)
+        RoutePointerLeft(report.x, report.y);
+    else
+        RouteMouse(report.x, report.y, report.buttons);
+}
+
+// Routes the reports that wait, each once the program took the messages
+// of those before it.
+void RouteWaitingPointer()
+{
+    PointerReports& r = Reports();
+    for (;;) {
+        PointerReport report;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            if (r.routing || r.waiting.empty() || PointerMessagesQueued(r))
+                return;
+            report = r.waiting.front();
+            r.waiting.pop_front();
+            r.routing = true;
+        }
+        Route(report);
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.routing = false;
+    }
+}
+
+void Report(const PointerReport& report)
+{
+    PointerReports& r = Reports();
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (r.routing || !r.waiting.empty() || PointerMessagesQueued(r)) {
+            r.waiting.push_back(report);
+            return;
+        }
+        r.routing = true;
+    }
+    Route(report);
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.routing = false;
+    }
+    RouteWaitingPointer();
+}
+
+} // namespace
+
+void W32_SystemMouse(int x, int y, unsigned buttons)
+{
+    Report(PointerReport{x, y, buttons, false});
+}
+
+void W32_SystemPointerLeft(int x, int y)
+{
+    Report(PointerReport{x, y, 0, true});
 }
 
 void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character)
@@ -1604,6 +1712,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
     if (msg == nullptr)
         return FALSE;
     W32_TheBackend().Pump();
+    RouteWaitingPointer();
     Queue* q = MyQueue();
     bool remove = (flags & PM_REMOVE) != 0;
     {
@@ -1680,6 +1789,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
     DWORD start = Ticks();
     for (;;) {
         backend.Pump();
+        RouteWaitingPointer();
         for (DWORD i = 0; i < count; ++i)
             if (W32_WaitReady(handles[i]))
                 return WAIT_OBJECT_0 + i;
