@@ -85,10 +85,11 @@ struct Queue {
     DWORD last_time = 0;
 };
 
-// The display's pointer reports wait here, in their order, while pointer
-// messages routed before them are still in the queue: the window a report
-// goes to (the capture's, or the one under the pointer) is the one the
-// program has made it by the time it took those messages. Routed as they
+// The display's pointer reports wait here, in their order, while a window
+// holds the capture and pointer messages routed before them are still in
+// the queue: the window a report goes to (the capture's, or the one under
+// the pointer) is the one the program has made it by the time it took
+// those messages, which may let the capture go. Routed as they
 // come, a press right after a release would still go to the window whose
 // press took the capture, before the program took the release and let it
 // go: a drag begun just after a click on a palette would be the palette's.
@@ -833,9 +834,10 @@ void RouteWaitingPointer()
     PointerReports& r = Reports();
     for (;;) {
         PointerReport report;
+        const bool captured = GetCapture() != nullptr;
         {
             std::lock_guard<std::mutex> guard(r.lock);
-            if (r.routing || r.waiting.empty() || PointerMessagesQueued(r))
+            if (r.routing || r.waiting.empty() || (captured && PointerMessagesQueued(r)))
                 return;
             report = r.waiting.front();
             r.waiting.pop_front();
@@ -850,9 +852,10 @@ void RouteWaitingPointer()
 void Report(const PointerReport& report)
 {
     PointerReports& r = Reports();
+    const bool captured = GetCapture() != nullptr;
     {
         std::lock_guard<std::mutex> guard(r.lock);
-        if (r.routing || !r.waiting.empty() || PointerMessagesQueued(r)) {
+        if (r.routing || !r.waiting.empty() || (captured && PointerMessagesQueued(r))) {
             r.waiting.push_back(report);
             return;
         }
