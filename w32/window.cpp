@@ -89,27 +89,33 @@ struct Queue {
 // holds the capture and pointer messages routed before them are still in
 // the queue: the window a report goes to (the capture's, or the one under
 // the pointer) is the one the program has made it by the time it took
-// those messages, which may let the capture go. Routed as they
-// come, a press right after a release would still go to the window whose
-// press took the capture, before the program took the release and let it
-// go: a drag begun just after a click on a palette would be the palette's.
-struct PointerReport {
+// those messages, which may let the capture go. Routed as they come, a
+// press right after a release would still go to the window whose press
+// took the capture, before the program took the release and let it go: a
+// drag begun just after a click on a palette would be the palette's. A key
+// told meanwhile waits behind them, so that the program takes the input in
+// the order the user gave it, and goes where the focus is by then.
+struct InputReport {
     int x, y;
     unsigned buttons;
     bool left;
+    bool key = false;
+    UINT vk = 0, scan = 0;
+    bool extended = false, down = false;
+    int character = -1;
 };
 
-struct PointerReports {
+struct InputReports {
     std::mutex lock;
-    std::deque<PointerReport> waiting;
+    std::deque<InputReport> waiting;
     // The queue the last routed report went to; whether one is being routed.
     Queue* queue = nullptr;
     bool routing = false;
 };
 
-PointerReports& Reports()
+InputReports& Reports()
 {
-    static PointerReports* r = new PointerReports; // lives until the process ends
+    static InputReports* r = new InputReports; // lives until the process ends
     return *r;
 }
 
@@ -487,7 +493,7 @@ void PostInput(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, int charac
         q->input.push_back(in);
     }
     if (IsPointerMessage(message)) {
-        PointerReports& r = Reports();
+        InputReports& r = Reports();
         std::lock_guard<std::mutex> guard(r.lock);
         r.queue = q;
     }
@@ -806,82 +812,7 @@ void RoutePointerLeft(int x, int y)
         PointerOut();
 }
 
-// Whether a routed pointer message is still in its queue (the reports'
-// lock held).
-bool PointerMessagesQueued(PointerReports& r)
-{
-    if (r.queue == nullptr)
-        return false;
-    std::lock_guard<std::mutex> guard(r.queue->lock);
-    for (const Input& in : r.queue->input)
-        if (IsPointerMessage(in.message))
-            return true;
-    return false;
-}
-
-void Route(const PointerReport& report)
-{
-    if (report.left)
-        RoutePointerLeft(report.x, report.y);
-    else
-        RouteMouse(report.x, report.y, report.buttons);
-}
-
-// Routes the reports that wait, each once the program took the messages
-// of those before it.
-void RouteWaitingPointer()
-{
-    PointerReports& r = Reports();
-    for (;;) {
-        PointerReport report;
-        const bool captured = GetCapture() != nullptr;
-        {
-            std::lock_guard<std::mutex> guard(r.lock);
-            if (r.routing || r.waiting.empty() || (captured && PointerMessagesQueued(r)))
-                return;
-            report = r.waiting.front();
-            r.waiting.pop_front();
-            r.routing = true;
-        }
-        Route(report);
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.routing = false;
-    }
-}
-
-void Report(const PointerReport& report)
-{
-    PointerReports& r = Reports();
-    const bool captured = GetCapture() != nullptr;
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        if (r.routing || !r.waiting.empty() || (captured && PointerMessagesQueued(r))) {
-            r.waiting.push_back(report);
-            return;
-        }
-        r.routing = true;
-    }
-    Route(report);
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.routing = false;
-    }
-    RouteWaitingPointer();
-}
-
-} // namespace
-
-void W32_SystemMouse(int x, int y, unsigned buttons)
-{
-    Report(PointerReport{x, y, buttons, false});
-}
-
-void W32_SystemPointerLeft(int x, int y)
-{
-    Report(PointerReport{x, y, 0, true});
-}
-
-void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character)
+void RouteKey(UINT vk, UINT scan, bool extended, bool down, int character)
 {
     HWND target;
     LPARAM lp;
@@ -910,6 +841,96 @@ void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character)
     }
     if (target != nullptr)
         PostInput(target, message, WPARAM(vk), lp, character);
+}
+
+// Whether a routed pointer message is still in its queue (the reports'
+// lock held).
+bool PointerMessagesQueued(InputReports& r)
+{
+    if (r.queue == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(r.queue->lock);
+    for (const Input& in : r.queue->input)
+        if (IsPointerMessage(in.message))
+            return true;
+    return false;
+}
+
+void Route(const InputReport& report)
+{
+    if (report.key)
+        RouteKey(report.vk, report.scan, report.extended, report.down, report.character);
+    else if (report.left)
+        RoutePointerLeft(report.x, report.y);
+    else
+        RouteMouse(report.x, report.y, report.buttons);
+}
+
+// Routes the reports that wait, each once the program took the messages
+// of those before it.
+void RouteWaitingInput()
+{
+    InputReports& r = Reports();
+    for (;;) {
+        InputReport report;
+        const bool captured = GetCapture() != nullptr;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            if (r.routing || r.waiting.empty() || (captured && PointerMessagesQueued(r)))
+                return;
+            report = r.waiting.front();
+            r.waiting.pop_front();
+            r.routing = true;
+        }
+        Route(report);
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.routing = false;
+    }
+}
+
+void Report(const InputReport& report)
+{
+    InputReports& r = Reports();
+    const bool captured = GetCapture() != nullptr;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (r.routing || !r.waiting.empty() ||
+            (!report.key && captured && PointerMessagesQueued(r))) {
+            r.waiting.push_back(report);
+            return;
+        }
+        r.routing = true;
+    }
+    Route(report);
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.routing = false;
+    }
+    RouteWaitingInput();
+}
+
+} // namespace
+
+void W32_SystemMouse(int x, int y, unsigned buttons)
+{
+    Report(InputReport{x, y, buttons, false});
+}
+
+void W32_SystemPointerLeft(int x, int y)
+{
+    Report(InputReport{x, y, 0, true});
+}
+
+void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character)
+{
+    InputReport report{0, 0, 0, false};
+    report.key = true;
+    report.vk = vk;
+    report.scan = scan;
+    report.extended = extended;
+    report.down = down;
+    report.character = character;
+    Report(report);
 }
 
 void W32_SetCharOfKey(W32_CharOfKey fn)
@@ -1715,7 +1736,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
     if (msg == nullptr)
         return FALSE;
     W32_TheBackend().Pump();
-    RouteWaitingPointer();
+    RouteWaitingInput();
     Queue* q = MyQueue();
     bool remove = (flags & PM_REMOVE) != 0;
     {
@@ -1792,7 +1813,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
     DWORD start = Ticks();
     for (;;) {
         backend.Pump();
-        RouteWaitingPointer();
+        RouteWaitingInput();
         for (DWORD i = 0; i < count; ++i)
             if (W32_WaitReady(handles[i]))
                 return WAIT_OBJECT_0 + i;

@@ -644,8 +644,9 @@ TEST_F(Windows, AClickGivesMoveThenButtonMessagesInClientCoordinates)
 
 // A click on one window whose press the program took (and with it the
 // capture) before the rest came: the release, then a drag on another
-// window, all read before the program took the release. The release lets
-// the capture go; the drag is the other window's, not the clicked one's.
+// window, all read before the program took the release, and a key. The
+// release lets the capture go; the drag is the other window's, not the
+// clicked one's, and the key comes after it.
 TEST_F(Windows, ADragRightAfterAClickGoesWhereThePointerIsOnceTheClickLetTheCaptureGo)
 {
     HWND palette = Make(0, 0, 50, 50);
@@ -664,12 +665,13 @@ TEST_F(Windows, ADragRightAfterAClickGoesWhereThePointerIsOnceTheClickLetTheCapt
     W32_HeadlessMouse(150, 50, MK_LBUTTON);
     W32_HeadlessMouse(200, 100, MK_LBUTTON);
     W32_HeadlessMouse(250, 150, 0);
+    W32_HeadlessKey(VK_DELETE, 0x53, true, true);
     std::vector<std::pair<HWND, UINT>> buttons;
     for (const MSG& m : Drain())
         if (m.message != WM_MOUSEMOVE)
             buttons.emplace_back(m.hwnd, m.message);
     const std::vector<std::pair<HWND, UINT>> want = {
-        {palette, WM_LBUTTONUP}, {page, WM_LBUTTONDOWN}, {page, WM_LBUTTONUP}};
+        {palette, WM_LBUTTONUP}, {page, WM_LBUTTONDOWN}, {page, WM_LBUTTONUP}, {page, WM_KEYDOWN}};
     EXPECT_EQ(buttons, want);
     EXPECT_EQ(GetCapture(), nullptr);
 }
