@@ -85,6 +85,45 @@ struct Queue {
     DWORD last_time = 0;
 };
 
+// The display's pointer reports wait here, in their order, while a window
+// holds the capture and pointer messages routed before them are still in
+// the queue: the window a report goes to (the capture's, or the one under
+// the pointer) is the one the program has made it by the time it took
+// those messages, which may let the capture go. Routed as they come, a
+// press right after a release would still go to the window whose press
+// took the capture, before the program took the release and let it go: a
+// drag begun just after a click on a palette would be the palette's. A key
+// told meanwhile waits behind them, so that the program takes the input in
+// the order the user gave it, and goes where the focus is by then.
+struct InputReport {
+    int x, y;
+    unsigned buttons;
+    bool left;
+    bool key = false;
+    UINT vk = 0, scan = 0;
+    bool extended = false, down = false;
+    int character = -1;
+};
+
+struct InputReports {
+    std::mutex lock;
+    std::deque<InputReport> waiting;
+    // The queue the last routed report went to; whether one is being routed.
+    Queue* queue = nullptr;
+    bool routing = false;
+};
+
+InputReports& Reports()
+{
+    static InputReports* r = new InputReports; // lives until the process ends
+    return *r;
+}
+
+bool IsPointerMessage(UINT message)
+{
+    return (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP) || message == WM_MOUSELEAVE;
+}
+
 std::mutex& QueuesLock()
 {
     static std::mutex lock;
@@ -453,6 +492,11 @@ void PostInput(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, int charac
         in.character = character;
         q->input.push_back(in);
     }
+    if (IsPointerMessage(message)) {
+        InputReports& r = Reports();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.queue = q;
+    }
     Wake(q);
 }
 
@@ -696,9 +740,7 @@ void PointerOut()
         PostInput(left, WM_MOUSELEAVE, 0, 0);
 }
 
-} // namespace
-
-void W32_SystemMouse(int x, int y, unsigned buttons)
+void RouteMouse(int x, int y, unsigned buttons)
 {
     static unsigned held = 0;
     HWND target = PointerTarget(x, y);
@@ -759,7 +801,7 @@ void W32_SystemMouse(int x, int y, unsigned buttons)
     }
 }
 
-void W32_SystemPointerLeft(int x, int y)
+void RoutePointerLeft(int x, int y)
 {
     // A window manager's frame around a window counts as the window for
     // WindowFromPoint, but the pointer on it is out of the window.
@@ -770,7 +812,7 @@ void W32_SystemPointerLeft(int x, int y)
         PointerOut();
 }
 
-void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character)
+void RouteKey(UINT vk, UINT scan, bool extended, bool down, int character)
 {
     HWND target;
     LPARAM lp;
@@ -799,6 +841,96 @@ void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character)
     }
     if (target != nullptr)
         PostInput(target, message, WPARAM(vk), lp, character);
+}
+
+// Whether a routed pointer message is still in its queue (the reports'
+// lock held).
+bool PointerMessagesQueued(InputReports& r)
+{
+    if (r.queue == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(r.queue->lock);
+    for (const Input& in : r.queue->input)
+        if (IsPointerMessage(in.message))
+            return true;
+    return false;
+}
+
+void Route(const InputReport& report)
+{
+    if (report.key)
+        RouteKey(report.vk, report.scan, report.extended, report.down, report.character);
+    else if (report.left)
+        RoutePointerLeft(report.x, report.y);
+    else
+        RouteMouse(report.x, report.y, report.buttons);
+}
+
+// Routes the reports that wait, each once the program took the messages
+// of those before it.
+void RouteWaitingInput()
+{
+    InputReports& r = Reports();
+    for (;;) {
+        InputReport report;
+        const bool captured = GetCapture() != nullptr;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            if (r.routing || r.waiting.empty() || (captured && PointerMessagesQueued(r)))
+                return;
+            report = r.waiting.front();
+            r.waiting.pop_front();
+            r.routing = true;
+        }
+        Route(report);
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.routing = false;
+    }
+}
+
+void Report(const InputReport& report)
+{
+    InputReports& r = Reports();
+    const bool captured = GetCapture() != nullptr;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (r.routing || !r.waiting.empty() ||
+            (!report.key && captured && PointerMessagesQueued(r))) {
+            r.waiting.push_back(report);
+            return;
+        }
+        r.routing = true;
+    }
+    Route(report);
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.routing = false;
+    }
+    RouteWaitingInput();
+}
+
+} // namespace
+
+void W32_SystemMouse(int x, int y, unsigned buttons)
+{
+    Report(InputReport{x, y, buttons, false});
+}
+
+void W32_SystemPointerLeft(int x, int y)
+{
+    Report(InputReport{x, y, 0, true});
+}
+
+void W32_SystemKey(UINT vk, UINT scan, bool extended, bool down, int character)
+{
+    InputReport report{0, 0, 0, false};
+    report.key = true;
+    report.vk = vk;
+    report.scan = scan;
+    report.extended = extended;
+    report.down = down;
+    report.character = character;
+    Report(report);
 }
 
 void W32_SetCharOfKey(W32_CharOfKey fn)
@@ -1604,6 +1736,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
     if (msg == nullptr)
         return FALSE;
     W32_TheBackend().Pump();
+    RouteWaitingInput();
     Queue* q = MyQueue();
     bool remove = (flags & PM_REMOVE) != 0;
     {
@@ -1680,6 +1813,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
     DWORD start = Ticks();
     for (;;) {
         backend.Pump();
+        RouteWaitingInput();
         for (DWORD i = 0; i < count; ++i)
             if (W32_WaitReady(handles[i]))
                 return WAIT_OBJECT_0 + i;

@@ -27,12 +27,19 @@ bool g_block_zorder = false;
 // The window that any other window passes its activation on to as it
 // hears of it, as a window blocked by a modal one does; null: none.
 HWND g_hand_to = nullptr;
+// Whether a press takes the capture and its release lets it go, as the
+// library's windows do.
+bool g_capture_on_press = false;
 
 LRESULT Record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     g_seen.push_back(Seen{hwnd, message, wparam, lparam});
     if (message == WM_MOUSEACTIVATE)
         return g_mouse_activate;
+    if (g_capture_on_press && message == WM_LBUTTONDOWN)
+        SetCapture(hwnd);
+    if (g_capture_on_press && message == WM_LBUTTONUP)
+        ReleaseCapture();
     if (message == WM_WINDOWPOSCHANGING && g_block_zorder)
         reinterpret_cast<WINDOWPOS*>(lparam)->flags |= SWP_NOZORDER;
     if (message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE && g_hand_to != nullptr &&
@@ -51,6 +58,7 @@ protected:
         g_mouse_activate = MA_ACTIVATE;
         g_block_zorder = false;
         g_hand_to = nullptr;
+        g_capture_on_press = false;
         WNDCLASSEXA wc;
         std::memset(&wc, 0, sizeof wc);
         wc.cbSize = sizeof wc;
@@ -632,6 +640,40 @@ TEST_F(Windows, AClickGivesMoveThenButtonMessagesInClientCoordinates)
     EXPECT_EQ(got[0].hwnd, w);
     W32_HeadlessMouse(80, 70, 0);
     EXPECT_TRUE(Drain().empty());
+}
+
+// A click on one window whose press the program took (and with it the
+// capture) before the rest came: the release, then a drag on another
+// window, all read before the program took the release, and a key. The
+// release lets the capture go; the drag is the other window's, not the
+// clicked one's, and the key comes after it.
+TEST_F(Windows, ADragRightAfterAClickGoesWhereThePointerIsOnceTheClickLetTheCaptureGo)
+{
+    HWND palette = Make(0, 0, 50, 50);
+    HWND page = Make(100, 0, 200, 200);
+    ShowWindow(page, SW_SHOW);
+    ShowWindow(palette, SW_SHOWNOACTIVATE);
+    g_mouse_activate = MA_NOACTIVATE;
+    g_capture_on_press = true;
+    Drain();
+    W32_HeadlessMouse(20, 20, 0);
+    W32_HeadlessMouse(20, 20, MK_LBUTTON);
+    Drain();
+    ASSERT_EQ(GetCapture(), palette);
+    W32_HeadlessMouse(20, 20, 0);
+    W32_HeadlessMouse(150, 50, 0);
+    W32_HeadlessMouse(150, 50, MK_LBUTTON);
+    W32_HeadlessMouse(200, 100, MK_LBUTTON);
+    W32_HeadlessMouse(250, 150, 0);
+    W32_HeadlessKey(VK_DELETE, 0x53, true, true);
+    std::vector<std::pair<HWND, UINT>> buttons;
+    for (const MSG& m : Drain())
+        if (m.message != WM_MOUSEMOVE)
+            buttons.emplace_back(m.hwnd, m.message);
+    const std::vector<std::pair<HWND, UINT>> want = {
+        {palette, WM_LBUTTONUP}, {page, WM_LBUTTONDOWN}, {page, WM_LBUTTONUP}, {page, WM_KEYDOWN}};
+    EXPECT_EQ(buttons, want);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Windows, KeysCarryScanExtendedAltRepeatAndReleaseBits)
