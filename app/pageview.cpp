@@ -402,7 +402,7 @@ void CPageView::RefreshDisplay(bool delayed)
     // Whatever changed may have changed the selection. The nodes found
     // before are let go: nothing draws handles while nothing is selected,
     // and they would hold objects of a document that went.
-    handleNodesKnown = false;
+    handleNodesKey = HandleNodesKey();
     handleNodes.clear();
     Display(delayed);
 }
@@ -1642,10 +1642,17 @@ void CPageView::DrawHandles(const ZuGrailPortRef& port)
         return;
     const bool boxShown = selection->IsBoxShown();
     if (selection->GetSelectedCount() <= kMaxObjectHandles) {
-        if (!handleNodesKnown || int(handleNodes.size()) != selection->GetSelectedCount()) {
+        CTreeNodeRef parent;
+        selection->GetEditParent(parent);
+        HandleNodesKey key;
+        key.stamp = selection->RetEditStamp();
+        key.parent = parent.IsValid() ? static_cast<const void*>(parent.Resolve()) : nullptr;
+        key.document = document.IsValid() ? static_cast<const void*>(document.Resolve()) : nullptr;
+        key.count = selection->GetSelectedCount();
+        key.valid = true;
+        if (!(key == handleNodesKey) || int(handleNodes.size()) != key.count) {
+            ++handleWalks;
             handleNodes.clear();
-            CTreeNodeRef parent;
-            selection->GetEditParent(parent);
             if (parent.IsValid())
                 for (CTreeNodeRef child = parent->RetFirstChild(); child.IsValid();
                      child = CTreeNodeRef(child->RetNext())) {
@@ -1653,7 +1660,7 @@ void CPageView::DrawHandles(const ZuGrailPortRef& port)
                     if (o.IsValid() && o->GetEditMode() != 0)
                         handleNodes.push_back(child);
                 }
-            handleNodesKnown = true;
+            handleNodesKey = key;
         }
         for (const CTreeNodeRef& child : handleNodes) {
             const CGraObjectRef o = ObjectOf(child);

@@ -95,6 +95,10 @@ public:
     unsigned long long RetDefinitionReadCount() const { return definitionReads; }
     // How many walks over the layer have counted the selection again.
     unsigned long long RetSelectionWalkCount() const { return selectionWalks; }
+    // Moves on with every change of the tree, of the selection or of the
+    // edited level: what was learnt of the selection under one value holds
+    // while it stays.
+    unsigned long long RetEditStamp() const { return editStamp; }
 
     // ---- Undo and redo
     // Opens a new step on the undo list with the selection's state; with
