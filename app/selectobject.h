@@ -671,8 +671,12 @@ private:
     // released where it was pressed.
     ChangeRecord pressRecord;
     DPoint pressBox[5];
-    // Where the handle of a handle edit stood at the press.
+    // Where the handle of a handle edit stood at the press, and the object
+    // as it was then: the release puts the object the undo step keeps back
+    // from it, since a handle's place need not tell all it sets (a corner's
+    // inset larger than the corner drawn).
     DPoint handleStart{0.0, 0.0};
+    CGraObjectRef handleBefore;
 };
 ZU_CLASS_END(CSelectObject)
 

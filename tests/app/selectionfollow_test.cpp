@@ -142,22 +142,47 @@ protected:
         W32_HeadlessMouse(int(ox) + 2, int(oy) + 2, 0);
         Pump();
     }
-    // What the main window shows of a part of the page, 10 pixels around
-    // it for the handles' pictures.
+    // What the main window shows at a point of the window (its pixels
+    // count its frame too).
+    std::uint32_t PixelAt(const DPoint& window)
+    {
+        ZuRect frame;
+        Main()->RetWindow()->GetFrameGeometry(frame);
+        return WindowPixel(Main()->RetWindow(), int(window.x - frame.X1()),
+                           int(window.y - frame.Y1()));
+    }
+    // What it shows of a part of the page, 10 pixels around it for the
+    // handles' pictures.
     std::vector<std::uint32_t> PagePixels(const DRect& page)
     {
         const DPoint a = WindowPoint(DPoint{page.x1, page.y1});
         const DPoint b = WindowPoint(DPoint{page.x2, page.y2});
+        ZuRect frame;
+        Main()->RetWindow()->GetFrameGeometry(frame);
         app->SyncWindows(true);
         const HWND hwnd = Hwnd(Main()->RetWindow());
         std::vector<std::uint32_t> out;
-        for (int y = int(std::min(a.y, b.y)) - 10; y <= int(std::max(a.y, b.y)) + 10; ++y)
-            for (int x = int(std::min(a.x, b.x)) - 10; x <= int(std::max(a.x, b.x)) + 10; ++x) {
+        for (double y = std::min(a.y, b.y) - 10; y <= std::max(a.y, b.y) + 10; ++y)
+            for (double x = std::min(a.x, b.x) - 10; x <= std::max(a.x, b.x) + 10; ++x) {
                 std::uint32_t p = 0xDEADBEEF;
-                W32_HeadlessWindowPixel(hwnd, x, y, p);
+                W32_HeadlessWindowPixel(hwnd, int(x - frame.X1()), int(y - frame.Y1()), p);
                 out.push_back(p & 0xFFFFFF);
             }
         return out;
+    }
+    // Whether a handle's picture stands on a page point: its red fills
+    // most of the 3 x 3 pixels there (the selection's frame, a line, does
+    // not).
+    bool HandleAt(const DPoint& page)
+    {
+        const DPoint w = WindowPoint(page);
+        int red = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint32_t p = PixelAt(DPoint{w.x + dx, w.y + dy});
+                red += (p >> 16 & 0xFF) >= 0xC0 && (p >> 8 & 0xFF) <= 0x48 && (p & 0xFF) <= 0x48;
+            }
+        return red >= 6;
     }
     // Nothing selected, then the object under the page point picked by a
     // click of the selection tool.
@@ -680,5 +705,57 @@ TEST_F(SelectionFollowTest, TheHandlesStandOnTheObjectAfterEachEdit)
         ClickPage(DPoint{80, -80});
         props->Hide(true);
         y += 35;
+    }
+}
+
+// A 40 mm square whose corners are cut by 100 mm, or by 1000, picked: the
+// page shows the inset's handle on the drawn corner (the middle of the
+// lower side), not 100 mm along; dragged from there towards the first
+// corner, the inset follows the pointer, and control-Z gives the inset
+// back as it was.
+TEST_F(SelectionFollowTest, TheCornerHandleStandsOnTheDrawnCornerAndDrags)
+{
+    auto inset = [](const CTreeNodeRef& node) {
+        double v = -1.0;
+        EXPECT_TRUE(CGraObjectRef(node->RetObject())->GetPropertyValue(9, v));
+        return v;
+    };
+    double y = -60;
+    for (const double cut : {100.0, 1000.0}) {
+        SCOPED_TRACE(cut);
+        const CTreeNodeRef node = Rect(-60, y, -20, y + 40);
+        CCornerDefRef corner = Make<CCornerDefRef>();
+        corner->SetValue(112);
+        corner->SetLength(cut);
+        ASSERT_TRUE(CGraObjectRef(node->RetObject())->SetDefinition(30, corner));
+        view->Redraw(true);
+        SelectionTool();
+        PickAgain(DPoint{-60 + 0.3, y + 20});
+        if (HasFatalFailure())
+            return;
+        const DPoint drawn{-40, y};
+        EXPECT_TRUE(HandleAt(drawn)) << "no handle on the drawn corner";
+        if (cut == 100.0) {
+            EXPECT_FALSE(HandleAt(DPoint{-60 + cut, y})) << "a handle 100 mm along";
+        }
+
+        DragPage(drawn, DPoint{-52, y});
+        ASSERT_EQ(sel->GetSelectedCount(), 1);
+        CTreeNodeRef now;
+        sel->GetFirstSelectedNode(now);
+        EXPECT_NEAR(inset(now), 8.0, 0.5);
+        EXPECT_TRUE(HandleAt(DPoint{-52, y})) << "the handle does not follow";
+
+        W32_HeadlessKey(VK_CONTROL, 0, false, true);
+        W32_HeadlessKey('Z', 0, false, true);
+        W32_HeadlessKey('Z', 0, false, false);
+        W32_HeadlessKey(VK_CONTROL, 0, false, false);
+        LetDelayedCommandsRun();
+        app->FireAsyncEvents();
+        Pump();
+        EXPECT_EQ(Layer()->RetLastChild().Resolve(), node.Resolve());
+        EXPECT_EQ(inset(node), cut) << "the undo lost the inset";
+        ClickPage(DPoint{80, -80});
+        y += 60;
     }
 }
