@@ -1636,6 +1636,24 @@ void CPageView::DrawHandleIcon(const ZuGrailPortRef& port, const DPoint& page, i
                           name, static_cast<ZuCtrlState>(state), 0.0, 0.0);
 }
 
+bool CPageView::HandleNodesStay(const CTreeNodeRef& parent, int count) const
+{
+    // The selected objects are the children of the edited level that are
+    // in an edit mode: as many distinct ones as are selected are all of
+    // them. A node replaced by its changed copy has left the level.
+    if (!handleNodesKey.valid || parent.IsInvalid() || int(handleNodes.size()) != count)
+        return false;
+    const void* level = parent.Resolve();
+    for (const CTreeNodeRef& node : handleNodes) {
+        if (node.IsInvalid() || node->RetParent().Resolve() != level)
+            return false;
+        const CGraObjectRef o = ObjectOf(node);
+        if (o.IsInvalid() || o->GetEditMode() == 0)
+            return false;
+    }
+    return true;
+}
+
 void CPageView::DrawHandles(const ZuGrailPortRef& port)
 {
     if (selection->IsEditingObject())
@@ -1650,6 +1668,8 @@ void CPageView::DrawHandles(const ZuGrailPortRef& port)
         key.document = document.IsValid() ? static_cast<const void*>(document.Resolve()) : nullptr;
         key.count = selection->GetSelectedCount();
         key.valid = true;
+        if (!(key == handleNodesKey) && HandleNodesStay(parent, key.count))
+            handleNodesKey = key;
         if (!(key == handleNodesKey) || int(handleNodes.size()) != key.count) {
             ++handleWalks;
             handleNodes.clear();

@@ -584,9 +584,12 @@ private:
     // found (at most the number that shows handles), with what they were
     // found under: the selection's edit stamp, the edited level, the
     // document and the count. A step of the hover frame shows them again
-    // without walking every object of a large drawing; any edit (a turn
-    // puts a copy in the node's place, a new font or a typed value too)
-    // moves the stamp on, and the next drawing walks again.
+    // without walking every object of a large drawing. Any edit moves the
+    // stamp on; the nodes are then kept only while each is still a child
+    // of the level in an edit mode, as many as are selected (a drag's
+    // motions change the objects in place), and found again otherwise (a
+    // turn, a new font or a typed value puts a copy in a new node).
+    bool HandleNodesStay(const CTreeNodeRef& parent, int count) const;
     std::vector<CTreeNodeRef> handleNodes;
     struct HandleNodesKey {
         unsigned long long stamp = 0;

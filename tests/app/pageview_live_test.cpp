@@ -556,6 +556,18 @@ TEST_F(LiveShellTest, AHoverStepBesideASelectionFindsTheHandlesItKnows)
                 (handle & 0xFF) <= 0x48)
         << "no handle on the selected corner: " << std::hex << handle;
     EXPECT_EQ(At(300, 300), handle);
+
+    // Its side's handle dragged: the motions change the object in place
+    // and find its node where it was.
+    Mouse(360, 390, 0);
+    Mouse(360, 390, MK_LBUTTON);
+    Mouse(360, 395, MK_LBUTTON);
+    ASSERT_TRUE(View()->RetInput().handleDrag);
+    const unsigned long long pressed = View()->RetHandleWalkCount();
+    for (int i = 1; i <= 5; ++i)
+        Mouse(360, 395 + 4 * i, MK_LBUTTON);
+    EXPECT_EQ(View()->RetHandleWalkCount(), pressed);
+    Mouse(360, 415, 0);
 }
 
 // The dashes come back to the same places every round: after one round
