@@ -223,12 +223,17 @@ int CGraRect::GetHandleCount() const
 
 int CGraRect::GetHandleType(int n) const
 {
+    const bool inset = Corner() != nullptr && Corner()->GetValue() != CCornerDef::SHARP;
     if (n >= 0 && n < 4)
         return HANDLE_CORNER;
+    // The corners cut up to the middle of c3-c0 put the inset's handle on
+    // that side's: the one shown there, and pressed, is the inset's.
+    if (n == 7 && inset && q.x != p.x && DrawnInset() >= 0.5 * Abs(q.x - p.x))
+        return 1;
     if (n >= 4 && n < 8)
         return HANDLE_SIDE;
     if (n == 8)
-        return Corner() != nullptr && Corner()->GetValue() != CCornerDef::SHARP ? HANDLE_SIDE : 1;
+        return inset ? HANDLE_SIDE : 1;
     return 0;
 }
 
@@ -238,8 +243,11 @@ DPoint CGraRect::GetHandlePosition(int n) const
         return GetCorner(n);
     if (n >= 4 && n < 8)
         return MidPoint(GetCorner(n - 4), GetCorner(n - 3));
-    if (n == 8)
-        return PointTowards(GetCorner(0), GetCorner(3), Inset());
+    if (n == 8) {
+        // On the drawn corner: an inset beyond half the shorter side is
+        // drawn with that half, and its handle stands there too.
+        return PointTowards(GetCorner(0), GetCorner(3), DrawnInset());
+    }
     return DPoint{0.0, 0.0};
 }
 

@@ -44,7 +44,8 @@ public:
     int GetIconId(int variant) const override;
 
     // ---- Handles: 0 to 3 the corners, 4 to 7 the middles of the sides
-    // c0-c1, c1-c2, c2-c3, c3-c0, 8 the inset along c0-c3.
+    // c0-c1, c1-c2, c2-c3, c3-c0, 8 the inset along c0-c3, where it is
+    // drawn (DrawnInset); where 7 and 8 meet, only 8 is shown.
     int GetHandleCount() const override;
     int GetHandleType(int n) const override;
     DPoint GetHandlePosition(int n) const override;

@@ -402,7 +402,7 @@ void CPageView::RefreshDisplay(bool delayed)
     // Whatever changed may have changed the selection. The nodes found
     // before are let go: nothing draws handles while nothing is selected,
     // and they would hold objects of a document that went.
-    handleNodesKnown = false;
+    handleNodesKey = HandleNodesKey();
     handleNodes.clear();
     Display(delayed);
 }
@@ -1636,16 +1636,43 @@ void CPageView::DrawHandleIcon(const ZuGrailPortRef& port, const DPoint& page, i
                           name, static_cast<ZuCtrlState>(state), 0.0, 0.0);
 }
 
+bool CPageView::HandleNodesStay(const CTreeNodeRef& parent, int count) const
+{
+    // The selected objects are the children of the edited level that are
+    // in an edit mode: as many distinct ones as are selected are all of
+    // them. A node replaced by its changed copy has left the level.
+    if (!handleNodesKey.valid || parent.IsInvalid() || int(handleNodes.size()) != count)
+        return false;
+    const void* level = parent.Resolve();
+    for (const CTreeNodeRef& node : handleNodes) {
+        if (node.IsInvalid() || node->RetParent().Resolve() != level)
+            return false;
+        const CGraObjectRef o = ObjectOf(node);
+        if (o.IsInvalid() || o->GetEditMode() == 0)
+            return false;
+    }
+    return true;
+}
+
 void CPageView::DrawHandles(const ZuGrailPortRef& port)
 {
     if (selection->IsEditingObject())
         return;
     const bool boxShown = selection->IsBoxShown();
     if (selection->GetSelectedCount() <= kMaxObjectHandles) {
-        if (!handleNodesKnown || int(handleNodes.size()) != selection->GetSelectedCount()) {
+        CTreeNodeRef parent;
+        selection->GetEditParent(parent);
+        HandleNodesKey key;
+        key.stamp = selection->RetEditStamp();
+        key.parent = parent.IsValid() ? static_cast<const void*>(parent.Resolve()) : nullptr;
+        key.document = document.IsValid() ? static_cast<const void*>(document.Resolve()) : nullptr;
+        key.count = selection->GetSelectedCount();
+        key.valid = true;
+        if (!(key == handleNodesKey) && HandleNodesStay(parent, key.count))
+            handleNodesKey = key;
+        if (!(key == handleNodesKey) || int(handleNodes.size()) != key.count) {
+            ++handleWalks;
             handleNodes.clear();
-            CTreeNodeRef parent;
-            selection->GetEditParent(parent);
             if (parent.IsValid())
                 for (CTreeNodeRef child = parent->RetFirstChild(); child.IsValid();
                      child = CTreeNodeRef(child->RetNext())) {
@@ -1653,7 +1680,7 @@ void CPageView::DrawHandles(const ZuGrailPortRef& port)
                     if (o.IsValid() && o->GetEditMode() != 0)
                         handleNodes.push_back(child);
                 }
-            handleNodesKnown = true;
+            handleNodesKey = key;
         }
         for (const CTreeNodeRef& child : handleNodes) {
             const CGraObjectRef o = ObjectOf(child);

@@ -100,6 +100,9 @@ public:
     // How many times the feedback was cleared: every redraw of feedback
     // begins with it.
     unsigned RetFeedbackClearCount() const { return feedbackClears; }
+    // How many times the drawing of handles walked the edited level for the
+    // selected objects.
+    unsigned long long RetHandleWalkCount() const { return handleWalks; }
     // How many renders of the page ran.
     unsigned RetRenderCount() const { return renders; }
     // How many of them ran in bands: a page of at least `drawings`
@@ -578,11 +581,30 @@ private:
     void DrawGrid(const ZuGrailPortRef& port);
     void DrawHandles(const ZuGrailPortRef& port);
     // The selected objects whose handles the last walk of the edit level
-    // found (at most the number that shows handles), while no display was
-    // asked for since: a step of the hover frame shows them again without
-    // walking every object of a large drawing.
+    // found (at most the number that shows handles), with what they were
+    // found under: the selection's edit stamp, the edited level, the
+    // document and the count. A step of the hover frame shows them again
+    // without walking every object of a large drawing. Any edit moves the
+    // stamp on; the nodes are then kept only while each is still a child
+    // of the level in an edit mode, as many as are selected (a drag's
+    // motions change the objects in place), and found again otherwise (a
+    // turn, a new font or a typed value puts a copy in a new node).
+    bool HandleNodesStay(const CTreeNodeRef& parent, int count) const;
     std::vector<CTreeNodeRef> handleNodes;
-    bool handleNodesKnown = false;
+    struct HandleNodesKey {
+        unsigned long long stamp = 0;
+        const void* parent = nullptr;
+        const void* document = nullptr;
+        int count = 0;
+        bool valid = false;
+        bool operator==(const HandleNodesKey& o) const
+        {
+            return valid && o.valid && stamp == o.stamp && parent == o.parent &&
+                   document == o.document && count == o.count;
+        }
+    };
+    HandleNodesKey handleNodesKey;
+    unsigned long long handleWalks = 0;
     CColorDefRef NamedColor(int i) const;
     void Pixel(const DPoint& page, double& x, double& y);
 

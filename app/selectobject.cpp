@@ -180,6 +180,7 @@ void CSelectObject::SetDocument(CDocumentRef d)
 {
     ++editStamp;
     document = d;
+    handleBefore = CGraObjectRef();
 }
 
 void CSelectObject::SetViewSettings(CViewRef v)
@@ -1911,11 +1912,13 @@ void CSelectObject::BeginHandleEdit(int handle, const DPoint& p)
     // The drag changes the object in place (a corner's length, a star's
     // points): a copy made by a move or a turn shares its definitions with
     // the object an undo step keeps, which must not change with it.
+    handleBefore = CGraObjectRef();
     if (selectedCount == 1 && o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime())) {
         const CGraObjectRef own = NewGraObject(o->RetRuntime());
         if (own.IsValid()) {
             own->CopyFrom(o);
             o->CopyFrom(own);
+            handleBefore = own;
         }
     }
 }
@@ -1938,6 +1941,8 @@ bool CSelectObject::HandleEditRelease(const DPoint& p, int)
 {
     const int handle = singleSelectedPart;
     singleSelectedPart = -1;
+    const CGraObjectRef before = handleBefore;
+    handleBefore = CGraObjectRef();
     if (selectedCount != 1 || handle < 0)
         return false;
     CTreeNodeRef node;
@@ -1945,7 +1950,10 @@ bool CSelectObject::HandleEditRelease(const DPoint& p, int)
     const CGraObjectRef o = DrawingObject(node);
     if (o.IsInvalid())
         return false;
-    o->MoveHandle(handle, handleStart);
+    if (before.IsValid() && before->RetRuntime() == o->RetRuntime())
+        o->CopyFrom(before);
+    else
+        o->MoveHandle(handle, handleStart);
     CGraObjectRef copy(
         ZuObjectRef(ZuClassFactory::New(o->RetRuntime(), nullptr, __LINE__, kSource)));
     if (copy.IsInvalid())

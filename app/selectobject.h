@@ -95,6 +95,10 @@ public:
     unsigned long long RetDefinitionReadCount() const { return definitionReads; }
     // How many walks over the layer have counted the selection again.
     unsigned long long RetSelectionWalkCount() const { return selectionWalks; }
+    // Moves on with every change of the tree, of the selection or of the
+    // edited level: what was learnt of the selection under one value holds
+    // while it stays.
+    unsigned long long RetEditStamp() const { return editStamp; }
 
     // ---- Undo and redo
     // Opens a new step on the undo list with the selection's state; with
@@ -667,8 +671,12 @@ private:
     // released where it was pressed.
     ChangeRecord pressRecord;
     DPoint pressBox[5];
-    // Where the handle of a handle edit stood at the press.
+    // Where the handle of a handle edit stood at the press, and the object
+    // as it was then: the release puts the object the undo step keeps back
+    // from it, since a handle's place need not tell all it sets (a corner's
+    // inset larger than the corner drawn).
     DPoint handleStart{0.0, 0.0};
+    CGraObjectRef handleBefore;
 };
 ZU_CLASS_END(CSelectObject)
 

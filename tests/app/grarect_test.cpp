@@ -396,6 +396,44 @@ TEST_F(CGraRectTest, TheInsetHandle)
     EXPECT_EQ(1, r->GetHandleType(8));
 }
 
+// The inset's handle stands where the corner is drawn: an inset beyond half
+// the shorter side puts it at that half, on a turned rectangle too; where
+// it meets the middle of c3-c0 it is the one handle shown there. Moved, it
+// sets the inset as before.
+TEST_F(CGraRectTest, TheInsetHandleStandsOnTheDrawnCorner)
+{
+    const struct {
+        double w, h, angle, inset;
+        double along; // where the handle stands from c0 towards c3
+        bool meets;   // on the middle of c3-c0
+    } cases[] = {
+        {40, 40, 0.0, 100, 20, true},  {40, 40, 0.0, 1000, 20, true}, {40, 40, 0.5, 100, 20, true},
+        {40, 20, 0.0, 100, 10, false}, {40, 40, 0.0, 5, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " turned " +
+                     std::to_string(c.angle) + ", inset " + std::to_string(c.inset));
+        CGraRectRef r = Rect(P(10, 10), P(10 + c.w, 10 + c.h), c.angle);
+        r->SetDefinition(30, Corner(112, c.inset));
+        const DPoint c0 = r->GetCorner(0), c3 = r->GetCorner(3);
+        const DPoint at{c0.x + (c3.x - c0.x) * c.along / c.w, c0.y + (c3.y - c0.y) * c.along / c.w};
+        DPoint shown;
+        ASSERT_TRUE(r->GetHandle(8, shown));
+        ExpectPoint(shown, at.x, at.y, "the inset's handle");
+        ExpectPoint(r->GetCornerStart(0), at.x, at.y, "the drawn corner");
+        DPoint middle;
+        EXPECT_EQ(!c.meets, r->GetHandle(7, middle));
+        EXPECT_EQ(c.inset, Inset(r)) << "kept as given";
+        // Moved 3 from c0: the inset is 3.
+        const DPoint to{c0.x + (c3.x - c0.x) * 3 / c.w, c0.y + (c3.y - c0.y) * 3 / c.w};
+        r->MoveHandle(8, to);
+        EXPECT_NEAR(3.0, Inset(r), 1e-9);
+        ASSERT_TRUE(r->GetHandle(8, shown));
+        ExpectPoint(shown, to.x, to.y, "moved");
+        EXPECT_TRUE(r->GetHandle(7, middle));
+    }
+}
+
 TEST_F(CGraRectTest, DraggingOutAndTheSquareConstraint)
 {
     CGraRectRef r = Make<CGraRectRef>();

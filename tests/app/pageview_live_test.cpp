@@ -528,6 +528,48 @@ TEST_F(LiveShellTest, AHoverStepCopiesOnlyTheFramesPixelsToTheScreen)
     EXPECT_EQ(shown(), after);
 }
 
+// A rectangle selected and the pointer resting on another: each step of
+// the hover frame shows the selected one's handles again without walking
+// the page's objects for them, and the handles stay on the screen.
+TEST_F(LiveShellTest, AHoverStepBesideASelectionFindsTheHandlesItKnows)
+{
+    DrawAndSelectRectangle(150, 300, 250, 390);
+    DrawAndSelectRectangle(300, 300, 420, 390);
+    Mouse(200, 345, 0);
+    ASSERT_TRUE(View()->RetInput().hoverNode.IsValid());
+    ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 1);
+    auto tick = [&] {
+        W32_AdvanceTestClock(200);
+        app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+        Pump();
+    };
+    tick();
+    const std::uint32_t handle = At(300, 300);
+    const unsigned long long walks = View()->RetHandleWalkCount();
+    const unsigned clears = View()->RetFeedbackClearCount();
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 5) << "the dashes do not march";
+    EXPECT_EQ(View()->RetHandleWalkCount(), walks);
+    // The red of the handle's picture.
+    EXPECT_TRUE((handle >> 16 & 0xFF) >= 0xC0 && (handle >> 8 & 0xFF) <= 0x48 &&
+                (handle & 0xFF) <= 0x48)
+        << "no handle on the selected corner: " << std::hex << handle;
+    EXPECT_EQ(At(300, 300), handle);
+
+    // Its side's handle dragged: the motions change the object in place
+    // and find its node where it was.
+    Mouse(360, 390, 0);
+    Mouse(360, 390, MK_LBUTTON);
+    Mouse(360, 395, MK_LBUTTON);
+    ASSERT_TRUE(View()->RetInput().handleDrag);
+    const unsigned long long pressed = View()->RetHandleWalkCount();
+    for (int i = 1; i <= 5; ++i)
+        Mouse(360, 395 + 4 * i, MK_LBUTTON);
+    EXPECT_EQ(View()->RetHandleWalkCount(), pressed);
+    Mouse(360, 415, 0);
+}
+
 // The dashes come back to the same places every round: after one round
 // drawn by the interpreter, the steps of the next rounds run nothing
 // through it, each shows the pixels the interpreter drew for its offset,

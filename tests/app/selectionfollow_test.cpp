@@ -6,15 +6,19 @@
 // that wants a drag leaves on the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/cornerdef.h"
 #include "app/defdlg.h"
 #include "app/defview.h"
+#include "app/fontpane.h"
 #include "app/graarrow.h"
 #include "app/graline.h"
+#include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/positiondef.h"
 #include "app/propertydlg.h"
@@ -127,6 +131,74 @@ protected:
                 return "row " + std::to_string(i) + " shows " + Row(i) + ", the object " + want;
         }
         return "";
+    }
+
+    // The pointer away from the page view, on the main window's top left
+    // corner.
+    void PointerAway()
+    {
+        double ox = 0, oy = 0;
+        Main()->RetWindow()->GetWindowOrigin(ox, oy);
+        W32_HeadlessMouse(int(ox) + 2, int(oy) + 2, 0);
+        Pump();
+    }
+    // What the main window shows at a point of the window (its pixels
+    // count its frame too).
+    std::uint32_t PixelAt(const DPoint& window)
+    {
+        ZuRect frame;
+        Main()->RetWindow()->GetFrameGeometry(frame);
+        return WindowPixel(Main()->RetWindow(), int(window.x - frame.X1()),
+                           int(window.y - frame.Y1()));
+    }
+    // What it shows of a part of the page, 10 pixels around it for the
+    // handles' pictures.
+    std::vector<std::uint32_t> PagePixels(const DRect& page)
+    {
+        const DPoint a = WindowPoint(DPoint{page.x1, page.y1});
+        const DPoint b = WindowPoint(DPoint{page.x2, page.y2});
+        ZuRect frame;
+        Main()->RetWindow()->GetFrameGeometry(frame);
+        app->SyncWindows(true);
+        const HWND hwnd = Hwnd(Main()->RetWindow());
+        std::vector<std::uint32_t> out;
+        for (double y = std::min(a.y, b.y) - 10; y <= std::max(a.y, b.y) + 10; ++y)
+            for (double x = std::min(a.x, b.x) - 10; x <= std::max(a.x, b.x) + 10; ++x) {
+                std::uint32_t p = 0xDEADBEEF;
+                W32_HeadlessWindowPixel(hwnd, int(x - frame.X1()), int(y - frame.Y1()), p);
+                out.push_back(p & 0xFFFFFF);
+            }
+        return out;
+    }
+    // Whether a handle's picture stands on a page point: its red fills
+    // most of the 3 x 3 pixels there (the selection's frame, a line, does
+    // not).
+    bool HandleAt(const DPoint& page)
+    {
+        const DPoint w = WindowPoint(page);
+        int red = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint32_t p = PixelAt(DPoint{w.x + dx, w.y + dy});
+                red += (p >> 16 & 0xFF) >= 0xC0 && (p >> 8 & 0xFF) <= 0x48 && (p & 0xFF) <= 0x48;
+            }
+        return red >= 6;
+    }
+    // Nothing selected, then the object under the page point picked by a
+    // click of the selection tool.
+    void PickAgain(const DPoint& at)
+    {
+        ClickPage(DPoint{80, -80});
+        ASSERT_EQ(sel->GetSelectedCount(), 0);
+        ClickPage(at);
+        ASSERT_EQ(sel->GetSelectedCount(), 1);
+    }
+    // Where a click picks an object of that box: a text anywhere in it, a
+    // rectangle on its outline.
+    static DPoint PickPoint(bool text, const DRect& box)
+    {
+        const DPoint middle{(box.x1 + box.x2) / 2, (box.y1 + box.y2) / 2};
+        return text ? middle : DPoint{box.x1 + 0.3, middle.y};
     }
 
     CPropertyDlgRef props;
@@ -492,5 +564,198 @@ TEST_F(SelectionFollowTest, UndoAndRedoLeaveTheSelectionAsEverythingShowsIt)
         ASSERT_TRUE(info.IsValid() && info->RetText().IsValid()) << s.step;
         EXPECT_EQ(std::string(info->RetText()->AccessLatin()), "3 objets s\xe9lectionn\xe9s")
             << s.step;
+    }
+}
+
+// An object picked, then changed by "Objets" (a turn, a mirror), by a new
+// font size typed in "Attributs" or by a value typed in "Propriétés": the
+// page shows the handles where the changed object stands, as it shows them
+// when the object is picked again, and none where it stood.
+TEST_F(SelectionFollowTest, TheHandlesStandOnTheObjectAfterEachEdit)
+{
+    const CDefDlgRef defs = app->RetDefDlg();
+    enum Shape { RECTANGLE, ROUNDED, TEXT };
+    enum Edit { MENU, FONT_SIZE, PROPERTY };
+    const struct {
+        const char* what;
+        Shape shape;
+        Edit edit;
+        int row;           // of "Objets" or of "Propriétés"
+        const char* typed; // into that row, or into the font's size
+    } cases[] = {
+        {"1/4 de tour", RECTANGLE, MENU, 8, nullptr},
+        // The rounded corner's handle goes to the other side.
+        {"Miroir horizontal", ROUNDED, MENU, 5, nullptr},
+        {"1/2 tour of a text", TEXT, MENU, 9, nullptr},
+        {"the font's size", TEXT, FONT_SIZE, -1, "30"},
+        {"Largeur typed", RECTANGLE, PROPERTY, 6, "70"},
+    };
+    // The text typed over the whole of an entry, clicked at a window point;
+    // a return after it when asked.
+    auto typeInto = [&](const ZuWindowRef& window, double x, double y, const char* text,
+                        bool enter) {
+        Click(window, x, y);
+        // The page shown again for the focus first, as time passes between
+        // the click and the typing.
+        app->FireAsyncEvents();
+        Pump();
+        auto key = [](UINT vk, UINT scan, bool down) { W32_HeadlessKey(vk, scan, false, down); };
+        key(VK_HOME, 0x47, true);
+        key(VK_HOME, 0x47, false);
+        key(VK_SHIFT, 0x2A, true);
+        key(VK_END, 0x4F, true);
+        key(VK_END, 0x4F, false);
+        key(VK_SHIFT, 0x2A, false);
+        for (const char* k = text; *k != 0; ++k) {
+            key(UINT(*k), 0, true);
+            key(UINT(*k), 0, false);
+        }
+        if (enter) {
+            key(VK_RETURN, 0x1C, true);
+            key(VK_RETURN, 0x1C, false);
+        }
+        Pump();
+        app->FireAsyncEvents();
+        Pump();
+    };
+    // The handles an object shows: kind and point.
+    auto handles = [](const CGraObjectRef& o) {
+        std::vector<std::vector<double>> out;
+        for (int n = 0; n < o->GetHandleCount(); n++) {
+            DPoint at;
+            if (o->GetHandle(n, at))
+                out.push_back({double(o->GetHandleType(n)), std::round(at.x), std::round(at.y)});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    double y = -60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTreeNodeRef node;
+        if (c.shape == TEXT) {
+            CGraLineTextRef t = Make<CGraLineTextRef>();
+            t->SetText(ZuStringRef("Texte"));
+            const DPoint ends[2] = {{-60, y}, {-50, y}};
+            ASSERT_TRUE(t->SetPoints(ends, 2));
+            node = Attach(t);
+        } else {
+            node = Rect(-60, y, -40, y + 10);
+            if (c.shape == ROUNDED) {
+                CCornerDefRef corner = Make<CCornerDefRef>();
+                corner->SetValue(112);
+                corner->SetLength(3.0);
+                ASSERT_TRUE(CGraObjectRef(node->RetObject())->SetDefinition(30, corner));
+            }
+        }
+        view->Redraw(true);
+        SelectionTool();
+        const CGraObjectRef was(node->RetObject());
+        const DRect before = was->GetBoundingBox();
+        PickAgain(PickPoint(c.shape == TEXT, before));
+        if (HasFatalFailure())
+            return;
+        const std::vector<std::vector<double>> shownBefore = handles(was);
+        switch (c.edit) {
+        case MENU:
+            ChooseMenuRow(kObjectsMenu, unsigned(c.row));
+            break;
+        case PROPERTY: {
+            ShowProperties();
+            // Each character typed changes the rectangle, the row keeps the
+            // focus and its marks.
+            const ZuRect& e = props->RetEntry(c.row)->RetBox();
+            typeInto(props->RetWindow(), e.X1() + 10, e.Y1() + e.DY() / 2, c.typed, false);
+            break;
+        }
+        case FONT_SIZE: {
+            defs->Hide(false);
+            Pump();
+            // "Mise en page", its card "Police".
+            const ZuRect& b = defs->RetTabButton(4)->RetBox();
+            Click(defs->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+            const CFontPaneRef pane(defs->RetPane(CGraLineText::FONT)->RetShownPane());
+            ASSERT_TRUE(pane.IsValid());
+            const ZuRect& e = pane->RetSizeEntry()->RetBox();
+            typeInto(defs->RetWindow(), e.X1() + 10, e.Y1() + e.DY() / 2, c.typed, true);
+            defs->Hide(true);
+            break;
+        }
+        }
+        Pump();
+        ASSERT_EQ(sel->GetSelectedCount(), 1);
+        CTreeNodeRef now;
+        sel->GetFirstSelectedNode(now);
+        const CGraObjectRef changed(now->RetObject());
+        ASSERT_NE(handles(changed), shownBefore) << "the edit left the handles where they were";
+        const DRect after = changed->GetBoundingBox();
+        const DRect both{std::min(before.x1, after.x1), std::min(before.y1, after.y1),
+                         std::max(before.x2, after.x2), std::max(before.y2, after.y2)};
+        PointerAway();
+        const std::vector<std::uint32_t> edited = PagePixels(both);
+        PickAgain(PickPoint(c.shape == TEXT, after));
+        if (c.edit == PROPERTY) {
+            // The row's marks again.
+            const ZuRect& e = props->RetEntry(c.row)->RetBox();
+            Click(props->RetWindow(), e.X1() + 10, e.Y1() + e.DY() / 2);
+            app->FireAsyncEvents();
+        }
+        PointerAway();
+        EXPECT_TRUE(PagePixels(both) == edited) << "the handles stay where the object stood";
+        ClickPage(DPoint{80, -80});
+        props->Hide(true);
+        y += 35;
+    }
+}
+
+// A 40 mm square whose corners are cut by 100 mm, or by 1000, picked: the
+// page shows the inset's handle on the drawn corner (the middle of the
+// lower side), not 100 mm along; dragged from there towards the first
+// corner, the inset follows the pointer, and control-Z gives the inset
+// back as it was.
+TEST_F(SelectionFollowTest, TheCornerHandleStandsOnTheDrawnCornerAndDrags)
+{
+    auto inset = [](const CTreeNodeRef& node) {
+        double v = -1.0;
+        EXPECT_TRUE(CGraObjectRef(node->RetObject())->GetPropertyValue(9, v));
+        return v;
+    };
+    double y = -60;
+    for (const double cut : {100.0, 1000.0}) {
+        SCOPED_TRACE(cut);
+        const CTreeNodeRef node = Rect(-60, y, -20, y + 40);
+        CCornerDefRef corner = Make<CCornerDefRef>();
+        corner->SetValue(112);
+        corner->SetLength(cut);
+        ASSERT_TRUE(CGraObjectRef(node->RetObject())->SetDefinition(30, corner));
+        view->Redraw(true);
+        SelectionTool();
+        PickAgain(DPoint{-60 + 0.3, y + 20});
+        if (HasFatalFailure())
+            return;
+        const DPoint drawn{-40, y};
+        EXPECT_TRUE(HandleAt(drawn)) << "no handle on the drawn corner";
+        if (cut == 100.0) {
+            EXPECT_FALSE(HandleAt(DPoint{-60 + cut, y})) << "a handle 100 mm along";
+        }
+
+        DragPage(drawn, DPoint{-52, y});
+        ASSERT_EQ(sel->GetSelectedCount(), 1);
+        CTreeNodeRef now;
+        sel->GetFirstSelectedNode(now);
+        EXPECT_NEAR(inset(now), 8.0, 0.5);
+        EXPECT_TRUE(HandleAt(DPoint{-52, y})) << "the handle does not follow";
+
+        W32_HeadlessKey(VK_CONTROL, 0, false, true);
+        W32_HeadlessKey('Z', 0, false, true);
+        W32_HeadlessKey('Z', 0, false, false);
+        W32_HeadlessKey(VK_CONTROL, 0, false, false);
+        LetDelayedCommandsRun();
+        app->FireAsyncEvents();
+        Pump();
+        EXPECT_EQ(Layer()->RetLastChild().Resolve(), node.Resolve());
+        EXPECT_EQ(inset(node), cut) << "the undo lost the inset";
+        ClickPage(DPoint{80, -80});
+        y += 60;
     }
 }
