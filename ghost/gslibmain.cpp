@@ -485,6 +485,8 @@ void* GSLib::TakeDevice()
 
 int GSLib::GetErrorText(char* buffer, int size)
 {
+    // A queued text that ends the interpreter writes the error text.
+    Settle();
     if (!buffer || size <= 0)
         return 0;
     int limit =
@@ -501,8 +503,11 @@ int GSLib::GetErrorText(char* buffer, int size)
 void GSLib::LockDevice(void*)
 {
     Settle();
-    // The interpreter draws only inside Execute, on the caller's thread: the
-    // bitmap holds still between calls. The count shows balanced use.
+    // This instance draws only while one of its texts runs: inside Execute
+    // on the caller's thread, or a queued text on the queue's thread, which
+    // the settle above has waited for. The band interpreters draw into
+    // bitmaps of their own. So the bitmap holds still between calls; the
+    // count shows balanced use.
     ++lock_count;
 }
 

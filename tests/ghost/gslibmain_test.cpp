@@ -297,6 +297,24 @@ TEST_F(GSLibStartTest, ASaveMadeBeforeAFailedTextIsRestoredAfterIt)
         }
 }
 
+// A queued text that ends the interpreter: what the binding says of it,
+// its state and its error text, is read after that text ran, on the
+// caller's thread (an instance of its own, since it ends).
+TEST_F(GSLibStartTest, WhatAQueuedTextEndedIsReadAfterIt)
+{
+    ASSERT_NE(StartGhostscript(), nullptr);
+    char* argv[16];
+    char storage[2000];
+    const int argc = GSBuildArguments(argv, 16, storage, sizeof storage);
+    GSLib lib(true);
+    ASSERT_EQ(lib.Init(argc, argv), 0);
+    const char quit[] = "quit\n";
+    EXPECT_TRUE(lib.ExecuteQueued(quit, sizeof quit - 1));
+    EXPECT_EQ(ErrorText(lib), "GhostScript gsdll_execute_cont returns -101");
+    EXPECT_FALSE(lib.IsInitialised());
+    EXPECT_NE(lib.TakeQueuedResult(), 0);
+}
+
 // Ghostscript lets any PostScript write in its temporary folder ($TMPDIR,
 // else /tmp), where a scratch folder lies when the tree is built there: the
 // file outside then goes to a folder of its own beside it, elsewhere.
