@@ -1352,16 +1352,29 @@ bool GSContext::EndRender()
 {
     if (type != GS_CONTEXT_RENDERING)
         return false;
+    SettleQueued();
     type = GS_CONTEXT_FILE;
-    bool ran = Run(".zuvi.render.vm restore\nnulldevice\ngrestore\n");
+    bool ran = RestoreJob(".zuvi.render.vm");
     open_job = nullptr;
     ForgetPendingEntries();
-    // What a failed page left on the operand stack goes with the job.
-    if (!ran || job_failed)
-        Run("clear\n");
     const bool written = FinishFile(ran && !job_failed);
     output_file_failed = !written && ran && !job_failed;
     return written;
+}
+
+bool GSContext::RestoreJob(const char* save)
+{
+    // What a failed text left on the operand stack goes first: objects made
+    // since the save would stop its restore, and the job's save, graphics
+    // state and device would stay.
+    if (job_failed)
+        Run("clear\n");
+    char text[100];
+    std::snprintf(text, sizeof text, "%s restore\nnulldevice\ngrestore\n", save);
+    const bool ran = Run(text);
+    if (!ran)
+        Run("clear\n");
+    return ran;
 }
 
 bool GSContext::FinishFile(bool ok)
@@ -1541,12 +1554,11 @@ bool GSContext::EndPrint()
 {
     if (type != GS_CONTEXT_PRINTING)
         return false;
+    SettleQueued();
     type = GS_CONTEXT_PRINTER;
-    bool ran = Run(".zuvi.print.vm restore\nnulldevice\ngrestore\n");
+    bool ran = RestoreJob(".zuvi.print.vm");
     open_job = nullptr;
     ForgetPendingEntries();
-    if (!ran || job_failed)
-        Run("clear\n");
     if (print_to_file) {
         const bool written = FinishFile(ran && !job_failed);
         output_file_failed = !written && ran && !job_failed;

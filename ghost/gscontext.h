@@ -304,6 +304,9 @@ private:
     // before `to` (the others left 0).
     void ConvertRow(int row, unsigned char* out, uint32_t from, uint32_t to);
     void Copy16(int x, int y, int dx, int dy, void* dest, int pitch, bool to555);
+    // Ends the open job's save (its name in userdict), graphics state and
+    // device; true when the restore ran.
+    bool RestoreJob(const char* save);
     bool FinishFile(bool ok);
     // The bits per pixel of the port's surface, 0 without one.
     static unsigned PortDepth(const ZuGrailPortRef& port);

@@ -68,7 +68,15 @@ const size_t kCaughtMarkLength = sizeof kCaughtMark - 1;
 // text, which ends the run. Without it an error would leave the run's frames
 // on the execution stack for good, and each later error would copy them all
 // again (after hundreds of errors every error would take milliseconds).
+// The run's procedures are made in global VM, and the texts then run in the
+// VM that was current: a run begun after an error inside a save (a print
+// or image job's) would otherwise put procedures newer than the save on the
+// execution stack, and the interpreter refuses a restore below them
+// (invalidrestore): the job's save, graphics state and device would stay
+// for good, one more nested with each failed job, and a few of them make
+// the interpreter crash on an ordinary text later.
 const char kRunText[] =
+    "currentglobal true setglobal\n"
     "{ { currentfile cvx exec } stopped {\n"
     "(Unrecoverable error: ) print $error /errorname get =only flush\n"
     "( in ) print $error /command get = flush\n"
@@ -79,7 +87,8 @@ const char kRunText[] =
     "{ not exch pop exit } { pop } ifelse } for\n"
     "(%stderr) (w) file dup flushfile dup (\\001zuvi-error ) writestring\n"
     "dup 3 -1 roll 12 string cvs writestring flushfile\n"
-    "currentfile closefile } if exit } loop\n";
+    "currentfile closefile } if exit }\n"
+    "exch setglobal loop\n";
 
 // ---- Callbacks of the interpreter. Each instance was made with its object
 // as the handle the callbacks get (the process's one, and those of
@@ -476,6 +485,8 @@ void* GSLib::TakeDevice()
 
 int GSLib::GetErrorText(char* buffer, int size)
 {
+    // A queued text that ends the interpreter writes the error text.
+    Settle();
     if (!buffer || size <= 0)
         return 0;
     int limit =
@@ -492,8 +503,11 @@ int GSLib::GetErrorText(char* buffer, int size)
 void GSLib::LockDevice(void*)
 {
     Settle();
-    // The interpreter draws only inside Execute, on the caller's thread: the
-    // bitmap holds still between calls. The count shows balanced use.
+    // This instance draws only while one of its texts runs: inside Execute
+    // on the caller's thread, or a queued text on the queue's thread, which
+    // the settle above has waited for. The band interpreters draw into
+    // bitmaps of their own. So the bitmap holds still between calls; the
+    // count shows balanced use.
     ++lock_count;
 }
 

@@ -39,6 +39,11 @@ itself ends, and the program is killed if the runner dies without a word
       runs one suite as described above, with its tests from LIST (the
       OUT.json of discover); exits 0 when every test passed or skipped (but
       not all skipped), SKIP_CODE when every test skipped, 1 otherwise.
+      SUITE may also be NAME=SUITE,SUITE...: those suites, in the program's
+      order, run as one under that name, all in one process as a long
+      session of the program is one. A fault that builds up over many tests
+      (state that one suite's tests leave and another's trip over, a store
+      that fills) then fails it, where each suite in its own process passes.
 """
 
 import ctypes
@@ -291,11 +296,16 @@ def run(args):
     head, command = split_command(args)
     listing, suite = head
     with open(listing) as f:
-        tests = json.load(f).get(suite)
-    expected = [f"{suite}.{t}" for t in tests] if tests else None
-    if expected is None:
-        print(f"gtest_groups.py: no suite {suite}")
-        return 1
+        listed = json.load(f)
+    # NAME=SUITE,SUITE...: several suites as one, in the program's order.
+    suite, _, names = suite.partition("=")
+    names = names.split(",") if names else [suite]
+    for name in names:
+        if not listed.get(name):
+            print(f"gtest_groups.py: no suite {name}")
+            return 1
+    expected = [f"{s}.{t}" for s in listed if s in names for t in listed[s]]
+    of_its = "of its suite" if len(names) == 1 else "in its process"
     program = os.path.basename(command[-1])
     # The suite in one process; after a crash the tests not yet reached go
     # on in a fresh one.
@@ -356,7 +366,7 @@ def run(args):
         passes_alone = alone.outcome.get(test) == "passed" and alone.code == 0
         alone_word = "skipped alone" if alone.outcome.get(test) == "skipped" else "FAILED alone too"
         after = before.get(test, [])
-        where = (f"after {len(after)} test(s) of its suite, the last {after[-1]}"
+        where = (f"after {len(after)} test(s) {of_its}, the last {after[-1]}"
                  if after else "first in its process")
         known = (known_crash(program, crash_text[test])
                  if outcome[test] == "crashed" else None)

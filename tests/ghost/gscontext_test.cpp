@@ -929,17 +929,90 @@ TEST_F(GSContextTest, AFailedRenderLeavesNoFileAndTheOldOneAlone)
     EXPECT_EQ(ReadFile("page.png"), "old");
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"page.png"});
 
-    // A folder that does not exist: the device cannot open its file (at the
-    // page's output, so the page's text fails).
+    // A folder that does not exist: the job is refused, or the device
+    // cannot open its file (at the page's output, so the page's text
+    // fails). Without a job the text runs on no device of the job's (the
+    // failed job above left none behind).
     ASSERT_TRUE(f->CreateRenderDevice(8, 8, 72.0, 24, ZuStringRef("png16m")));
-    f->BeginRender("missing/page.png", 1);
-    EXPECT_FALSE(f->ExecuteText("showpage\n", 0));
+    if (f->BeginRender("missing/page.png", 1)) {
+        EXPECT_FALSE(f->ExecuteText("showpage\n", 0));
+    }
     EXPECT_FALSE(f->EndRender());
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"page.png"});
     // No page at all: no file either.
     ASSERT_TRUE(f->BeginRender("empty.png", 1));
     EXPECT_FALSE(f->EndRender());
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"page.png"});
+}
+
+// A print or image job whose page fails, whichever way, ends as if it had
+// not run: its save, graphics state and device go with it (no save level
+// more, nothing left on the stacks), the display context it interrupted
+// draws on, and the next job writes its file. Nested for good, a few such
+// jobs made the interpreter crash later in the session.
+TEST_F(GSContextTest, AFailedJobLeavesTheInterpreterAsItWas)
+{
+    ScratchDir dir;
+    GSContextRef view = Display(8, 8, GS_VIEW_RGB24);
+    ASSERT_TRUE(Run(view, "0 0 1 setrgbcolor\n"));
+    W32_ScriptPrintService(0, nullptr);
+    PRINTDLGA answer;
+    W32_DefaultPrintSettings(&answer);
+    std::snprintf(answer.szFile, sizeof answer.szFile, "%s/out.pdf", dir.Path().c_str());
+    const InterpreterState before = ReadInterpreterState();
+    struct Page {
+        const char* text;
+        bool queued;
+        bool fails;
+    } const pages[] = {
+        {"erasepage zuvi_undefined showpage\n", false, true},
+        // What the text made since the save stays on the operand stack.
+        {"(left) 20 string 1 dict zuvi_undefined\n", false, true},
+        {"(left) 20 string erasepage zuvi_undefined showpage\n", true, true},
+        // A text that ends the interpreter's run, without an error.
+        {"currentfile closefile\n", false, false},
+    };
+    for (const bool print : {false, true})
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::string(print ? "print " : "render ") +
+                         (page.queued ? "queued " : "") + page.text);
+            GSContextRef job = New();
+            if (print) {
+                ASSERT_TRUE(job->CreatePrintDevice());
+                W32_ScriptPrintDialog(TRUE, &answer);
+                ASSERT_TRUE(job->ShowPrintDialog());
+                ASSERT_TRUE(job->BeginPrint(ZuStringRef("Dessin")));
+            } else {
+                ASSERT_TRUE(job->CreateRenderDevice(8, 8, 72.0, 24, ZuStringRef("png16m")));
+                ASSERT_TRUE(job->BeginRender("page.png", 1));
+            }
+            if (page.queued)
+                job->QueueNextText();
+            job->ExecuteText(page.text, 0);
+            const bool ended = print ? job->EndPrint() : job->EndRender();
+            if (page.fails) {
+                EXPECT_FALSE(ended);
+            }
+            const InterpreterState after = ReadInterpreterState();
+            EXPECT_EQ(after.level, before.level);
+            EXPECT_EQ(after.operands, before.operands);
+            EXPECT_EQ(after.dicts, before.dicts);
+            // Drawn on the display device again, in the view's colour.
+            ASSERT_TRUE(Run(view, "0 0 8 8 rectfill\n"));
+            view->ReadBack();
+            EXPECT_EQ(Pixel(view, 4, 4), kBlue);
+            ASSERT_TRUE(Run(view, "gsave 1 setgray 0 0 8 8 rectfill grestore\n"));
+        }
+    W32_ClearPrintScript();
+    W32_ScriptPrintService(-1, nullptr);
+    GSContextRef f = New();
+    ASSERT_TRUE(f->CreateRenderDevice(32, 16, 72.0, 24, ZuStringRef("png16m")));
+    ASSERT_TRUE(f->BeginRender("good.png", 1));
+    ASSERT_TRUE(f->ExecuteText(kPage, 0));
+    EXPECT_TRUE(f->EndRender());
+    png_uint_32 w = 0, h = 0;
+    int channels = 0;
+    EXPECT_FALSE(ReadPng("good.png", w, h, channels).empty());
 }
 
 // Render jobs append their device's settings and exactly the text they

@@ -263,6 +263,58 @@ TEST_F(GSLibStartTest, ErrorsLeaveNothingBehind)
     EXPECT_EQ(TakeOutput(*lib), "one text");
 }
 
+// A save made before a text that fails, or that ends its run, is restored
+// afterwards as if nothing had happened: the run begun again after them
+// holds nothing newer than the save (a print or image job restores its
+// save at its end, whatever its page did). Text run at once or queued.
+TEST_F(GSLibStartTest, ASaveMadeBeforeAFailedTextIsRestoredAfterIt)
+{
+    GSLib* lib = StartGhostscript();
+    ASSERT_NE(lib, nullptr);
+    const auto level = [lib] {
+        lib->ClearOutput();
+        const char ask[] = "vmstatus pop pop =only ( ) print currentglobal =only flush\n";
+        EXPECT_EQ(lib->Execute(ask, sizeof ask - 1), 0);
+        return TakeOutput(*lib);
+    };
+    const std::string before = level();
+    const char* const texts[] = {"zuvi_no_such_name\n", "1 0 div\n", "(a) cvi\n",
+                                 "currentfile closefile\n"};
+    for (const bool queued : {false, true})
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(queued ? "queued " : "") + text);
+            const char save[] = "save /.zuvi.test.vm exch def false setglobal\n";
+            ASSERT_EQ(lib->Execute(save, sizeof save - 1), 0);
+            if (queued) {
+                EXPECT_TRUE(lib->ExecuteQueued(text, int(std::strlen(text))));
+                lib->TakeQueuedResult();
+            } else {
+                lib->Execute(text, int(std::strlen(text)));
+            }
+            const char restore[] = "clear .zuvi.test.vm restore\n";
+            EXPECT_EQ(lib->Execute(restore, sizeof restore - 1), 0);
+            EXPECT_EQ(level(), before);
+        }
+}
+
+// A queued text that ends the interpreter: what the binding says of it,
+// its state and its error text, is read after that text ran, on the
+// caller's thread (an instance of its own, since it ends).
+TEST_F(GSLibStartTest, WhatAQueuedTextEndedIsReadAfterIt)
+{
+    ASSERT_NE(StartGhostscript(), nullptr);
+    char* argv[16];
+    char storage[2000];
+    const int argc = GSBuildArguments(argv, 16, storage, sizeof storage);
+    GSLib lib(true);
+    ASSERT_EQ(lib.Init(argc, argv), 0);
+    const char quit[] = "quit\n";
+    EXPECT_TRUE(lib.ExecuteQueued(quit, sizeof quit - 1));
+    EXPECT_EQ(ErrorText(lib), "GhostScript gsdll_execute_cont returns -101");
+    EXPECT_FALSE(lib.IsInitialised());
+    EXPECT_NE(lib.TakeQueuedResult(), 0);
+}
+
 // Ghostscript lets any PostScript write in its temporary folder ($TMPDIR,
 // else /tmp), where a scratch folder lies when the tree is built there: the
 // file outside then goes to a folder of its own beside it, elsewhere.

@@ -140,6 +140,25 @@ class GtestGroupsTest(unittest.TestCase):
         code, out = self.run_suite("Counted", other)
         self.assertEqual(code, 1, out)
 
+    def test_suites_run_as_one_fail_where_each_in_its_own_process_passes(self):
+        for suite in ("Builds", "AfterOthers"):
+            code, out = self.run_suite(suite)
+            self.assertEqual(code, 0, out)
+        # In the program's order, whatever the order named.
+        for named in ("Builds,AfterOthers", "AfterOthers,Builds"):
+            code, out = self.run_suite("Together=" + named)
+            self.assertEqual(code, 1, out)
+            self.assertIn("---- Together, in one process ----", out)
+            self.assertIn("AfterOthers.CrashesAfterTheBuildUp: crashed in one process (after 1 "
+                          "test(s) in its process, the last Builds.Up), but passed alone", out)
+            self.assertIn("Together FAILED", out)
+        # Suites that pass together pass; one the program lacks fails the run.
+        code, out = self.run_suite("Together=Clean,Builds")
+        self.assertEqual(code, 0, out)
+        code, out = self.run_suite("Together=Clean,NoSuchSuite")
+        self.assertEqual(code, 1, out)
+        self.assertIn("no suite NoSuchSuite", out)
+
     def test_a_process_that_does_not_end_after_its_tests_passed_fails_the_suite(self):
         tag = uuid.uuid4().hex
         started = time.monotonic()

@@ -23,6 +23,8 @@ namespace {
 bool left_behind = false;
 // How many tests this process has run; a crash that needs company.
 int ran = 0;
+// Set by the suite Builds, which AfterOthers trips over.
+bool built_up = false;
 
 class Counted : public ::testing::Test {
 protected:
@@ -82,6 +84,21 @@ TEST_F(Counted, CrashesInCompany)
 {
     if (ran > 0) {
         std::fprintf(stderr, "order_probe: known crash mark\n");
+        std::abort();
+    }
+}
+
+// Builds.Up leaves what AfterOthers crashes on, as a fault that builds up
+// over a long session does: each suite passes in a process of its own, the
+// two fail in one.
+TEST(Builds, Up)
+{
+    built_up = true;
+}
+TEST(AfterOthers, CrashesAfterTheBuildUp)
+{
+    if (built_up) {
+        std::fflush(stdout);
         std::abort();
     }
 }
