@@ -133,10 +133,15 @@ TEST_F(FileLayer, CandidatesOfTheVariables)
     EXPECT_EQ(Expand("%app%/y", 1), "<none>");
 
     // Font and library variables: 12 candidates, the font digit fastest.
+    // Two folders of a deep clone can together pass the library's path
+    // length, and such a candidate is refused as any expansion that does
+    // not fit.
     const std::string font_dirs[] = {fonts, lib, app, cwd};
     const std::string zuvi_dirs[] = {lib, app, cwd};
-    for (int n = 0; n < 12; ++n)
-        EXPECT_EQ(Expand("%font%|%Zuvi%", n), font_dirs[n % 4] + "|" + zuvi_dirs[n / 4]) << n;
+    for (int n = 0; n < 12; ++n) {
+        const std::string both = font_dirs[n % 4] + "|" + zuvi_dirs[n / 4];
+        EXPECT_EQ(Expand("%font%|%Zuvi%", n), both.size() < 250 ? both : "<none>") << n;
+    }
     EXPECT_EQ(Expand("%font%|%Zuvi%", 12), "<none>");
 }
 
