@@ -557,28 +557,7 @@ TEST(LumbraFocus, ATipLeavesTheKeysWhereTheyWereAndTheFormatListMovesOneRowAClic
     ASSERT_TRUE(XWaitUntil(peer, [&] { return !XViewable(peer, tip); }));
 
     // "Fichier" > "Exporter..." (its sixth row, found by the rows' icons).
-    before = hands.Tops();
-    hands.Click(p.main, 30, 32);
-    Window menu = 0;
-    std::vector<int> rows;
-    ASSERT_TRUE(XWaitUntil(peer,
-                           [&] {
-                               int w = 0, h = 0, largest = 0;
-                               for (Window t : hands.Tops())
-                                   if (before.count(t) == 0 && XViewable(peer, t)) {
-                                       hands.Size(t, w, h);
-                                       if (w * h > largest) {
-                                           largest = w * h;
-                                           menu = t;
-                                       }
-                                   }
-                               hands.Size(menu, w, h);
-                               rows = menu != 0 ? RowsWith(hands.Look(menu, 0, 0, w, h), 0xE8FADC)
-                                                : rows;
-                               return rows.size() == 7;
-                           }))
-        << rows.size() << " rows";
-    hands.Click(menu, 80, rows[5]);
+    ASSERT_TRUE(p.FileMenu(5));
     Window dialog = 0;
     ASSERT_TRUE(XWaitUntil(peer, [&] { return (dialog = hands.NamedLike("Exporter")) != 0; }));
 
