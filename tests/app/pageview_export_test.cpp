@@ -795,7 +795,9 @@ TEST_F(PageExportTest, PrintGoesAsPdfToTheNamedFileUnlessCancelled)
     PRINTDLGA answer;
     W32_DefaultPrintSettings(&answer);
     answer.Flags |= PD_PRINTTOFILE;
-    const std::string target = dir.Path() + "/printed.pdf";
+    // Named from the test's folder, the current one: its full path, deep
+    // where the clone lies deep, could pass what the dialog's name holds.
+    const std::string target = "printed.pdf";
     std::snprintf(answer.szFile, sizeof answer.szFile, "%s", target.c_str());
     W32_ScriptPrintDialog(TRUE, &answer);
     ASSERT_TRUE(view->PrintRun(screen));
@@ -917,7 +919,8 @@ TEST_F(PageExportTest, APrintIntoAFileThatCannotBeWrittenNamesTheFile)
     Rect(Layer(0), -10, 10, 10, 30);
     PRINTDLGA answer;
     W32_DefaultPrintSettings(&answer);
-    const std::string target = dir.Path() + "/nulle/part.pdf";
+    // Named from the test's folder, the current one (see above).
+    const std::string target = "nulle/part.pdf";
     std::snprintf(answer.szFile, sizeof answer.szFile, "%s", target.c_str());
     W32_ScriptPrintDialog(TRUE, &answer);
     DebugCapture capture;
