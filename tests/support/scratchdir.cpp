@@ -16,6 +16,14 @@ ScratchDir::ScratchDir()
         if (c == '/')
             c = '_';
     previous = fs::current_path().string();
+    // A test's folder inside one made for it already: a short name,
+    // so that the paths its files get stay within the library's path length
+    // wherever the clone lies (the test's name is often 60 characters).
+    for (fs::path up = fs::current_path(); up.has_relative_path(); up = up.parent_path())
+        if (up.filename() == name) {
+            name = "in";
+            break;
+        }
     fs::path dir = fs::current_path() / name;
     std::error_code ec;
     fs::remove_all(dir, ec);
