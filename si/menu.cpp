@@ -180,6 +180,28 @@ void EndClicksLeftBehind(const ZuViewRef& pane)
     }
 }
 
+// A hidden menu is no longer under the pointer, but its window is not
+// told: the row the pointer was on would keep its hover and show lit when
+// the menu opens again elsewhere.
+void EndHover(const ZuViewRef& pane)
+{
+    ZuViewRef cell;
+    if (pane.IsInvalid() || !pane->GetFirstChild(cell))
+        return;
+    while (cell.IsValid()) {
+        ZuControlRef control = AsKind<ZuControlRef>(cell);
+        if (control.IsValid() && control->RetState().TestBit(ZU_VIEW_IS_HOT)) {
+            control->HotOff();
+            control->ChangeState(ZU_VIEW_IS_HOT, false, false);
+            control->UpdateInteractiveState();
+        }
+        ZuViewRef next;
+        if (!cell->GetNextSibling(next))
+            break;
+        cell = next;
+    }
+}
+
 void RemoveSpy()
 {
     MenuClassData& data = Shared();
@@ -655,6 +677,7 @@ void ZuMenu::HideMenu()
             window->Hide();
             window->Close();
         }
+        EndHover(ZuViewRef(pane));
         ChangeTrackingMode(is_def_tracking);
         shown = false;
     }
@@ -821,7 +844,11 @@ void ZuMenu::ChangeTrackingMode(bool on)
         model->ChangeStyle(ZU_CTRL_IGNORE_HOT, false);
         pane->RetProvider()->SetProviderViewModel(model);
     }
+    // The rows are restyled silently and laid out again, which ends the
+    // hover of the row under the pointer: drawn as they were, a bar would
+    // keep the title of the menu that just closed lit.
     pane->UpdateContents(true);
+    pane->Display(true);
 }
 
 bool ZuMenu::CreateSubmenu(unsigned index, ZuMenuRef& out)

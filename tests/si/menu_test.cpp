@@ -2,18 +2,22 @@
 // geometry, border and stored form; popup placement; a menu bar whose
 // items open submenus, tracking across items, choosing a command, closing
 // every menu by a press outside them, and tearing a submenu off; the keys
-// of the window staying with its main responder across all of it.
+// of the window staying with its main responder across all of it; no
+// title of the bar, and no row of a menu opened again, left lit by the
+// way the menus closed.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "sd/win32/sd_grailwdo.h"
 #include "si/array.h"
 #include "si/commandfactory.h"
 #include "si/control.h"
 #include "si/event.h"
 #include "si/gridlayout.h"
+#include "si/icontainer.h"
 #include "si/lookman.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
@@ -137,6 +141,53 @@ protected:
         int x = 0, y = 0;
         ItemCentre(menu, index, x, y);
         Screen(x, y, buttons);
+    }
+    static unsigned Count(const ZuMenuRef& menu)
+    {
+        ZuiContainer* source = menu->RetViewPane()->RetProvider()->RetSourceInterface();
+        return source != nullptr ? source->TotalCount() : 0;
+    }
+    // What each item of a menu shows just inside its top-left corner, in
+    // the fill that lights it: one pixel an item.
+    std::vector<unsigned> Looks(const ZuMenuRef& menu)
+    {
+        app->SyncWindows(true);
+        Pump();
+        const ZuGrailWindowRef& screen = menu->RetWindow()->RetScreenWindow();
+        const ZuRect& pane = menu->RetViewPane()->RetBox();
+        std::vector<unsigned> out;
+        for (unsigned i = 0; i < Count(menu); ++i) {
+            ZuRect r;
+            menu->RetViewPane()->RetLayout()->GetViewBox(i, r);
+            uint32_t p = 0xDEADBEEF;
+            if (screen.IsValid() && screen->RetPrivateWindowInfo() != nullptr)
+                W32_HeadlessWindowPixel(screen->RetPrivateWindowInfo()->hwnd,
+                                        int(pane.X1() + r.X1() + 3), int(pane.Y1() + r.Y1() + 3),
+                                        p);
+            out.push_back(p & 0xFFFFFF);
+        }
+        return out;
+    }
+    // The items of a menu whose state lights them: "1:on,hot " and so on.
+    static std::string LitStates(const ZuMenuRef& menu)
+    {
+        std::string out;
+        for (unsigned i = 0; i < Count(menu); ++i) {
+            ZuViewRef cell;
+            if (!menu->RetViewPane()->RetProvider()->GetView(i, cell))
+                continue;
+            std::string lit;
+            const ZuViewState& state = cell->RetState();
+            if (state.TestBit(ZU_VIEW_IS_ON))
+                lit += "on,";
+            if (state.TestBit(ZU_VIEW_IS_HOT))
+                lit += "hot,";
+            if (state.TestBit(ZU_VIEW_IS_CLICKED))
+                lit += "clicked,";
+            if (!lit.empty())
+                out += std::to_string(i) + ":" + lit.substr(0, lit.size() - 1) + " ";
+        }
+        return out;
     }
     static bool SpyRegistered()
     {
@@ -728,4 +779,162 @@ TEST_F(MenuTest, ABarDeletedWhileTrackingLeavesNoTrace)
     Mouse(190, 115, MK_LBUTTON);
     Mouse(190, 115, 0);
     EXPECT_FALSE(again->IsInTrackingMode());
+}
+
+// However the menus of the bar close, no title stays lit: not in the
+// titles' states, not on the screen. Just after closing, a title shows as
+// at rest or as a plain hover shows it; with the pointer off the bar,
+// every title is at rest, and back on one it is hovered as before.
+TEST_F(MenuTest, EveryWayOfClosingTheMenusLeavesNoTitleLit)
+{
+    ZuMenuRef bar = Bar();
+    ZuWindowRef palette = NewShownWindow(400, 100, 120, 100);
+    const std::vector<unsigned> rest = Looks(bar);
+    std::vector<unsigned> hover;
+    for (unsigned item : {0u, 1u}) {
+        OnItem(bar, item, 0);
+        hover.push_back(Looks(bar)[item]);
+        ASSERT_NE(hover[item], rest[item]) << "a hovered title is lit by the look";
+    }
+    Mouse(150, 100, 0);
+    ASSERT_EQ(Looks(bar), rest);
+
+    // "Fichier" opened by a click, the pointer slid onto "Edition", whose
+    // menu then shows.
+    auto open_and_slide = [&] {
+        OnItem(bar, 0, 0);
+        OnItem(bar, 0, MK_LBUTTON);
+        OnItem(bar, 0, 0);
+        OnItem(bar, 1, 0);
+    };
+    auto press_at = [&](const ZuWindowRef& win, int x, int y) {
+        double ox = 0, oy = 0;
+        win->GetWindowOrigin(ox, oy);
+        for (unsigned buttons : {0u, unsigned(MK_LBUTTON), 0u})
+            Screen(int(ox) + x, int(oy) + y, buttons);
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"Escape after a slide",
+         [&] {
+             open_and_slide();
+             Tap(VK_ESCAPE, 0x01);
+         }},
+        {"Escape without a slide",
+         [&] {
+             OnItem(bar, 0, 0);
+             OnItem(bar, 0, MK_LBUTTON);
+             OnItem(bar, 0, 0);
+             Tap(VK_ESCAPE, 0x01);
+         }},
+        {"a row chosen by a click",
+         [&] {
+             open_and_slide();
+             ASSERT_TRUE(bar->RetOpenSubmenu().IsValid());
+             const ZuMenuRef edit = bar->RetOpenSubmenu();
+             for (unsigned buttons : {0u, unsigned(MK_LBUTTON), 0u})
+                 OnItem(edit, 0, buttons);
+         }},
+        {"a row chosen by a drag along the bar and a release",
+         [&] {
+             OnItem(bar, 0, 0);
+             OnItem(bar, 0, MK_LBUTTON);
+             OnItem(bar, 1, MK_LBUTTON);
+             ASSERT_TRUE(bar->RetOpenSubmenu().IsValid());
+             EXPECT_EQ(bar->RetSelectedItem(), 1u);
+             const ZuMenuRef edit = bar->RetOpenSubmenu();
+             OnItem(edit, 0, MK_LBUTTON);
+             OnItem(edit, 0, 0);
+         }},
+        {"a click on the open title",
+         [&] {
+             open_and_slide();
+             OnItem(bar, 1, MK_LBUTTON);
+             OnItem(bar, 1, 0);
+         }},
+        {"a press in another window",
+         [&] {
+             open_and_slide();
+             press_at(palette, 60, 50);
+         }},
+        {"a press on the window's empty part",
+         [&] {
+             open_and_slide();
+             press_at(w, 150, 100);
+         }},
+        {"the program losing the activation",
+         [&] {
+             open_and_slide();
+             app->NotifyActiveApp(false);
+             Pump();
+             app->NotifyActiveApp(true);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const int runs = counter->runs;
+        way.close();
+        EXPECT_TRUE(bar->RetOpenSubmenu().IsInvalid());
+        EXPECT_FALSE(bar->IsInTrackingMode());
+        EXPECT_FALSE(SpyRegistered());
+        EXPECT_LE(counter->runs, runs + 1);
+        const std::vector<unsigned> closed = Looks(bar);
+        for (unsigned item : {0u, 1u})
+            EXPECT_TRUE(closed[item] == rest[item] || closed[item] == hover[item])
+                << "title " << item << " shows " << std::hex << closed[item];
+        Mouse(150, 100, 0);
+        EXPECT_EQ(LitStates(bar), "");
+        EXPECT_EQ(Looks(bar), rest);
+        OnItem(bar, 1, 0);
+        EXPECT_EQ(Looks(bar), (std::vector<unsigned>{rest[0], hover[1]}));
+        Mouse(150, 100, 0);
+    }
+}
+
+// A menu hidden with the pointer on one of its rows shows that row unlit
+// when it opens again elsewhere, with or without the tracking setting.
+TEST_F(MenuTest, AReopenedPopupShowsNoRowLit)
+{
+    struct Way {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { Tap(VK_ESCAPE, 0x01); }},
+        {"a press outside",
+         [&] {
+             Mouse(150, 100, MK_LBUTTON);
+             Mouse(150, 100, 0);
+         }},
+        {"the program losing the activation",
+         [&] {
+             app->NotifyActiveApp(false);
+             Pump();
+             app->NotifyActiveApp(true);
+         }},
+    };
+    for (const bool tracking : {false, true})
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.what) + (tracking ? ", tracking" : ""));
+            ZuMenuRef menu = ZuNew<ZuMenu>(Zuvi_app_zone);
+            menu->Initialise(List({Command("Ouvrir"), Command("Fermer")}), ZU_MENU_LAYOUT_VERTICAL,
+                             ZU_MENU_POPUP_AUTO, ZU_MENU_ALIGN_BEGIN, ZU_MENU_BORDER_3D,
+                             ZuViewRef(), ZuStringRef(), ZuViewArchitectRef());
+            menu->SetTrackingMode(tracking);
+            made.push_back(menu);
+            menu->ShowMenu(320, 300, w);
+            const std::vector<unsigned> rest = Looks(menu);
+            OnItem(menu, 1, 0);
+            ASSERT_NE(Looks(menu)[1], rest[1]);
+            way.close();
+            ASSERT_FALSE(menu->IsShown());
+            Screen(10, 10, 0);
+            menu->ShowMenu(500, 300, w);
+            EXPECT_EQ(LitStates(menu), "");
+            EXPECT_EQ(Looks(menu), rest);
+            menu->HideMenu();
+        }
 }
