@@ -1454,11 +1454,13 @@ bool CPageView::AsyncDrawEventHandler()
     RenderHold hold(*this, false);
     if (!hold.Held())
         return true;
-    // Composed outside the window's update: the pass is opened here and
-    // the screen brought up to date.
-    pendingPort->BeginDraw(pendingArea, 0);
-    Compose(pendingPort, pendingArea, pendingOp);
-    pendingPort->EndDraw();
+    // Composed outside the window's update: the pass is opened here (and
+    // closed whatever the composing throws) and the screen brought up to
+    // date.
+    {
+        ZuGrailPass pass(pendingPort, pendingArea, 0);
+        Compose(pendingPort, pendingArea, pendingOp);
+    }
     if (window.IsValid()) {
         const ZuGrailWindowRef& screen = window->RetScreenWindow();
         if (screen.IsValid()) {
@@ -1522,9 +1524,8 @@ void CPageView::RefreshInteraction(const ZuRect& area)
     if (port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY)) {
         RenderHold hold(*this, false);
         if (hold.Held()) {
-            port->BeginDraw(part.X1(), part.Y1(), part.X2(), part.Y2());
+            ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
             Compose(port, part, ZU_DRAW_ALL);
-            port->EndDraw();
         }
     }
     if (window.IsValid()) {

@@ -150,15 +150,6 @@ int TickLink(std::int64_t now, bool fire)
     return app.IsValid() ? app->HandleTick(now, fire) : -1;
 }
 
-void IdleLink()
-{
-    const ZuAppRef& app = CurrentApp();
-    if (app.IsValid()) {
-        app->FireAsyncEvents();
-        app->SyncWindows(true);
-    }
-}
-
 // The address of a local of a frame below the caller's.
 __attribute__((noinline)) std::uint64_t DeeperLocal()
 {
@@ -341,7 +332,7 @@ void ZuApp::Initialise(const ZuAppRef& app)
     CurrentApp() = app;
     current_num = 1;
     Zuvi_event_links.handle_tick = &TickLink;
-    Zuvi_event_links.idle = &IdleLink;
+    Zuvi_event_links.idle = &ZuApp::IdleTurn;
 }
 
 void ZuApp::Kill()
@@ -520,12 +511,12 @@ void TellEventFault(bool& told)
 // left it.
 void ZuApp::MainEventLoop()
 {
-    bool told = false;
+    fault_told = false;
     try {
         FireAsyncEvents();
         SyncWindows(false);
     } catch (...) {
-        TellEventFault(told);
+        TellEventFault(fault_told);
     }
 
     ZuThreadRef collector = ZuNew<ZuThread>(RetMemZone(), __LINE__, ZU_SRC_FILE);
@@ -540,7 +531,7 @@ void ZuApp::MainEventLoop()
             if (running)
                 HandleEvent(event);
         } catch (...) {
-            TellEventFault(told);
+            TellEventFault(fault_told);
         }
     }
 
@@ -578,12 +569,34 @@ bool ZuApp::SyncWindows(bool idle)
     bool flushed = false;
     ZuWindowRef w;
     for (unsigned i = 0; GetWindow(i, w); ++i) {
-        if (w->RedrawDelayedDisplay() && w->RetGrailPort().IsValid()) {
-            w->RetGrailPort()->Flush();
-            flushed = true;
+        // A window whose drawing throws has given its damage up: the fault
+        // is told, and the windows after it are drawn all the same.
+        try {
+            if (w->RedrawDelayedDisplay() && w->RetGrailPort().IsValid()) {
+                w->RetGrailPort()->Flush();
+                flushed = true;
+            }
+        } catch (...) {
+            TellEventFault(fault_told);
         }
     }
     return flushed;
+}
+
+// Nothing the idle call does may throw out of it: the wait it comes before
+// would be cut short, and the loop would call it again at once, round and
+// round without ever waiting.
+void ZuApp::IdleTurn()
+{
+    const ZuAppRef& app = CurrentApp();
+    if (app.IsInvalid())
+        return;
+    try {
+        app->FireAsyncEvents();
+        app->SyncWindows(true);
+    } catch (...) {
+        TellEventFault(app->fault_told);
+    }
 }
 
 bool ZuApp::SetIdleSyncMode(bool on)

@@ -90,7 +90,9 @@ public:
 
     // Redraws what the windows delayed and flushes their ports; true when a
     // port was flushed. In idle sync mode only the event layer's idle call
-    // (idle true) does it, and ends the mode.
+    // (idle true) does it, and ends the mode. A window whose drawing throws
+    // loses that damage; the fault is told as the main loop tells its
+    // faults, and the other windows are drawn.
     virtual bool SyncWindows(bool idle);
     virtual bool SetIdleSyncMode(bool on);
     virtual bool ResetIdleSyncMode();
@@ -167,6 +169,9 @@ private:
     // One turn of the main loop after the wait: the event dispatched, the
     // windows brought up to date, the reports fired, FinishEvent.
     void HandleEvent(const ZuEventRef& event);
+    // The event layer's call before each wait: the reports fired and the
+    // windows brought up to date; a fault is told, never thrown.
+    static void IdleTurn();
 
     ZuWindowRef main_window;
     ZuWindowRef active_window;
@@ -178,6 +183,9 @@ private:
     bool build_enabled = true;
     bool app_active = false;
     bool idle_sync_mode = false;
+    // Whether the main loop's run has told a fault in a box yet: the later
+    // ones go to the debugger output.
+    bool fault_told = false;
     TickNode* tick_head = nullptr;
     TickNode* tick_tail = nullptr;
     std::int64_t event_time = 0;

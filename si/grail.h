@@ -221,4 +221,26 @@ private:
 };
 ZU_CLASS_END(ZuGrailPort)
 
+// A drawing pass of a port for the time of a scope: begun by the
+// constructor, closed by the destructor on every way out, a throw from the
+// drawing included. A pass left open stays open for good, and its port
+// stops the program once its stack of passes is full.
+class ZuGrailPass {
+public:
+    ZuGrailPass(const ZuGrailPortRef& p, const ZuRect& r, double margin) : port(p)
+    {
+        port->BeginDraw(r, margin);
+    }
+    ZuGrailPass(const ZuGrailPortRef& p, double x1, double y1, double x2, double y2) : port(p)
+    {
+        port->BeginDraw(x1, y1, x2, y2);
+    }
+    ~ZuGrailPass() { port->EndDraw(); }
+    ZuGrailPass(const ZuGrailPass&) = delete;
+    ZuGrailPass& operator=(const ZuGrailPass&) = delete;
+
+private:
+    ZuGrailPortRef port;
+};
+
 #endif

@@ -1226,16 +1226,12 @@ void ZuWindow::Redraw(const ZuRect& rect, bool frame)
     ZuGrailPortRef p = RetGrailPort();
     if (p.IsInvalid())
         return;
-    p->BeginDraw(rect, 0);
-    try {
-        Draw(p, rect, frame ? ZU_DRAW_FRAME_AND_ALL : ZU_DRAW_ALL);
-    } catch (...) {
+    {
         // The pass is closed whatever the drawing throws: the main loop
         // that catches it goes on drawing through this port.
-        p->EndDraw();
-        throw;
+        ZuGrailPass pass(p, rect, 0);
+        Draw(p, rect, frame ? ZU_DRAW_FRAME_AND_ALL : ZU_DRAW_ALL);
     }
-    p->EndDraw();
     const ZuRect& d = delayed_rect;
     if (!d.IsEmpty() && !rect.IsEmpty() && Inside(rect, d.X1(), d.Y1()) &&
         Inside(rect, d.X2(), d.Y2()))
@@ -1254,7 +1250,15 @@ bool ZuWindow::RedrawDelayedDisplay()
         delayed_frame = false;
         return false;
     }
-    Redraw(delayed_rect, delayed_frame);
+    try {
+        Redraw(delayed_rect, delayed_frame);
+    } catch (...) {
+        // A drawing that throws gives its damage up: kept, it would be
+        // drawn again before every wait of the loop, and throw again.
+        // What is damaged later is drawn anew.
+        ResetDelayedDisplay();
+        throw;
+    }
     ResetDelayedDisplay();
     return true;
 }

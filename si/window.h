@@ -74,6 +74,9 @@ public:
     virtual void DrawOverlays(const ZuGrailPortRef& port, const ZuRect& rect);
     virtual void Redraw(const ZuRect& rect, bool frame);
     virtual void AddDelayedDisplay(const ZuRect& rect, bool frame);
+    // Redraws what was delayed and forgets it; true when there was any. A
+    // drawing that throws gives the damage up all the same (and the
+    // exception goes on).
     virtual bool RedrawDelayedDisplay();
     virtual void ResetDelayedDisplay();
     virtual bool UpdatePartitions();

@@ -866,6 +866,23 @@ void Route(const InputReport& report)
         RouteMouse(report.x, report.y, report.buttons);
 }
 
+// Routes a report for which the caller raised the routing flag, and
+// lowers it on every way out: a window procedure that throws while it is
+// told of the input (a cursor asked for, an activation) would otherwise
+// leave it raised, and every later report would wait for good.
+void RouteRaised(InputReports& r, const InputReport& report)
+{
+    struct Lower {
+        InputReports& r;
+        ~Lower()
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            r.routing = false;
+        }
+    } lower{r};
+    Route(report);
+}
+
 // Routes the reports that wait, each once the program took the messages
 // of those before it.
 void RouteWaitingInput()
@@ -882,9 +899,7 @@ void RouteWaitingInput()
             r.waiting.pop_front();
             r.routing = true;
         }
-        Route(report);
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.routing = false;
+        RouteRaised(r, report);
     }
 }
 
@@ -901,11 +916,7 @@ void Report(const InputReport& report)
         }
         r.routing = true;
     }
-    Route(report);
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.routing = false;
-    }
+    RouteRaised(r, report);
     RouteWaitingInput();
 }
 

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ public:
 ZU_CLASS_END(TTapContext)
 ZU_IMPLEMENT_CLASS(TTapContext, "tests/app/pageview_test", ZU_CLASS_PLAIN)
 
-// A page view whose seams a test watches: the handle images it draws, the
-// document it is asked to open, the ticks it gets.
+// A page view whose seams a test watches: the handle images it draws (or
+// throws at), the document it is asked to open, the ticks it gets.
 ZU_HANDLE(TPageView, CPageView)
 class TPageView : public CPageView {
     ZU_CLASS(TPageView, CPageView)
@@ -55,6 +56,10 @@ public:
     void DrawHandleIcon(const ZuGrailPortRef& port, const DPoint& page, int kind,
                         int state) override
     {
+        if (iconFaults > 0) {
+            --iconFaults;
+            throw "dx < MAX_LINE_LENGTH";
+        }
         DPoint p = page;
         PageToView(p);
         icons.push_back(std::string(HandleImageName(kind)) + "@" + std::to_string(int(p.x)) + "," +
@@ -79,6 +84,9 @@ public:
         }
     }
     std::vector<std::string> icons;
+    // How many handle images to come throw what the raster engine throws
+    // for a line too long.
+    int iconFaults = 0;
     std::string opened;
     bool openAnswer = true;
     int ticks = 0;
@@ -886,6 +894,47 @@ TEST_F(PageViewTest, MovingAMarkRecomposesWithoutARender)
     Screen(1, 1);
     EXPECT_FALSE(tap->sent.empty());
     EXPECT_FALSE(view->IsRenderNeeded());
+}
+
+// The view composes its window image in drawing passes it opens itself:
+// for the result of a render run and for the feedback over the image. A
+// composing that throws closes its pass: after each of 25 faults in a row
+// (more passes than a port can hold open) the port's passes are as they
+// were, and the next composing draws the hot handle.
+TEST_F(PageViewTest, AComposingThatThrowsClosesItsDrawingPass)
+{
+    Tap();
+    view->ResizeRendering();
+    ASSERT_EQ(view->RetInteractionContext()->GetType(), int(GS_VIEW_MONO));
+    CPageView::Overlay& o = view->RetOverlay();
+    o.hotHandle = true;
+    o.hotPoint = Middle(view.Resolve());
+    const ZuGrailPortRef port = view->RetGrailPort();
+    ASSERT_TRUE(port.IsValid());
+    const ZuGrailPort::GraphicContext* outside = &port->RetGraphicContext();
+    const struct {
+        const char* name;
+        std::function<void()> compose;
+    } ways[] = {
+        {"render result",
+         [&] {
+             view->SetPendingDraw(port, view->RetBox(), ZU_DRAW_ALL);
+             view->AsyncDrawEventHandler();
+         }},
+        {"feedback", [&] { view->RefreshInteraction(); }},
+        {"feedback part", [&] { view->RefreshInteraction(ZuRect(100, 80, 220, 160)); }},
+    };
+    for (const auto& way : ways) {
+        view->iconFaults = 25;
+        for (int i = 0; i < 25; i++) {
+            EXPECT_ANY_THROW(way.compose()) << way.name;
+            ASSERT_EQ(&port->RetGraphicContext(), outside) << way.name << " " << i;
+        }
+        view->icons.clear();
+        way.compose();
+        EXPECT_EQ(view->icons.size(), 1u) << way.name;
+        EXPECT_EQ(&port->RetGraphicContext(), outside) << way.name;
+    }
 }
 
 TEST_F(PageViewTest, StoredViewComesBackWithItsImageAndDrawsSafely)

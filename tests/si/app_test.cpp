@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,10 @@ ZU_CLASS_END(TFlushCount)
 ZU_IMPLEMENT_CLASS(TFlushCount, "tests/si/app_test", ZU_CLASS_PLAIN)
 
 // A view that throws what the raster engine throws for a line too long,
-// while its faults last: from its drawing and from a press. A press it
-// takes logs "press" and posts the quit.
+// while its faults last: from its drawing and from a press. It counts its
+// drawings, those that threw included, and posts the quit at the
+// drawing quit_at_draw (0: never). A press it takes logs "press", displays
+// the view anew and posts the quit.
 ZU_HANDLE(TFaultyView, ZuView)
 class TFaultyView : public ZuView {
     ZU_CLASS(TFaultyView, ZuView)
@@ -134,6 +137,8 @@ public:
     TFaultyView() {}
     void DrawBack(const ZuGrailPortRef& port, const ZuRect& rect) override
     {
+        if (++draws == quit_at_draw)
+            ZuEvent::PostQuitEvent();
         if (draw_faults > 0) {
             --draw_faults;
             throw "dx < MAX_LINE_LENGTH";
@@ -148,13 +153,36 @@ public:
             throw "dy < MAX_LINE_LENGTH";
         }
         g_log += "press ";
+        Display(true);
         ZuEvent::PostQuitEvent();
     }
     int draw_faults = 0;
     int press_faults = 0;
+    int draws = 0;
+    int quit_at_draw = 0;
 };
 ZU_CLASS_END(TFaultyView)
 ZU_IMPLEMENT_CLASS(TFaultyView, "tests/si/app_test", ZU_CLASS_PLAIN)
+
+// A tick responder that calls its step with the number of its tick (from
+// 1) and comes again a millisecond later, after a wait of the loop, while
+// the step answers true.
+ZU_HANDLE(TTickSteps, ZuObject)
+class TTickSteps : public ZuObject, public ZuiTickHandler {
+    ZU_CLASS(TTickSteps, ZuObject)
+public:
+    TTickSteps() {}
+    void Tick(unsigned int) override
+    {
+        if (step(++ticks))
+            ZuApp::Current()->InsertTickResponder(ZuObjectRef(this), 1, 0, false);
+    }
+    std::function<bool(int)> step;
+    int ticks = 0;
+};
+ZU_CLASS_END(TTickSteps)
+ZU_IMPLEMENT_CLASS(TTickSteps, "tests/si/app_test", ZU_CLASS_PLAIN)
+ZU_IMPLEMENT_INTERFACE(TTickSteps, ZuiTickHandler)
 
 // Windows draw when they are shown: the fixture has ports, looks and the
 // window class.
@@ -633,9 +661,9 @@ TEST_F(AppTest, TheMainLoopFiresWhatIsPendingAndEndsOnAPostedQuit)
 
 // An exception thrown while an event is handled ends that event only: the
 // window's drawing throws as the loop starts, the first press throws, and
-// the loop goes on to the second press, which quits; the window is drawn
-// once its view draws. The first fault is told in a box, the second on the
-// debugger output.
+// the loop goes on to the second press, which displays the view anew and
+// quits; the window is drawn once its view draws. The first fault is told
+// in a box, the second on the debugger output.
 TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
 {
     ZuWinStyle style;
@@ -689,4 +717,83 @@ TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
               std::string::npos)
         << capture.DebugText();
     w->Delete();
+}
+
+// A window whose drawing throws at every pass gives up its damage each
+// time: each damage costs one drawing, however many times the loop waits,
+// so the loop goes to sleep between ticks; the ticks fire, the window
+// after it in the list is drawn each time, the first fault is told in a
+// box and the others on the debugger output. Its damage once it draws
+// again is drawn. A loop that drew it again before every wait would stop
+// at the hundredth drawing, its ticks never fired.
+TEST_F(AppTest, AWindowWhoseDrawingAlwaysThrowsLetsTheLoopSleep)
+{
+    ZuWinStyle style;
+    style.SetBit(ZU_WINSTYLE_FRAMELESS);
+    ZuWindowRef w[2];
+    TFaultyViewRef v[2];
+    for (int i = 0; i < 2; ++i) {
+        w[i] = ZuNew<ZuWindow>(Zuvi_app_zone);
+        w[i]->InitGeom(10 + 100 * i, 10, 60, 40, ZuStringRef("w"), style);
+        v[i] = ZuNew<TFaultyView>(Zuvi_app_zone);
+        v[i]->SetBox(ZuRect(0, 0, 59, 39));
+        v[i]->SetParent(w[i]);
+        w[i]->ShowNormal();
+    }
+    app->NotifyActiveWindow(w[1]);
+    ASSERT_TRUE(app->RetWindow(0) == w[0] && app->RetWindow(1) == w[1]);
+    app->SyncWindows(false);
+    auto green = [&](int i) {
+        const ZuGrailWindowRef& screen = w[i]->RetScreenWindow();
+        std::uint32_t p = 0;
+        W32_HeadlessWindowPixel(screen->RetPrivateWindowInfo()->hwnd, 30, 20, p);
+        return (p & 0xFF00FFu) == 0 && (p & 0xFF00u) >= 0xB000u;
+    };
+    ASSERT_TRUE(green(0) && green(1));
+
+    DebugCapture capture;
+    v[0]->draw_faults = 1000;
+    v[0]->quit_at_draw = v[0]->draws + 100;
+    const int first_draws[2] = {v[0]->draws, v[1]->draws};
+    // Both windows damaged at the start and at each of six ticks; at the
+    // seventh the first one draws again; the eighth quits.
+    std::vector<int> draws_at_tick;
+    TTickStepsRef ticker = ZuNew<TTickSteps>(nullptr);
+    ticker->step = [&](int tick) {
+        draws_at_tick.push_back(v[0]->draws - first_draws[0]);
+        if (tick <= 6) {
+            w[0]->Display(true);
+            w[1]->Display(true);
+        } else if (tick == 7) {
+            v[0]->draw_faults = 0;
+            w[0]->Display(true);
+        } else {
+            ZuEvent::PostQuitEvent();
+            return false;
+        }
+        return true;
+    };
+    w[0]->Display(true);
+    w[1]->Display(true);
+    app->HandleTick(ZuTime::NowGMTAbsTime(), false);
+    app->InsertTickResponder(ticker, 0, 0, false);
+    app->MainEventLoop();
+
+    EXPECT_EQ(ticker->ticks, 8);
+    EXPECT_EQ(draws_at_tick, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(v[0]->draws - first_draws[0], 8);
+    EXPECT_EQ(v[1]->draws - first_draws[1], 7);
+    EXPECT_TRUE(green(0));
+    EXPECT_TRUE(green(1));
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_NE(capture.Boxes()[0].text.find(
+                  "Exception raised while an event was handled: dx < MAX_LINE_LENGTH"),
+              std::string::npos);
+    std::string text = capture.DebugText();
+    int told = 0;
+    for (size_t at = 0; (at = text.find("dx < MAX_LINE_LENGTH", at)) != std::string::npos; ++at)
+        ++told;
+    EXPECT_EQ(told, 6);
+    for (ZuWindowRef& window : w)
+        window->Delete();
 }

@@ -30,10 +30,16 @@ HWND g_hand_to = nullptr;
 // Whether a press takes the capture and its release lets it go, as the
 // library's windows do.
 bool g_capture_on_press = false;
+// A message the procedure throws at, once; 0: none.
+UINT g_throw_once_at = 0;
 
 LRESULT Record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     g_seen.push_back(Seen{hwnd, message, wparam, lparam});
+    if (g_throw_once_at != 0 && message == g_throw_once_at) {
+        g_throw_once_at = 0;
+        throw "dx < MAX_LINE_LENGTH";
+    }
     if (message == WM_MOUSEACTIVATE)
         return g_mouse_activate;
     if (g_capture_on_press && message == WM_LBUTTONDOWN)
@@ -59,6 +65,7 @@ protected:
         g_block_zorder = false;
         g_hand_to = nullptr;
         g_capture_on_press = false;
+        g_throw_once_at = 0;
         WNDCLASSEXA wc;
         std::memset(&wc, 0, sizeof wc);
         wc.cbSize = sizeof wc;
@@ -674,6 +681,37 @@ TEST_F(Windows, ADragRightAfterAClickGoesWhereThePointerIsOnceTheClickLetTheCapt
         {palette, WM_LBUTTONUP}, {page, WM_LBUTTONDOWN}, {page, WM_LBUTTONUP}, {page, WM_KEYDOWN}};
     EXPECT_EQ(buttons, want);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A window procedure that throws while a report is routed to it (asked
+// for the cursor as the pointer comes): the exception reaches the one who
+// reported, and the input reported after it is routed all the same, in
+// its order, pointer and keys.
+TEST_F(Windows, RoutingThatThrowsOnceLeavesLaterInputRouted)
+{
+    HWND w = Make(0, 0, 50, 50);
+    ShowWindow(w, SW_SHOW);
+    Drain();
+    g_throw_once_at = WM_SETCURSOR;
+    EXPECT_ANY_THROW(W32_HeadlessMouse(20, 20, 0));
+    ASSERT_EQ(g_throw_once_at, 0u);
+    W32_HeadlessMouse(25, 20, 0);
+    W32_HeadlessMouse(25, 20, MK_LBUTTON);
+    W32_HeadlessMouse(25, 20, 0);
+    W32_HeadlessKey(VK_DELETE, 0x53, true, true);
+    std::vector<UINT> got;
+    for (const MSG& m : Drain()) {
+        EXPECT_EQ(m.hwnd, w);
+        if (m.message == WM_MOUSEMOVE) {
+            EXPECT_EQ(m.lParam, MAKELPARAM(25, 20));
+        }
+        got.push_back(m.message);
+    }
+    const std::vector<UINT> want = {WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONDOWN,
+                                    WM_MOUSEMOVE, WM_LBUTTONUP, WM_KEYDOWN};
+    EXPECT_EQ(got, want);
+    W32_HeadlessKey(VK_DELETE, 0x53, true, false);
+    Drain();
 }
 
 TEST_F(Windows, KeysCarryScanExtendedAltRepeatAndReleaseBits)
