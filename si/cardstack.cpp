@@ -224,7 +224,33 @@ void ZuCardStack::NotifyGeometryChange(const ZuRect& old_box)
 void ZuCardStack::NotifyActiveChange(unsigned old_rank)
 {
     DiscardTabGeometry();
+    AlignController();
     ZuMultiView::NotifyActiveChange(old_rank);
+}
+
+void ZuCardStack::OnActiveChange(const ZuObjectRef& sender, unsigned flags)
+{
+    if (!is_aligning_controller)
+        ZuMultiView::OnActiveChange(sender, flags);
+}
+
+void ZuCardStack::AlignController()
+{
+    // A card shown otherwise than by a click (ActivateView from the
+    // program, the items changing) would leave the controller on the tab
+    // clicked last; a click on that tab would then be taken for a click
+    // on the active one and do nothing.
+    const ZuSelectConRef& controller = RetSelectCon();
+    if (controller.IsInvalid())
+        return;
+    const unsigned active = RetActiveView();
+    const ZuCardTabRef tab = active < tab_count ? TabAt(active) : ZuCardTabRef();
+    const ZuObjectRef member = tab.IsValid() ? ZuObjectRef(tab) : ZuObjectRef();
+    if (controller->TestActive(active) && (member.IsInvalid() || controller->RetActive() == member))
+        return;
+    is_aligning_controller = true;
+    controller->SetActive(member, active, false);
+    is_aligning_controller = false;
 }
 
 void ZuCardStack::OnSourceChange(const ZuObjectRef& sender, unsigned flags)
@@ -268,6 +294,7 @@ void ZuCardStack::UpdateTabGeometry()
         if (controller.IsValid())
             tab->AttachObserver(controller, ZuControl::notify_clicked, notify_activation, i);
     }
+    AlignController();
     const unsigned active = RetActiveView();
     double total = 0;
     for (unsigned i = 0; i < tab_count; ++i) {

@@ -6,9 +6,11 @@
 // provider makes the cards) and one tab per item, whose labels a second
 // provider makes. A click on a tab makes its item the active one through
 // the stack's selection controller; the stack then redraws its tabs with
-// the active one on top. The tabs are not children of the stack: they
-// share its window, and the stack draws them and asks them at detection
-// itself.
+// the active one on top. Whatever makes a card the shown one (a click, the
+// program, a change of the items), the controller is told, so that it
+// always holds the tab of the shown card: a click on any other tab
+// switches. The tabs are not children of the stack: they share its window,
+// and the stack draws them and asks them at detection itself.
 
 #include "si/cardtab.h"
 #include "si/multiview.h"
@@ -31,6 +33,9 @@ public:
     bool Detect(double x, double y, ZuViewRef& out, bool any) override;
     using ZuView::Detect;
     void OnSourceChange(const ZuObjectRef& sender, unsigned flags) override;
+    // The controller's change, but for the one the stack makes itself when
+    // it brings the controller in line with the shown card.
+    void OnActiveChange(const ZuObjectRef& sender, unsigned flags) override;
 
     // Brings the tabs up to date with the container and the box when the
     // geometry is out of date.
@@ -70,6 +75,9 @@ protected:
     ZuCardTabRef TabAt(unsigned index) const;
     // The frame around the cards, the tab row cut off but for 6 pixels.
     ZuRect FrameBox() const;
+    // Makes the tab of the shown card the controller's active member (no
+    // member while that tab is not made yet).
+    void AlignController();
 
     ZuCardTabArray tabs;
     ZuViewProviderRef tab_provider;
@@ -77,6 +85,7 @@ protected:
     double tab_size = 24.0;
     unsigned tab_count = 0;
     bool is_tab_geometry_ok = true;
+    bool is_aligning_controller = false;
 };
 ZU_CLASS_END(ZuCardStack)
 

@@ -1,10 +1,13 @@
 // The attributes palette as the user and the program meet it: the default
 // definitions of start-up in every card, the tabs and the closed-path
 // switch shown for the kinds in use, falling back to another page, the
-// several-definitions warning, its reports under "def" and the modified
-// kinds the page view applies to the selection.
+// several-definitions warning, its reports under "def", the modified
+// kinds the page view applies to the selection, and the card tabs clicked
+// after the selection changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "app/colorcompopane.h"
 #include "app/colordef.h"
 #include "app/defdlg.h"
+#include "app/gralinetext.h"
+#include "app/grapolyr.h"
 #include "app/grarect.h"
 #include "app/misc.h"
 #include "app/pageview.h"
@@ -24,6 +29,8 @@
 #include "si/adorner.h"
 #include "si/cardtab.h"
 #include "si/icon.h"
+#include "si/texttagb.h"
+#include "tests/app/pageshelltest.h"
 #include "tests/app/panetest.h"
 #include "tests/app/shelltest.h"
 
@@ -554,5 +561,220 @@ TEST_F(DefDlgTest, AColourFieldShowsWhatTheDefinitionHoldsWhereverAClickEndsTheT
         double held = 0;
         pane->RetDef()->GetComponent(1, held);
         EXPECT_EQ(held, 1.0);
+    }
+}
+
+namespace {
+
+// What the window shows of an area, pixel by pixel.
+using Pixels = std::vector<std::uint32_t>;
+
+// The attributes palette over the page, as the user works it: objects
+// picked and dropped with clicks of the selection tool, the palette's page
+// buttons and card tabs clicked where they show, and what the window shows
+// read back.
+class DefDlgPickTest : public PageShellTest {
+protected:
+    void SetUp() override
+    {
+        PageShellTest::SetUp();
+        dlg = app->RetDefDlg();
+        ASSERT_TRUE(dlg.IsValid());
+    }
+    void TearDown() override
+    {
+        dlg = CDefDlgRef();
+        PageShellTest::TearDown();
+    }
+    // The palette "Attributs", then the selection tool, from the tool
+    // palette.
+    void OpenWithSelectionTool()
+    {
+        const CToolPaletteRef palette(app->RetToolPalette());
+        ASSERT_TRUE(ClickPaletteEntry(palette, 30));
+        ASSERT_TRUE(dlg->RetWindow()->IsVisible());
+        ASSERT_TRUE(ClickPaletteEntry(palette, 1));
+        ASSERT_TRUE(ClickPaletteEntry(palette, 6));
+    }
+    // A click of the selection tool at a page point.
+    void ClickPage(const DPoint& page)
+    {
+        const DPoint w = WindowPoint(page);
+        Click(Main()->RetWindow(), w.x, w.y);
+    }
+    void ClickDialog(const ZuRect& b)
+    {
+        W32_AdvanceTestClock(1000);
+        Click(dlg->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+    }
+    // The page's button, when the palette shows another page.
+    void OpenPage(int page)
+    {
+        if (dlg->RetCurrentPage() != page)
+            ClickDialog(dlg->RetTabButton(page)->RetBox());
+        ASSERT_EQ(dlg->RetCurrentPage(), page);
+    }
+    ZuCardTabRef Tab(int page, unsigned card)
+    {
+        const ZuCardTabArray& tabs = dlg->RetCardStack(page)->RetTabs();
+        return card < tabs->TotalCount() ? ZuCardTabRef(ZuObjectRef(tabs[card])) : ZuCardTabRef();
+    }
+    // A click on a card's tab where the window shows it: the middle of
+    // its box lies clear of its neighbours.
+    void ClickTab(int page, unsigned card)
+    {
+        const ZuCardTabRef tab = Tab(page, card);
+        ASSERT_TRUE(tab.IsValid());
+        ClickDialog(tab->RetBox());
+    }
+    // What the window shows of a page's card stack: its tabs and its card.
+    Pixels Shows(int page)
+    {
+        app->SyncWindows(true);
+        const ZuRect& b = dlg->RetCardStack(page)->RetBox();
+        double left = 0, top = 0;
+        dlg->RetWindow()->GetFrameOffset(left, top);
+        Pixels out;
+        for (int y = int(b.Y1()); y <= int(b.Y2()); ++y)
+            for (int x = int(b.X1()); x <= int(b.X2()); ++x) {
+                std::uint32_t p = 0;
+                W32_HeadlessWindowPixel(Hwnd(dlg->RetWindow()), int(left) + x, int(top) + y, p);
+                out.push_back(p & 0xFFFFFF);
+            }
+        return out;
+    }
+    // The label of each tab of a page, the one drawn as the active tab
+    // marked with a "*".
+    std::string Tabs(int page)
+    {
+        std::string out;
+        for (unsigned i = 0; Tab(page, i).IsValid(); ++i) {
+            const ZuCardTabRef tab = Tab(page, i);
+            // The label is the text view the tab provider's view holds.
+            ZuViewRef text;
+            if (tab->RetContents().IsValid())
+                tab->RetContents()->GetFirstChild(text);
+            out += text.IsValid() && text->IsKindOf(ZuTextTagBaseRef::RetRuntime())
+                       ? ZuTextTagBaseRef(ZuObjectRef(text))->RetText()->AccessLatin()
+                       : "?";
+            out += tab->RetState().TestBit(ZU_VIEW_IS_ON) ? "* " : " ";
+        }
+        return out;
+    }
+
+    CDefDlgRef dlg;
+};
+
+// Whether the view lies inside the other (the card inside the stack's
+// viewport, through the view that holds it).
+bool Within(ZuViewRef view, const ZuViewRef& outer)
+{
+    while (view.IsValid() && !(view == outer))
+        view = view->RetParent();
+    return view.IsValid();
+}
+
+std::size_t Differing(const Pixels& a, const Pixels& b)
+{
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// Whatever the selection does to a page of "Attributs" (the objects
+// dropped and picked again, an object of another kind picked in between),
+// the first click on any card's tab shows that card: the card, the tab
+// drawn in front and the dialog's current kind agree, and the window shows
+// what it showed for that tab before.
+TEST_F(DefDlgPickTest, EachCardTabAnswersItsFirstClickAfterTheSelectionChanges)
+{
+    Rect(-100, -60, -75, -20);
+    CGraPolyRegRef polygon = Make<CGraPolyRegRef>();
+    const DPoint centre_vertex[2] = {{-87, 60}, {-87, 45}};
+    polygon->SetPoints(centre_vertex, 2);
+    Attach(polygon);
+    CGraLineTextRef text = Make<CGraLineTextRef>();
+    text->SetHandlePosition(0, DPoint{-100, 20});
+    text->SetHandlePosition(1, DPoint{-70, 30});
+    text->SetText(ZuStringRef("Texte"));
+    Attach(text);
+    view->Redraw(true);
+    Pump();
+    OpenWithSelectionTool();
+
+    // Where a click picks each object: an edge, a vertex, the text.
+    const DPoint on_rect{-100, -40}, on_polygon{-87, 45}, on_text{-85, 25}, empty{-40, -40};
+    struct Row {
+        int page;
+        DPoint object;
+        DPoint other;
+        // The entries of the page the object's cards stand for, in order.
+        std::vector<int> entries;
+    } const rows[] = {
+        {0, on_rect, on_text, {0, 1, 2, 3}}, {1, on_rect, on_text, {0, 1, 2, 3}},
+        {2, on_polygon, on_rect, {0, 4, 5}}, {3, on_rect, on_text, {0, 1, 2, 3}},
+        {4, on_text, on_rect, {0, 1}},
+    };
+    struct Change {
+        const char* name;
+        bool other;
+    } const changes[] = {{"dropped and picked again", false},
+                         {"another kind picked, then the object again", true}};
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE("page " + std::to_string(row.page));
+        const int page = row.page;
+        const ZuCardStackRef stack = dlg->RetCardStack(page);
+        ClickPage(row.object);
+        ASSERT_EQ(sel->GetSelectedCount(), 1);
+        OpenPage(page);
+        const unsigned cards = unsigned(row.entries.size());
+        // The tabs' labels, the one in front marked.
+        auto labels = [&](unsigned front) {
+            std::string out;
+            for (unsigned i = 0; i < cards; ++i)
+                out += std::string(CDefDlg::CardLabel(page, row.entries[i])) +
+                       (i == front ? "* " : " ");
+            return out;
+        };
+        auto expect_shown = [&](unsigned card, const Pixels* seen) {
+            EXPECT_EQ(stack->RetActiveView(), card);
+            EXPECT_EQ(Tabs(page), labels(card));
+            EXPECT_EQ(dlg->RetCurrentEntry(page), row.entries[card]);
+            const CDefViewRef pane = dlg->RetPane(dlg->RetSlotKind(page * 10 + row.entries[card]));
+            ASSERT_TRUE(pane.IsValid());
+            EXPECT_TRUE(Within(pane, stack->RetViewport()));
+            if (seen != nullptr) {
+                EXPECT_EQ(Differing(Shows(page), *seen), 0u);
+            }
+        };
+        // What each card looks like, seen the first time.
+        std::vector<Pixels> seen;
+        for (unsigned card = 0; card < cards; ++card) {
+            ClickTab(page, card);
+            expect_shown(card, nullptr);
+            seen.push_back(Shows(page));
+        }
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name);
+            for (unsigned card = 0; card < cards; ++card) {
+                SCOPED_TRACE("card " + std::to_string(card));
+                OpenPage(page);
+                ClickTab(page, card);
+                expect_shown(card, &seen[card]);
+                ClickPage(change.other ? row.other : empty);
+                ASSERT_EQ(sel->GetSelectedCount(), change.other ? 1 : 0);
+                ClickPage(row.object);
+                ASSERT_EQ(sel->GetSelectedCount(), 1);
+                OpenPage(page);
+                ClickTab(page, card);
+                expect_shown(card, &seen[card]);
+            }
+        }
     }
 }

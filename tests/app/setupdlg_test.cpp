@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -111,6 +112,50 @@ TEST_F(SetupDlgTest, ATabChosenWithTheMouseChangesNoSetting)
     EXPECT_EQ(Doc()->GetPageWidth(), w);
     EXPECT_EQ(Doc()->GetPageHeight(), h);
     EXPECT_EQ(Doc()->GetUnit(0), unit);
+}
+
+// The grid's button of the main window brings the tab "Grille" to the
+// front; the first click on the tab chosen before shows its pane again,
+// with its tab in front, as the window showed it the first time.
+TEST_F(SetupDlgTest, TheTabChosenBeforeTheGridButtonAnswersItsFirstClick)
+{
+    Open();
+    ZuViewRef grid;
+    ASSERT_TRUE(Main()->RetWindow()->FindUserName(ZuAtomRef("ToolbarSwapGrid"), grid));
+    const ZuCardStackRef stack = dlg->RetCardStack();
+    // What the window shows of the card stack: its tabs and its pane.
+    auto shows = [&] {
+        app->SyncWindows(true);
+        const ZuRect& b = stack->RetBox();
+        double left = 0, top = 0;
+        dlg->RetWindow()->GetFrameOffset(left, top);
+        std::vector<std::uint32_t> out;
+        for (int y = int(b.Y1()); y <= int(b.Y2()); ++y)
+            for (int x = int(b.X1()); x <= int(b.X2()); ++x) {
+                std::uint32_t p = 0;
+                W32_HeadlessWindowPixel(Hwnd(dlg->RetWindow()), int(left) + x, int(top) + y, p);
+                out.push_back(p & 0xFFFFFF);
+            }
+        return out;
+    };
+    auto expect_in_front = [&](unsigned tab) {
+        EXPECT_EQ(stack->RetActiveView(), tab);
+        for (unsigned i = 0; i < CSetupDlg::TABS; ++i)
+            EXPECT_EQ(On(ZuViewRef(ZuObjectRef(stack->RetTabs()[i]))), i == tab) << i;
+        EXPECT_TRUE(dlg->RetPane(int(tab))->RetWindow() == dlg->RetWindow());
+    };
+    for (unsigned tab : {0u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(CSetupDlg::TabLabel(int(tab)));
+        ClickTab(int(tab));
+        expect_in_front(tab);
+        const std::vector<std::uint32_t> seen = shows();
+        const ZuRect& b = grid->RetBox();
+        Click(Main()->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        expect_in_front(1);
+        ClickTab(int(tab));
+        expect_in_front(tab);
+        EXPECT_TRUE(shows() == seen);
+    }
 }
 
 TEST_F(SetupDlgTest, CloseShutsTheWholeWindowAndTheCommandOpensItAgain)

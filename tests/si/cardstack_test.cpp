@@ -1,11 +1,13 @@
 // The card stack: the card's viewport, the tabs made from the container's
 // items and laid along the row (squeezed when they do not fit), a click on
 // a tab switching the card with the active tab drawn on top and asked
-// first, the frame, and the stack kept in storage.
+// first, whatever showed the card before, the frame, and the stack kept in
+// storage.
 #include "si/cardstack.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "si/memzone.h"
@@ -64,6 +66,13 @@ protected:
         w->AddDelayedDisplay(w->RetBox(), true);
         w->RedrawDelayedDisplay();
         return WindowPixel(x, y);
+    }
+    // A click of the mouse at a window point.
+    void ClickAt(double x, double y)
+    {
+        Mouse(x, y, 0);
+        Mouse(x, y, MK_LBUTTON);
+        Mouse(x, y, 0);
     }
     ZuViewRef Detected(double x, double y)
     {
@@ -165,6 +174,62 @@ TEST_F(CardStackTest, AClickOnATabShowsItsCardAndDrawsItOnTop)
         // The card of the item shows at the viewport's corner.
         const unsigned card[] = {kRed, kGreen, kBlue};
         EXPECT_EQ(Draw(10, 35), card[c.active]);
+    }
+}
+
+// However another card came to be shown (the program's choice, items
+// going and coming back, the stack built again), the first click on a tab
+// shows its card with that tab in front; above all the tab clicked last
+// before, which the stack's controller must not still take for the one in
+// front.
+TEST_F(CardStackTest, TheFirstClickOnATabAnswersWhateverShowedAnotherCard)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } const cases[] = {
+        {"the program's choice", [&] { stack->ActivateView(0); }},
+        {"the previous card", [&] { stack->ActivatePrevView(); }},
+        {"the last item gone and back",
+         [&] {
+             ZuObjectRef last;
+             items->Get(2, last);
+             items->Remove(2u);
+             Draw(0, 0);
+             items->Insert(last);
+         }},
+        {"every item gone and back",
+         [&] {
+             ZuObjectRef all[3];
+             for (unsigned i = 0; i < 3; ++i)
+                 items->Get(i, all[i]);
+             items->RemoveAll();
+             Draw(0, 0);
+             for (const ZuObjectRef& item : all)
+                 items->Insert(item);
+         }},
+        {"built again",
+         [&] { ASSERT_TRUE(stack->Initialise(items, arch, arch, ZU_TAB_LAYOUT_TOP, 24)); }},
+    };
+    // Tabs at 0-51, 47-98 and 94-145; the cards red, green and blue.
+    const unsigned card[] = {kRed, kGreen, kBlue};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Init({{40, 14, kRed}, {40, 14, kGreen}, {40, 14, kBlue}});
+        Draw(0, 0);
+        ClickAt(120, 12);
+        ASSERT_EQ(stack->RetActiveView(), 2u);
+        c.change();
+        ASSERT_NE(stack->RetActiveView(), 2u);
+        EXPECT_EQ(Draw(10, 35), card[stack->RetActiveView()]);
+        for (unsigned clicked : {2u, 1u}) {
+            SCOPED_TRACE(clicked);
+            ClickAt(clicked == 2 ? 120 : 72, 12);
+            EXPECT_EQ(stack->RetActiveView(), clicked);
+            EXPECT_EQ(Draw(10, 35), card[clicked]);
+            for (unsigned i = 0; i < 3; ++i)
+                EXPECT_EQ(On(i), i == clicked);
+        }
     }
 }
 
