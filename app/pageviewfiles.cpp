@@ -204,7 +204,7 @@ void AskToSave(const CPageViewRef& view, const ZuStringRef& fileName)
     else
         text->AppendString("en cours");
     text->AppendString(" a chang\xe9.\nVoulez-vous enregistrer les changements ?");
-    app->RetQuestionFileSave()->Open(view->RetWindow(), text);
+    app->RetQuestionFileSave()->Open(view->RetWindow(), text, fileName);
 }
 
 void AskForName(const CPageViewRef& view, bool save, const ZuStringRef& name)
@@ -314,7 +314,7 @@ bool CPageView::AsyncFilenameSave(const ZuObjectRef& source, unsigned)
             ZuStringRef text("Le fichier ");
             text->AppendString(name);
             text->AppendString(" existe d\xe9j\xe0.\nVoulez-vous le remplacer ?");
-            app->RetQuestionFileDelete()->Open(RetWindow(), text);
+            app->RetQuestionFileDelete()->Open(RetWindow(), text, name);
         }
         return true;
     }
