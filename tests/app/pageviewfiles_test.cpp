@@ -389,7 +389,9 @@ TEST_F(PageViewFilesTest, TheQuestionNamesTheDocumentAndCancelChangesNothing)
 TEST_F(PageViewFilesTest, TheQuestionsKeepTheirFirstWordsAndTheFilesName)
 {
     CPageViewRef view = View();
-    const std::string folder = Path(std::string(60, 'f') + "/a/plan");
+    // Named from the test's folder, the current one, whose own path could
+    // make the names too long where the clone lies deep.
+    const std::string folder = std::string(30, 'f') + "/a/plan";
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     const std::string question = "Voulez-vous enregistrer les changements ?";
     struct Case {
@@ -400,10 +402,9 @@ TEST_F(PageViewFilesTest, TheQuestionsKeepTheirFirstWordsAndTheFilesName)
         {folder + "/jardin partag\xe9.lumbra",
          "Le fichier .../a/plan/jardin partag\xe9.lumbra a chang\xe9.",
          "Le fichier .../a/plan/jardin partag\xe9.lumbra existe d\xe9j\xe0."},
-        {folder + "/Compte rendu de la r\xe9union du conseil de quartier du mois de "
-                  "septembre.lumbra",
-         "Le fichier ...du mois de septembre.lumbra a chang\xe9.",
-         "Le fichier ...du mois de septembre.lumbra existe d\xe9j\xe0."},
+        {folder + "/Compte rendu de la r\xe9union du conseil de septembre.lumbra",
+         "Le fichier ...du conseil de septembre.lumbra a chang\xe9.",
+         "Le fichier ...conseil de septembre.lumbra existe d\xe9j\xe0."},
     };
     const std::function<bool()> asks[] = {[&] { return view->FileNew(); },
                                           [&] { return view->FileOpen(); },
