@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "si/archive.h"
+#include "sd/common/sd_file.h"
+#include "sd/common/sd_filename.h"
 #include "sd/win32/sd_system.h"
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/except.h"
+#include "si/fileatt.h"
+#include "si/fileinfo.h"
 #include "si/fileread.h"
 #include "si/filewrite.h"
 #include "si/stream.h"
@@ -338,4 +342,78 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
     const bool read = ReadArchive(in, body);
     in->Close();
     return read;
+}
+
+namespace {
+
+// Longer than the library's paths, or than the system's name it becomes
+// (a pseudo-root such as the desktop stands for a longer folder).
+bool IsNameTooLong(const ZuStringRef& name)
+{
+    if (name->CharacterCount() >= ZUVI_PATH_MAX)
+        return true;
+    char os[ZUVI_PATH_MAX];
+    const char* text = name->AccessLatin();
+    return text != nullptr && !Zuvi_ConvertToOSName(text, os);
+}
+
+bool IsDirectory(const ZuStringRef& name)
+{
+    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
+    return info.IsValid() && info->RetExists() &&
+           info->RetInfo().attributes.TestBit(ZU_FATT_DIRECTORY);
+}
+
+bool Exists(const ZuStringRef& name)
+{
+    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
+    return info.IsValid() && info->RetExists();
+}
+
+// The folder part of a name ("." when it has none).
+ZuStringRef FolderOf(const ZuStringRef& name)
+{
+    unsigned pos = name->CharacterCount();
+    while (pos > 0 && name->RetCharacter(pos - 1) != '/')
+        --pos;
+    if (pos == 0)
+        return ZuStringRef(".");
+    ZuStringRef folder;
+    name->MakeLeft(pos == 1 ? 1 : pos - 1, folder);
+    return folder;
+}
+
+const char* const kNameTooLong = "le nom du fichier est trop long";
+const char* const kNameOfAFolder = "ce nom est celui d'un dossier";
+// The file and its folder may well be there, only not for the user.
+const char* const kFolderRefused = "l'acc\xe8s au dossier est refus\xe9";
+
+} // namespace
+
+const char* FileWriteFault(const ZuStringRef& name)
+{
+    if (name.IsInvalid())
+        return nullptr;
+    if (IsNameTooLong(name))
+        return kNameTooLong;
+    if (IsDirectory(name))
+        return kNameOfAFolder;
+    if (Zuvi_File::OutOfReach(name))
+        return kFolderRefused;
+    if (!IsDirectory(FolderOf(name)))
+        return "le dossier n'existe pas";
+    return nullptr;
+}
+
+const char* FileReadFault(const ZuStringRef& name)
+{
+    if (name.IsInvalid())
+        return nullptr;
+    if (IsNameTooLong(name))
+        return kNameTooLong;
+    if (IsDirectory(name))
+        return kNameOfAFolder;
+    if (!Exists(name))
+        return Zuvi_File::OutOfReach(name) ? kFolderRefused : "le fichier n'existe pas";
+    return nullptr;
 }

@@ -47,4 +47,19 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
                      bool beside_program = false,
                      const std::function<void(std::int64_t)>& opened = {});
 
+// Why no file can be written under the name, as far as the file system
+// tells: a name longer than the library's paths (or than the system's
+// name it becomes), a folder of that name, a folder on the way that the
+// user may not enter, a folder that is missing. Null when none of these
+// holds: the caller says in its own words what failed. Every message that
+// tells why a file was not written takes its cause from here, so that a
+// save, an export and a print say the same of the same name. The words go
+// after a colon and take no final period.
+const char* FileWriteFault(const ZuStringRef& name);
+
+// The same for a file to be read: a name too long, a folder of that name,
+// a folder on the way that the user may not enter, no file there. Null
+// when the file is there.
+const char* FileReadFault(const ZuStringRef& name);
+
 #endif

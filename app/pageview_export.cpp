@@ -4,6 +4,7 @@
 // parent's objects write their PostScript into it and ends the page, and
 // the interpreter's printer or file device makes the output.
 #include "app/app.h"
+#include "app/docfile.h"
 #include "app/gragroup.h"
 #include "app/graobject.h"
 #include "app/pageview.h"
@@ -81,8 +82,6 @@ const char kCausePrinter[] = "l'imprimante n'est pas disponible.";
 const char kCauseFile[] = "le fichier ne peut pas \xea"
                           "tre \xe9"
                           "crit.";
-// A folder on the way to the file that the user may not enter.
-const char kCauseFolderRefused[] = "l'acc\xe8s au dossier est refus\xe9.";
 const char kCauseJob[] = "l'impression ne peut pas commencer.";
 const char kPrintFileFailed[] = "Impossible d'imprimer la page dans le fichier\n%s :\n%s";
 const char kCauseNoFreeName[] = "aucun nom de fichier n'est libre sur le bureau.";
@@ -92,11 +91,9 @@ const char kPrintedToFile[] = "Aucune imprimante n'est disponible : la page a \x
                               "enregistr\xe9"
                               "e au format PDF dans le fichier\n%s";
 
-// Why the folder that is to hold the file cannot take it, null when it
-// exists and can be written: the interpreter would only find out at the
-// end of the page. A folder on the way that the user may not enter is
-// told as such, not as a file that cannot be written.
-const char* FolderFault(const char* osName)
+// Whether the folder that is to hold the file exists and can be written:
+// the interpreter would only find out at the end of the page.
+bool FolderTakesFiles(const char* osName)
 {
     char pattern[ZUVI_PATH_MAX + 4];
     const char* slash = std::strrchr(osName, '/');
@@ -107,19 +104,20 @@ const char* FolderFault(const char* osName)
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern, &data);
     if (find == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_ACCESS_DENIED ? kCauseFolderRefused : kCauseFile;
+        return false;
     FindClose(find);
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                   (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0
-               ? nullptr
-               : kCauseFile;
+           (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-// Why a file that was named could not be written.
-const char* FileFault(const std::string& osName)
+// Why a file that was named could not be written: what the file system
+// tells of the name, as a save tells it (a name too long, a folder that
+// is missing or that the user may not enter...), else that the file
+// cannot be written.
+std::string FileFault(const char* name)
 {
-    const char* fault = FolderFault(osName.c_str());
-    return fault != nullptr ? fault : kCauseFile;
+    const char* fault = FileWriteFault(ZuStringRef(name));
+    return fault != nullptr ? std::string(fault) + "." : std::string(kCauseFile);
 }
 
 } // namespace
@@ -270,7 +268,9 @@ bool CPageView::PrintRun(const CGraScreen& settings)
         return false;
     }
     const char* cause = nullptr;
-    std::string printedTo, file;
+    // The file named for the page could not be written: the box names it.
+    bool fileFault = false;
+    std::string printedTo, file, fault;
     {
         RenderHold hold(*this, true);
         GSContextRef gs = NewRunContext();
@@ -296,9 +296,11 @@ bool CPageView::PrintRun(const CGraScreen& settings)
             if (gs->RetPrintFile() != nullptr)
                 file = gs->RetPrintFile();
             if (!gs->BeginPrint(ZuStringNull)) {
+                fileFault = gs->RetPrintFile() != nullptr && !file.empty();
+                fault = fileFault ? FileFault(file.c_str()) : std::string();
                 cause = gs->RetPrintFile() == nullptr ? kCauseJob
                         : file.empty()                ? kCauseNoFreeName
-                                                      : FileFault(file);
+                                                      : fault.c_str();
             } else {
                 CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
                 port->InitBinaryMode();
@@ -311,9 +313,11 @@ bool CPageView::PrintRun(const CGraScreen& settings)
                 RunObjects(port);
                 port->SetDeferred(false);
                 port->ShowPage();
-                if (!gs->EndPrint())
-                    cause = gs->OutputFileFailed() ? kCauseFile : kCauseInterpreter;
-                else if (gs->RetDefaultPrintFile() != nullptr)
+                if (!gs->EndPrint()) {
+                    fileFault = gs->OutputFileFailed();
+                    fault = fileFault ? FileFault(file.c_str()) : std::string();
+                    cause = fileFault ? fault.c_str() : kCauseInterpreter;
+                } else if (gs->RetDefaultPrintFile() != nullptr)
                     printedTo = gs->RetDefaultPrintFile();
                 port->Flush();
                 port->SetTarget(GSContextRef());
@@ -321,7 +325,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
             CloseBusyBox(box);
         }
     }
-    if (cause == kCauseFile || cause == kCauseFolderRefused) {
+    if (fileFault) {
         ShowRunError(kPrintFileFailed, file.c_str(), cause);
         return false;
     }
@@ -403,13 +407,13 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
         return false;
     }
     char osName[ZUVI_PATH_MAX];
-    if (std::strlen(file) >= ZUVI_PATH_MAX || file[0] == '\0' ||
-        !Zuvi_ConvertToOSName(file, osName)) {
+    if (file[0] == '\0') {
         ShowRunError(kImageFailed, file, kCauseFile);
         return false;
     }
-    if (const char* fault = FolderFault(osName)) {
-        ShowRunError(kImageFailed, file, fault);
+    if (std::strlen(file) >= ZUVI_PATH_MAX || !Zuvi_ConvertToOSName(file, osName) ||
+        !FolderTakesFiles(osName)) {
+        ShowRunError(kImageFailed, file, FileFault(file).c_str());
         return false;
     }
     char cause[300] = "";
@@ -424,7 +428,7 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             !gs->CreateRenderDevice(uint32_t(size[0]), uint32_t(size[1]), r, bpp, device)) {
             std::snprintf(cause, sizeof cause, kCauseDevice, Latin(device));
         } else if (!gs->BeginRender(osName, ExportAlphaBits(aa))) {
-            std::snprintf(cause, sizeof cause, "%s", kCauseFile);
+            std::snprintf(cause, sizeof cause, "%s", FileFault(file).c_str());
         } else {
             CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
             port->InitBinaryMode();
@@ -438,7 +442,7 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             port->ShowPage();
             if (!gs->EndRender())
                 std::snprintf(cause, sizeof cause, "%s",
-                              gs->OutputFileFailed() ? kCauseFile : kCauseInterpreter);
+                              gs->OutputFileFailed() ? FileFault(file).c_str() : kCauseInterpreter);
             port->Flush();
             port->SetTarget(GSContextRef());
         }

@@ -14,8 +14,6 @@
 #include "app/pageview.h"
 #include "app/questiondlg.h"
 #include "app/tree.h"
-#include "sd/common/sd_file.h"
-#include "sd/common/sd_filename.h"
 #include "sd/win32/sd_system.h"
 #include "si/app.h"
 #include "si/classfactory.h"
@@ -77,44 +75,6 @@ std::string Tail(const ZuStringRef& name)
     return tail->AccessLatin();
 }
 
-bool IsDirectory(const ZuStringRef& name)
-{
-    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
-    return info.IsValid() && info->RetExists() &&
-           info->RetInfo().attributes.TestBit(ZU_FATT_DIRECTORY);
-}
-
-bool Exists(const ZuStringRef& name)
-{
-    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
-    return info.IsValid() && info->RetExists();
-}
-
-// The folder part of a name ("." when it has none).
-ZuStringRef FolderOf(const ZuStringRef& name)
-{
-    unsigned pos = name->CharacterCount();
-    while (pos > 0 && name->RetCharacter(pos - 1) != '/')
-        --pos;
-    if (pos == 0)
-        return ZuStringRef(".");
-    ZuStringRef folder;
-    name->MakeLeft(pos == 1 ? 1 : pos - 1, folder);
-    return folder;
-}
-
-// Why a name reaches no file: longer than the library's paths may be.
-const char* const kNameTooLong = "le nom du fichier est trop long";
-
-bool IsNameTooLong(const ZuStringRef& name)
-{
-    return name.IsValid() && name->CharacterCount() >= ZUVI_PATH_MAX;
-}
-
-// Why a name reaches no file: a folder on the way that the user may not
-// enter. The file and its folder may well be there, only not for him.
-const char* const kFolderRefused = "l'acc\xe8s au dossier est refus\xe9";
-
 // Whether the file is there and the user may not write it.
 bool IsReadOnly(const ZuStringRef& name)
 {
@@ -126,14 +86,8 @@ bool IsReadOnly(const ZuStringRef& name)
 // Why a save failed, as far as the file system tells.
 const char* SaveCause(const ZuStringRef& name)
 {
-    if (IsNameTooLong(name))
-        return kNameTooLong;
-    if (IsDirectory(name))
-        return "ce nom est celui d'un dossier";
-    if (Zuvi_File::OutOfReach(name))
-        return kFolderRefused;
-    if (!IsDirectory(FolderOf(name)))
-        return "le dossier n'existe pas";
+    if (const char* fault = FileWriteFault(name))
+        return fault;
     if (IsReadOnly(name))
         return "le fichier est en lecture seule";
     return "l'\xe9"
@@ -153,12 +107,8 @@ const char* const kNotReadBack = "le fichier \xe9"
 const char* OpenCause(const ZuStringRef& name,
                       const char* incomplete = "ce n'est pas un document Lumbra complet")
 {
-    if (IsNameTooLong(name))
-        return kNameTooLong;
-    if (IsDirectory(name))
-        return "ce nom est celui d'un dossier";
-    if (!Exists(name))
-        return Zuvi_File::OutOfReach(name) ? kFolderRefused : "le fichier n'existe pas";
+    if (const char* fault = FileReadFault(name))
+        return fault;
     if (!CPageView::FileExists(name))
         return "la lecture est refus\xe9"
                "e";
@@ -254,7 +204,7 @@ void AskToSave(const CPageViewRef& view, const ZuStringRef& fileName)
     else
         text->AppendString("en cours");
     text->AppendString(" a chang\xe9.\nVoulez-vous enregistrer les changements ?");
-    app->RetQuestionFileSave()->Open(view->RetWindow(), text);
+    app->RetQuestionFileSave()->Open(view->RetWindow(), text, fileName);
 }
 
 void AskForName(const CPageViewRef& view, bool save, const ZuStringRef& name)
@@ -364,7 +314,7 @@ bool CPageView::AsyncFilenameSave(const ZuObjectRef& source, unsigned)
             ZuStringRef text("Le fichier ");
             text->AppendString(name);
             text->AppendString(" existe d\xe9j\xe0.\nVoulez-vous le remplacer ?");
-            app->RetQuestionFileDelete()->Open(RetWindow(), text);
+            app->RetQuestionFileDelete()->Open(RetWindow(), text, name);
         }
         return true;
     }

@@ -10,6 +10,8 @@
 #include "si/rtclass.h"
 #include "si/textstyle.h"
 
+#include <string>
+
 ZU_IMPLEMENT_CLASS(CQuestionDlg, "app/questiondlg", ZU_CLASS_NOT_STORED)
 
 ZuAtomRef CQuestionDlg::notify_button1;
@@ -37,27 +39,92 @@ ZuKey KeyOfKind(ZuKeyType type)
     return key;
 }
 
-// The text as the line shows it: whole when it fits, else its end after
-// "..." (ISO 8859-1 has no ellipsis), so that what ends the line (a
-// file's own name, what became of it) stays readable.
-ZuStringRef FittedEnd(const ZuTextTagRef& line, const ZuStringRef& text)
+// Where a word starts: a cut there shows no part of a word.
+bool StartsWord(const std::string& text, size_t at)
+{
+    if (at == 0 || at >= text.size())
+        return true;
+    const char before = text[at - 1];
+    return before == ' ' || before == '-' || before == '_' || before == '/';
+}
+
+class LineFit {
+public:
+    LineFit(const ZuGrailFontRef& font, double room) : font(font), room(room) {}
+
+    bool Fits(const std::string& text) const
+    {
+        return font->ComputeTextWidth(ZuStringRef(text.c_str())) <= room;
+    }
+
+    // The first cut from `from` on, before `limit`, after which the text
+    // fits behind `head` and "...": moved on to the next word's start
+    // before `limit` when it falls inside a word, and kept there only when
+    // no word starts in what is shown. npos when no cut fits.
+    size_t Cut(const std::string& head, const std::string& text, size_t from, size_t limit) const
+    {
+        for (size_t cut = from; cut < limit; ++cut) {
+            if (!Fits(head + kDots + text.substr(cut)))
+                continue;
+            for (size_t word = cut; word < limit; ++word)
+                if (StartsWord(text, word))
+                    return word;
+            return cut;
+        }
+        return std::string::npos;
+    }
+
+    // The line as it is shown: whole when it fits. Where it shows the
+    // path, the path gives up its first folders for "..." (the words
+    // before it, the file's own name and what follows stay whole); a name
+    // too long even alone shows its end. Any other line shows its end
+    // after "...". A cut falls between words wherever one can.
+    std::string Shown(const std::string& text, const std::string& path) const
+    {
+        if (Fits(text))
+            return text;
+        const size_t at = path.empty() ? std::string::npos : text.find(path);
+        if (at != std::string::npos) {
+            const std::string head = text.substr(0, at);
+            const size_t end = at + path.size();
+            for (size_t slash = text.find('/', at + 1); slash < end;
+                 slash = text.find('/', slash + 1)) {
+                const std::string shown = head + kDots + text.substr(slash);
+                if (Fits(shown))
+                    return shown;
+            }
+            const size_t last = path.rfind('/');
+            const size_t name = last == std::string::npos ? at : at + last + 1;
+            const size_t cut = Cut(head, text, name, end);
+            if (cut != std::string::npos)
+                return head + kDots + text.substr(cut);
+        }
+        const size_t cut = Cut(std::string(), text, 1, text.size());
+        return cut != std::string::npos ? kDots + text.substr(cut) : std::string(kDots);
+    }
+
+private:
+    // ISO 8859-1 has no ellipsis.
+    static constexpr const char* kDots = "...";
+    ZuGrailFontRef font;
+    double room;
+};
+
+std::string Latin(const ZuStringRef& text)
+{
+    const char* latin = text.IsValid() ? text->AccessLatin() : nullptr;
+    return latin != nullptr ? latin : "";
+}
+
+// The text as the line shows it.
+ZuStringRef Fitted(const ZuTextTagRef& line, const ZuStringRef& text, const ZuStringRef& path)
 {
     const ZuGrailFontRef& font = line->RetFont();
     double width = 0, height = 0;
     line->GetSize(width, height);
-    if (font.IsInvalid() || text.IsInvalid() || font->ComputeTextWidth(text) <= width)
+    if (font.IsInvalid() || text.IsInvalid())
         return text;
-    const char* dots = "...";
-    const double room = width - font->ComputeTextWidth(dots);
-    const unsigned count = text->CharacterCount();
-    unsigned first = 1;
-    while (first < count && font->ComputeTextWidth(text, first, count - first) > room)
-        ++first;
-    ZuStringRef end;
-    text->MakeRight(count - first, end);
-    ZuStringRef shown(dots);
-    shown->AppendString(end);
-    return shown;
+    return ZuStringRef(LineFit(font, width).Shown(Latin(text), Latin(path)).c_str());
 }
 
 } // namespace
@@ -143,7 +210,7 @@ void CQuestionDlg::SetTitle(const ZuStringRef& title)
         window->SetTitle(title);
 }
 
-void CQuestionDlg::Open(ZuWindowRef parent, const ZuStringRef& text)
+void CQuestionDlg::Open(ZuWindowRef parent, const ZuStringRef& text, const ZuStringRef& path)
 {
     if (window.IsInvalid())
         return;
@@ -157,8 +224,8 @@ void CQuestionDlg::Open(ZuWindowRef parent, const ZuStringRef& text)
             first = text;
         }
     }
-    first_line->SetText(FittedEnd(first_line, first));
-    second_line->SetText(FittedEnd(second_line, second));
+    first_line->SetText(Fitted(first_line, first, path));
+    second_line->SetText(Fitted(second_line, second, path));
     window->Open();
     window->Display(false);
     window->ShowNormal();

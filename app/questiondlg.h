@@ -37,8 +37,14 @@ public:
     void SetTitle(const ZuStringRef& title);
     // Shows the text, split at its first newline over the two lines, and
     // opens the box modally over the parent. Returns at once. A line too
-    // long for the box shows its end after "...".
-    void Open(ZuWindowRef parent, const ZuStringRef& text);
+    // long for the box is cut between words: where it shows the path (a
+    // file's name the text holds), the path gives up its first folders
+    // for "...", so that the words before it, the file's own name and
+    // what became of it stay whole ("Le fichier .../plans/plan.lumbra"
+    // and the rest of the sentence); a file's own name too long even
+    // alone, and any other line, shows its end after "...", from a word's
+    // start where one is shown.
+    void Open(ZuWindowRef parent, const ZuStringRef& text, const ZuStringRef& path = ZuStringNull);
     // Closes the box without any notification (the end of the busy box).
     void Close();
 

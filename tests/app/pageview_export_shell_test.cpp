@@ -100,6 +100,41 @@ TEST_F(ExportShellTest, TheDialogsExportWritesTheImageUnderTheBusyBox)
     }
 }
 
+// A name typed into the dialog that leads nowhere: the box says why, as a
+// save says it, and nothing is written.
+TEST_F(ExportShellTest, ATypedNameThatLeadsNowhereIsToldWhy)
+{
+    ScratchDir dir;
+    CPageViewRef view = View();
+    CExportDlgRef dlg = app->RetExportDlg();
+    const struct {
+        std::string typed;
+        const char* cause;
+    } cases[] = {
+        // 250 characters with the extension the dialog adds.
+        {std::string(246, 'l'), "le nom du fichier est trop long."},
+        {"nulle/carte", "le dossier n'existe pas."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(ZuObjectRef(view)->Action(ZuAtomRef("FileExport"), ZuObjectRef(), 0));
+        Pump();
+        ASSERT_TRUE(dlg->RetWindow()->IsVisible());
+        const double size[2] = {210, 297};
+        ASSERT_TRUE(dlg->SetSettings(size, 72, 24, "png16m", 0));
+        ASSERT_TRUE(dlg->SetFilename(ZuStringRef(c.typed.c_str())));
+        const std::string file = Text(dlg->RetFilename());
+        ASSERT_EQ(file, c.typed + ".png");
+        DebugCapture capture;
+        PressReturn();
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text, "Impossible de cr\xe9"
+                                          "er l'image \xab " +
+                                              file + " \xbb :\n" + c.cause);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 TEST_F(ExportShellTest, PrintingWithoutAPrinterKeepsEveryFileAndSaysWhereThePageWent)
 {
     CPageViewRef view = View();

@@ -715,14 +715,10 @@ TEST_F(PageExportTest, AFailedExportSaysWhyLeavesNoFileAndTheOldOneAlone)
         bool failPage;
         const char* cause;
     } const cases[] = {
-        {"a folder of that name", "dossier.png", "png16m", false,
-         "le fichier ne peut pas \xeatre \xe9"
-         "crit."},
+        {"a folder of that name", "dossier.png", "png16m", false, "ce nom est celui d'un dossier."},
         {"unknown device", "old.png", "nosuchdevice", false,
          "le p\xe9riph\xe9rique \xab nosuchdevice \xbb n'est pas disponible."},
-        {"missing folder", "missing/old.png", "png16m", false,
-         "le fichier ne peut pas \xeatre \xe9"
-         "crit."},
+        {"missing folder", "missing/old.png", "png16m", false, "le dossier n'existe pas."},
         {"interpreter error", "old.png", "png16m", true,
          "l'interpr\xe9teur PostScript a signal\xe9 une erreur."},
     };
@@ -745,11 +741,14 @@ TEST_F(PageExportTest, AFailedExportSaysWhyLeavesNoFileAndTheOldOneAlone)
                                      k.name + " \xbb :\n" + k.cause);
     }
     view->failPage = false;
-    // A name the interpreter refuses (250 characters) is a file fault too.
+    // A name longer than the library's paths is told as such.
     DebugCapture capture;
-    EXPECT_FALSE(Export(std::string(260, 'a').c_str(), 105, 148, 72, "png16m", 0));
+    const std::string longName(260, 'a');
+    EXPECT_FALSE(Export(longName.c_str(), 105, 148, 72, "png16m", 0));
     ASSERT_EQ(capture.Boxes().size(), 1u);
-    EXPECT_NE(capture.LastBox().text.find("le fichier"), std::string::npos);
+    EXPECT_EQ(capture.LastBox().text, "Impossible de cr\xe9"
+                                      "er l'image \xab " +
+                                          longName + " \xbb :\nle nom du fichier est trop long.");
 }
 
 // The longest names the library takes export as they save as documents:
@@ -927,47 +926,59 @@ TEST_F(PageExportTest, APrintIntoAFileThatCannotBeWrittenNamesTheFile)
     EXPECT_FALSE(view->PrintRun({60.0, 0.785398, 1, false, false}));
     ASSERT_EQ(capture.Boxes().size(), 1u);
     EXPECT_EQ(capture.LastBox().text, "Impossible d'imprimer la page dans le fichier\n" + target +
-                                          " :\nle fichier ne peut pas \xeatre \xe9"
-                                          "crit.");
+                                          " :\nle dossier n'existe pas.");
     EXPECT_FALSE(Exists(target));
 }
 
-// An image or a printed page that goes behind a folder the user may not
-// enter is told as that refusal; a folder that is missing keeps its
-// message.
-TEST_F(PageExportTest, AFolderTheUserMayNotEnterIsToldAsRefused)
+// An image or a printed page whose file cannot be written says why, as a
+// save says it: a name as long as the library's paths or longer, a folder
+// that is missing, a folder the user may not enter. A folder he may enter
+// but not write gives the plain message. Each sentence keeps its shape
+// and its final period, and no file is left anywhere.
+TEST_F(PageExportTest, AFileThatCannotBeWrittenIsToldWhyAsASaveTellsIt)
 {
     ScratchDir dir;
     Rect(Layer(0), -10, 10, 10, 30);
     UnprivilegedFolder mine;
     const std::string closed = mine.Path("ferme");
+    const std::string readOnly = mine.Path("lecture");
     ASSERT_EQ(mkdir(closed.c_str(), 0), 0);
-    const std::string cannotWrite = "le fichier ne peut pas \xeatre \xe9"
-                                    "crit.";
+    ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
+    const std::string base = mine.Path("");
     const struct {
-        std::string name;
+        const char* what;
+        std::string name; // without its extension
         std::string cause;
     } cases[] = {
-        {closed + "/page.png", "l'acc\xe8s au dossier est refus\xe9."},
-        {mine.Path("nulle/page.png"), cannotWrite},
+        // 250 characters with the extension, as typed.
+        {"long", base + std::string(250 - base.size() - 4, 'l'),
+         "le nom du fichier est trop long."},
+        {"missing", mine.Path("nulle/page"), "le dossier n'existe pas."},
+        {"refused", closed + "/page", "l'acc\xe8s au dossier est refus\xe9."},
+        {"read-only", readOnly + "/page",
+         "le fichier ne peut pas \xeatre \xe9"
+         "crit."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
+        const std::string png = c.name + ".png";
         {
             DebugCapture capture;
             {
                 Unprivileged user;
-                EXPECT_FALSE(Export(c.name.c_str(), 105, 148, 72, "png16m", 0));
+                EXPECT_FALSE(Export(png.c_str(), 105, 148, 72, "png16m", 0));
             }
             ASSERT_EQ(capture.Boxes().size(), 1u);
             EXPECT_EQ(capture.LastBox().text, "Impossible de cr\xe9"
                                               "er l'image \xab " +
-                                                  c.name + " \xbb :\n" + c.cause);
+                                                  png + " \xbb :\n" + c.cause);
         }
-        const std::string pdf = c.name.substr(0, c.name.size() - 4) + ".pdf";
+        const std::string pdf = c.name + ".pdf";
         PRINTDLGA answer;
         W32_DefaultPrintSettings(&answer);
+        answer.Flags |= PD_PRINTTOFILE;
         std::snprintf(answer.szFile, sizeof answer.szFile, "%s", pdf.c_str());
+        ASSERT_EQ(pdf, answer.szFile);
         W32_ScriptPrintDialog(TRUE, &answer);
         DebugCapture capture;
         {
@@ -980,6 +991,13 @@ TEST_F(PageExportTest, AFolderTheUserMayNotEnterIsToldAsRefused)
     }
     ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
     EXPECT_TRUE(std::filesystem::is_empty(closed));
+    EXPECT_TRUE(std::filesystem::is_empty(readOnly));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(mine.Path())) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
 }
 
 // ---------------------------------------------------------------------------

@@ -110,18 +110,25 @@ protected:
         return Latin(title);
     }
     static std::string Line(const ZuTextTagRef& tag) { return Latin(tag->RetText()); }
-    // Whether a question's line shows the text: whole, or, where the
-    // scratch folder's path makes it too long for the box, its end after
-    // "..." (with at least the file's own name in view).
-    static ::testing::AssertionResult Shows(const ZuTextTagRef& tag, const std::string& text)
+    // Whether a question's line shows "Le fichier <path><rest>": whole, or,
+    // where the scratch folder's path makes it too long for the box, with
+    // the path's first folders given up for "..." (the words before it,
+    // the file's own name and the rest whole); and fits in the box.
+    static ::testing::AssertionResult Shows(const ZuTextTagRef& tag, const std::string& path,
+                                            const std::string& rest)
     {
         const std::string shown = Line(tag);
-        const std::size_t slash = text.rfind('/');
-        const std::size_t tail = slash == std::string::npos ? text.size() : text.size() - slash;
-        if (shown == text || (shown.size() > 3 + tail && shown.compare(0, 3, "...") == 0 &&
-                              text.size() > shown.size() - 3 &&
-                              text.compare(text.size() - (shown.size() - 3), std::string::npos,
-                                           shown, 3, std::string::npos) == 0))
+        const std::string text = "Le fichier " + path + rest;
+        double width = 0, height = 0, needed = 0;
+        tag->GetSize(width, height);
+        tag->GetMinSize(needed, height);
+        if (needed > width)
+            return ::testing::AssertionFailure() << "\"" << shown << "\" is too wide";
+        bool kept = shown == text;
+        for (size_t slash = path.find('/', 1); !kept && slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            kept = shown == "Le fichier ..." + path.substr(slash) + rest;
+        if (kept)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "shows \"" << shown << "\" for \"" << text << "\"";
     }
@@ -368,12 +375,71 @@ TEST_F(PageViewFilesTest, TheQuestionNamesTheDocumentAndCancelChangesNothing)
     AddObject();
     view->FileNew();
     Serve();
-    EXPECT_TRUE(Shows(SaveQuestion()->RetFirstLine(), "Le fichier " + name + " a chang\xe9."));
+    EXPECT_TRUE(Shows(SaveQuestion()->RetFirstLine(), name, " a chang\xe9."));
     SaveQuestion()->OnClickButton2();
     Serve();
     EXPECT_EQ(ObjectCount(), 0);
     EXPECT_FALSE(view->RetDocument()->IsModified());
     EXPECT_EQ(Title(), "Lumbra");
+}
+
+// Every question about a file keeps its first words and the file's own
+// name in view: a path too long for the box gives up whole folders, and a
+// name too long even alone shows its end and what became of it.
+TEST_F(PageViewFilesTest, TheQuestionsKeepTheirFirstWordsAndTheFilesName)
+{
+    CPageViewRef view = View();
+    // Named from the test's folder, the current one, whose own path could
+    // make the names too long where the clone lies deep.
+    const std::string folder = std::string(30, 'f') + "/a/plan";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string question = "Voulez-vous enregistrer les changements ?";
+    struct Case {
+        std::string name;
+        std::string changed; // the first line of the question
+        std::string exists;  // the first line of the question before replacing it
+    } const cases[] = {
+        {folder + "/jardin partag\xe9.lumbra",
+         "Le fichier .../a/plan/jardin partag\xe9.lumbra a chang\xe9.",
+         "Le fichier .../a/plan/jardin partag\xe9.lumbra existe d\xe9j\xe0."},
+        {folder + "/Compte rendu de la r\xe9union du conseil de septembre.lumbra",
+         "Le fichier ...du conseil de septembre.lumbra a chang\xe9.",
+         "Le fichier ...conseil de septembre.lumbra existe d\xe9j\xe0."},
+    };
+    const std::function<bool()> asks[] = {[&] { return view->FileNew(); },
+                                          [&] { return view->FileOpen(); },
+                                          [&] { return view->FileQuit(); }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddObject();
+        ASSERT_TRUE(view->SaveDocument(ZuStringRef(c.name.c_str())));
+        AddObject();
+        // "Nouveau", "Ouvrir...", "Quitter", each answered "Annuler".
+        for (const auto& ask : asks) {
+            ask();
+            Serve();
+            ASSERT_TRUE(Shown(SaveQuestion()->RetWindow()));
+            EXPECT_EQ(Line(SaveQuestion()->RetFirstLine()), c.changed);
+            EXPECT_EQ(Line(SaveQuestion()->RetSecondLine()), question);
+            SaveQuestion()->OnClickButton3();
+            Serve();
+        }
+        // "Enregistrer sous..." the same name, answered "Non".
+        view->FileSaveAs();
+        Serve();
+        const CFilenameDlgRef save = app->RetFilenameSave();
+        ASSERT_TRUE(Shown(save->RetWindow()));
+        save->SetFilename(ZuStringRef(c.name.c_str()));
+        save->OnFile();
+        Serve();
+        ASSERT_TRUE(Shown(DeleteQuestion()->RetWindow()));
+        EXPECT_EQ(Line(DeleteQuestion()->RetFirstLine()), c.exists);
+        EXPECT_EQ(Line(DeleteQuestion()->RetSecondLine()), "Voulez-vous le remplacer ?");
+        DeleteQuestion()->OnClickButton2();
+        Serve();
+    }
+    EXPECT_TRUE(Shown(Main()->RetWindow()));
+    EXPECT_TRUE(view->RetDocument()->IsModified());
 }
 
 TEST_F(PageViewFilesTest, SaveAndOpenAskForNames)
@@ -466,8 +532,7 @@ TEST_F(PageViewFilesTest, NonToReplacingAFileCancelsTheSaveAndWhatWaitsOnIt)
     save->OnFile();
     Serve();
     ASSERT_TRUE(Shown(DeleteQuestion()->RetWindow()));
-    EXPECT_TRUE(
-        Shows(DeleteQuestion()->RetFirstLine(), "Le fichier " + existing + " existe d\xe9j\xe0."));
+    EXPECT_TRUE(Shows(DeleteQuestion()->RetFirstLine(), existing, " existe d\xe9j\xe0."));
     EXPECT_EQ(Line(DeleteQuestion()->RetSecondLine()), "Voulez-vous le remplacer ?");
     DeleteQuestion()->OnClickButton2();
     Serve();

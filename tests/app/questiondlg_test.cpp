@@ -159,53 +159,64 @@ TEST_F(QuestionDlgTest, TheTextIsSplitAtItsFirstNewline)
     box->Close();
 }
 
-TEST_F(QuestionDlgTest, ALineTooLongShowsItsEndAfterThreeDots)
+// A line too long for the box keeps its first words and the file's own
+// name: the path gives up whole folders, first ones first, for "...". A
+// name too long even alone shows its end and what became of it; a line
+// without the path shows its end. No shown word is cut where a word
+// starts in what is shown.
+TEST_F(QuestionDlgTest, ALineTooLongKeepsItsFirstWordsAndTheFilesName)
 {
     box->Setup(ZuStringRef("question_file_save"), ZuStringRef("lumbra_IconQuestion"),
                ZuStringRef("Oui"), ZuStringRef("Non"), ZuStringRef("Annuler"), 0, 2);
-    const std::string path = "/home/camille/plan-du-jardin-partage-2026/jardin-partage.lumbra";
-    const std::string changed = "Le fichier " + path + " a chang\xe9.";
+    const std::string changed = " a chang\xe9.";
     const std::string question = "Voulez-vous enregistrer les changements ?";
-    const std::string long_question = question + " " + question;
+    const std::string name = "jardin partag\xe9.lumbra";
+    const std::string report = "Compte rendu de la r\xe9union du conseil de quartier du mois de "
+                               "septembre.lumbra";
     struct Case {
-        std::string text;
-        const char* first_end;  // null: the line shows whole
-        const char* second_end; // null: the line shows whole
+        const char* what;
+        std::string path;
+        std::string first;  // what the first line shows
+        std::string second; // what the second line shows
     } const cases[] = {
-        // The save question for a long path: the file's own name and what
-        // became of it stay.
-        {changed + "\n" + question, "jardin-partage.lumbra a chang\xe9.", nullptr},
-        {changed, "jardin-partage.lumbra a chang\xe9.", nullptr},
-        {"Le fichier a chang\xe9.\n" + long_question, nullptr, "enregistrer les changements ?"},
-        // One word with no room to break.
-        {std::string(200, 'x'), "xxxxxxxxxx", nullptr},
+        {"short path", "/home/li/plan.lumbra", "Le fichier /home/li/plan.lumbra" + changed,
+         question},
+        {"40 characters", "/home/camille/plan/" + name, "Le fichier .../plan/" + name + changed,
+         question},
+        {"very long path",
+         "/home/camille/documents/associations/chorale-du-quartier/saison-2024-2025/a/plan/" + name,
+         "Le fichier .../a/plan/" + name + changed, question},
+        {"name too long alone", "/home/li/plans/" + report,
+         "Le fichier ...du mois de septembre.lumbra" + changed, question},
+    };
+    // Each line shown fits in the box.
+    const auto fits = [](const ZuTextTagRef& line) {
+        double width = 0, height = 0, needed = 0;
+        line->GetSize(width, height);
+        line->GetMinSize(needed, height);
+        return needed <= width;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        box->Open(w, ZuStringRef(c.text.c_str()));
-        const size_t cut = c.text.find('\n');
-        const std::string given[2] = {c.text.substr(0, cut),
-                                      cut == std::string::npos ? "" : c.text.substr(cut + 1)};
-        const char* ends[2] = {c.first_end, c.second_end};
-        const ZuTextTagRef lines[2] = {box->RetFirstLine(), box->RetSecondLine()};
-        for (int i = 0; i < 2; ++i) {
-            SCOPED_TRACE(i);
-            const std::string shown = Text(lines[i]->RetText());
-            double width = 0, height = 0, needed = 0;
-            lines[i]->GetSize(width, height);
-            lines[i]->GetMinSize(needed, height);
-            EXPECT_LE(needed, width);
-            if (ends[i] == nullptr) {
-                EXPECT_EQ(shown, given[i]);
-                continue;
-            }
-            ASSERT_GT(shown.size(), 3u);
-            EXPECT_EQ(shown.substr(0, 3), "...");
-            // The end of what was given, as long as the line holds.
-            EXPECT_EQ(given[i].substr(given[i].size() - (shown.size() - 3)), shown.substr(3));
-            EXPECT_EQ(shown.substr(shown.size() - std::string(ends[i]).size()), ends[i]);
-        }
+        SCOPED_TRACE(c.what);
+        const std::string text = "Le fichier " + c.path + changed + "\n" + question;
+        box->Open(w, ZuStringRef(text.c_str()), ZuStringRef(c.path.c_str()));
+        EXPECT_EQ(Text(box->RetFirstLine()->RetText()), c.first);
+        EXPECT_EQ(Text(box->RetSecondLine()->RetText()), c.second);
+        EXPECT_TRUE(fits(box->RetFirstLine()));
     }
+    // Lines without the path: the end after "...", from a word's start.
+    const std::string twice = question + " " + question;
+    box->Open(w, ZuStringRef(("Le fichier a chang\xe9.\n" + twice).c_str()));
+    EXPECT_EQ(Text(box->RetFirstLine()->RetText()), "Le fichier a chang\xe9.");
+    EXPECT_EQ(Text(box->RetSecondLine()->RetText()),
+              "...? Voulez-vous enregistrer les changements ?");
+    EXPECT_TRUE(fits(box->RetSecondLine()));
+    // One word with no room is cut where it must.
+    box->Open(w, ZuStringRef(std::string(200, 'x').c_str()));
+    const std::string shown = Text(box->RetFirstLine()->RetText());
+    ASSERT_GT(shown.size(), 13u);
+    EXPECT_EQ(shown, "..." + std::string(shown.size() - 3, 'x'));
+    EXPECT_TRUE(fits(box->RetFirstLine()));
     box->Close();
 }
 
