@@ -12,6 +12,7 @@
 // grows past what one object holds is emitted and a new one started.
 #include "app/arcdef.h"
 #include "app/colordef.h"
+#include "app/docfile.h"
 #include "app/fontdef.h"
 #include "app/graarc.h"
 #include "app/graline.h"
@@ -417,13 +418,14 @@ bool CPageView::ConvertRavona(const ZuStringRef& name)
         file->Open(name);
     } catch (const ZuExcStream&) {
         CloseBusy();
+        // The same causes as an opening of a document gives.
+        const char* fault = FileReadFault(name);
         ShowFileError(" n'a pas pu \xea"
                       "tre ouvert : ",
                       name,
-                      name->CharacterCount() >= ZUVI_PATH_MAX ? "le nom du fichier est trop long"
-                      : Zuvi_File::OutOfReach(name) ? "l'acc\xe8s au dossier est refus\xe9"
-                                                    : "le fichier n'existe pas ou ne peut pas \xea"
-                                                      "tre lu");
+                      fault != nullptr ? fault
+                                       : "le fichier n'existe pas ou ne peut pas \xea"
+                                         "tre lu");
         return false;
     }
     // Converted into a new document: the shown one changes only when the

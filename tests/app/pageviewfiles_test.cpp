@@ -274,6 +274,8 @@ TEST_F(PageViewFilesTest, AFailedOpeningLeavesEverythingAsItWas)
     };
     const Case cases[] = {
         {"absent.lumbra", "le fichier n'existe pas"},
+        // An older drawing is told the same.
+        {"absent.ravona", "le fichier n'existe pas"},
         {"dossier.lumbra", "ce nom est celui d'un dossier"},
         {"vide.lumbra", "ce n'est pas un document Lumbra complet"},
         {"autre.lumbra", "ce n'est pas un document Lumbra complet"},
