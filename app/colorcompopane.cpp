@@ -10,6 +10,7 @@
 #include "app/separator.h"
 #include "app/textlinearrow.h"
 #include "si/classfactory.h"
+#include "si/event.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -36,6 +37,7 @@ ZU_EXPORT_OBSERVER(CColorCompoPane, OnChangeSlider4)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnChangeSlider5)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnTransparency)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnEntryDone)
+ZU_EXPORT_OBSERVER(CColorCompoPane, OnEntryClicked)
 
 const Zuvi_Interface IIndexButtons::interface("IIndexButtons");
 
@@ -165,6 +167,8 @@ void CColorCompoPane::BuildControls(int x, int y)
                                    ZuAtomRef("OnEntryDone"), 0);
         entries[n]->AttachObserver(pane, ZuTextLine::notify_pressed_elsewhere,
                                    ZuAtomRef("OnEntryDone"), 0);
+        entries[n]->AttachObserver(pane, ZuControl::notify_clicked, ZuAtomRef("OnEntryClicked"),
+                                   0);
         std::snprintf(name, sizeof name, "OnChangeSlider%d", n + 1);
         sliders[n] = NewColorSlider(self, pane, x + 294, row, 72, 20, name);
     }
@@ -488,9 +492,10 @@ bool CColorCompoPane::ValueChanged(int n)
     if (!built || !KnownModel() || !entries[n].IsValid())
         return false;
     // Text that is not a number is refused: nothing written or reported.
-    if (!CTextLineArrow::IsNumberText(entries[n]->RetText()))
+    double typed = 0.0;
+    if (!CTextLineArrow::ReadNumberText(entries[n]->RetText(), typed))
         return false;
-    const int v = GetTextLineInt(entries[n]);
+    const int v = int(std::trunc(std::fmax(-1e9, std::fmin(1e9, typed))));
     def->SetComponent(n, scales[n] != 0 ? v / scales[n] : 0.0);
     UpdateHueBar();
     UpdateField();
@@ -625,6 +630,17 @@ bool CColorCompoPane::OnClickStyle6(const ZuObjectRef&, unsigned)
 {
     return ClickStyle(5);
 }
+bool CColorCompoPane::OnEntryClicked(const ZuObjectRef& source, unsigned id)
+{
+    // A line reports a click for Return as for a click into it: only the
+    // key ends the typing, a click there places the cursor.
+    const ZuEventRef& event = ZuEvent::Current();
+    if (event.IsInvalid() || (event->RetType() != ZU_EVENT_KEY_DOWN &&
+                              event->RetType() != ZU_EVENT_KEY_UP))
+        return false;
+    return OnEntryDone(source, id);
+}
+
 bool CColorCompoPane::OnEntryDone(const ZuObjectRef& source, unsigned)
 {
     // What was typed may have been refused or held within its range: the

@@ -9,9 +9,9 @@
 // Every change reports "def.notify_Modify" only, then asks the dialog to
 // rebuild the index buttons of the pane's kind. While the model is not one
 // of 50 to 54 no row shows and nothing is written. A row's entry keeps the
-// text as typed while it is typed in; leaving it, or a press anywhere off
-// it, shows what the definition holds (a component is held within its
-// range).
+// text as typed while it is typed in; Return, leaving it, or a press
+// anywhere off it, shows what the definition holds (a component is held
+// within its range; text that is no number changes nothing).
 #ifndef LUMBRA_APP_COLORCOMPOPANE_H
 #define LUMBRA_APP_COLORCOMPOPANE_H
 
@@ -77,6 +77,8 @@ public:
     bool OnTransparency(const ZuObjectRef& source, unsigned id);
     // A row's entry left or pressed off: the rows show the definition.
     bool OnEntryDone(const ZuObjectRef& source, unsigned id);
+    // A row's entry clicked: Return pressed in it ends the typing as well.
+    bool OnEntryClicked(const ZuObjectRef& source, unsigned id);
 
 private:
     bool ClickStyle(int style);

@@ -23,6 +23,7 @@ ZU_EXPORT_ACTOR(CPrintDlg, OnSwitchMirror)
 ZU_EXPORT_ACTOR(CPrintDlg, OnSwitchNegative)
 ZU_EXPORT_ACTOR(CPrintDlg, OnEditFrequency)
 ZU_EXPORT_ACTOR(CPrintDlg, OnEditAngle)
+ZU_EXPORT_ACTOR(CPrintDlg, OnEntryCommitted)
 ZU_EXPORT_ACTOR(CPrintDlg, OnClickList)
 ZU_EXPORT_ACTOR(CPrintDlg, OnFile)
 ZU_EXPORT_ACTOR(CPrintDlg, OnClose)
@@ -30,6 +31,7 @@ ZU_EXPORT_NOTIFY(CPrintDlg, OnSwitchMirror, "OnSwitchMirror", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnSwitchNegative, "OnSwitchNegative", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnEditFrequency, "OnEditFrequency", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnEditAngle, "OnEditAngle", nullptr)
+ZU_EXPORT_NOTIFY(CPrintDlg, OnEntryCommitted, "OnEntryCommitted", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnClickList, "OnClickList", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnFile, "OnFile", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnClose, "OnClose", nullptr)
@@ -112,6 +114,8 @@ bool CPrintDlg::Build(int x, int y)
         t->SetStep(step);
         t->SetToolTip(ZuStringRef(tip));
         t->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
+        t->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
+                          0);
         return t;
     };
 
@@ -262,6 +266,14 @@ bool CPrintDlg::OnEditAngle()
     if (!updating || angle_entry.IsInvalid())
         return false;
     settings.angle = Clamp(angle_entry->GetValue(), 0.0, 2 * kPi);
+    return true;
+}
+
+bool CPrintDlg::OnEntryCommitted()
+{
+    // The settings hold what was typed within their bounds.
+    UpdateFrequency();
+    UpdateAngle();
     return true;
 }
 
