@@ -10,7 +10,6 @@
 #include "app/separator.h"
 #include "app/textlinearrow.h"
 #include "si/classfactory.h"
-#include "si/event.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -37,7 +36,6 @@ ZU_EXPORT_OBSERVER(CColorCompoPane, OnChangeSlider4)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnChangeSlider5)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnTransparency)
 ZU_EXPORT_OBSERVER(CColorCompoPane, OnEntryDone)
-ZU_EXPORT_OBSERVER(CColorCompoPane, OnEntryClicked)
 
 const Zuvi_Interface IIndexButtons::interface("IIndexButtons");
 
@@ -167,8 +165,7 @@ void CColorCompoPane::BuildControls(int x, int y)
                                    ZuAtomRef("OnEntryDone"), 0);
         entries[n]->AttachObserver(pane, ZuTextLine::notify_pressed_elsewhere,
                                    ZuAtomRef("OnEntryDone"), 0);
-        entries[n]->AttachObserver(pane, ZuControl::notify_clicked, ZuAtomRef("OnEntryClicked"),
-                                   0);
+        entries[n]->AttachObserver(pane, ZuTextLine::notify_end_key, ZuAtomRef("OnEntryDone"), 0);
         std::snprintf(name, sizeof name, "OnChangeSlider%d", n + 1);
         sliders[n] = NewColorSlider(self, pane, x + 294, row, 72, 20, name);
     }
@@ -630,17 +627,6 @@ bool CColorCompoPane::OnClickStyle6(const ZuObjectRef&, unsigned)
 {
     return ClickStyle(5);
 }
-bool CColorCompoPane::OnEntryClicked(const ZuObjectRef& source, unsigned id)
-{
-    // A line reports a click for Return as for a click into it: only the
-    // key ends the typing, a click there places the cursor.
-    const ZuEventRef& event = ZuEvent::Current();
-    if (event.IsInvalid() || (event->RetType() != ZU_EVENT_KEY_DOWN &&
-                              event->RetType() != ZU_EVENT_KEY_UP))
-        return false;
-    return OnEntryDone(source, id);
-}
-
 bool CColorCompoPane::OnEntryDone(const ZuObjectRef& source, unsigned)
 {
     // What was typed may have been refused or held within its range: the

@@ -75,10 +75,9 @@ public:
     bool OnChangeSlider4(const ZuObjectRef& source, unsigned id);
     bool OnChangeSlider5(const ZuObjectRef& source, unsigned id);
     bool OnTransparency(const ZuObjectRef& source, unsigned id);
-    // A row's entry left or pressed off: the rows show the definition.
+    // A row's entry left, pressed off, or Return or Tab typed in it: the
+    // rows show the definition.
     bool OnEntryDone(const ZuObjectRef& source, unsigned id);
-    // A row's entry clicked: Return pressed in it ends the typing as well.
-    bool OnEntryClicked(const ZuObjectRef& source, unsigned id);
 
 private:
     bool ClickStyle(int style);

@@ -41,7 +41,6 @@ MAINWINDOW_HANDLER(OnClickRuler)
 MAINWINDOW_HANDLER(OnClickZoomPlus)
 MAINWINDOW_HANDLER(OnClickZoomMinus)
 MAINWINDOW_HANDLER(OnZoomDone)
-MAINWINDOW_HANDLER(OnZoomClicked)
 MAINWINDOW_HANDLER(OnClickInfo1)
 MAINWINDOW_HANDLER(OnClickInfo2)
 MAINWINDOW_HANDLER(OnClickInfo3)
@@ -196,14 +195,14 @@ bool CMainWindow::Create(int x, int y, int dx, int dy)
     zoom_line->SetParent(bottom_band);
     zoom_line->ChangeStyle(ZU_CTRL_DRAW_ADORNER, true);
     zoom_line->SetToolTip(ZuStringRef("Zoom"));
-    // Leaving the field, a press anywhere off it, Return: the typing is
-    // over and the field shows the zoom the view took.
+    // Leaving the field, a press anywhere off it, Return or Tab: the typing
+    // is over and the field shows the zoom the view took.
     zoom_line->AttachObserver(ZuObjectRef(this), ZuResponder::notify_resigned_main,
                               ZuAtomRef("OnZoomDone"), 0);
     zoom_line->AttachObserver(ZuObjectRef(this), ZuTextLine::notify_pressed_elsewhere,
                               ZuAtomRef("OnZoomDone"), 0);
-    zoom_line->AttachObserver(ZuObjectRef(this), ZuControl::notify_clicked,
-                              ZuAtomRef("OnZoomClicked"), 0);
+    zoom_line->AttachObserver(ZuObjectRef(this), ZuTextLine::notify_end_key,
+                              ZuAtomRef("OnZoomDone"), 0);
 
     const ZuObjectRef self(this);
     zoom_in = ZuNew<ZuIcon>(nullptr, __LINE__, kSource);
@@ -557,17 +556,6 @@ bool CMainWindow::OnZoomDone()
     if (view.IsValid())
         view->UpdateZoomText();
     return true;
-}
-
-bool CMainWindow::OnZoomClicked()
-{
-    // The field reports a click for Return as for a click into it; only
-    // the key ends the typing, a click there places the cursor.
-    const ZuEventRef& event = ZuEvent::Current();
-    if (event.IsInvalid() ||
-        (event->RetType() != ZU_EVENT_KEY_DOWN && event->RetType() != ZU_EVENT_KEY_UP))
-        return true;
-    return OnZoomDone();
 }
 
 bool CMainWindow::OnClickInfo1()
