@@ -55,8 +55,7 @@ void CDuplSetup::BuildContents(int x, int y)
         e->SetSliderGrad(8);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
-        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
-                          0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     auto check = [&](ZuSwitchRef& s, double sy, const char* title, const char* handler) {
         s = ZuNew<ZuSwitch>(zone, __LINE__, ZU_SRC_FILE);

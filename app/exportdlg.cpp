@@ -170,8 +170,7 @@ bool CExportDlg::Build(int x, int y)
         t->SetStep(10);
         t->SetToolTip(ZuStringRef(tip));
         t->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
-        t->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
-                          0);
+        t->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
 
     tag(6, 6, 344, 24, "Nom de l'image \xe0 exporter :");
@@ -597,6 +596,9 @@ bool CExportDlg::OnRadioAA(const ZuObjectRef& source, unsigned)
 
 bool CExportDlg::OnFile()
 {
+    // Return, the button's key, reaches no entry: a typing there ends
+    // here, and the entries show the settings held.
+    OnEntryCommitted();
     UpdateName();
     if (filename.IsInvalid() || filename->CharacterCount() <= 4) {
         // The dialog stays open for a name; the user is told why nothing
@@ -616,6 +618,8 @@ bool CExportDlg::OnFile()
 
 bool CExportDlg::OnClose()
 {
+    // The entries show the settings kept for the next opening.
+    OnEntryCommitted();
     if (window.IsValid())
         window->Close();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button2);

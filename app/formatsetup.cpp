@@ -61,8 +61,7 @@ void CFormatSetup::BuildContents(int x, int y)
         e->SetSliderGrad(10);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
-        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
-                          0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     tag(x + 6, y + 6, "Largeur");
     entry(width_entry, y + 6, "OnEditWidth");

@@ -72,8 +72,7 @@ void CGridSetup::BuildContents(int x, int y)
         e->SetSliderGrad(grad);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
-        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
-                          0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     auto check = [&](ZuSwitchRef& s, double sy, double dx, const char* title, const char* handler) {
         s = ZuNew<ZuSwitch>(zone, __LINE__, ZU_SRC_FILE);

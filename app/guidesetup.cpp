@@ -110,8 +110,8 @@ void CGuideSetup::BuildContents(int x, int y)
     position->SetMax(1000.0);
     position->AttachObserver(self, ZuTextLine::notify_user_text_changed,
                              ZuAtomRef("OnEditPosition"), 0);
-    position->AttachObserver(self, CTextLineArrow::notify_committed,
-                             ZuAtomRef("OnEntryCommitted"), 0);
+    position->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
+                             0);
 
     auto button = [&](CButtonRef& b, double by, const char* text, const char* tip,
                       const char* handler) {

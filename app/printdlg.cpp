@@ -114,8 +114,7 @@ bool CPrintDlg::Build(int x, int y)
         t->SetStep(step);
         t->SetToolTip(ZuStringRef(tip));
         t->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
-        t->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
-                          0);
+        t->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
         return t;
     };
 
@@ -290,6 +289,9 @@ bool CPrintDlg::OnClickList()
 
 bool CPrintDlg::OnFile()
 {
+    // Return, the button's key, reaches no entry: a typing there ends
+    // here, and the entries show the settings held.
+    OnEntryCommitted();
     if (window.IsValid())
         window->Close();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button1);
@@ -298,6 +300,8 @@ bool CPrintDlg::OnFile()
 
 bool CPrintDlg::OnClose()
 {
+    // The entries show the settings kept for the next opening.
+    OnEntryCommitted();
     if (window.IsValid())
         window->Close();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button2);

@@ -45,8 +45,7 @@ void CRulerSetup::BuildContents(int x, int y)
         e->SetSliderGrad(8);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
-        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
-                          0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     tag(y + 6, 248, "Origines de la r\xe8gle et de la grille :");
     tag(y + 32, 70, "Horizontal");

@@ -167,23 +167,21 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
                         }});
     for (int shape : {67, 68, 69})
         openings.push_back({"arrow " + std::to_string(shape), [&, shape] {
-                                Open<CArrowPane>(40, CDefRef(ZuObjectRef(
-                                                         ZuNew<CArrowDef>(Zuvi_app_zone))));
+                                Open<CArrowPane>(
+                                    40, CDefRef(ZuObjectRef(ZuNew<CArrowDef>(Zuvi_app_zone))));
                                 pane->SetValue(shape);
                                 pane->Refresh();
                                 Pump();
                             }});
-    openings.push_back({"corner", [&] {
-                            Open<CCornerPane>(30, CDefRef(ZuObjectRef(
-                                                      ZuNew<CCornerDef>(Zuvi_app_zone))));
-                        }});
-    openings.push_back({"font", [&] {
-                            Open<CFontPane>(120, CDefRef(ZuObjectRef(
-                                                     ZuNew<CFontDef>(Zuvi_app_zone))));
-                        }});
+    openings.push_back(
+        {"corner",
+         [&] { Open<CCornerPane>(30, CDefRef(ZuObjectRef(ZuNew<CCornerDef>(Zuvi_app_zone)))); }});
+    openings.push_back(
+        {"font",
+         [&] { Open<CFontPane>(120, CDefRef(ZuObjectRef(ZuNew<CFontDef>(Zuvi_app_zone)))); }});
     openings.push_back({"position", [&] {
-                            Open<CPositionPane>(100, CDefRef(ZuObjectRef(
-                                                         ZuNew<CPositionDef>(Zuvi_app_zone))));
+                            Open<CPositionPane>(
+                                100, CDefRef(ZuObjectRef(ZuNew<CPositionDef>(Zuvi_app_zone))));
                         }});
     openings.push_back({"star", [&] {
                             CPolyRegDefRef star = ZuNew<CPolyRegDef>(Zuvi_app_zone);
@@ -204,8 +202,8 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
                             }});
     for (int mode = 0; mode < 5; ++mode)
         openings.push_back({"pen motif mode " + std::to_string(mode), [&, mode] {
-                                Open<CPenMotifPane>(10, CDefRef(ZuObjectRef(
-                                                            ZuNew<CPenDef>(Zuvi_app_zone))));
+                                Open<CPenMotifPane>(
+                                    10, CDefRef(ZuObjectRef(ZuNew<CPenDef>(Zuvi_app_zone))));
                                 ClickOn(ZuViewRef(CPenMotifPaneRef(pane)->RetModeButton(mode)));
                             }});
     for (int tab = 0; tab < 12; ++tab)
@@ -238,11 +236,11 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
                             brush->LoadPrefab(0);
                             Open<CPatternPane>(11, CDefRef(ZuObjectRef(brush)));
                         }});
-    for (int model : {CColorDef::MODEL_RGB, CColorDef::MODEL_CMYK, CColorDef::MODEL_HSB,
-                      CColorDef::MODEL_GRAY})
+    for (int model :
+         {CColorDef::MODEL_RGB, CColorDef::MODEL_CMYK, CColorDef::MODEL_HSB, CColorDef::MODEL_GRAY})
         openings.push_back({"colour model " + std::to_string(model), [&, model] {
-                                Open<CColorCompoPane>(25, CDefRef(ZuObjectRef(
-                                                              ZuNew<CColorDef>(Zuvi_app_zone))));
+                                Open<CColorCompoPane>(
+                                    25, CDefRef(ZuObjectRef(ZuNew<CColorDef>(Zuvi_app_zone))));
                                 pane->SetValue(model);
                                 pane->Refresh();
                                 Pump();
@@ -255,9 +253,9 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
         // held before shows again.
         bool refused;
     } cases[] = {
-        {"-99999", RETURN, false}, {"99999", TAB, false},    {"12x", CLICK_OFF, false},
-        {"", OTHER_WINDOW, true},  {"abc", RETURN, true},    {"1e999", TAB, false},
-        {"-", CLICK_OFF, true},    {"99999", PLUS, false},   {"-99999", PAGE_DOWN, false},
+        {"-99999", RETURN, false}, {"99999", TAB, false},  {"12x", CLICK_OFF, false},
+        {"", OTHER_WINDOW, true},  {"abc", RETURN, true},  {"1e999", TAB, false},
+        {"-", CLICK_OFF, true},    {"99999", PLUS, false}, {"-99999", PAGE_DOWN, false},
     };
     int fields = 0;
     for (const Opening& o : openings) {
