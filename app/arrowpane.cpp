@@ -167,6 +167,11 @@ void CArrowPane::Refresh()
     ready = true;
 }
 
+void CArrowPane::ShowHeldValues()
+{
+    WriteEntries();
+}
+
 void CArrowPane::LayOutRows()
 {
     if (!def.IsValid())

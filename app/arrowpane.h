@@ -30,6 +30,7 @@ public:
     // Takes an arrow definition; any other is refused (false).
     bool SetDef(const CDefRef& def) override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     const CArrowDefRef& RetDef() const { return def; }

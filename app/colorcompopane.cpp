@@ -165,6 +165,7 @@ void CColorCompoPane::BuildControls(int x, int y)
                                    ZuAtomRef("OnEntryDone"), 0);
         entries[n]->AttachObserver(pane, ZuTextLine::notify_pressed_elsewhere,
                                    ZuAtomRef("OnEntryDone"), 0);
+        entries[n]->AttachObserver(pane, ZuTextLine::notify_end_key, ZuAtomRef("OnEntryDone"), 0);
         std::snprintf(name, sizeof name, "OnChangeSlider%d", n + 1);
         sliders[n] = NewColorSlider(self, pane, x + 294, row, 72, 20, name);
     }
@@ -488,9 +489,10 @@ bool CColorCompoPane::ValueChanged(int n)
     if (!built || !KnownModel() || !entries[n].IsValid())
         return false;
     // Text that is not a number is refused: nothing written or reported.
-    if (!CTextLineArrow::IsNumberText(entries[n]->RetText()))
+    double typed = 0.0;
+    if (!CTextLineArrow::ReadNumberText(entries[n]->RetText(), typed))
         return false;
-    const int v = GetTextLineInt(entries[n]);
+    const int v = int(std::trunc(std::fmax(-1e9, std::fmin(1e9, typed))));
     def->SetComponent(n, scales[n] != 0 ? v / scales[n] : 0.0);
     UpdateHueBar();
     UpdateField();

@@ -9,9 +9,9 @@
 // Every change reports "def.notify_Modify" only, then asks the dialog to
 // rebuild the index buttons of the pane's kind. While the model is not one
 // of 50 to 54 no row shows and nothing is written. A row's entry keeps the
-// text as typed while it is typed in; leaving it, or a press anywhere off
-// it, shows what the definition holds (a component is held within its
-// range).
+// text as typed while it is typed in; Return, leaving it, or a press
+// anywhere off it, shows what the definition holds (a component is held
+// within its range; text that is no number changes nothing).
 #ifndef LUMBRA_APP_COLORCOMPOPANE_H
 #define LUMBRA_APP_COLORCOMPOPANE_H
 
@@ -75,7 +75,8 @@ public:
     bool OnChangeSlider4(const ZuObjectRef& source, unsigned id);
     bool OnChangeSlider5(const ZuObjectRef& source, unsigned id);
     bool OnTransparency(const ZuObjectRef& source, unsigned id);
-    // A row's entry left or pressed off: the rows show the definition.
+    // A row's entry left, pressed off, or Return or Tab typed in it: the
+    // rows show the definition.
     bool OnEntryDone(const ZuObjectRef& source, unsigned id);
 
 private:

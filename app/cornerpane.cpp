@@ -79,6 +79,15 @@ void CCornerPane::Refresh()
     ready = true;
 }
 
+void CCornerPane::ShowHeldValues()
+{
+    if (!def.IsValid() || !length_entry.IsValid())
+        return;
+    built = false;
+    length_entry->SetValue(def->GetLength());
+    built = true;
+}
+
 void CCornerPane::UpdateSample()
 {
     if (!def.IsValid() || !sample.IsValid())

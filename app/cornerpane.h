@@ -24,6 +24,7 @@ public:
     // Takes a corner definition; any other is refused (false).
     bool SetDef(const CDefRef& def) override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     const CCornerDefRef& RetDef() const { return def; }

@@ -16,6 +16,7 @@
 
 ZU_IMPLEMENT_CLASS(CDefPane, "app/defpane", ZU_CLASS_PLAIN)
 ZU_EXPORT_OBSERVER(CDefPane, OnClose)
+ZU_EXPORT_OBSERVER(CDefPane, OnEntryCommitted)
 ZU_EXPORT_NOTIFY(CDefPane, modify, "notify_Modify", &CDefPane::notify_Modify)
 ZU_EXPORT_NOTIFY(CDefPane, update_full, "notify_UpdateFullProperty",
                  &CDefPane::notify_UpdateFullProperty)
@@ -133,8 +134,24 @@ CTextLineArrowRef CDefPane::NewEntry(const ZuViewRef& parent, double x, double y
     entry->Build(x, y, dx, dy, unit, slider, slider_style);
     entry->AttachObserver(ZuObjectRef(this), ZuTextLine::notify_user_text_changed,
                           ZuAtomRef(handler), 0);
+    entry->AttachObserver(ZuObjectRef(this), CTextLineArrow::notify_committed,
+                          ZuAtomRef("OnEntryCommitted"), 0);
     return entry;
 }
+
+bool CDefPane::OnEntryCommitted(const ZuObjectRef&, unsigned)
+{
+    // The definition may hold another value than the one typed: refused,
+    // kept within its own limits, or rounded.
+    if (showing_held)
+        return true;
+    showing_held = true;
+    ShowHeldValues();
+    showing_held = false;
+    return true;
+}
+
+void CDefPane::ShowHeldValues() {}
 
 ZuViewRef CDefPane::NewGroup(double x, double y, double dx, double dy, const char* name,
                              const char* title)

@@ -67,6 +67,10 @@ public:
 
     // Handler bound to the "Fermer" button: closes the pane's window.
     bool OnClose(const ZuObjectRef& source, unsigned id);
+    // Handler bound to every entry made by NewEntry: the typing in it has
+    // ended (Return, Tab, a press elsewhere, an arrow's step), and the pane
+    // shows what its definition holds (ShowHeldValues).
+    bool OnEntryCommitted(const ZuObjectRef& source, unsigned id);
 
     // The attributes dialog the panes reach: the application's when it
     // answers IDefDlg, else the one set here (null: none).
@@ -76,6 +80,11 @@ public:
     static ZuAtomRef notify_Modify;
     static ZuAtomRef notify_UpdateFullProperty;
     static ZuAtomRef notify_UpdateQuickProperty;
+
+    // Writes what the definition holds into the pane's numeric entries,
+    // and nothing else: the entries stay where they are, keep the keys and
+    // report nothing. Here nothing.
+    virtual void ShowHeldValues();
 
 protected:
     // Takes `other` into `held` when it is a definition of the pane's own
@@ -94,7 +103,8 @@ protected:
     ZuViewRef NewLabel(const ZuViewRef& parent, double x, double y, double dx, double dy,
                        const char* text);
     // A numeric entry set into parent, laid out with its parts, whose
-    // typed changes call the pane's handler.
+    // typed changes call the pane's handler; once the typing ends the
+    // entry shows what the definition holds.
     CTextLineArrowRef NewEntry(const ZuViewRef& parent, double x, double y, double dx, double dy,
                                int unit, bool slider, unsigned slider_style, const char* handler);
     // The two labelled value entries of the panes that edit a row of one
@@ -117,6 +127,11 @@ protected:
     int kind = 0;
     int code_count = 0;
     int codes[kMaxCodes] = {};
+
+private:
+    // Set while ShowHeldValues runs: an entry it ends the typing of says
+    // so again, and is already being shown.
+    bool showing_held = false;
 };
 ZU_CLASS_END(CDefPane)
 

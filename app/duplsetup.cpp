@@ -9,6 +9,7 @@
 #include "si/texttag.h"
 
 ZU_IMPLEMENT_CLASS(CDuplSetup, "app/duplsetup", ZU_CLASS_PLAIN)
+SETUP_EXPORT_HANDLER(CDuplSetup, OnEntryCommitted)
 SETUP_EXPORT_HANDLER(CDuplSetup, OnEditStepX)
 SETUP_EXPORT_HANDLER(CDuplSetup, OnEditStepY)
 SETUP_EXPORT_HANDLER(CDuplSetup, OnSwitchReticule)
@@ -54,6 +55,7 @@ void CDuplSetup::BuildContents(int x, int y)
         e->SetSliderGrad(8);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     auto check = [&](ZuSwitchRef& s, double sy, const char* title, const char* handler) {
         s = ZuNew<ZuSwitch>(zone, __LINE__, ZU_SRC_FILE);
@@ -137,6 +139,19 @@ bool CDuplSetup::OnSwitchAfter()
     if (!ready || view_settings.IsInvalid())
         return false;
     view_settings->switches[CView::SELECT_NEW_OBJECTS] = IsOn(after_switch);
+    return true;
+}
+
+bool CDuplSetup::OnEntryCommitted()
+{
+    if (document.IsInvalid())
+        return false;
+    ready = false;
+    if (offset_x.IsValid())
+        offset_x->SetValue(document->GetDuplicationOffsetX());
+    if (offset_y.IsValid())
+        offset_y->SetValue(document->GetDuplicationOffsetY());
+    ready = true;
     return true;
 }
 

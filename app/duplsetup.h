@@ -24,6 +24,8 @@ public:
     // Each does nothing and answers false while the pane writes.
     bool OnEditStepX();
     bool OnEditStepY();
+    // The typing in an entry has ended: both show the document's offset.
+    bool OnEntryCommitted();
     bool OnSwitchReticule();
     bool OnSwitchAfter();
 

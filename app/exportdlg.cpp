@@ -31,6 +31,7 @@ ZU_EXPORT_ACTOR(CExportDlg, OnEditHeightPT)
 ZU_EXPORT_ACTOR(CExportDlg, OnEditWidthMM)
 ZU_EXPORT_ACTOR(CExportDlg, OnEditHeightMM)
 ZU_EXPORT_ACTOR(CExportDlg, OnEditResol)
+ZU_EXPORT_ACTOR(CExportDlg, OnEntryCommitted)
 ZU_EXPORT_ACTOR(CExportDlg, OnClickList)
 ZU_EXPORT_OBSERVER(CExportDlg, OnRadioAA)
 ZU_EXPORT_ACTOR(CExportDlg, OnFile)
@@ -41,6 +42,7 @@ ZU_EXPORT_NOTIFY(CExportDlg, OnEditHeightPT, "OnEditHeightPT", nullptr)
 ZU_EXPORT_NOTIFY(CExportDlg, OnEditWidthMM, "OnEditWidthMM", nullptr)
 ZU_EXPORT_NOTIFY(CExportDlg, OnEditHeightMM, "OnEditHeightMM", nullptr)
 ZU_EXPORT_NOTIFY(CExportDlg, OnEditResol, "OnEditResol", nullptr)
+ZU_EXPORT_NOTIFY(CExportDlg, OnEntryCommitted, "OnEntryCommitted", nullptr)
 ZU_EXPORT_NOTIFY(CExportDlg, OnClickList, "OnClickList", nullptr)
 ZU_EXPORT_NOTIFY(CExportDlg, OnRadioAA, "OnRadioAA", nullptr)
 ZU_EXPORT_NOTIFY(CExportDlg, OnFile, "OnFile", nullptr)
@@ -168,6 +170,7 @@ bool CExportDlg::Build(int x, int y)
         t->SetStep(10);
         t->SetToolTip(ZuStringRef(tip));
         t->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
+        t->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
 
     tag(6, 6, 344, 24, "Nom de l'image \xe0 exporter :");
@@ -550,6 +553,19 @@ bool CExportDlg::OnEditResol()
     return true;
 }
 
+bool CExportDlg::OnEntryCommitted()
+{
+    // The settings may differ from what was typed: sizes and resolution
+    // are held within their bounds, the resolution in whole dots, and a
+    // size typed in millimetres is held in points.
+    UpdateWidthPT();
+    UpdateHeightPT();
+    UpdateWidthMM();
+    UpdateHeightMM();
+    UpdateResol();
+    return true;
+}
+
 bool CExportDlg::OnClickList()
 {
     if (format_list.IsInvalid())
@@ -580,6 +596,9 @@ bool CExportDlg::OnRadioAA(const ZuObjectRef& source, unsigned)
 
 bool CExportDlg::OnFile()
 {
+    // Return, the button's key, reaches no entry: a typing there ends
+    // here, and the entries show the settings held.
+    OnEntryCommitted();
     UpdateName();
     if (filename.IsInvalid() || filename->CharacterCount() <= 4) {
         // The dialog stays open for a name; the user is told why nothing
@@ -599,6 +618,8 @@ bool CExportDlg::OnFile()
 
 bool CExportDlg::OnClose()
 {
+    // The entries show the settings kept for the next opening.
+    OnEntryCommitted();
     if (window.IsValid())
         window->Close();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button2);

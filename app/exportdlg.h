@@ -10,7 +10,8 @@
 // While a ratio other than 0 is set, the height follows the width (and the
 // width the height) so that width / height stays that ratio. Sizes are held
 // within the bounds of the point entries, 1 to 10000, so the image written
-// is the one shown.
+// is the one shown: once the typing in an entry ends, every entry shows
+// the settings held.
 #ifndef LUMBRA_APP_EXPORTDLG_H
 #define LUMBRA_APP_EXPORTDLG_H
 
@@ -89,6 +90,8 @@ public:
     bool OnEditWidthMM();
     bool OnEditHeightMM();
     bool OnEditResol();
+    // The typing in an entry has ended: every entry shows the settings.
+    bool OnEntryCommitted();
     bool OnClickList();
     bool OnRadioAA(const ZuObjectRef& source, unsigned id);
     bool OnFile();

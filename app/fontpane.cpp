@@ -138,6 +138,16 @@ void CFontPane::Refresh()
     ready = true;
 }
 
+void CFontPane::ShowHeldValues()
+{
+    if (!def.IsValid())
+        return;
+    WriteEntry(size_entry, def->GetScale());
+    WriteEntry(stretch_entry, def->GetStretch());
+    WriteEntry(slant_entry, def->GetItalic());
+    WriteEntry(spacing_entry, def->GetWidth());
+}
+
 void CFontPane::SelectFont()
 {
     if (!font_list.IsValid() || !font_names.IsValid())

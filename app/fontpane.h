@@ -28,6 +28,7 @@ public:
     bool SetDef(const CDefRef& def) override;
     void Update() override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     const CFontDefRef& RetDef() const { return def; }

@@ -13,6 +13,7 @@
 ZU_IMPLEMENT_CLASS(CFormatSetup, "app/formatsetup", ZU_CLASS_PLAIN)
 ZuAtomRef CFormatSetup::notify_Modify;
 ZU_EXPORT_NOTIFY(CFormatSetup, Modify, "notify_Modify", &CFormatSetup::notify_Modify)
+SETUP_EXPORT_HANDLER(CFormatSetup, OnEntryCommitted)
 SETUP_EXPORT_HANDLER(CFormatSetup, OnEditWidth)
 SETUP_EXPORT_HANDLER(CFormatSetup, OnEditHeight)
 SETUP_EXPORT_HANDLER(CFormatSetup, OnScrollList)
@@ -60,6 +61,7 @@ void CFormatSetup::BuildContents(int x, int y)
         e->SetSliderGrad(10);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     tag(x + 6, y + 6, "Largeur");
     entry(width_entry, y + 6, "OnEditWidth");
@@ -245,6 +247,14 @@ bool CFormatSetup::OnLandscape()
     ShowPortrait();
     ShowLandscape();
     return false;
+}
+
+bool CFormatSetup::OnEntryCommitted()
+{
+    // The page keeps its sides within their bounds.
+    ShowWidth();
+    ShowHeight();
+    return true;
 }
 
 void CFormatSetup::Delete()

@@ -35,6 +35,8 @@ public:
 
     bool OnEditWidth();
     bool OnEditHeight();
+    // The typing in an entry has ended: both show the page's size.
+    bool OnEntryCommitted();
     bool OnScrollList();
     bool OnPortrait();
     bool OnLandscape();

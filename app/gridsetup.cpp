@@ -9,6 +9,7 @@
 #include "si/texttag.h"
 
 ZU_IMPLEMENT_CLASS(CGridSetup, "app/gridsetup", ZU_CLASS_PLAIN)
+SETUP_EXPORT_HANDLER(CGridSetup, OnEntryCommitted)
 SETUP_EXPORT_HANDLER(CGridSetup, OnEditStepX)
 SETUP_EXPORT_HANDLER(CGridSetup, OnEditStepY)
 SETUP_EXPORT_HANDLER(CGridSetup, OnSwitchLink)
@@ -71,6 +72,7 @@ void CGridSetup::BuildContents(int x, int y)
         e->SetSliderGrad(grad);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     auto check = [&](ZuSwitchRef& s, double sy, double dx, const char* title, const char* handler) {
         s = ZuNew<ZuSwitch>(zone, __LINE__, ZU_SRC_FILE);
@@ -202,6 +204,17 @@ bool CGridSetup::OnSwitchActive()
         return false;
     view_settings->switches[CView::GRID_MAGNETISM] = IsOn(active_switch);
     RefreshPage();
+    return true;
+}
+
+bool CGridSetup::OnEntryCommitted()
+{
+    if (view_settings.IsInvalid())
+        return false;
+    Show(step_x, view_settings->values[kStepX]);
+    Show(step_y, view_settings->values[kStepY]);
+    Show(origin_x, view_settings->origin_x);
+    Show(origin_y, view_settings->origin_y);
     return true;
 }
 

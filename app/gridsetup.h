@@ -33,6 +33,8 @@ public:
     bool OnSwitchLink();
     bool OnEditOriginX();
     bool OnEditOriginY();
+    // The typing in an entry has ended: the entries show the settings.
+    bool OnEntryCommitted();
     bool OnSwitchShow();
     bool OnSwitchActive();
 

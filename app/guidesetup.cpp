@@ -20,6 +20,7 @@ SETUP_EXPORT_HANDLER(CGuideSetup, OnRadioH)
 SETUP_EXPORT_HANDLER(CGuideSetup, OnRadioV)
 SETUP_EXPORT_HANDLER(CGuideSetup, OnScrollList)
 SETUP_EXPORT_HANDLER(CGuideSetup, OnEditPosition)
+SETUP_EXPORT_HANDLER(CGuideSetup, OnEntryCommitted)
 SETUP_EXPORT_HANDLER(CGuideSetup, OnButtonCreate)
 SETUP_EXPORT_HANDLER(CGuideSetup, OnButtonDelete)
 SETUP_EXPORT_HANDLER(CGuideSetup, OnSwitchShow)
@@ -109,6 +110,8 @@ void CGuideSetup::BuildContents(int x, int y)
     position->SetMax(1000.0);
     position->AttachObserver(self, ZuTextLine::notify_user_text_changed,
                              ZuAtomRef("OnEditPosition"), 0);
+    position->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"),
+                             0);
 
     auto button = [&](CButtonRef& b, double by, const char* text, const char* tip,
                       const char* handler) {
@@ -286,6 +289,17 @@ bool CGuideSetup::OnEditPosition()
     EnableButtons();
     SelectCurrentGuide();
     RedrawPage();
+    return true;
+}
+
+bool CGuideSetup::OnEntryCommitted()
+{
+    // The document keeps a guide within its bounds; with no guide chosen
+    // the entry holds the position of the next one itself.
+    const int selected = Selected();
+    if (selected < 0 || position.IsInvalid())
+        return false;
+    position->SetValue(document->GetGuide(horizontal, selected));
     return true;
 }
 

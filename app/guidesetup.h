@@ -42,6 +42,8 @@ public:
     bool OnRadioV();
     bool OnScrollList();
     bool OnEditPosition();
+    // The typing in the entry has ended: it shows the chosen guide.
+    bool OnEntryCommitted();
     bool OnButtonCreate();
     bool OnButtonDelete();
     bool OnSwitchShow();

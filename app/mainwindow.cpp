@@ -40,6 +40,7 @@ MAINWINDOW_HANDLER(OnClickHand)
 MAINWINDOW_HANDLER(OnClickRuler)
 MAINWINDOW_HANDLER(OnClickZoomPlus)
 MAINWINDOW_HANDLER(OnClickZoomMinus)
+MAINWINDOW_HANDLER(OnZoomDone)
 MAINWINDOW_HANDLER(OnClickInfo1)
 MAINWINDOW_HANDLER(OnClickInfo2)
 MAINWINDOW_HANDLER(OnClickInfo3)
@@ -194,6 +195,14 @@ bool CMainWindow::Create(int x, int y, int dx, int dy)
     zoom_line->SetParent(bottom_band);
     zoom_line->ChangeStyle(ZU_CTRL_DRAW_ADORNER, true);
     zoom_line->SetToolTip(ZuStringRef("Zoom"));
+    // Leaving the field, a press anywhere off it, Return or Tab: the typing
+    // is over and the field shows the zoom the view took.
+    zoom_line->AttachObserver(ZuObjectRef(this), ZuResponder::notify_resigned_main,
+                              ZuAtomRef("OnZoomDone"), 0);
+    zoom_line->AttachObserver(ZuObjectRef(this), ZuTextLine::notify_pressed_elsewhere,
+                              ZuAtomRef("OnZoomDone"), 0);
+    zoom_line->AttachObserver(ZuObjectRef(this), ZuTextLine::notify_end_key,
+                              ZuAtomRef("OnZoomDone"), 0);
 
     const ZuObjectRef self(this);
     zoom_in = ZuNew<ZuIcon>(nullptr, __LINE__, kSource);
@@ -536,6 +545,16 @@ bool CMainWindow::OnClickZoomPlus()
 bool CMainWindow::OnClickZoomMinus()
 {
     PageViewCommand("ZoomOut");
+    return true;
+}
+
+bool CMainWindow::OnZoomDone()
+{
+    // Typing beyond the zoom's limits left the view at its limit, and text
+    // that is no number left it where it was: the field shows the zoom.
+    const CPageViewRef view = PageViewOf(page_view);
+    if (view.IsValid())
+        view->UpdateZoomText();
     return true;
 }
 

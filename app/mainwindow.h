@@ -9,6 +9,9 @@
 // Create makes every part, the page view, the rulers and the tool bar
 // among them. Closing the window has the page view quit, which first asks
 // about a changed document; without a page view the program quits at once.
+// Typing in the zoom field zooms the page view as it goes; once the typing
+// ends (Return, Tab, leaving the field, a press anywhere off it) the field
+// shows the zoom the view took.
 #ifndef LUMBRA_APP_MAINWINDOW_H
 #define LUMBRA_APP_MAINWINDOW_H
 
@@ -83,6 +86,9 @@ public:
     bool OnClickRuler();
     bool OnClickZoomPlus();
     bool OnClickZoomMinus();
+    // The typing in the zoom field has ended (left, pressed off, Return,
+    // Tab): the field shows the page view's zoom.
+    bool OnZoomDone();
     bool OnClickInfo1();
     bool OnClickInfo2();
     bool OnClickInfo3();

@@ -520,6 +520,26 @@ void CMotifDegPane::UpdateParams()
         frame->Display(true);
 }
 
+void CMotifDegPane::ShowHeldValues()
+{
+    if (!def.IsValid())
+        return;
+    // The values alone: UpdateParams takes the entries out and puts them
+    // back, which would take the keys from the one being typed in.
+    const int k = GradientKind();
+    for (int field = 0; field < kFields; ++field) {
+        const Param* row = kParams;
+        while (row->kind != -1 &&
+               !(row->kind == k && row->section == section && row->field == field))
+            ++row;
+        if (row->kind != -1)
+            SetEntryValue(param_entries[field], row->point == -1
+                                                    ? GetColorReach(selected)
+                                                    : def->GetGradientPoint(row->point));
+    }
+    UpdateCounts();
+}
+
 void CMotifDegPane::UpdateColorButtons()
 {
     CColorDefRef colours = Companion();

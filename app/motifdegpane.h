@@ -83,6 +83,7 @@ public:
     void RegisterCodes() override;
     void Update() override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     // The two layers' overlay and gestures (the large sample is layer 0,

@@ -104,6 +104,13 @@ void CMotifHachPane::Refresh()
     notify = true;
 }
 
+void CMotifHachPane::ShowHeldValues()
+{
+    UpdateThickness();
+    UpdateSpacing();
+    UpdateAngle();
+}
+
 void CMotifHachPane::NotifyChange(bool property_update, bool full)
 {
     if (!notify)

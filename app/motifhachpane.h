@@ -27,6 +27,7 @@ public:
     // its kind (25 for a fill, 105 for a shadow's fill).
     void RegisterCodes() override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     bool UpdateThickness();

@@ -155,6 +155,12 @@ void CMotifSpecPane::Refresh()
     notify = true;
 }
 
+void CMotifSpecPane::ShowHeldValues()
+{
+    UpdateValue1();
+    UpdateValue2();
+}
+
 void CMotifSpecPane::NotifyChange(bool property_update, bool full)
 {
     if (!notify)

@@ -56,6 +56,7 @@ public:
     void RegisterCodes() override;
     void Update() override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     // Whether the first and second value of the row may be typed: false

@@ -767,17 +767,40 @@ bool CPageView::ZoomOut()
 
 bool CPageView::OnEditZoom()
 {
+    // The text zooms the view while it is a number of per cent (digits,
+    // a point with decimals, an optional "%", blanks about it); anything
+    // else ("", "abc", "-", "12x") leaves the zoom as it is, and the field
+    // shows it again once the typing ends.
+    if (zoomLine.IsInvalid())
+        return true;
+    const ZuStringRef text = zoomLine->RetText();
+    const unsigned count = text.IsValid() ? text->CharacterCount() : 0;
+    unsigned i = 0;
+    auto blanks = [&] {
+        while (i < count && (text->RetCharacter(i) == ' ' || text->RetCharacter(i) == '\t'))
+            ++i;
+    };
+    auto digit = [&] {
+        return i < count && text->RetCharacter(i) >= '0' && text->RetCharacter(i) <= '9';
+    };
     double n = 0.0;
-    if (zoomLine.IsValid()) {
-        ZuStringRef text = zoomLine->RetText();
-        const unsigned count = text.IsValid() ? text->CharacterCount() : 0;
-        for (unsigned i = 0; i < count; i++) {
-            const unsigned short c = text->RetCharacter(i);
-            // A long run of digits saturates (the zoom is clamped anyway).
-            if (c >= '0' && c <= '9' && n < 1e12)
-                n = n * 10.0 + (c - '0');
-        }
+    int digits = 0;
+    blanks();
+    for (; digit(); ++i, ++digits)
+        // A long run of digits saturates (the zoom is clamped anyway).
+        if (n < 1e12)
+            n = n * 10.0 + (text->RetCharacter(i) - '0');
+    if (i < count && text->RetCharacter(i) == '.') {
+        double unit = 0.1;
+        for (++i; digit(); ++i, ++digits, unit /= 10.0)
+            n += unit * (text->RetCharacter(i) - '0');
     }
+    blanks();
+    if (i < count && text->RetCharacter(i) == '%')
+        ++i;
+    blanks();
+    if (digits == 0 || i != count)
+        return true;
     SetZoom(n * ZOOM_100, true);
     return true;
 }

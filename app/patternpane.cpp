@@ -262,6 +262,11 @@ void CPatternPane::Refresh()
     notify = true;
 }
 
+void CPatternPane::ShowHeldValues()
+{
+    UpdateWidthEntry();
+}
+
 void CPatternPane::NotifyChange(bool property_update, bool full)
 {
     if (!notify)

@@ -69,6 +69,7 @@ public:
     bool SetDef(const CDefRef& def) override;
     void Update() override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     void DrawSampleBack(const ZuGrailPortRef& port, int sample_value) override;

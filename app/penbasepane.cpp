@@ -189,6 +189,27 @@ void CPenBasePane::Refresh()
     notify = true;
 }
 
+void CPenBasePane::ShowHeldValues()
+{
+    if (!def.IsValid())
+        return;
+    ready = false;
+    if (width_entry.IsValid())
+        width_entry->SetValue(def->GetWidth());
+    if (limit_entry.IsValid())
+        limit_entry->SetValue(def->GetLimitAngle());
+    // The pairs past the dash count stay empty and disabled.
+    for (int k = 0; k < 4; ++k) {
+        const CTextLineArrowRef& dash = dash_entry[k];
+        const CTextLineArrowRef& gap = gap_entry[k];
+        if (dash.IsValid() && dash->RetState().TestBit(ZU_VIEW_IS_ENABLED))
+            dash->SetValue(def->GetDash(k));
+        if (gap.IsValid() && gap->RetState().TestBit(ZU_VIEW_IS_ENABLED))
+            gap->SetValue(def->GetGap(k));
+    }
+    ready = true;
+}
+
 void CPenBasePane::UpdateWidth()
 {
     if (!width_entry.IsValid())

@@ -28,6 +28,7 @@ public:
     // keeps the one it has.
     bool SetDef(const CDefRef& def) override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     const CPenDefRef& RetDef() const { return def; }

@@ -190,6 +190,12 @@ void CPenMotifPane::Refresh()
     notify = true;
 }
 
+void CPenMotifPane::ShowHeldValues()
+{
+    UpdateEdit1Value();
+    UpdateEdit2Value();
+}
+
 void CPenMotifPane::NotifyChange(bool property_update, bool full)
 {
     if (!notify)

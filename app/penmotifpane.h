@@ -38,6 +38,7 @@ public:
     void RegisterCodes() override;
     void Update() override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     // Whether entry 1 and entry 2 may be typed: false for a value that the

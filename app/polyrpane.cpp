@@ -1,5 +1,7 @@
 #include "app/polyrpane.h"
 
+#include <cmath>
+
 #include "app/grapolyr.h"
 #include "app/misc.h"
 #include "app/slider.h"
@@ -113,6 +115,18 @@ void CPolyRegPane::Refresh()
     notify = true;
 }
 
+void CPolyRegPane::ShowHeldValues()
+{
+    if (!def.IsValid())
+        return;
+    ready = false;
+    if (sides_entry.IsValid())
+        sides_entry->SetValue(def->GetSides());
+    if (factor_entry.IsValid())
+        factor_entry->SetValue(def->GetIndentation());
+    ready = true;
+}
+
 void CPolyRegPane::UpdateSample()
 {
     if (!def.IsValid() || !sample.IsValid())
@@ -141,9 +155,11 @@ bool CPolyRegPane::OnEditNbSideChange(const ZuObjectRef&, unsigned)
     if (!ready || !def.IsValid() || !sides_entry.IsValid())
         return false;
     // The number as typed: the definition clamps it, the text stays.
-    if (!CTextLineArrow::IsNumberText(sides_entry->RetText()))
+    double typed = 0.0;
+    if (!CTextLineArrow::ReadNumberText(sides_entry->RetText(), typed))
         return false;
-    def->SetSides(GetTextLineInt(ZuTextLineRef(ZuObjectRef(sides_entry))));
+    typed = std::trunc(std::fmax(-1e9, std::fmin(1e9, typed)));
+    def->SetSides(int(typed));
     UpdateSample();
     NotifyChange(true, false);
     return true;

@@ -25,6 +25,7 @@ public:
     // Takes a regular-polygon definition; any other is refused (false).
     bool SetDef(const CDefRef& def) override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     const CPolyRegDefRef& RetDef() const { return def; }

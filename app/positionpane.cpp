@@ -128,6 +128,15 @@ void CPositionPane::Refresh()
     notify = true;
 }
 
+void CPositionPane::ShowHeldValues()
+{
+    if (!def.IsValid())
+        return;
+    WriteEntry(x_entry, def->GetOffsetX());
+    WriteEntry(y_entry, def->GetOffsetY());
+    WriteEntry(include_entry, def->GetInclude());
+}
+
 bool CPositionPane::EditOffset(bool horizontal)
 {
     const CTextLineArrowRef& entry = horizontal ? x_entry : y_entry;

@@ -23,6 +23,7 @@ public:
     // Takes a shadow-position definition; any other is refused (false).
     bool SetDef(const CDefRef& def) override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     const CPositionDefRef& RetDef() const { return def; }

@@ -23,6 +23,7 @@ ZU_EXPORT_ACTOR(CPrintDlg, OnSwitchMirror)
 ZU_EXPORT_ACTOR(CPrintDlg, OnSwitchNegative)
 ZU_EXPORT_ACTOR(CPrintDlg, OnEditFrequency)
 ZU_EXPORT_ACTOR(CPrintDlg, OnEditAngle)
+ZU_EXPORT_ACTOR(CPrintDlg, OnEntryCommitted)
 ZU_EXPORT_ACTOR(CPrintDlg, OnClickList)
 ZU_EXPORT_ACTOR(CPrintDlg, OnFile)
 ZU_EXPORT_ACTOR(CPrintDlg, OnClose)
@@ -30,6 +31,7 @@ ZU_EXPORT_NOTIFY(CPrintDlg, OnSwitchMirror, "OnSwitchMirror", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnSwitchNegative, "OnSwitchNegative", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnEditFrequency, "OnEditFrequency", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnEditAngle, "OnEditAngle", nullptr)
+ZU_EXPORT_NOTIFY(CPrintDlg, OnEntryCommitted, "OnEntryCommitted", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnClickList, "OnClickList", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnFile, "OnFile", nullptr)
 ZU_EXPORT_NOTIFY(CPrintDlg, OnClose, "OnClose", nullptr)
@@ -112,6 +114,7 @@ bool CPrintDlg::Build(int x, int y)
         t->SetStep(step);
         t->SetToolTip(ZuStringRef(tip));
         t->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
+        t->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
         return t;
     };
 
@@ -265,6 +268,14 @@ bool CPrintDlg::OnEditAngle()
     return true;
 }
 
+bool CPrintDlg::OnEntryCommitted()
+{
+    // The settings hold what was typed within their bounds.
+    UpdateFrequency();
+    UpdateAngle();
+    return true;
+}
+
 bool CPrintDlg::OnClickList()
 {
     if (shape_list.IsInvalid())
@@ -278,6 +289,9 @@ bool CPrintDlg::OnClickList()
 
 bool CPrintDlg::OnFile()
 {
+    // Return, the button's key, reaches no entry: a typing there ends
+    // here, and the entries show the settings held.
+    OnEntryCommitted();
     if (window.IsValid())
         window->Close();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button1);
@@ -286,6 +300,8 @@ bool CPrintDlg::OnFile()
 
 bool CPrintDlg::OnClose()
 {
+    // The entries show the settings kept for the next opening.
+    OnEntryCommitted();
     if (window.IsValid())
         window->Close();
     ZuApp::Current()->ReportAsync(ZuObjectRef(this), notify_button2);

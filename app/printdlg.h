@@ -4,7 +4,8 @@
 // choices: "Imprimer" closes the window and reports "notify_button1"
 // asynchronously under the user name "print"; the receiver reads
 // GetSettings. "Annuler" reports "notify_button2". The settings stay from
-// one opening to the next, cancelled or not.
+// one opening to the next, cancelled or not. Once the typing in an entry
+// ends, the entries show the settings held.
 #ifndef LUMBRA_APP_PRINTDLG_H
 #define LUMBRA_APP_PRINTDLG_H
 
@@ -60,6 +61,8 @@ public:
     bool OnSwitchNegative();
     bool OnEditFrequency();
     bool OnEditAngle();
+    // The typing in an entry has ended: the entries show the settings.
+    bool OnEntryCommitted();
     bool OnClickList();
     bool OnFile();
     bool OnClose();

@@ -438,6 +438,56 @@ void CPulsarPane::UpdateHeader()
         param_box->Display(true);
 }
 
+void CPulsarPane::HeldRowValues(double values[kRows]) const
+{
+    unsigned kind_of = 0;
+    double a = 0, b = 0, c = 0;
+    if (IsValueTab()) {
+        const int v = tab - modulators;
+        def->GetAmplitude(v, values[0]);
+        def->GetOffset(v, values[1]);
+        return;
+    }
+    switch (tab) {
+    case OSCILLATOR:
+        def->GetOscillator(kind_of, a, b, c);
+        values[0] = a;
+        values[1] = b;
+        values[2] = c;
+        break;
+    case ENVELOPE:
+        def->GetEnvelope(kind_of, a, b, c);
+        values[0] = b;
+        values[1] = c;
+        values[2] = a;
+        break;
+    case ORIENTATION:
+        def->GetRotationMode(kind_of, a, b);
+        values[0] = b;
+        values[1] = a;
+        break;
+    case CURVATURE:
+        def->GetAuxParams(kind_of, a, b);
+        values[0] = b;
+        break;
+    }
+}
+
+void CPulsarPane::ShowHeldValues()
+{
+    if (!def.IsValid())
+        return;
+    double values[kRows] = {0.0, 0.0, 0.0};
+    HeldRowValues(values);
+    const TabLayout layout = RetLayout();
+    const bool was_ready = ready;
+    ready = false;
+    for (int r = 0; r < kRows; ++r)
+        if (row_entries[r].IsValid() && layout.labels[r] != nullptr)
+            row_entries[r]->SetValue(values[r]);
+    ready = was_ready;
+}
+
 void CPulsarPane::UpdateRows()
 {
     if (!def.IsValid())
@@ -462,12 +512,9 @@ void CPulsarPane::UpdateRows()
 
     const TabLayout layout = RetLayout();
     double values[kRows] = {0.0, 0.0, 0.0};
-    unsigned kind_of = 0;
-    double a = 0, b = 0, c = 0;
+    HeldRowValues(values);
     if (IsValueTab()) {
         const int v = tab - modulators;
-        def->GetAmplitude(v, values[0]);
-        def->GetOffset(v, values[1]);
         for (int r = 0; r < 2; ++r)
             if (row_entries[r].IsValid())
                 row_entries[r]->SetMin(-1.0);
@@ -480,10 +527,6 @@ void CPulsarPane::UpdateRows()
     } else {
         switch (tab) {
         case OSCILLATOR:
-            def->GetOscillator(kind_of, a, b, c);
-            values[0] = a;
-            values[1] = b;
-            values[2] = c;
             for (int r = 0; r < 2; ++r)
                 if (row_entries[r].IsValid()) {
                     row_entries[r]->SetUnit(10);
@@ -495,16 +538,7 @@ void CPulsarPane::UpdateRows()
             if (other_button.IsValid())
                 PutInto(ZuViewRef(other_button), param_box);
             break;
-        case ENVELOPE:
-            def->GetEnvelope(kind_of, a, b, c);
-            values[0] = b;
-            values[1] = c;
-            values[2] = a;
-            break;
         case ORIENTATION:
-            def->GetRotationMode(kind_of, a, b);
-            values[0] = b;
-            values[1] = a;
             if (row_entries[0].IsValid()) {
                 row_entries[0]->SetMin(-1.0);
                 row_entries[0]->SetStep(5.0);
@@ -517,8 +551,6 @@ void CPulsarPane::UpdateRows()
             }
             break;
         case CURVATURE:
-            def->GetAuxParams(kind_of, a, b);
-            values[0] = b;
             if (row_entries[0].IsValid()) {
                 row_entries[0]->SetMax(10.0);
                 row_entries[0]->SetStep(0.5);

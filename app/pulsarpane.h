@@ -45,6 +45,7 @@ public:
     // Takes a pulsar; any other definition is refused (false).
     bool SetDef(const CDefRef& def) override;
     void Refresh() override;
+    void ShowHeldValues() override;
     void NotifyChange(bool property_update, bool full) override;
 
     void UpdateAxisSwitches();
@@ -104,6 +105,9 @@ private:
     };
     TabLayout RetLayout() const;
     bool IsValueTab() const { return tab >= modulators; }
+    // What the definition holds for the rows of the current tab (rows the
+    // tab does not use are left).
+    void HeldRowValues(double values[kRows]) const;
     // The enabled state of the parameter box's controls on the current tab.
     bool IsTabUsed() const;
     bool Edited();

@@ -9,6 +9,7 @@
 #include "si/texttag.h"
 
 ZU_IMPLEMENT_CLASS(CRulerSetup, "app/rulersetup", ZU_CLASS_PLAIN)
+SETUP_EXPORT_HANDLER(CRulerSetup, OnEntryCommitted)
 SETUP_EXPORT_HANDLER(CRulerSetup, OnEditStepX)
 SETUP_EXPORT_HANDLER(CRulerSetup, OnEditStepY)
 SETUP_EXPORT_HANDLER(CRulerSetup, OnSwitchLink)
@@ -44,6 +45,7 @@ void CRulerSetup::BuildContents(int x, int y)
         e->SetSliderGrad(8);
         e->SetSliderSubdiv(2);
         e->AttachObserver(self, ZuTextLine::notify_user_text_changed, ZuAtomRef(handler), 0);
+        e->AttachObserver(self, CTextLineArrow::notify_committed, ZuAtomRef("OnEntryCommitted"), 0);
     };
     tag(y + 6, 248, "Origines de la r\xe8gle et de la grille :");
     tag(y + 32, 70, "Horizontal");
@@ -126,6 +128,13 @@ bool CRulerSetup::OnSwitchLink()
     view_settings->origin_y = view_settings->origin_x;
     ShowOriginY();
     RedrawPage();
+    return true;
+}
+
+bool CRulerSetup::OnEntryCommitted()
+{
+    ShowOriginX();
+    ShowOriginY();
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     // writes into its entries.
     bool OnEditStepX();
     bool OnEditStepY();
+    // The typing in an entry has ended: both show the view's origin.
+    bool OnEntryCommitted();
     bool OnSwitchLink();
 
     bool IsLinked() const { return linked; }

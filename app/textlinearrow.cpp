@@ -1,6 +1,7 @@
 #include "app/textlinearrow.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -117,19 +118,58 @@ const char* CTextLineArrow::UnitIconName(int code)
     }
 }
 
-bool CTextLineArrow::IsNumberText(const ZuStringRef& text)
+bool CTextLineArrow::ReadNumberText(const ZuStringRef& text, double& value)
 {
-    if (text.IsInvalid())
-        return true;
-    const char* latin = text->AccessLatin();
+    const char* latin = text.IsValid() ? text->AccessLatin() : nullptr;
     const std::string s(latin != nullptr ? latin : "");
-    std::size_t i = s.find_first_not_of(" \t\n\r\f\v");
-    if (i == std::string::npos)
-        return true;
+    const char* const blanks = " \t\n\r\f\v";
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return false;
+    const std::size_t end = s.find_last_not_of(blanks) + 1;
+    std::size_t i = first;
     if (s[i] == '+' || s[i] == '-')
         ++i;
-    auto digit = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
-    return digit(i) || (i < s.size() && s[i] == '.' && digit(i + 1));
+    auto digits = [&s, end](std::size_t& k) {
+        const std::size_t from = k;
+        while (k < end && s[k] >= '0' && s[k] <= '9')
+            ++k;
+        return k - from;
+    };
+    // Digits with an optional point, at least one digit in all, then an
+    // optional exponent: the whole text, nothing after it ("12x" is no
+    // number, nor is a lone sign or point).
+    std::size_t count = digits(i);
+    if (i < end && s[i] == '.') {
+        ++i;
+        count += digits(i);
+    }
+    if (count == 0)
+        return false;
+    if (i < end && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < end && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (digits(i) == 0)
+            return false;
+    }
+    if (i != end)
+        return false;
+    // The reader takes no plus; a number beyond a double's range (1e999)
+    // reads as none at all rather than as an infinity.
+    const std::size_t from = s[first] == '+' ? first + 1 : first;
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(s.data() + from, s.data() + end, v);
+    if (r.ec != std::errc() || r.ptr != s.data() + end || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool CTextLineArrow::IsNumberText(const ZuStringRef& text)
+{
+    double ignored = 0.0;
+    return ReadNumberText(text, ignored);
 }
 
 void CTextLineArrow::Delete()
@@ -222,16 +262,17 @@ bool CTextLineArrow::SetValue(double value)
     else
         SetTextLineUnitValue(self, value, unit);
     last_value = value;
+    typed = false;
     UpdateSlider();
     return true;
 }
 
 double CTextLineArrow::ReadText() const
 {
-    const ZuTextLineRef self(const_cast<CTextLineArrow*>(this));
-    if (!IsNumberText(RetText()))
+    double v = 0.0;
+    if (!ReadNumberText(RetText(), v))
         return last_value;
-    return IsWholeUnit() ? double(GetTextLineInt(self)) : GetTextLineUnitValue(self, unit);
+    return IsWholeUnit() ? double(ToInt(v)) : UnitToMm(v, unit);
 }
 
 double CTextLineArrow::GetValue() const
@@ -350,6 +391,8 @@ void CTextLineArrow::Step(double direction)
     const double n = v >= 0 ? std::trunc((v + step / 2) / step) : std::trunc((v - step / 2) / step);
     SetValue(n * step);
     QuickReport(notify_user_text_changed, 1);
+    // A step is taken at once: the owner may show what it made of it.
+    Commit();
 }
 
 bool CTextLineArrow::OnClickPlus(const ZuObjectRef&, unsigned)
@@ -405,6 +448,9 @@ bool CTextLineArrow::OnSliderChange(const ZuObjectRef&, unsigned)
 
 void CTextLineArrow::NotifyTextChange(bool user)
 {
+    // Text written by the program is shown as it is; only the user's
+    // typing waits for a commit to show the value taken.
+    typed = user;
     if (user) {
         // Text that is no number changes nothing and tells nobody.
         if (!IsNumberText(RetText()))
@@ -414,10 +460,15 @@ void CTextLineArrow::NotifyTextChange(bool user)
     ZuTextLine::NotifyTextChange(user);
 }
 
-void CTextLineArrow::RestoreRefusedText()
+void CTextLineArrow::Commit()
 {
-    if (!IsNumberText(RetText()))
+    // What was typed has been taken, clamped, or refused: the text shows
+    // the value, in the unit's format, instead of the keys pressed. The
+    // owner, told next, shows what it holds when that differs.
+    if (typed && state.TestBit(ZU_VIEW_IS_ENABLED))
         SetValue(last_value);
+    typed = false;
+    QuickReport(notify_committed, 1);
 }
 
 void CTextLineArrow::KeyDown(const ZuEventRef& event)
@@ -432,18 +483,16 @@ void CTextLineArrow::KeyDown(const ZuEventRef& event)
             Step(-1);
             return;
         }
-        if (key.type == ZU_KEY_RETURN || key.type == ZU_KEY_ENTER) {
-            RestoreRefusedText();
-            QuickReport(notify_committed, 1);
-        }
+        // Tab ends the typing even where no other view takes the keys.
+        if (key.type == ZU_KEY_RETURN || key.type == ZU_KEY_ENTER || key.type == ZU_KEY_TAB)
+            Commit();
     }
     ZuTextLine::KeyDown(event);
 }
 
 void CTextLineArrow::ResignMain()
 {
-    RestoreRefusedText();
-    QuickReport(notify_committed, 1);
+    Commit();
     ZuTextLine::ResignMain();
 }
 
@@ -453,8 +502,7 @@ bool CTextLineArrow::PressedElsewhere()
     // the typing is over as surely as when the entry loses the keys.
     if (!ZuTextLine::PressedElsewhere())
         return false;
-    RestoreRefusedText();
-    QuickReport(notify_committed, 1);
+    Commit();
     return true;
 }
 

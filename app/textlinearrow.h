@@ -11,13 +11,16 @@
 // "notify_user_text_changed". SetValue, SetUnit and the unit button never
 // report.
 //
-// Typed text that is not a number (letters, a lone sign) is refused: it is
-// not reported, value and slider stay, and Return or leaving the entry
-// shows the last value again. Empty text reads 0.
+// Typed text that is not a number as a whole (letters, "12x", a lone sign,
+// an empty text, a number beyond a double's range) is refused: it is not
+// reported, and value and slider stay.
 //
-// Return (or Enter), leaving the entry and a press anywhere off it report
-// "notify_committed": the owner may then show what it holds, which may
-// differ from what was typed when it refused the value.
+// Return (or Enter), Tab, leaving the entry, a press anywhere off it and a
+// step of the arrows or page keys end the typing: the entry shows the
+// value it took (clamped, in its unit's format; the last value again for
+// refused text) and reports "notify_committed". The owner then shows what
+// it holds, which may differ from what was typed when it refused or
+// limited the value.
 #ifndef LUMBRA_APP_TEXTLINEARROW_H
 #define LUMBRA_APP_TEXTLINEARROW_H
 
@@ -92,9 +95,13 @@ public:
 
     static ZuAtomRef notify_committed;
 
-    // Whether a text reads as a number: blanks, then an optional sign and
-    // digits (or a point and digits); an empty or blank text reads 0.
+    // Whether a text reads as a number: ReadNumberText's answer.
     static bool IsNumberText(const ZuStringRef& text);
+    // The number a whole text stands for: blanks around an optional sign,
+    // digits with an optional point (at least one digit), an optional
+    // exponent, with a finite value. False, leaving value, for anything
+    // else, an empty or blank text among them.
+    static bool ReadNumberText(const ZuStringRef& text, double& value);
 
 private:
     bool IsWholeUnit() const { return unit == 10 || unit == 14; }
@@ -111,8 +118,8 @@ private:
     void UpdateSlider();
     void SetUnitIcon();
     void PlaceParts();
-    // Shows the last value again when the text is refused.
-    void RestoreRefusedText();
+    // Ends the typing: shows the value taken, reports "notify_committed".
+    void Commit();
 
     int unit = 11;
     ZuIconRef unit_button;
@@ -124,6 +131,8 @@ private:
     double maximum = 10000.0;
     // The last value shown or typed as a number.
     double last_value = 0.0;
+    // Whether the text is the user's typing, not yet committed.
+    bool typed = false;
 };
 ZU_CLASS_END(CTextLineArrow)
 

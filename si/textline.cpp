@@ -30,6 +30,7 @@ Zuvi_TextDragCalls ZuTextLine::drag_calls;
 ZuAtomRef ZuTextLine::notify_user_text_changed;
 ZuAtomRef ZuTextLine::notify_auto_text_changed;
 ZuAtomRef ZuTextLine::notify_pressed_elsewhere;
+ZuAtomRef ZuTextLine::notify_end_key;
 
 ZU_EXPORT_NOTIFY(ZuTextLine, user_text_changed, "notify_user_text_changed",
                  &ZuTextLine::notify_user_text_changed)
@@ -48,6 +49,7 @@ ZU_EXPORT_ACTOR(ZuTextLine, SetFullHilite)
 ZU_EXPORT_ACTOR(ZuTextLine, SetEmptyHilite)
 ZU_EXPORT_NOTIFY(ZuTextLine, pressed_elsewhere, "notify_pressed_elsewhere",
                  &ZuTextLine::notify_pressed_elsewhere)
+ZU_EXPORT_NOTIFY(ZuTextLine, end_key, "notify_end_key", &ZuTextLine::notify_end_key)
 ZU_EXPORT_ACTOR(ZuTextLine, NotifyDragEnd)
 ZU_EXPORT_ACTOR(ZuTextLine, PressedElsewhere)
 
@@ -828,6 +830,10 @@ void ZuTextLine::KeyDown(const ZuEventRef& event)
     const unsigned length = Length();
     const bool shift = key.modifiers.TestBit(ZU_MOD_SHIFT);
     const bool control = key.modifiers.TestBit(ZU_MOD_CONTROL);
+    // The keys that end a typing: an owner that applies typed text as it
+    // comes may show what it holds (the key then goes on as usual).
+    if (key.type == ZU_KEY_RETURN || key.type == ZU_KEY_ENTER || key.type == ZU_KEY_TAB)
+        QuickReport(notify_end_key, 1);
     switch (key.type) {
     case ZU_KEY_CURSOR: {
         const unsigned old = std::min(cursor_pos, length);

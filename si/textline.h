@@ -9,7 +9,8 @@
 // button anywhere but on the line, in any window of the program, reports
 // "notify_pressed_elsewhere": the user turned to something else, though the
 // line keeps the keys (an owner that applies typed text may then show what
-// it holds).
+// it holds). Return, Enter and Tab typed in the line report
+// "notify_end_key" first, whatever they go on to do.
 //
 // Positions come from callers and from stored windows and may lie past the
 // text: every use cuts them to the text's length, while the stored numbers
@@ -123,6 +124,7 @@ public:
     static ZuAtomRef notify_user_text_changed;
     static ZuAtomRef notify_auto_text_changed;
     static ZuAtomRef notify_pressed_elsewhere;
+    static ZuAtomRef notify_end_key;
 
 protected:
     // "<ZuTextLine cursor_pos hilite_pos_1 hilite_pos_2 is_edit_ok

@@ -77,6 +77,27 @@ protected:
         return s;
     }
 
+    // Every entry's text, in entry order, "|" after each.
+    std::string EntryTexts()
+    {
+        std::string out;
+        for (int e = 0; e < CExportDlg::ENTRIES; ++e)
+            out += Text(dlg->RetEntry(CExportDlg::Entry(e))->RetText()) + "|";
+        return out;
+    }
+    // Selects an entry's whole text and types over it, as the user does.
+    void TypeOver(CExportDlg::Entry e, const char* text)
+    {
+        const ZuRect& b = dlg->RetEntry(e)->RetBox();
+        ClickIn(dlg->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        Tap(VK_HOME, 0x47);
+        Key(VK_SHIFT, 0x2A, true);
+        Tap(VK_END, 0x4F);
+        Key(VK_SHIFT, 0x2A, false);
+        Tap(VK_BACK, 0x0E);
+        Type(text);
+    }
+
     CExportDlgRef dlg;
 };
 
@@ -344,6 +365,69 @@ TEST_F(ExportDlgTest, SettingsFromCallersAreCheckedAndSizesStayWithinTheEntries)
     TypeInto(CExportDlg::WIDTH_PT, "5000");
     EXPECT_EQ(Get().size[1], 10000.0);
     EXPECT_EQ(Shown(CExportDlg::HEIGHT_PT), 10000.0);
+    PressEscape();
+}
+
+// Each entry typed out of range or with no number, then Return, Tab, a
+// click off it in the dialog or in another window, or a step of its arrows: every entry shows the settings held, as the dialog
+// shows them when they are set again; text that is no number changes
+// nothing. "12x" in "Largeur" is no width of 12 shown as "12x".
+TEST_F(ExportDlgTest, EveryEntryShowsTheSettingsHeldOnceTheTypingEnds)
+{
+    const ZuWindowRef elsewhere = NewShownWindow(20, 560, 60, 40);
+    dlg->Open(w);
+    enum End { RETURN, TAB, CLICK_OFF, OTHER_WINDOW, PLUS, PAGE_DOWN };
+    const struct {
+        const char* typed;
+        End end;
+        bool refused;
+    } cases[] = {
+        {"12x", RETURN, false},   {"-99999", TAB, false}, {"99999", CLICK_OFF, false},
+        {"", OTHER_WINDOW, true}, {"abc", TAB, true},     {"1e999", CLICK_OFF, false},
+        {"-", TAB, true},         {"99999", PLUS, false}, {"-99999", PAGE_DOWN, false},
+    };
+    for (int e = 0; e < CExportDlg::ENTRIES; ++e) {
+        SCOPED_TRACE(e);
+        const CExportDlg::Entry entry = CExportDlg::Entry(e);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+            const std::string before = EntryTexts();
+            TypeOver(entry, c.typed);
+            ASSERT_EQ(Text(dlg->RetEntry(entry)->RetText()), c.typed);
+            switch (c.end) {
+            case RETURN:
+                // "Exporter", which waits for a name: the dialog stays.
+                PressReturn();
+                ASSERT_TRUE(dlg->RetWindow()->IsVisible());
+                break;
+            case TAB:
+                Tap(VK_TAB, 0x0F);
+                break;
+            case CLICK_OFF:
+                // Below the last entry, where the dialog shows nothing.
+                ClickIn(dlg->RetWindow(), 30, 210);
+                break;
+            case OTHER_WINDOW:
+                ClickIn(elsewhere, 30, 20);
+                break;
+            case PLUS: {
+                const ZuRect& b = dlg->RetEntry(entry)->RetPlusArrow()->RetBox();
+                ClickIn(dlg->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+                break;
+            }
+            case PAGE_DOWN:
+                Tap(VK_NEXT, 0x51);
+                break;
+            }
+            const std::string shown = EntryTexts();
+            const Settings held = Get();
+            dlg->SetSettings(held.size, held.resolution, held.bits, held.device, held.aa);
+            EXPECT_EQ(shown, EntryTexts());
+            if (c.refused) {
+                EXPECT_EQ(shown, before);
+            }
+        }
+    }
     PressEscape();
 }
 

@@ -22,7 +22,9 @@ protected:
     CPageViewRef View() const { return CPageViewRef(Main()->RetPageView()); }
     static std::string Text(const ZuTextLineRef& line)
     {
-        return line->RetText().IsValid() ? line->RetText()->AccessLatin() : "";
+        // A text the user emptied may hold no characters at all.
+        const char* latin = line->RetText().IsValid() ? line->RetText()->AccessLatin() : nullptr;
+        return latin != nullptr ? latin : "";
     }
     // What the screen shows of a control of the main window.
     std::vector<std::uint32_t> Shown(const ZuViewRef& v)
@@ -234,4 +236,106 @@ TEST_F(PageViewShellTest, TheZoomFieldFollowsTheMagnifier)
     Pump();
     ASSERT_EQ(Text(field), "400");
     EXPECT_TRUE(Shown(field) == byMagnifier);
+}
+
+// The zoom field typed beyond the zoom's limits or with no number of per
+// cent, then Return, Tab, a click off it in the main window or in another
+// window, or a step of the zoom arrows: it shows the zoom the view took,
+// as the view writes it; text that is no number leaves the zoom as it was.
+TEST_F(PageViewShellTest, TheZoomFieldShowsTheViewsZoomOnceTheTypingEnds)
+{
+    const CPageViewRef view = View();
+    const ZuTextLineRef field = Main()->RetZoomLine();
+    const ZuWindowRef main = Main()->RetWindow();
+    const ZuWindowRef palette = CToolPaletteRef(app->RetToolPalette())->RetWindow();
+    ASSERT_TRUE(palette->IsVisible());
+    auto percent = [&] { return int(view->RetZoom() / CPageView::ZOOM_100 * 100.0); };
+    enum End { RETURN, TAB, CLICK_OFF, OTHER_WINDOW, PLUS };
+    const struct {
+        const char* typed;
+        End end;
+        // The per cent the view then holds; -1: as before.
+        int zoom;
+    } cases[] = {
+        {"99999", RETURN, int(CPageView::ZOOM_MAX / CPageView::ZOOM_100 * 100.0)},
+        {"abc", TAB, -1},
+        {"", CLICK_OFF, -1},
+        {"12x", OTHER_WINDOW, 12},
+        {"-", RETURN, -1},
+        // "1" was taken on the way.
+        {"1e999", TAB, 1},
+        {"150%", CLICK_OFF, 150},
+        {"50.5", RETURN, 50},
+        {"40", PLUS, 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        view->Glass100();
+        Pump();
+        const std::string before = Text(field);
+        const double zoom_before = view->RetZoom();
+        const ZuRect& b = field->RetBox();
+        W32_AdvanceTestClock(1000);
+        Click(main, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        auto key = [&](UINT vk, UINT scan, bool down) {
+            W32_HeadlessKey(vk, scan, false, down);
+            Pump();
+        };
+        auto tap = [&](UINT vk, UINT scan) {
+            key(vk, scan, true);
+            key(vk, scan, false);
+        };
+        tap(VK_HOME, 0x47);
+        key(VK_SHIFT, 0x2A, true);
+        tap(VK_END, 0x4F);
+        key(VK_SHIFT, 0x2A, false);
+        tap(VK_BACK, 0x0E);
+        for (const char* k = c.typed; *k != 0; ++k) {
+            if (*k == '-')
+                tap(VK_SUBTRACT, 0x4A);
+            else if (*k == '.')
+                tap(VK_DECIMAL, 0x53);
+            else if (*k == '%') {
+                W32_HeadlessKey(VK_PACKET, 0, false, true, '%');
+                W32_HeadlessKey(VK_PACKET, 0, false, false, '%');
+                Pump();
+            } else if (*k >= 'a' && *k <= 'z')
+                tap(UINT(*k - 'a' + 'A'), 0x1E);
+            else
+                tap(UINT(*k), 0x02);
+        }
+        ASSERT_EQ(Text(field), c.typed);
+        W32_AdvanceTestClock(1000);
+        switch (c.end) {
+        case RETURN:
+            tap(VK_RETURN, 0x1C);
+            break;
+        case TAB:
+            tap(VK_TAB, 0x0F);
+            break;
+        case CLICK_OFF: {
+            const ZuRect& status = Main()->RetInfoTag(1)->RetBox();
+            Click(main, status.X1() + status.DX() / 2, status.Y1() + status.DY() / 2);
+            break;
+        }
+        case OTHER_WINDOW: {
+            double w = 0, h = 0;
+            palette->GetSize(w, h);
+            Click(palette, w / 2, h - 2);
+            break;
+        }
+        case PLUS: {
+            const ZuRect& arrow = Main()->RetZoomIn()->RetBox();
+            Click(main, arrow.X1() + arrow.DX() / 2, arrow.Y1() + arrow.DY() / 2);
+            break;
+        }
+        }
+        if (c.zoom < 0) {
+            EXPECT_EQ(view->RetZoom(), zoom_before);
+            EXPECT_EQ(Text(field), before);
+        } else {
+            EXPECT_EQ(percent(), c.zoom);
+        }
+        EXPECT_EQ(Text(field), std::to_string(percent()));
+    }
 }

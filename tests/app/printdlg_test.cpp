@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/misc.h"
 #include "app/pageview.h"
 #include "app/printdlg.h"
 #include "ghost/gscontext.h"
@@ -178,6 +179,78 @@ TEST_F(PrintDlgTest, TypedValuesAreHeldWithinTheirBounds)
         EXPECT_NEAR(c.angle ? s.angle : s.frequency, c.stored, 1e-9) << c.typed;
     }
     EXPECT_NEAR(Get().angle, 0.5235987755833333, 1e-12);
+}
+
+// Each entry typed out of range or with no number, then Tab, a click off
+// it in the dialog or in another window, or a step of its arrows: both show
+// the settings held (whole lines per inch, degrees with one decimal); text
+// that is no number changes nothing.
+TEST_F(PrintDlgTest, EveryEntryShowsTheSettingsHeldOnceTheTypingEnds)
+{
+    const ZuWindowRef elsewhere = NewShownWindow(20, 560, 60, 40);
+    dlg->Open(w);
+    const CTextLineArrowRef entries[2] = {dlg->RetFrequencyEntry(), dlg->RetAngleEntry()};
+    auto texts = [&] { return Text(entries[0]->RetText()) + "|" + Text(entries[1]->RetText()); };
+    // What the settings held look like in the entries' units.
+    auto held = [&] {
+        const PrintSettings s = Get();
+        char angle[64];
+        FormatInUnit(angle, sizeof angle, s.angle, 13);
+        return std::to_string(int(s.frequency)) + "|" + angle;
+    };
+    enum End { TAB, CLICK_OFF, OTHER_WINDOW, PLUS, PAGE_DOWN };
+    const struct {
+        const char* typed;
+        End end;
+        bool refused;
+    } cases[] = {
+        {"-99999", TAB, false},    {"99999", CLICK_OFF, false}, {"12x", OTHER_WINDOW, false},
+        {"", TAB, true},           {"abc", CLICK_OFF, true},    {"1e999", TAB, false},
+        {"-", OTHER_WINDOW, true}, {"99999", PLUS, false},      {"-99999", PAGE_DOWN, false},
+        {"12.345", TAB, false},
+    };
+    ASSERT_EQ(texts(), held());
+    for (const CTextLineArrowRef& entry : entries) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+            const std::string before = texts();
+            double x = 0, y = 0;
+            entry->GetOrigin(x, y);
+            ClickIn(dlg->RetWindow(), x + 10, y + 10);
+            Tap(VK_HOME, 0x47);
+            Key(VK_SHIFT, 0x2A, true);
+            Tap(VK_END, 0x4F);
+            Key(VK_SHIFT, 0x2A, false);
+            Tap(VK_BACK, 0x0E);
+            Type(c.typed);
+            ASSERT_EQ(Text(entry->RetText()), c.typed);
+            switch (c.end) {
+            case TAB:
+                Tap(VK_TAB, 0x0F);
+                break;
+            case CLICK_OFF:
+                // Beside the entries, where the dialog shows nothing.
+                ClickIn(dlg->RetWindow(), 175, 62);
+                break;
+            case OTHER_WINDOW:
+                ClickIn(elsewhere, 30, 20);
+                break;
+            case PLUS: {
+                const ZuRect& b = entry->RetPlusArrow()->RetBox();
+                ClickIn(dlg->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+                break;
+            }
+            case PAGE_DOWN:
+                Tap(VK_NEXT, 0x51);
+                break;
+            }
+            EXPECT_EQ(texts(), held());
+            if (c.refused) {
+                EXPECT_EQ(texts(), before);
+            }
+        }
+    }
+    PressEscape();
 }
 
 TEST_F(PrintDlgTest, CancellingKeepsTheChangesForTheNextPrint)

@@ -15,9 +15,11 @@
 #include "app/formatsetup.h"
 #include "app/ichangeunit.h"
 #include "app/pageview.h"
+#include "app/rulersetup.h"
 #include "app/setupdlg.h"
 #include "app/unitsetup.h"
 #include "si/cardtab.h"
+#include "si/classfactory.h"
 #include "si/texttag.h"
 #include "tests/app/setuptest.h"
 #include "tests/support/text.h"
@@ -561,4 +563,131 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
             EXPECT_EQ(Text(r.entry->RetText()), r.millimetres);
         }
     }
+}
+
+// Every entry of the settings, typed out of range or with no number, then
+// Return, Tab, a click off it in its window or in the main window, or a
+// step of its arrows: it shows what the document or the view holds, as the
+// pane shows it when the settings window is brought up to date; text that
+// is no number changes nothing. The rulers' pane, which the settings
+// window does not show, is made in a window of its own.
+TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
+{
+    Open();
+    Doc()->AddGuide(true, 50);
+    dlg->Update(0, 0);
+    CRulerSetupRef rulers(
+        ZuObjectRef(ZuClassFactory::New("CRulerSetup", Zuvi_app_zone, __LINE__, "setuptest")));
+    ASSERT_TRUE(rulers.IsValid());
+    ASSERT_TRUE(rulers->Build());
+    ZuWindowRef own = ZuNew<ZuWindow>(Zuvi_app_zone);
+    own->InitGeom(700, 100, 260, 170);
+    rulers->SetParent(own);
+    own->ShowNormal();
+    rulers->SetPageView(View());
+    rulers->Update(0, 0);
+    Pump();
+
+    struct Field {
+        const char* name;
+        int tab; // -1: the rulers' own window
+        CSetupPaneRef pane;
+        CTextLineArrowRef entry;
+    } const fields[] = {
+        {"format width", 0, Format(), Format()->RetWidthEntry()},
+        {"format height", 0, Format(), Format()->RetHeightEntry()},
+        {"grid step x", 1, Grid(), Grid()->RetStepX()},
+        {"grid step y", 1, Grid(), Grid()->RetStepY()},
+        {"grid origin x", 1, Grid(), Grid()->RetOriginX()},
+        {"grid origin y", 1, Grid(), Grid()->RetOriginY()},
+        {"guide", 2, Guides(), Guides()->RetPosition()},
+        {"duplication x", 3, Dupl(), Dupl()->RetOffsetX()},
+        {"duplication y", 3, Dupl(), Dupl()->RetOffsetY()},
+        {"rulers x", -1, rulers, rulers->RetOriginX()},
+        {"rulers y", -1, rulers, rulers->RetOriginY()},
+    };
+    enum End { RETURN, TAB, CLICK_OFF, MAIN_WINDOW, PLUS, PAGE_DOWN };
+    const struct {
+        const char* typed;
+        End end;
+        bool refused;
+    } cases[] = {
+        {"-99999", RETURN, false}, {"99999", TAB, false},  {"12x", CLICK_OFF, false},
+        {"", MAIN_WINDOW, true},   {"abc", RETURN, true},  {"1e999", TAB, false},
+        {"-", CLICK_OFF, true},    {"99999", PLUS, false}, {"-99999", PAGE_DOWN, false},
+    };
+    auto text = [](const CTextLineArrowRef& e) { return Text(e->RetText()); };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        const ZuWindowRef window = f.tab < 0 ? own : dlg->RetWindow();
+        if (f.tab >= 0)
+            ClickTab(f.tab);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+            const std::string before = text(f.entry);
+            const ZuRect& b = f.entry->RetBox();
+            W32_AdvanceTestClock(1000);
+            Click(window, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+            auto key = [&](UINT vk, UINT scan, bool down) {
+                W32_HeadlessKey(vk, scan, false, down);
+                Pump();
+            };
+            auto tap = [&](UINT vk, UINT scan) {
+                key(vk, scan, true);
+                key(vk, scan, false);
+            };
+            tap(VK_HOME, 0x47);
+            key(VK_SHIFT, 0x2A, true);
+            tap(VK_END, 0x4F);
+            key(VK_SHIFT, 0x2A, false);
+            tap(VK_BACK, 0x0E);
+            for (const char* k = c.typed; *k != 0; ++k) {
+                if (*k == '-')
+                    tap(VK_SUBTRACT, 0x4A);
+                else if (*k >= 'a' && *k <= 'z')
+                    tap(UINT(*k - 'a' + 'A'), 0x1E);
+                else
+                    tap(UINT(*k), 0x02);
+            }
+            ASSERT_EQ(text(f.entry), c.typed);
+            W32_AdvanceTestClock(1000);
+            switch (c.end) {
+            case RETURN:
+                tap(VK_RETURN, 0x1C);
+                break;
+            case TAB:
+                tap(VK_TAB, 0x0F);
+                break;
+            case CLICK_OFF:
+                // The bottom left corner, where the window shows nothing.
+                Click(window, 3, window->RetBox().DY() - 3);
+                break;
+            case MAIN_WINDOW: {
+                const ZuRect& status = Main()->RetInfoTag(1)->RetBox();
+                Click(Main()->RetWindow(), status.X1() + status.DX() / 2,
+                      status.Y1() + status.DY() / 2);
+                break;
+            }
+            case PLUS: {
+                const ZuRect& p = f.entry->RetPlusArrow()->RetBox();
+                Click(window, p.X1() + p.DX() / 2, p.Y1() + p.DY() / 2);
+                break;
+            }
+            case PAGE_DOWN:
+                tap(VK_NEXT, 0x51);
+                break;
+            }
+            const std::string shown = text(f.entry);
+            f.pane->Update(0, 0);
+            Pump();
+            EXPECT_EQ(shown, text(f.entry));
+            if (c.refused) {
+                EXPECT_EQ(shown, before);
+            }
+        }
+    }
+    rulers->SetPageView(CPageViewRef());
+    rulers->SetParent(ZuViewRef());
+    rulers->Delete();
+    own->Delete();
 }

@@ -78,6 +78,13 @@ protected:
     void Minus() { Click(93, 27); }
     void Focus() { Click(40, 20); }
     std::string Text() const { return Latin(entry->RetText()); }
+    // A value in millimetres as the entry's unit writes it.
+    std::string FormatInUnitText(double mm) const
+    {
+        char text[64];
+        FormatInUnit(text, sizeof text, mm, entry->GetUnit());
+        return text;
+    }
     CDocumentRef doc;
     CTextLineArrowRef entry;
 };
@@ -358,20 +365,26 @@ TEST_F(EntryTest, TextThatIsNoNumberIsRefusedAndShownAgainOnReturn)
     entry->SetValue(25);
     Focus();
     Tap(VK_END, 0x4F);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 4; ++i)
         Tap(VK_BACK, 0x0E);
-    // Emptied: reads 0, brought to the minimum, and reported.
-    EXPECT_EQ(Text(), "");
-    EXPECT_EQ(entry->GetValue(), 1);
+    // "25.00" taken back to "2": a number, reported.
+    EXPECT_EQ(Text(), "2");
+    EXPECT_EQ(entry->GetValue(), 2);
     EXPECT_NE(reports->log.find("notify_user_text_changed(1) "), std::string::npos);
     reports->Clear();
+    // Emptied: no number, refused like letters; the value stays.
+    Tap(VK_BACK, 0x0E);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(reports->log, "");
+    EXPECT_EQ(entry->GetValue(), 2);
     Tap('X', 0x2D);
     EXPECT_EQ(Text(), "x");
     EXPECT_EQ(reports->log, "");
-    EXPECT_EQ(entry->GetValue(), 1); // the value stays
+    EXPECT_EQ(entry->GetValue(), 2); // the value stays
     Tap(VK_RETURN, 0x1C);
-    EXPECT_EQ(Text(), "1.00");
+    EXPECT_EQ(Text(), "2.00");
     // A lone sign is refused too; a number is taken, clamped when read.
+    // (Emptying "25.00" passed through 2.)
     entry->SetValue(25);
     Focus();
     Tap(VK_END, 0x4F);
@@ -380,7 +393,7 @@ TEST_F(EntryTest, TextThatIsNoNumberIsRefusedAndShownAgainOnReturn)
     reports->Clear();
     Tap(VK_SUBTRACT, 0x4A);
     EXPECT_EQ(reports->log, "");
-    EXPECT_EQ(entry->GetValue(), 1);
+    EXPECT_EQ(entry->GetValue(), 2);
     Tap('5', 0x06);
     EXPECT_EQ(reports->log, "notify_user_text_changed(1) ");
     EXPECT_EQ(entry->GetValue(), 1); // -5 below the minimum
@@ -406,6 +419,100 @@ TEST_F(EntryTest, TextThatIsNoNumberIsRefusedAndShownAgainOnReturn)
     Click(40, 70);
     EXPECT_EQ(Text(), "50.00");
     other->Delete();
+}
+
+// However the typing ends, the entry shows the value it took, clamped and
+// in its unit's format, and tells its owner; text that is no number as a
+// whole leaves the value where it was.
+TEST_F(EntryTest, EndingTheTypingShowsTheValueTakenInTheUnitsFormat)
+{
+    BuildMm();
+    entry->SetMin(1);
+    entry->SetMax(100);
+    reports->Watch(entry, {"notify_user_text_changed", "notify_committed"});
+    enum End { RETURN, TAB, PRESS_OFF, PLUS, PAGE_DOWN };
+    const struct {
+        const char* typed;
+        End end;
+        const char* shown;
+    } cases[] = {
+        {"-3", RETURN, "1.00"},
+        {"250", TAB, "100.00"},
+        // "1" and "12" were taken on the way; "12x" is refused.
+        {"12x", PRESS_OFF, "12.00"},
+        {"", RETURN, "25.00"},
+        {"abc", RETURN, "25.00"},
+        // "1e99" was taken at the maximum on the way; "1e999" is too large
+        // for a number at all.
+        {"1e999", TAB, "100.00"},
+        {"-", PRESS_OFF, "25.00"},
+        {".", RETURN, "25.00"},
+        {"12.3456", RETURN, "12.35"},
+        {" 7 ", TAB, "7.00"},
+        {"1e1", RETURN, "10.00"},
+        {"99999", PLUS, "100.00"},
+        {"-99999", PAGE_DOWN, "1.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        entry->SetValue(25);
+        Focus();
+        Tap(VK_HOME, 0x47);
+        Key(VK_SHIFT, 0x2A, true);
+        Tap(VK_END, 0x4F);
+        Key(VK_SHIFT, 0x2A, false);
+        Tap(VK_BACK, 0x0E);
+        for (const char* k = c.typed; *k != 0; ++k) {
+            const char ch = *k;
+            if (ch == '.')
+                Tap(VK_DECIMAL, 0x53);
+            else if (ch == '-')
+                Tap(VK_SUBTRACT, 0x4A);
+            else if (ch == ' ')
+                Tap(VK_SPACE, 0x39);
+            else if (ch >= 'a' && ch <= 'z')
+                Tap(UINT(ch - 'a' + 'A'), 0x1E);
+            else
+                Tap(UINT(ch), 0x02);
+        }
+        ASSERT_EQ(Text(), c.typed);
+        reports->Clear();
+        switch (c.end) {
+        case RETURN:
+            Tap(VK_RETURN, 0x1C);
+            break;
+        case TAB:
+            Tap(VK_TAB, 0x0F);
+            break;
+        case PRESS_OFF:
+            Click(150, 100);
+            break;
+        case PLUS:
+            Plus();
+            break;
+        case PAGE_DOWN:
+            Tap(VK_NEXT, 0x51);
+            break;
+        }
+        EXPECT_EQ(Text(), c.shown);
+        EXPECT_EQ(Text(), FormatInUnitText(entry->GetValue()));
+        EXPECT_NE(reports->log.find("notify_committed"), std::string::npos) << reports->log;
+    }
+    // Text written by the program is no typing: a commit leaves it.
+    entry->SetText(ZuStringRef(""));
+    Focus();
+    Tap(VK_RETURN, 0x1C);
+    EXPECT_EQ(Text(), "");
+    // Whole units show the whole number taken.
+    entry->SetUnit(10);
+    entry->SetValue(25);
+    Focus();
+    Tap(VK_END, 0x4F);
+    Tap(VK_DECIMAL, 0x53);
+    Tap('7', 0x08);
+    ASSERT_EQ(Text(), "25.7");
+    Tap(VK_RETURN, 0x1C);
+    EXPECT_EQ(Text(), "25");
 }
 
 TEST_F(EntryTest, AChangeOfUnitsRewritesEveryEntryHoldingAText)
