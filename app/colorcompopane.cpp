@@ -489,10 +489,9 @@ bool CColorCompoPane::ValueChanged(int n)
     if (!built || !KnownModel() || !entries[n].IsValid())
         return false;
     // Text that is not a number is refused: nothing written or reported.
-    double typed = 0.0;
-    if (!CTextLineArrow::ReadNumberText(entries[n]->RetText(), typed))
+    if (!CTextLineArrow::IsNumberText(entries[n]->RetText()))
         return false;
-    const int v = int(std::trunc(std::fmax(-1e9, std::fmin(1e9, typed))));
+    const int v = GetTextLineInt(entries[n]);
     def->SetComponent(n, scales[n] != 0 ? v / scales[n] : 0.0);
     UpdateHueBar();
     UpdateField();

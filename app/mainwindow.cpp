@@ -550,8 +550,8 @@ bool CMainWindow::OnClickZoomMinus()
 
 bool CMainWindow::OnZoomDone()
 {
-    // Typing beyond the zoom's limits left the view at its limit, and text
-    // that is no number left it where it was: the field shows the zoom.
+    // Typing beyond the zoom's limits left the view at its limit: the
+    // field shows the zoom the view took, not the text typed.
     const CPageViewRef view = PageViewOf(page_view);
     if (view.IsValid())
         view->UpdateZoomText();

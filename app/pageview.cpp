@@ -651,8 +651,11 @@ void CPageView::UpdateZoomText()
 {
     if (zoomLine.IsInvalid())
         return;
+    // Whole per cents, truncated; a zoom typed as a whole per cent comes
+    // back from its factor a hair below it (1999 % as 1998.99999...), and
+    // that hair is no part of what the user typed.
     char text[32];
-    std::snprintf(text, sizeof text, "%d", int(RetZoom() / ZOOM_100 * 100.0));
+    std::snprintf(text, sizeof text, "%d", int(RetZoom() / ZOOM_100 * 100.0 + 1e-6));
     zoomLine->SetText(ZuTextRef(text));
     zoomLine->Display(true);
 }
@@ -767,40 +770,20 @@ bool CPageView::ZoomOut()
 
 bool CPageView::OnEditZoom()
 {
-    // The text zooms the view while it is a number of per cent (digits,
-    // a point with decimals, an optional "%", blanks about it); anything
-    // else ("", "abc", "-", "12x") leaves the zoom as it is, and the field
-    // shows it again once the typing ends.
-    if (zoomLine.IsInvalid())
-        return true;
-    const ZuStringRef text = zoomLine->RetText();
-    const unsigned count = text.IsValid() ? text->CharacterCount() : 0;
-    unsigned i = 0;
-    auto blanks = [&] {
-        while (i < count && (text->RetCharacter(i) == ' ' || text->RetCharacter(i) == '\t'))
-            ++i;
-    };
-    auto digit = [&] {
-        return i < count && text->RetCharacter(i) >= '0' && text->RetCharacter(i) <= '9';
-    };
+    // Every digit of the text counts, whatever stands between them ("150 %"
+    // is 150); a text without digits is the factor 1. The field shows the
+    // zoom the view took once the typing ends (CMainWindow::OnZoomDone).
     double n = 0.0;
-    int digits = 0;
-    blanks();
-    for (; digit(); ++i, ++digits)
-        // A long run of digits saturates (the zoom is clamped anyway).
-        if (n < 1e12)
-            n = n * 10.0 + (text->RetCharacter(i) - '0');
-    if (i < count && text->RetCharacter(i) == '.') {
-        double unit = 0.1;
-        for (++i; digit(); ++i, ++digits, unit /= 10.0)
-            n += unit * (text->RetCharacter(i) - '0');
+    if (zoomLine.IsValid()) {
+        ZuStringRef text = zoomLine->RetText();
+        const unsigned count = text.IsValid() ? text->CharacterCount() : 0;
+        for (unsigned i = 0; i < count; i++) {
+            const unsigned short c = text->RetCharacter(i);
+            // A long run of digits saturates (the zoom is clamped anyway).
+            if (c >= '0' && c <= '9' && n < 1e12)
+                n = n * 10.0 + (c - '0');
+        }
     }
-    blanks();
-    if (i < count && text->RetCharacter(i) == '%')
-        ++i;
-    blanks();
-    if (digits == 0 || i != count)
-        return true;
     SetZoom(n * ZOOM_100, true);
     return true;
 }

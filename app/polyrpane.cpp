@@ -1,7 +1,5 @@
 #include "app/polyrpane.h"
 
-#include <cmath>
-
 #include "app/grapolyr.h"
 #include "app/misc.h"
 #include "app/slider.h"
@@ -155,11 +153,9 @@ bool CPolyRegPane::OnEditNbSideChange(const ZuObjectRef&, unsigned)
     if (!ready || !def.IsValid() || !sides_entry.IsValid())
         return false;
     // The number as typed: the definition clamps it, the text stays.
-    double typed = 0.0;
-    if (!CTextLineArrow::ReadNumberText(sides_entry->RetText(), typed))
+    if (!CTextLineArrow::IsNumberText(sides_entry->RetText()))
         return false;
-    typed = std::trunc(std::fmax(-1e9, std::fmin(1e9, typed)));
-    def->SetSides(int(typed));
+    def->SetSides(GetTextLineInt(ZuTextLineRef(ZuObjectRef(sides_entry))));
     UpdateSample();
     NotifyChange(true, false);
     return true;

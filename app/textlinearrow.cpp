@@ -124,43 +124,27 @@ bool CTextLineArrow::ReadNumberText(const ZuStringRef& text, double& value)
     const std::string s(latin != nullptr ? latin : "");
     const char* const blanks = " \t\n\r\f\v";
     const std::size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return false;
-    const std::size_t end = s.find_last_not_of(blanks) + 1;
+    // An emptied entry reads 0, as the library's number texts do.
+    if (first == std::string::npos) {
+        value = 0.0;
+        return true;
+    }
+    // The number that leads the text is read, whatever follows it ("12x"
+    // is 12): digits, or a point and digits, after an optional sign. A
+    // text that begins otherwise (letters, a lone sign or point) is none.
     std::size_t i = first;
     if (s[i] == '+' || s[i] == '-')
         ++i;
-    auto digits = [&s, end](std::size_t& k) {
-        const std::size_t from = k;
-        while (k < end && s[k] >= '0' && s[k] <= '9')
-            ++k;
-        return k - from;
-    };
-    // Digits with an optional point, at least one digit in all, then an
-    // optional exponent: the whole text, nothing after it ("12x" is no
-    // number, nor is a lone sign or point).
-    std::size_t count = digits(i);
-    if (i < end && s[i] == '.') {
-        ++i;
-        count += digits(i);
-    }
-    if (count == 0)
-        return false;
-    if (i < end && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < end && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (digits(i) == 0)
-            return false;
-    }
-    if (i != end)
+    auto digit = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+    if (!digit(i) && !(i < s.size() && s[i] == '.' && digit(i + 1)))
         return false;
     // The reader takes no plus; a number beyond a double's range (1e999)
-    // reads as none at all rather than as an infinity.
+    // is none at all rather than an infinity that would reach the objects.
     const std::size_t from = s[first] == '+' ? first + 1 : first;
     double v = 0.0;
-    const std::from_chars_result r = std::from_chars(s.data() + from, s.data() + end, v);
-    if (r.ec != std::errc() || r.ptr != s.data() + end || !std::isfinite(v))
+    const std::from_chars_result r =
+        std::from_chars(s.data() + from, s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -272,7 +256,9 @@ double CTextLineArrow::ReadText() const
     double v = 0.0;
     if (!ReadNumberText(RetText(), v))
         return last_value;
-    return IsWholeUnit() ? double(ToInt(v)) : UnitToMm(v, unit);
+    // Whole units read the whole number that leads the text ("1e3" is 1).
+    const ZuTextLineRef self(const_cast<CTextLineArrow*>(this));
+    return IsWholeUnit() ? double(GetTextLineInt(self)) : UnitToMm(v, unit);
 }
 
 double CTextLineArrow::GetValue() const

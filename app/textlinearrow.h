@@ -97,10 +97,11 @@ public:
 
     // Whether a text reads as a number: ReadNumberText's answer.
     static bool IsNumberText(const ZuStringRef& text);
-    // The number a whole text stands for: blanks around an optional sign,
-    // digits with an optional point (at least one digit), an optional
-    // exponent, with a finite value. False, leaving value, for anything
-    // else, an empty or blank text among them.
+    // The number that leads a text, after blanks and an optional sign
+    // (digits with an optional point and exponent; "12x" reads 12), 0 for
+    // an empty or blank text. False, leaving value, for a text that begins
+    // with no number (letters, a lone sign or point) or one beyond a
+    // double's range.
     static bool ReadNumberText(const ZuStringRef& text, double& value);
 
 private:

@@ -252,19 +252,7 @@ TEST_F(PageRobustTest, ARoundedGradientRectangleEmptiedInPropertiesKeepsThePageD
         app->FireAsyncEvents();
         Pump();
     };
-    // Every character erased: an empty text is no width, and the rectangle
-    // keeps the last one on the way, the "4" of "40.00".
-    type("");
-    {
-        const CGraObjectRef now(Layer()->RetLastChild()->RetObject());
-        double width = -1.0;
-        ASSERT_TRUE(now->GetPropertyValue(6, width));
-        EXPECT_EQ(width, 4.0);
-        Render();
-        ExpectPageDrawn("emptied");
-    }
-    {
-        const char* typed = "0";
+    for (const char* typed : {"", "0"}) {
         SCOPED_TRACE(std::string("width \"") + typed + "\"");
         type(typed);
         // The edit puts a changed copy of the rectangle in its place, last.

@@ -238,10 +238,11 @@ TEST_F(PageViewShellTest, TheZoomFieldFollowsTheMagnifier)
     EXPECT_TRUE(Shown(field) == byMagnifier);
 }
 
-// The zoom field typed beyond the zoom's limits or with no number of per
-// cent, then Return, Tab, a click off it in the main window or in another
-// window, or a step of the zoom arrows: it shows the zoom the view took,
-// as the view writes it; text that is no number leaves the zoom as it was.
+// The zoom field typed beyond the zoom's limits or with no digits, then
+// Return, Tab, a click off it in the main window or in another window, or
+// a step of the zoom arrows: it shows the zoom the view took, as the view
+// writes it. Every digit typed counts; a text without digits is the
+// factor 1.
 TEST_F(PageViewShellTest, TheZoomFieldShowsTheViewsZoomOnceTheTypingEnds)
 {
     const CPageViewRef view = View();
@@ -249,31 +250,31 @@ TEST_F(PageViewShellTest, TheZoomFieldShowsTheViewsZoomOnceTheTypingEnds)
     const ZuWindowRef main = Main()->RetWindow();
     const ZuWindowRef palette = CToolPaletteRef(app->RetToolPalette())->RetWindow();
     ASSERT_TRUE(palette->IsVisible());
-    auto percent = [&] { return int(view->RetZoom() / CPageView::ZOOM_100 * 100.0); };
+    // Whole per cents, as the field writes them.
+    auto whole = [](double factor) { return int(factor / CPageView::ZOOM_100 * 100.0 + 1e-6); };
+    auto percent = [&] { return whole(view->RetZoom()); };
+    const int kNoDigits = whole(1.0);
     enum End { RETURN, TAB, CLICK_OFF, OTHER_WINDOW, PLUS };
     const struct {
         const char* typed;
         End end;
-        // The per cent the view then holds; -1: as before.
+        // The per cent the view then holds.
         int zoom;
     } cases[] = {
-        {"99999", RETURN, int(CPageView::ZOOM_MAX / CPageView::ZOOM_100 * 100.0)},
-        {"abc", TAB, -1},
-        {"", CLICK_OFF, -1},
+        {"99999", RETURN, whole(CPageView::ZOOM_MAX)},
+        {"abc", TAB, kNoDigits},
+        {"", CLICK_OFF, kNoDigits},
         {"12x", OTHER_WINDOW, 12},
-        {"-", RETURN, -1},
-        // "1" was taken on the way.
-        {"1e999", TAB, 1},
+        {"-", RETURN, kNoDigits},
+        {"1e999", TAB, 1999},
         {"150%", CLICK_OFF, 150},
-        {"50.5", RETURN, 50},
+        {"50.5", RETURN, 505},
         {"40", PLUS, 80},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.typed + "\"");
         view->Glass100();
         Pump();
-        const std::string before = Text(field);
-        const double zoom_before = view->RetZoom();
         const ZuRect& b = field->RetBox();
         W32_AdvanceTestClock(1000);
         Click(main, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
@@ -330,12 +331,7 @@ TEST_F(PageViewShellTest, TheZoomFieldShowsTheViewsZoomOnceTheTypingEnds)
             break;
         }
         }
-        if (c.zoom < 0) {
-            EXPECT_EQ(view->RetZoom(), zoom_before);
-            EXPECT_EQ(Text(field), before);
-        } else {
-            EXPECT_EQ(percent(), c.zoom);
-        }
+        EXPECT_EQ(percent(), c.zoom);
         EXPECT_EQ(Text(field), std::to_string(percent()));
     }
 }

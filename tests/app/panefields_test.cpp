@@ -249,13 +249,10 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
     const struct {
         const char* typed;
         End end;
-        // Whether every text on the way is no number, so that the value
-        // held before shows again.
-        bool refused;
     } cases[] = {
-        {"-99999", RETURN, false}, {"99999", TAB, false},  {"12x", CLICK_OFF, false},
-        {"", OTHER_WINDOW, true},  {"abc", RETURN, true},  {"1e999", TAB, false},
-        {"-", CLICK_OFF, true},    {"99999", PLUS, false}, {"-99999", PAGE_DOWN, false},
+        {"-99999", RETURN}, {"99999", TAB},  {"12x", CLICK_OFF},
+        {"", OTHER_WINDOW}, {"abc", RETURN}, {"1e999", TAB},
+        {"-", CLICK_OFF},   {"99999", PLUS}, {"-99999", PAGE_DOWN},
     };
     int fields = 0;
     for (const Opening& o : openings) {
@@ -281,7 +278,6 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
                 if (!numeric && (c.end == PLUS || c.end == PAGE_DOWN))
                     continue;
                 SCOPED_TRACE(std::string("\"") + c.typed + "\"");
-                const std::string before = Text(line);
                 TypeOver(line, c.typed);
                 ASSERT_EQ(Text(line), c.typed);
                 Finish(c.end, line);
@@ -290,9 +286,6 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
                 pane->Refresh();
                 Pump();
                 EXPECT_EQ(shown, Text(line));
-                if (c.refused) {
-                    EXPECT_EQ(shown, before);
-                }
             }
         }
     }

@@ -568,8 +568,8 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
 // Every entry of the settings, typed out of range or with no number, then
 // Return, Tab, a click off it in its window or in the main window, or a
 // step of its arrows: it shows what the document or the view holds, as the
-// pane shows it when the settings window is brought up to date; text that
-// is no number changes nothing. The rulers' pane, which the settings
+// pane shows it when the settings window is brought up to date. The
+// rulers' pane, which the settings
 // window does not show, is made in a window of its own.
 TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
 {
@@ -610,11 +610,10 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
     const struct {
         const char* typed;
         End end;
-        bool refused;
     } cases[] = {
-        {"-99999", RETURN, false}, {"99999", TAB, false},  {"12x", CLICK_OFF, false},
-        {"", MAIN_WINDOW, true},   {"abc", RETURN, true},  {"1e999", TAB, false},
-        {"-", CLICK_OFF, true},    {"99999", PLUS, false}, {"-99999", PAGE_DOWN, false},
+        {"-99999", RETURN}, {"99999", TAB},  {"12x", CLICK_OFF},
+        {"", MAIN_WINDOW},  {"abc", RETURN}, {"1e999", TAB},
+        {"-", CLICK_OFF},   {"99999", PLUS}, {"-99999", PAGE_DOWN},
     };
     auto text = [](const CTextLineArrowRef& e) { return Text(e->RetText()); };
     for (const Field& f : fields) {
@@ -624,7 +623,6 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
             ClickTab(f.tab);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string("\"") + c.typed + "\"");
-            const std::string before = text(f.entry);
             const ZuRect& b = f.entry->RetBox();
             W32_AdvanceTestClock(1000);
             Click(window, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
@@ -681,9 +679,6 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
             f.pane->Update(0, 0);
             Pump();
             EXPECT_EQ(shown, text(f.entry));
-            if (c.refused) {
-                EXPECT_EQ(shown, before);
-            }
         }
     }
     rulers->SetPageView(CPageViewRef());

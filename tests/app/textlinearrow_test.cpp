@@ -365,26 +365,20 @@ TEST_F(EntryTest, TextThatIsNoNumberIsRefusedAndShownAgainOnReturn)
     entry->SetValue(25);
     Focus();
     Tap(VK_END, 0x4F);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         Tap(VK_BACK, 0x0E);
-    // "25.00" taken back to "2": a number, reported.
-    EXPECT_EQ(Text(), "2");
-    EXPECT_EQ(entry->GetValue(), 2);
+    // Emptied: reads 0, brought to the minimum, and reported.
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(entry->GetValue(), 1);
     EXPECT_NE(reports->log.find("notify_user_text_changed(1) "), std::string::npos);
     reports->Clear();
-    // Emptied: no number, refused like letters; the value stays.
-    Tap(VK_BACK, 0x0E);
-    EXPECT_EQ(Text(), "");
-    EXPECT_EQ(reports->log, "");
-    EXPECT_EQ(entry->GetValue(), 2);
     Tap('X', 0x2D);
     EXPECT_EQ(Text(), "x");
     EXPECT_EQ(reports->log, "");
-    EXPECT_EQ(entry->GetValue(), 2); // the value stays
+    EXPECT_EQ(entry->GetValue(), 1); // the value stays
     Tap(VK_RETURN, 0x1C);
-    EXPECT_EQ(Text(), "2.00");
+    EXPECT_EQ(Text(), "1.00");
     // A lone sign is refused too; a number is taken, clamped when read.
-    // (Emptying "25.00" passed through 2.)
     entry->SetValue(25);
     Focus();
     Tap(VK_END, 0x4F);
@@ -393,7 +387,7 @@ TEST_F(EntryTest, TextThatIsNoNumberIsRefusedAndShownAgainOnReturn)
     reports->Clear();
     Tap(VK_SUBTRACT, 0x4A);
     EXPECT_EQ(reports->log, "");
-    EXPECT_EQ(entry->GetValue(), 2);
+    EXPECT_EQ(entry->GetValue(), 1);
     Tap('5', 0x06);
     EXPECT_EQ(reports->log, "notify_user_text_changed(1) ");
     EXPECT_EQ(entry->GetValue(), 1); // -5 below the minimum
@@ -422,8 +416,8 @@ TEST_F(EntryTest, TextThatIsNoNumberIsRefusedAndShownAgainOnReturn)
 }
 
 // However the typing ends, the entry shows the value it took, clamped and
-// in its unit's format, and tells its owner; text that is no number as a
-// whole leaves the value where it was.
+// in its unit's format, and tells its owner; text that begins with no
+// number leaves the value where it was.
 TEST_F(EntryTest, EndingTheTypingShowsTheValueTakenInTheUnitsFormat)
 {
     BuildMm();
@@ -438,15 +432,17 @@ TEST_F(EntryTest, EndingTheTypingShowsTheValueTakenInTheUnitsFormat)
     } cases[] = {
         {"-3", RETURN, "1.00"},
         {"250", TAB, "100.00"},
-        // "1" and "12" were taken on the way; "12x" is refused.
+        // The number that leads the text is taken.
         {"12x", PRESS_OFF, "12.00"},
-        {"", RETURN, "25.00"},
-        {"abc", RETURN, "25.00"},
+        // Emptied on the way, the entry read 0, held at the minimum; text
+        // with no leading number leaves it there.
+        {"", RETURN, "1.00"},
+        {"abc", RETURN, "1.00"},
         // "1e99" was taken at the maximum on the way; "1e999" is too large
         // for a number at all.
         {"1e999", TAB, "100.00"},
-        {"-", PRESS_OFF, "25.00"},
-        {".", RETURN, "25.00"},
+        {"-", PRESS_OFF, "1.00"},
+        {".", RETURN, "1.00"},
         {"12.3456", RETURN, "12.35"},
         {" 7 ", TAB, "7.00"},
         {"1e1", RETURN, "10.00"},
