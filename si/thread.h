@@ -55,7 +55,7 @@ public:
     // Asks the thread to stop, and wakes it from SleepUnlessWoken.
     virtual void RequestStop();
     virtual void Sleep(unsigned milliseconds);
-    // Sleeps for milliseconds (INFINITE: until woken) unless woken first by
+    // Sleeps for milliseconds (0xFFFFFFFF: until woken) unless woken first by
     // Wake or RequestStop, also by one that came before the sleep began and
     // that no sleep took yet; true when woken. 0 only takes such a wake.
     virtual bool SleepUnlessWoken(unsigned milliseconds);

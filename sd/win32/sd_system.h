@@ -74,9 +74,9 @@ public:
     Zuvi_Signal(const Zuvi_Signal&) = delete;
     Zuvi_Signal& operator=(const Zuvi_Signal&) = delete;
     void Set();
-    // Waits until the bell rings or the milliseconds passed (INFINITE: no
-    // end); true, the ring taken, when it rang. 0 takes a ring without
-    // waiting (and without a call to the system).
+    // Waits until the bell rings or the milliseconds passed (INFINITE,
+    // 0xFFFFFFFF: no end); true, the ring taken, when it rang. 0 takes a
+    // ring without waiting (and without a call to the system).
     bool Wait(unsigned milliseconds);
 
 private:
