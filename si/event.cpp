@@ -50,6 +50,7 @@ struct ZuEvent::Spy {
 };
 
 ZuEventRef ZuEvent::current;
+std::atomic<void (*)()> ZuEvent::waiting_hook{nullptr};
 ZuEventButton ZuEvent::last_click_button = ZU_EV_BUTTON_NONE;
 std::int64_t ZuEvent::last_click_time = 0;
 unsigned ZuEvent::last_click_count = 0;
@@ -58,6 +59,20 @@ ZuEvent::WindowDispatchFn ZuEvent::window_dispatch = nullptr;
 ZuEvent::Spy* ZuEvent::spy_head = nullptr;
 ZuEvent::Spy* ZuEvent::spy_tail = nullptr;
 bool ZuEvent::dropped = false;
+
+void ZuEvent::CallWhenWaiting(void (*hook)())
+{
+    waiting_hook.store(hook, std::memory_order_seq_cst);
+    // The caller's look at the waiting flag comes after this: either it
+    // sees the flag set, or the thread that sets it sees the hook.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void ZuEvent::CallWaitingHook()
+{
+    if (void (*hook)() = waiting_hook.exchange(nullptr, std::memory_order_seq_cst))
+        hook();
+}
 
 namespace {
 

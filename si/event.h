@@ -105,7 +105,18 @@ public:
     // True exactly while the event loop waits for input; read by the
     // collector thread, hence atomic.
     bool IsWaitingForEvent() const { return waiting.load(std::memory_order_acquire); }
-    void SetWaitingForEvent(bool on) { waiting.store(on, std::memory_order_release); }
+    void SetWaitingForEvent(bool on)
+    {
+        waiting.store(on, std::memory_order_seq_cst);
+        if (on && waiting_hook.load(std::memory_order_seq_cst) != nullptr)
+            CallWaitingHook();
+    }
+    // Any thread: the hook is called once, by the thread that next sets an
+    // event waiting, so that another thread can sleep until the loop waits
+    // rather than look again and again; nullptr takes back a hook not
+    // called yet. An event already waiting does not call it: the caller
+    // looks at the flag after setting the hook.
+    static void CallWhenWaiting(void (*hook)());
     // True when the loop last stopped waiting for a tick of its own (a
     // timer) rather than for input; set before the waiting flag is cleared.
     bool IsWokenByTick() const { return woken_by_tick.load(std::memory_order_acquire); }
@@ -206,6 +217,9 @@ protected:
     double amplitude = 0;
     ZuKey key;
     bool quit = false;
+    // Called by the next SetWaitingForEvent(true), then forgotten.
+    static void CallWaitingHook();
+    static std::atomic<void (*)()> waiting_hook;
     std::atomic<bool> waiting{false};
     std::atomic<bool> woken_by_tick{false};
     bool cancelled = false;

@@ -21,8 +21,8 @@ namespace {
 constexpr unsigned kWaitRounds = 21;
 constexpr unsigned kMostWaitRounds = 21 * 16;
 constexpr unsigned kRoundMs = 1000;
-constexpr unsigned kPollMs = 50;
-constexpr unsigned kMostPollMs = 1600;
+constexpr unsigned kRetryMs = 50;
+constexpr unsigned kMostRetryMs = 1600;
 
 // The status bit a thread sets on itself: its member handles are roots.
 constexpr ZuObjectStatusBit kThreadBit = ZuObjectStatusBit(3);
@@ -82,15 +82,15 @@ bool GCThread::Run(const ZuObjectRef& subject)
         return true;
     unsigned rounds = kWaitRounds;
     for (;;) {
-        for (unsigned round = 0; round < rounds; ++round) {
-            if (thread->IsStopRequested())
-                return true;
-            Pause(thread, kRoundMs);
-        }
+        if (thread->IsStopRequested())
+            return true;
+        Pause(thread, rounds * kRoundMs);
+        if (thread->IsStopRequested())
+            return true;
         // After a pass given up, the next is tried a little later each time
-        // (up to kMostPollMs): a loop that keeps waking costs the collector
+        // (up to kMostRetryMs): a loop that keeps waking costs the collector
         // little until its ticks wait for a pass.
-        unsigned poll = kPollMs;
+        unsigned retry = kRetryMs;
         while (Zuvi_GarbageMayHaveFormed()) {
             if (LoopIsWaiting(ZuEvent::Current())) {
                 if (Zuvi_CollectGarbage()) {
@@ -99,10 +99,10 @@ bool GCThread::Run(const ZuObjectRef& subject)
                                  : std::min(2 * rounds, kMostWaitRounds);
                     break;
                 }
-                Pause(thread, poll);
-                poll = std::min(2 * poll, kMostPollMs);
+                Pause(thread, retry);
+                retry = std::min(2 * retry, kMostRetryMs);
             } else {
-                Pause(thread, kPollMs);
+                AwaitLoop(thread, rounds * kRoundMs);
             }
             if (thread->IsStopRequested())
                 return true;
@@ -110,19 +110,52 @@ bool GCThread::Run(const ZuObjectRef& subject)
     }
 }
 
-// The sleep is cut into slices of the polling period, so that the loop
-// that stops the collector (and spins until it is dead) waits at most one
-// slice, not a whole second.
+// One sleep for the whole time: the stop request wakes it, so the loop that
+// stops the collector (and spins until it is dead) does not wait for it.
 void GCThread::Pause(const ZuObjectRef& thread, unsigned milliseconds)
 {
     // No handle is copied: its release would count as one that may leave
     // garbage, and the collector would never find itself idle.
     ZuThread* t = static_cast<ZuThread*>(thread.Resolve());
-    while (milliseconds > 0 && !t->IsStopRequested()) {
-        unsigned slice = milliseconds < kPollMs ? milliseconds : kPollMs;
-        t->Sleep(slice);
-        milliseconds -= slice;
+    if (!t->IsStopRequested())
+        t->SleepUnlessWoken(milliseconds);
+}
+
+namespace {
+
+// The collector thread sleeping in AwaitLoop (null when none); read and
+// changed under the collector's lock, so that it is woken only while it is
+// there to be woken.
+ZuThread* g_awaiting = nullptr;
+
+// Called by the user-interface thread when its loop begins to wait.
+void WakeTheCollector()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+    if (g_awaiting != nullptr)
+        g_awaiting->Wake();
+}
+
+} // namespace
+
+void GCThread::AwaitLoop(const ZuObjectRef& thread, unsigned milliseconds)
+{
+    ZuThread* t = static_cast<ZuThread*>(thread.Resolve());
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+        g_awaiting = t;
     }
+    ZuEvent::CallWhenWaiting(&WakeTheCollector);
+    if (!t->IsStopRequested() && !LoopIsWaiting(ZuEvent::Current()))
+        t->SleepUnlessWoken(milliseconds);
+    ZuEvent::CallWhenWaiting(nullptr);
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+        g_awaiting = nullptr;
+    }
+    // The loop may have begun to wait just as the sleep ended: that wake is
+    // taken here, or it would cut the next rounds short.
+    t->SleepUnlessWoken(0);
 }
 
 void Zuvi_SetTickPatience(unsigned milliseconds)

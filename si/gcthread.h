@@ -26,19 +26,26 @@ public:
     GCThread() {}
 
     // The collector's loop on its thread (the subject, else the calling
-    // library thread): 21 rounds of one second, then a pass whenever the
-    // event loop is waiting, polled every 50 ms; after a completed pass (or
-    // none needed) the rounds start again, twice as many after a pass that
-    // freed nothing (at most 336), 21 after one that freed something; after
-    // a pass given up the next is tried 50 ms later, then twice as late each
-    // time up to 1.6 s.
+    // library thread): 21 rounds of one second, then a pass as soon as the
+    // event loop waits; after a completed pass (or none needed) the rounds
+    // start again, twice as many after a pass that freed nothing (at most
+    // 336), 21 after one that freed something; after a pass given up the
+    // next is tried 50 ms later, then twice as late each time up to 1.6 s.
+    // Each wait is one sleep that a stop request ends at once: the rounds
+    // are slept in one go, and the loop's waiting wakes the collector
+    // rather than being looked for, so that a program at rest is not woken
+    // for nothing.
     // True when the thread was asked to stop.
     bool Run(const ZuObjectRef& subject) override;
 
 protected:
-    // The collector's sleeps, cut short by a stop request (tests count
-    // them instead of sleeping).
+    // The collector's timed sleeps (the rounds, the retries after a pass
+    // given up), cut short by a stop request (tests count them instead of
+    // sleeping).
     virtual void Pause(const ZuObjectRef& thread, unsigned milliseconds);
+    // Sleeps until the event loop waits for events, a stop request, or the
+    // milliseconds passed, whichever comes first.
+    virtual void AwaitLoop(const ZuObjectRef& thread, unsigned milliseconds);
 };
 ZU_CLASS_END(GCThread)
 

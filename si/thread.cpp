@@ -74,13 +74,16 @@ bool ZuThread::SetSlotThread(ZuThread* thread)
 
 ZU_IMPLEMENT_CLASS(ZuThread, ZU_SRC_FILE, ZU_CLASS_NOT_STORED)
 
-ZuThread::ZuThread() : running(false), dead(false), stop_requested(false)
+ZuThread::ZuThread() : running(false), dead(false), stop_requested(false), bell(new Zuvi_Signal)
 {
     self = this;
     SetStatus(ZuObjectStatusBit(3));
 }
 
-ZuThread::~ZuThread() {}
+ZuThread::~ZuThread()
+{
+    delete bell;
+}
 
 bool ZuThread::Run()
 {
@@ -136,6 +139,23 @@ bool ZuThread::SetPerformer(const ZuPerformerRef& p)
 void ZuThread::Sleep(unsigned milliseconds)
 {
     Zuvi_Sleep(milliseconds);
+}
+
+bool ZuThread::SleepUnlessWoken(unsigned milliseconds)
+{
+    return bell->Wait(milliseconds);
+}
+
+void ZuThread::Wake()
+{
+    bell->Set();
+}
+
+void ZuThread::RequestStop()
+{
+    // The flag first: the sleep the ring ends is followed by a look at it.
+    stop_requested = true;
+    Wake();
 }
 
 void ZuThread::Yield()

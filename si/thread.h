@@ -16,6 +16,8 @@
 
 #include "si/enumfamily.h"
 
+class Zuvi_Signal;
+
 // Why the global lock is taken. Every value takes the same lock: the memory
 // zones take it as MEMORY, the atoms as ATOM, handles, reference counts and
 // the deletion queue as HANDLE, collector passes as COLLECTOR and the
@@ -50,8 +52,15 @@ public:
     virtual bool IsRunning() const { return running; }
     virtual bool IsDead() const { return dead; }
     virtual bool IsStopRequested() const { return stop_requested; }
-    virtual void RequestStop() { stop_requested = true; }
+    // Asks the thread to stop, and wakes it from SleepUnlessWoken.
+    virtual void RequestStop();
     virtual void Sleep(unsigned milliseconds);
+    // Sleeps for milliseconds (0xFFFFFFFF: until woken) unless woken first by
+    // Wake or RequestStop, also by one that came before the sleep began and
+    // that no sleep took yet; true when woken. 0 only takes such a wake.
+    virtual bool SleepUnlessWoken(unsigned milliseconds);
+    // Any thread: ends the thread's sleep of SleepUnlessWoken, or its next.
+    virtual void Wake();
     virtual void Yield();
     void Delete() override;
 
@@ -114,6 +123,8 @@ private:
     std::atomic<bool> running;
     std::atomic<bool> dead;
     std::atomic<bool> stop_requested;
+    // Rung by Wake and RequestStop; made with the object, for its life.
+    Zuvi_Signal* bell;
 };
 ZU_CLASS_END(ZuThread)
 

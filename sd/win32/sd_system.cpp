@@ -3,7 +3,9 @@
 #include "w32/kernel.h"
 #include "w32/systime.h"
 #include "w32/thread.h"
+#include "w32/winuser.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -140,6 +142,39 @@ bool Zuvi_BlockQueue::Running() const
 void Zuvi_Sleep(unsigned milliseconds)
 {
     Sleep(milliseconds);
+}
+
+struct Zuvi_Signal::State {
+    std::mutex mutex;
+    std::condition_variable rung;
+    bool set = false;
+};
+
+Zuvi_Signal::Zuvi_Signal() : state(new State) {}
+
+Zuvi_Signal::~Zuvi_Signal()
+{
+    delete state;
+}
+
+void Zuvi_Signal::Set()
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->set = true;
+    state->rung.notify_all();
+}
+
+bool Zuvi_Signal::Wait(unsigned milliseconds)
+{
+    std::unique_lock<std::mutex> lock(state->mutex);
+    auto is_set = [this] { return state->set; };
+    if (milliseconds == INFINITE)
+        state->rung.wait(lock, is_set);
+    else if (milliseconds != 0)
+        state->rung.wait_for(lock, std::chrono::milliseconds(milliseconds), is_set);
+    const bool was_set = state->set;
+    state->set = false;
+    return was_set;
 }
 
 bool Zuvi_ReadClock(bool local, Zuvi_ClockTime& out)

@@ -64,6 +64,26 @@ private:
 // Suspends the calling thread; 0 gives up the rest of its time slice.
 void Zuvi_Sleep(unsigned milliseconds);
 
+// A bell that any thread rings and one thread waits for, asleep: a ring is
+// kept until a wait takes it, so one rung before the wait began ends it at
+// once; rings not yet taken count as one.
+class Zuvi_Signal {
+public:
+    Zuvi_Signal();
+    ~Zuvi_Signal();
+    Zuvi_Signal(const Zuvi_Signal&) = delete;
+    Zuvi_Signal& operator=(const Zuvi_Signal&) = delete;
+    void Set();
+    // Waits until the bell rings or the milliseconds passed (INFINITE,
+    // 0xFFFFFFFF: no end); true, the ring taken, when it rang. 0 takes a
+    // ring without waiting (and without a call to the system).
+    bool Wait(unsigned milliseconds);
+
+private:
+    struct State;
+    State* state;
+};
+
 // The current date and time, in the local time zone or universal.
 struct Zuvi_ClockTime {
     int year, month, day, hour, minute, second, millisecond;

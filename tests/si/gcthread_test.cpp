@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "si/app.h"
@@ -24,6 +28,8 @@ std::set<std::string> g_dead;
 bool g_input_on_death = false;
 // How often the loop was woken by a tick during a pass.
 unsigned g_ticks = 0;
+// Whether the program at rest let go of its cycle yet.
+bool g_let_go = false;
 
 // How many passes completed, by what the collector wrote.
 unsigned CompletedPasses(const std::string& text)
@@ -94,6 +100,8 @@ class GcScripted : public GCThread {
     ZU_CLASS(GcScripted, GCThread)
 public:
     GcScripted() {}
+    // Each sleep's length; a wait for the loop to wait is kLoopWait.
+    static constexpr unsigned kLoopWait = 0;
     std::vector<unsigned> pauses;
     // The thread is passed without a handle: a copy let go would count as
     // a release that may leave garbage.
@@ -106,9 +114,88 @@ protected:
         if (script)
             script(*this, *static_cast<ZuThread*>(thread.Resolve()));
     }
+    void AwaitLoop(const ZuObjectRef& thread, unsigned) override
+    {
+        pauses.push_back(kLoopWait);
+        if (script)
+            script(*this, *static_cast<ZuThread*>(thread.Resolve()));
+    }
 };
 ZU_CLASS_END(GcScripted)
 ZU_IMPLEMENT_CLASS(GcScripted, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
+
+// A thread whose sleeps take no time but move a clock of its own, so that
+// the real collector's sleeps over minutes are counted in a moment. The
+// script says what happens during each sleep; a wake given before or
+// during it (the loop beginning to wait, a stop) ends it as it would end
+// a real one.
+ZU_HANDLE(GcClockThread, ZuThread)
+class GcClockThread : public ZuThread {
+    ZU_CLASS(GcClockThread, ZuThread)
+public:
+    GcClockThread() {}
+    std::int64_t clock = 0;
+    // Every sleep that would wake the thread, and what each asked for.
+    std::vector<unsigned> sleeps;
+    unsigned woken = 0;
+    void (*script)(GcClockThread& self) = nullptr;
+
+    void Sleep(unsigned milliseconds) override { Doze(milliseconds); }
+    bool SleepUnlessWoken(unsigned milliseconds) override
+    {
+        // Takes a wake without sleeping: no wake-up of the thread.
+        if (milliseconds == 0)
+            return ZuThread::SleepUnlessWoken(0);
+        return Doze(milliseconds);
+    }
+
+private:
+    bool Doze(unsigned milliseconds)
+    {
+        sleeps.push_back(milliseconds);
+        if (!ZuThread::SleepUnlessWoken(0) && script)
+            script(*this);
+        if (ZuThread::SleepUnlessWoken(0)) {
+            ++woken;
+            return true;
+        }
+        clock += milliseconds;
+        return false;
+    }
+};
+ZU_CLASS_END(GcClockThread)
+ZU_IMPLEMENT_CLASS(GcClockThread, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
+
+// A real thread that counts its sleeps and the wakes that ended them.
+ZU_HANDLE(GcCountedThread, ZuThread)
+class GcCountedThread : public ZuThread {
+    ZU_CLASS(GcCountedThread, ZuThread)
+public:
+    GcCountedThread() {}
+    std::atomic<unsigned> sleeps{0};
+    std::atomic<unsigned> woken{0};
+    std::atomic<unsigned> asked{0};
+
+    void Sleep(unsigned milliseconds) override
+    {
+        asked = milliseconds;
+        ++sleeps;
+        ZuThread::Sleep(milliseconds);
+    }
+    bool SleepUnlessWoken(unsigned milliseconds) override
+    {
+        if (milliseconds == 0)
+            return ZuThread::SleepUnlessWoken(0);
+        asked = milliseconds;
+        ++sleeps;
+        const bool was_woken = ZuThread::SleepUnlessWoken(milliseconds);
+        if (was_woken)
+            ++woken;
+        return was_woken;
+    }
+};
+ZU_CLASS_END(GcCountedThread)
+ZU_IMPLEMENT_CLASS(GcCountedThread, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -219,25 +306,22 @@ TEST_F(Collector, AfterAnAbortedPassTheNextFollowsIdlePollingNotTheLongWait)
     Cycle("a", "b");
     gc->script = [](GcScripted& self, ZuThread& t) {
         std::size_t n = self.pauses.size();
-        if (n == 21) {
+        if (n == 1) {
             // Idle after the long wait; the first death brings input.
             g_input_on_death = true;
             ZuEvent::current->SetWaitingForEvent(true);
-        } else if (n == 22) {
+        } else if (n == 2) {
             // Idle again 50 ms later: the next pass completes.
             g_input_on_death = false;
             ZuEvent::current->SetWaitingForEvent(true);
-        } else if (n == 23) {
+        } else if (n == 3) {
             t.RequestStop();
         }
     };
     EXPECT_TRUE(gc->Run(thread));
-    // 21 rounds, the aborted pass, 50 ms of polling, the completed pass,
-    // then the next long wait.
-    std::vector<unsigned> want(21, 1000);
-    want.push_back(50);
-    want.push_back(1000);
-    EXPECT_EQ(gc->pauses, want);
+    // The 21 rounds, the aborted pass, 50 ms, the completed pass, then the
+    // next long wait.
+    EXPECT_EQ(gc->pauses, (std::vector<unsigned>{21000, 50, 21000}));
     EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
     gc->script = nullptr;
     thread->Delete();
@@ -274,7 +358,7 @@ TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
         // The tick handled, the loop waits again.
         ZuEvent::current->SetWokenByTick(false);
         ZuEvent::current->SetWaitingForEvent(true);
-        if (self.pauses.size() == 21 + 10)
+        if (self.pauses.size() == 1 + 10)
             t.RequestStop();
     };
     DebugCapture capture;
@@ -296,9 +380,9 @@ TEST_F(Collector, APassRunsOnlyWhenAHandleLetGoSinceTheLastOne)
     Cycle("a", "b");
     gc->script = [](GcScripted& self, ZuThread& t) {
         std::size_t n = self.pauses.size();
-        if (n == 21 * 2 + 5)
+        if (n == 3)
             Cycle("c", "d"); // during the third long wait
-        else if (n == 21 * 4)
+        else if (n == 4)
             t.RequestStop();
     };
     DebugCapture capture;
@@ -306,8 +390,88 @@ TEST_F(Collector, APassRunsOnlyWhenAHandleLetGoSinceTheLastOne)
     // Passes after the first and the third wait, none after the others.
     EXPECT_EQ(CompletedPasses(capture.DebugText()), 2u) << capture.DebugText();
     EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(gc->pauses, std::vector<unsigned>(21 * 4, 1000));
+    EXPECT_EQ(gc->pauses, std::vector<unsigned>(4, 21000));
     gc->script = nullptr;
+    thread->Delete();
+}
+
+// A program left alone: its collector sleeps whole rounds, not slices of
+// them, over ten minutes of its own clock (the old collector woke 20 times
+// a second), and a cycle let go meanwhile is freed all the same.
+TEST_F(Collector, AtRestTheCollectorWakesOncePerRoundsAndStillFreesWhatIsLetGo)
+{
+    EXPECT_TRUE(Zuvi_CollectGarbage());
+    GcClockThreadRef thread = ZuNew<GcClockThread>(Zuvi_app_zone);
+    GCThreadRef gc = ZuNew<GCThread>(Zuvi_app_zone);
+    g_let_go = false;
+    thread->script = [](GcClockThread& t) {
+        if (t.clock >= 5 * 60000 && !g_let_go) {
+            g_let_go = true;
+            Cycle("a", "b");
+        }
+        if (t.clock >= 10 * 60000)
+            t.RequestStop();
+    };
+    EXPECT_TRUE(gc->Run(thread));
+    EXPECT_GE(thread->clock, 10 * 60000);
+    // 21 s at least between wake-ups: at most one every ten seconds.
+    EXPECT_LE(thread->sleeps.size(), 10u * 60 / 21 + 1) << thread->sleeps.size();
+    EXPECT_GE(*std::min_element(thread->sleeps.begin(), thread->sleeps.end()), 21000u);
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    thread->Delete();
+}
+
+// While the loop is busy, the collector with garbage to look for sleeps
+// until the loop begins to wait (it is woken then) rather than looking
+// every 50 ms; a loop that stays busy wakes it once per rounds.
+TEST_F(Collector, TheLoopBeginningToWaitWakesTheCollectorWaitingForIt)
+{
+    ZuEvent::current->SetWaitingForEvent(false);
+    Cycle("a", "b");
+    GcClockThreadRef thread = ZuNew<GcClockThread>(Zuvi_app_zone);
+    GCThreadRef gc = ZuNew<GCThread>(Zuvi_app_zone);
+    thread->script = [](GcClockThread& t) {
+        // Busy for a minute, then waiting: the rest of that sleep is not
+        // slept.
+        if (t.clock >= 60000 && !ZuEvent::current->IsWaitingForEvent())
+            ZuEvent::current->SetWaitingForEvent(true);
+        if (!g_dead.empty())
+            t.RequestStop();
+    };
+    EXPECT_TRUE(gc->Run(thread));
+    // The rounds, two sleeps of the busy loop, the third ended by its
+    // waiting, the pass, and the next rounds ended by the stop.
+    EXPECT_EQ(thread->sleeps, std::vector<unsigned>(5, 21000));
+    EXPECT_EQ(thread->woken, 2u);
+    EXPECT_EQ(thread->clock, 63000);
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    // The collector asked to be woken no longer: a later wait wakes no one.
+    ZuEvent::current->SetWaitingForEvent(false);
+    ZuEvent::current->SetWaitingForEvent(true);
+    EXPECT_FALSE(thread->SleepUnlessWoken(0));
+    thread->Delete();
+}
+
+// The loop that ends the program asks the collector to stop and spins until
+// it is dead: the stop ends the collector's sleep at once, whatever was
+// left of its rounds.
+TEST_F(Collector, AStopEndsTheCollectorsSleepAtOnce)
+{
+    GcCountedThreadRef thread = ZuNew<GcCountedThread>(Zuvi_app_zone);
+    ASSERT_TRUE(thread->SetPerformer(ZuNew<GCThread>(Zuvi_app_zone)));
+    ASSERT_TRUE(thread->Run());
+    for (int i = 0; i < 20000 && thread->sleeps == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(thread->sleeps, 1u);
+    thread->RequestStop();
+    // A bound for a broken stop, not a measure.
+    for (int i = 0; i < 60000 && !thread->IsDead(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(thread->IsDead());
+    // The one sleep of the rounds, woken by the stop.
+    EXPECT_EQ(thread->sleeps, 1u);
+    EXPECT_EQ(thread->woken, 1u);
+    EXPECT_EQ(thread->asked, 21000u);
     thread->Delete();
 }
 
@@ -322,13 +486,13 @@ TEST_F(Collector, APassThatFreesNothingDoublesTheWaitBeforeTheNext)
     gc->script = [](GcScripted& self, ZuThread& t) {
         // A tick's copy of a handle, let go: a pass is never skipped.
         ZuObjectRef copy(ZuEvent::current);
-        if (self.pauses.size() == 21 + 42 + 84 + 10)
+        if (self.pauses.size() == 4)
             t.RequestStop();
     };
     DebugCapture capture;
     EXPECT_TRUE(gc->Run(thread));
     EXPECT_EQ(CompletedPasses(capture.DebugText()), 3u) << capture.DebugText();
-    EXPECT_EQ(gc->pauses, std::vector<unsigned>(21 + 42 + 84 + 10, 1000));
+    EXPECT_EQ(gc->pauses, (std::vector<unsigned>{21000, 42000, 84000, 168000}));
     gc->script = nullptr;
     thread->Delete();
 }

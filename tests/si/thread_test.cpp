@@ -11,6 +11,7 @@
 #include "si/classfactory.h"
 #include "si/performer.h"
 #include "tests/support/objmodel.h"
+#include "w32/winuser.h"
 
 namespace {
 
@@ -183,6 +184,28 @@ TEST_F(ThreadObjectTest, RunsItsPerformerUntilAskedToStop)
     EXPECT_FALSE(thread->IsRunning());
     EXPECT_FALSE(thread->SetPerformer(other));
     EXPECT_TRUE(ZuThread::IsMainThread());
+    thread->Delete();
+}
+
+// A wake or a stop request ends the thread's sleep, also one given before
+// the sleep began (the sleeper may not be asleep yet when another thread
+// wakes it), and only that sleep: wakes not yet taken count as one.
+TEST_F(ThreadObjectTest, AWakeEndsOneSleepAlsoWhenGivenBeforeIt)
+{
+    ZuThreadRef thread(ZuClassFactory::New("ZuThread", nullptr, __LINE__, __FILE__));
+    EXPECT_FALSE(thread->SleepUnlessWoken(0));
+    EXPECT_FALSE(thread->SleepUnlessWoken(1)); // slept its time
+    thread->Wake();
+    thread->Wake();
+    EXPECT_TRUE(thread->SleepUnlessWoken(60000));
+    EXPECT_FALSE(thread->SleepUnlessWoken(0));
+
+    // Asleep for ever, woken by a stop request from another thread.
+    std::thread other([&thread]() { thread->RequestStop(); });
+    EXPECT_TRUE(thread->SleepUnlessWoken(INFINITE));
+    other.join();
+    EXPECT_TRUE(thread->IsStopRequested());
+    EXPECT_FALSE(thread->SleepUnlessWoken(0));
     thread->Delete();
 }
 
