@@ -8,6 +8,7 @@
 #include "si/time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 ZU_IMPLEMENT_CLASS(GCThread, ZU_SRC_FILE, ZU_CLASS_NOT_STORED)
@@ -123,17 +124,18 @@ void GCThread::Pause(const ZuObjectRef& thread, unsigned milliseconds)
 
 namespace {
 
-// The collector thread sleeping in AwaitLoop (null when none); read and
-// changed under the collector's lock, so that it is woken only while it is
-// there to be woken.
-ZuThread* g_awaiting = nullptr;
+// The collector thread sleeping in AwaitLoop (null when none). Read by the
+// user-interface thread as it begins to wait, without the global lock: a
+// pass may hold that lock, and the loop must never wait for a pass before
+// it waits for input. A ring that comes just after the collector left
+// AwaitLoop only ends its next sleep early, once.
+std::atomic<ZuThread*> g_awaiting{nullptr};
 
 // Called by the user-interface thread when its loop begins to wait.
 void WakeTheCollector()
 {
-    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
-    if (g_awaiting != nullptr)
-        g_awaiting->Wake();
+    if (ZuThread* t = g_awaiting.load())
+        t->Wake();
 }
 
 } // namespace
@@ -141,18 +143,12 @@ void WakeTheCollector()
 void GCThread::AwaitLoop(const ZuObjectRef& thread, unsigned milliseconds)
 {
     ZuThread* t = static_cast<ZuThread*>(thread.Resolve());
-    {
-        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
-        g_awaiting = t;
-    }
+    g_awaiting.store(t);
     ZuEvent::CallWhenWaiting(&WakeTheCollector);
     if (!t->IsStopRequested() && !LoopIsWaiting(ZuEvent::Current()))
         t->SleepUnlessWoken(milliseconds);
     ZuEvent::CallWhenWaiting(nullptr);
-    {
-        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
-        g_awaiting = nullptr;
-    }
+    g_awaiting.store(nullptr);
     // The loop may have begun to wait just as the sleep ended: that wake is
     // taken here, or it would cut the next rounds short.
     t->SleepUnlessWoken(0);
