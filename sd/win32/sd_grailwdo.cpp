@@ -842,7 +842,24 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
             dxs->Unlock();
             if (converted) {
                 CopyOverlaysToMasks();
-                if (dxs->Blt(rect, this)) {
+                bool shown;
+                try {
+                    shown = dxs->Blt(rect, this);
+                } catch (...) {
+                    // An overlay's drawing threw: the paint is given up, as
+                    // the paint through GDI gives it up when it begins.
+                    // Kept, it would be asked for again before every wait
+                    // of the loop, and throw again.
+                    if (rect.IsEmpty()) {
+                        ValidateRect(w, nullptr);
+                    } else {
+                        RECT v{Trunc(rect.X1()), Trunc(rect.Y1()), Trunc(rect.X2()) + 1,
+                               Trunc(rect.Y2()) + 1};
+                        ValidateRect(w, &v);
+                    }
+                    throw;
+                }
+                if (shown) {
                     if (!rect.IsEmpty()) {
                         RECT v{Trunc(rect.X1()), Trunc(rect.Y1()), Trunc(rect.X2()) + 1,
                                Trunc(rect.Y2()) + 1};
@@ -856,6 +873,19 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
 
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
+    // The paint ends on every way out, a throw from an observer of the
+    // redrawn report included: left open, the window would answer the
+    // old paint's rectangle for good.
+    struct Paint {
+        HWND hwnd;
+        PAINTSTRUCT& ps;
+        bool& painting;
+        ~Paint()
+        {
+            painting = false;
+            EndPaint(hwnd, &ps);
+        }
+    } paint{w, ps, painting};
     if (record->drawn && surface != nullptr && surface->DY() > 0 &&
         (surface->BytesPerPixel() == 2 || surface->BytesPerPixel() == 4)) {
         painting = true;
@@ -904,9 +934,7 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
             }
         }
         QuickReport(notify_redrawn, 0);
-        painting = false;
     }
-    EndPaint(w, &ps);
 }
 
 void ZuGrailWindow::Redraw()
@@ -945,14 +973,29 @@ void Zuvi_GrWindowProc::PaintOverlay(ZuGrailPixmap* pixmap, void* memory, unsign
     if (lent == nullptr)
         return;
     lent->Initialise(width, height, memory, pitch, false);
-    GfxSurface* own = w->surface;
+    // Whatever the callback throws, the pass is closed, the window's own
+    // pixels come back and the lent surface goes: left lent, the window
+    // would go on drawing into the buffer's memory once it is unlocked,
+    // and its pass would stay open for good.
+    struct Lending {
+        ZuGrailWindow* window;
+        GfxSurface*& slot;
+        GfxSurface* own;
+        GfxSurface* lent;
+        bool drawing;
+        ~Lending()
+        {
+            if (drawing)
+                window->ZuGrailPixmap::EndDraw();
+            slot = own;
+            GfxSurface::Delete(lent);
+        }
+    } lending{w, w->surface, w->surface, lent, false};
     w->surface = lent;
     w->BeginDraw(w->frame.X1(), w->frame.Y1(), w->frame.X1() + width - 1,
                  w->frame.Y1() + height - 1);
+    lending.drawing = true;
     callback(argument, pixmap);
-    w->ZuGrailPixmap::EndDraw();
-    w->surface = own;
-    GfxSurface::Delete(lent);
 }
 
 namespace {

@@ -22,6 +22,29 @@
 #include "w32/systime.h"
 #include "zoveda/gfxsurface.h"
 
+// Hears a window's redrawn report, and throws what the raster engine
+// throws for a line too long while its faults last.
+ZU_HANDLE(TRedrawnFaults, ZuObject)
+class TRedrawnFaults : public ZuObject {
+    ZU_CLASS(TRedrawnFaults, ZuObject)
+public:
+    TRedrawnFaults() {}
+    bool Redrawn(const ZuObjectRef&, unsigned)
+    {
+        ++heard;
+        if (faults > 0) {
+            --faults;
+            throw "dx < MAX_LINE_LENGTH";
+        }
+        return true;
+    }
+    int faults = 0;
+    int heard = 0;
+};
+ZU_CLASS_END(TRedrawnFaults)
+ZU_IMPLEMENT_CLASS(TRedrawnFaults, "tests/sd/win32/sd_grailwdo_test", ZU_CLASS_PLAIN)
+ZU_EXPORT_OBSERVER(TRedrawnFaults, Redrawn)
+
 namespace {
 
 TEST(GrailWindowClass, NameFromProgramThreadAndProcess)
@@ -488,6 +511,93 @@ TEST_F(ScreenWindow, AnOverlayDrawsOnTheScreenOnlyAndTheWindowKeepsItsPixels)
     EXPECT_EQ(Pixel(w, 15, 15), Pixel(w, 25, 25));
     EXPECT_EQ((Pixel(w, 15, 15) >> 16) & 0xFF, 0xFFu);
     EXPECT_EQ(Pixel(w, 15, 15) & 0xFFFF, 0u);
+}
+
+// An overlay's callback that counts its calls and throws what the raster
+// engine throws for a line too long while its faults last; after them it
+// draws the green square.
+struct OverlayFaults {
+    int faults = 0;
+    int calls = 0;
+};
+
+void DrawGreenSquareOrThrow(void* argument, ZuGrailPixmap* pixmap)
+{
+    OverlayFaults* f = static_cast<OverlayFaults*>(argument);
+    ++f->calls;
+    if (f->faults > 0) {
+        --f->faults;
+        pixmap->SetForeColor(ZuColorPixel(0x0000FF00u));
+        pixmap->FillRect(30, 30, 39, 39);
+        throw "dx < MAX_LINE_LENGTH";
+    }
+    DrawGreenSquare(nullptr, pixmap);
+}
+
+// A paint that throws (an overlay's drawing on the DirectDraw screen, an
+// observer of the redrawn report on the GDI one) leaves the window as it
+// was, 25 times in a row (more passes than a port can hold open): its
+// pass closed, its own pixels its drawing, no paint under way, and the
+// paint given up, so that serving the queue does not paint it again. The
+// paint after the faults shows the overlay and is heard.
+TEST_F(ScreenWindow, APaintThatThrowsLeavesTheWindowAsItWas)
+{
+    enum Way { OVERLAY, REDRAWN };
+    const struct {
+        const char* name;
+        Way way;
+        W32_DDFormat format;
+    } ways[] = {
+        // Without DirectDraw first: the screen's surface, once made, stays.
+        {"redrawn report", REDRAWN, W32_DD_NONE},
+        {"overlay", OVERLAY, W32_DD_565},
+    };
+    for (const auto& c : ways) {
+        W32_DDSetFormat(c.format);
+        ZuGrailWindowRef w = NewWindow(300, 200, 399, 259);
+        ASSERT_EQ(w->RetPrivateWindowInfo()->dx_surface != nullptr, c.way == OVERLAY) << c.name;
+        OverlayFaults overlay;
+        TRedrawnFaultsRef observer = ZuNew<TRedrawnFaults>(nullptr);
+        if (c.way == OVERLAY) {
+            unsigned id = 0;
+            ASSERT_TRUE(w->NewOverlay(ZuColorPixel(0x00FFFFFFu), id));
+            ASSERT_TRUE(w->SetOverlayFunc(id, &DrawGreenSquareOrThrow, &overlay));
+        } else {
+            w->AttachObserver(observer, ZuGrailWindow::notify_redrawn, ZuAtomRef("Redrawn"), 0);
+        }
+        w->Open();
+        Pump();
+        const ZuGrailPort::GraphicContext* outside = &w->RetGraphicContext();
+        auto tries = [&] { return c.way == OVERLAY ? overlay.calls : observer->heard; };
+        // The window's own pixel is red (its surface keeps its own layout).
+        auto red = [&](int x, int y) {
+            const unsigned p = Pixel(w, x, y);
+            return ((p >> 16) & 0xFF) == 0xFF && (p & 0xFFFF) == 0;
+        };
+        overlay.faults = observer->faults = 25;
+        for (int i = 0; i < 25; ++i) {
+            PaintRedAndBlue(w, 100, 60);
+            const int before = tries();
+            EXPECT_ANY_THROW(w->Flush()) << c.name << " " << i;
+            ASSERT_EQ(tries(), before + 1) << c.name << " " << i;
+            ASSERT_EQ(&w->RetGraphicContext(), outside) << c.name << " " << i;
+            EXPECT_TRUE(red(35, 35)) << c.name << " " << i;
+            ZuRect drawing;
+            EXPECT_FALSE(w->GetDrawRect(drawing)) << c.name << " " << i;
+            RECT pending;
+            EXPECT_FALSE(GetUpdateRect(Hwnd(w), &pending, FALSE)) << c.name << " " << i;
+            Pump();
+            ASSERT_EQ(tries(), before + 1) << c.name << " " << i;
+        }
+        PaintRedAndBlue(w, 100, 60);
+        w->Flush();
+        EXPECT_EQ(tries(), 26) << c.name;
+        EXPECT_EQ(Shown(w, 15, 15), c.way == OVERLAY ? 0x0000FF00u : 0x00FF0000u) << c.name;
+        EXPECT_EQ(Shown(w, 35, 35), 0x00FF0000u) << c.name;
+        EXPECT_EQ(Shown(w, 60, 15), 0x000000FFu) << c.name;
+        EXPECT_TRUE(red(15, 15)) << c.name;
+        observer->Delete();
+    }
 }
 
 TEST_F(ScreenWindow, ASystemCloseReachesEachWindowOnceAfterTheCurrentEvent)
