@@ -719,6 +719,19 @@ int ZuApp::HandleTick(std::int64_t time, bool fire)
             }
         }
         took = true;
+        // The node is spent once taken off the list, whatever the
+        // responder throws: a tick is called once, and the responder comes
+        // again only if it asked for another tick before it threw, as it
+        // would have without the throw. The ticks due after it are called
+        // at the next call.
+        struct Spent {
+            TickNode* node;
+            ~Spent()
+            {
+                node->~TickNode();
+                Zuvi_sys_zone->Free(node, __LINE__, ZU_SRC_FILE);
+            }
+        } spent{node};
         // The responder runs without the lock: it may insert or remove
         // responders itself.
         ZuObjectRef responder = node->responder;
@@ -728,9 +741,6 @@ int ZuApp::HandleTick(std::int64_t time, bool fire)
             if (handler != nullptr)
                 handler->Tick(node->id);
         }
-        responder = ZuObjectNull;
-        node->~TickNode();
-        Zuvi_sys_zone->Free(node, __LINE__, ZU_SRC_FILE);
     }
     if (took) {
         SyncWindows(true);

@@ -65,7 +65,9 @@ public:
     // the previous call off the first responder (a clock set back counts as
     // no time) and, with fire, calls and removes every responder that is
     // due. Answers the milliseconds until the next one is due, 0 when one
-    // is overdue, -1 when none is waiting.
+    // is overdue, -1 when none is waiting. A responder that throws has had
+    // its tick (what it asked for before the throw stands); the exception
+    // goes on, and the responders due after it are called at the next call.
     virtual int HandleTick(std::int64_t time, bool fire);
 
     virtual bool NotifyActiveWindow(const ZuWindowRef& window);

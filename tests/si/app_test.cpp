@@ -618,6 +618,50 @@ TEST_F(AppTest, ARespondersTickReachesItsOverride)
     EXPECT_EQ(TProbeView::log, "v:Tick4 ");
 }
 
+// A tick whose responder throws is spent all the same, and the list is as
+// the responder left it: one that asked for no other tick is not called
+// again, one that asked for another before it threw is called then. The
+// responder due after it is called at the next call, and each responder
+// is held by its waiting ticks only.
+TEST_F(AppTest, ATickThatThrowsIsSpentAndTheListIsAsTheResponderLeftIt)
+{
+    const struct {
+        const char* name;
+        bool again;
+    } cases[] = {{"asked for no other tick", false}, {"asked for another", true}};
+    std::int64_t t = 1700000000000;
+    app->HandleTick(t, false);
+    for (const auto& c : cases) {
+        g_log.clear();
+        TTickStepsRef faulty = ZuNew<TTickSteps>(nullptr);
+        faulty->step = [&](int tick) -> bool {
+            g_log += "faulty:" + std::to_string(tick) + " ";
+            if (tick == 1) {
+                if (c.again)
+                    ZuApp::Current()->InsertTickResponder(faulty, 5, 0, false);
+                throw "dx < MAX_LINE_LENGTH";
+            }
+            return false;
+        };
+        TTickerRef after = Ticker("after");
+        const unsigned held[2] = {faulty->RetRefCount(), after->RetRefCount()};
+        app->InsertTickResponder(faulty, 10, 0, false);
+        app->InsertTickResponder(after, 10, 2, false);
+        EXPECT_ANY_THROW(app->HandleTick(t += 10, true)) << c.name;
+        EXPECT_EQ(g_log, "faulty:1 ") << c.name;
+        EXPECT_EQ(faulty->RetRefCount(), held[0] + (c.again ? 1 : 0)) << c.name;
+        EXPECT_EQ(app->HandleTick(t, false), 0) << c.name;
+        app->HandleTick(t, true);
+        EXPECT_EQ(g_log, "faulty:1 after:2 ") << c.name;
+        EXPECT_EQ(after->RetRefCount(), held[1]) << c.name;
+        EXPECT_EQ(app->HandleTick(t, false), c.again ? 5 : -1) << c.name;
+        app->HandleTick(t += 5, true);
+        EXPECT_EQ(app->HandleTick(t, false), -1) << c.name;
+        EXPECT_EQ(g_log, c.again ? "faulty:1 after:2 faulty:2 " : "faulty:1 after:2 ") << c.name;
+        EXPECT_EQ(faulty->RetRefCount(), held[0]) << c.name;
+    }
+}
+
 // The wall clock set back an hour counts as no time: the responder
 // waiting for 40 ms ticks 40 ms after the step, through the event layer's
 // wait, with event times and ticks read from the test clock.
