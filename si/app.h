@@ -133,7 +133,9 @@ public:
     // Delivers what was pending at the call, in the order of the reporting
     // objects, to the observers attached under each event path; reports
     // made meanwhile wait for the next call. True when anything was
-    // delivered.
+    // delivered. An observer that throws misses nothing else: every report
+    // goes to every observer once, then the first exception goes on (the
+    // later ones are told on the debugger output).
     virtual bool FireAsyncEvents();
     // The event path being delivered; empty outside delivery.
     virtual ZuAtomPathRef RetFiredAsyncEvent() const;

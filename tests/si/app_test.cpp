@@ -70,6 +70,14 @@ public:
         g_log += "Told ";
         return true;
     }
+    // Logs as Heard does, then throws what the raster engine throws for a
+    // line too long.
+    bool Faulty(const ZuObjectRef&, unsigned id)
+    {
+        g_log += "Faulty(" + PathText(ZuApp::Current()->RetFiredAsyncEvent()) + "," +
+                 std::to_string(id) + ") ";
+        throw "dx < MAX_LINE_LENGTH";
+    }
     bool OnList(const ZuObjectRef&, unsigned)
     {
         log += "list ";
@@ -87,6 +95,7 @@ ZU_CLASS_END(TAppWatcher)
 ZU_IMPLEMENT_CLASS(TAppWatcher, "tests/si/app_test", ZU_CLASS_PLAIN)
 ZU_EXPORT_OBSERVER(TAppWatcher, Heard)
 ZU_EXPORT_OBSERVER(TAppWatcher, Told)
+ZU_EXPORT_OBSERVER(TAppWatcher, Faulty)
 ZU_EXPORT_OBSERVER(TAppWatcher, OnList)
 ZU_EXPORT_OBSERVER(TAppWatcher, OnActive)
 
@@ -564,6 +573,60 @@ TEST_F(AppTest, AReportMadeDuringDeliveryWaitsForTheNextFire)
     EXPECT_EQ(g_log, "Heard(def.notify_Modify,1) Heard(def.notify_Again,2) ");
     app->DetachAsyncObserver(watcher, ZuAtomPathRef("def.notify_Modify"), ZuStringRef("Heard"), 1);
     app->DetachAsyncObserver(watcher, ZuAtomPathRef("def.notify_Again"), ZuStringRef("Heard"), 2);
+}
+
+// An observer that throws has each report once, and the other observers
+// too: every report taken goes to each of its observers, the first fault
+// goes on once all are delivered and the second is told on the debugger
+// output; nothing stays pending, and the next delivery brings the reports
+// made after it, and only those.
+TEST_F(AppTest, AnObserverThatThrowsTakesEachReportOnceAndTheOthersStillDo)
+{
+    TAppWatcherRef watcher = ZuNew<TAppWatcher>(nullptr);
+    ZuDataSlotRef def = Named("def"), ghi = Named("ghi");
+    const struct {
+        const char* path;
+        const char* actor;
+        unsigned id;
+    } attached[] = {
+        {"def.notify_Modify", "Faulty", 1},
+        {"def.notify_Modify", "Heard", 2},
+        {"ghi.notify_Modify", "Faulty", 3},
+        {"ghi.notify_Modify", "Heard", 4},
+    };
+    for (const auto& a : attached)
+        app->AttachAsyncObserver(watcher, ZuAtomPathRef(a.path), ZuStringRef(a.actor), a.id);
+    auto times = [](const std::string& what) {
+        int n = 0;
+        for (size_t at = 0; (at = g_log.find(what, at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+
+    DebugCapture capture;
+    app->ReportAsync(def, ZuAtomRef("notify_Modify"));
+    app->ReportAsync(ghi, ZuAtomRef("notify_Modify"));
+    EXPECT_ANY_THROW(app->FireAsyncEvents());
+    EXPECT_EQ(times("Faulty(def.notify_Modify,1) "), 1) << g_log;
+    EXPECT_EQ(times("Heard(def.notify_Modify,2) "), 1) << g_log;
+    EXPECT_EQ(times("Faulty(ghi.notify_Modify,3) "), 1) << g_log;
+    EXPECT_EQ(times("Heard(ghi.notify_Modify,4) "), 1) << g_log;
+    EXPECT_EQ(app->CountAsyncEvents(), 0u);
+    EXPECT_TRUE(app->RetFiredAsyncEvent().IsInvalid());
+    EXPECT_EQ(capture.DebugText().find("dx < MAX_LINE_LENGTH"), capture.DebugText().rfind("dx <"))
+        << capture.DebugText();
+    EXPECT_NE(capture.DebugText().find("dx < MAX_LINE_LENGTH"), std::string::npos);
+    EXPECT_TRUE(capture.Boxes().empty());
+
+    g_log.clear();
+    app->ReportAsync(ghi, ZuAtomRef("notify_Modify"));
+    EXPECT_ANY_THROW(app->FireAsyncEvents());
+    EXPECT_EQ(g_log, "Faulty(ghi.notify_Modify,3) Heard(ghi.notify_Modify,4) ");
+    g_log.clear();
+    EXPECT_FALSE(app->FireAsyncEvents());
+    EXPECT_EQ(g_log, "");
+    for (const auto& a : attached)
+        app->DetachAsyncObserver(watcher, ZuAtomPathRef(a.path), ZuStringRef(a.actor), a.id);
 }
 
 TEST_F(AppTest, TickRespondersFormADeltaList)
