@@ -740,13 +740,21 @@ void PointerOut()
         PostInput(left, WM_MOUSELEAVE, 0, 0);
 }
 
+// The buttons the program was told are held are counted as their messages
+// are queued: a press once its message is (or the activation ate it), a
+// release once its message is. A window procedure that throws while it is
+// asked for the cursor or the activation leaves the press untold, and so
+// uncounted: its release is not told either, and a button still down at
+// the next report is pressed then. Over no window of the program, the
+// buttons count as the display has them.
 void RouteMouse(int x, int y, unsigned buttons)
 {
     static unsigned held = 0;
     HWND target = PointerTarget(x, y);
-    unsigned old = held;
-    held = buttons & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    const unsigned old = held;
+    const unsigned down = buttons & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
     if (target == nullptr) {
+        held = down;
         PointerOut();
         return;
     }
@@ -775,12 +783,11 @@ void RouteMouse(int x, int y, unsigned buttons)
     } order[] = {{MK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP},
                  {MK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP},
                  {MK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP}};
-    unsigned now = old;
     for (const auto& b : order) {
-        if (((old ^ held) & b.bit) == 0)
+        if (((old ^ down) & b.bit) == 0)
             continue;
-        now ^= b.bit;
-        if (held & b.bit) {
+        const unsigned now = held ^ b.bit;
+        if (down & b.bit) {
             bool eat = false;
             if (GetActiveWindow() != target) {
                 LRESULT how =
@@ -798,6 +805,7 @@ void RouteMouse(int x, int y, unsigned buttons)
         } else {
             PostInput(target, b.up, keys(now), at);
         }
+        held = now;
     }
 }
 

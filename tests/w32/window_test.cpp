@@ -714,6 +714,64 @@ TEST_F(Windows, RoutingThatThrowsOnceLeavesLaterInputRouted)
     Drain();
 }
 
+// A window procedure that throws while a press or a release is routed to
+// it (asked for the cursor, or for the activation) leaves the button as
+// the program was told it: a press it was not told of has no release, a
+// button still down at the next report is pressed then, and a release it
+// was not told of comes with the next report.
+TEST_F(Windows, AButtonIsHeldAsTheProgramWasToldWhenRoutingThrows)
+{
+    HWND w = Make(0, 0, 50, 50);
+    HWND other = Make(100, 0, 50, 50);
+    ShowWindow(w, SW_SHOW);
+    ShowWindow(other, SW_SHOW);
+    const struct {
+        const char* name;
+        unsigned before;   // the buttons reported first, routed as they come
+        UINT throw_at;     // while the next report is routed
+        unsigned throwing; // the buttons of that report
+        std::vector<unsigned> then;
+        std::vector<UINT> want; // from the throwing report on
+    } cases[] = {
+        {"cursor at the press", 0, WM_SETCURSOR, MK_LBUTTON, {0}, {WM_MOUSEMOVE}},
+        {"activation at the press",
+         0,
+         WM_MOUSEACTIVATE,
+         MK_LBUTTON,
+         {0},
+         {WM_MOUSEMOVE, WM_MOUSEMOVE}},
+        {"cursor at the press, the button still down",
+         0,
+         WM_SETCURSOR,
+         MK_LBUTTON,
+         {MK_LBUTTON, 0},
+         {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}},
+        {"cursor at the release", MK_LBUTTON, WM_SETCURSOR, 0, {0}, {WM_MOUSEMOVE, WM_LBUTTONUP}},
+        {"cursor at the second press",
+         MK_LBUTTON,
+         WM_SETCURSOR,
+         MK_LBUTTON | MK_RBUTTON,
+         {0},
+         {WM_MOUSEMOVE, WM_LBUTTONUP}},
+    };
+    for (const auto& c : cases) {
+        // Another window active: a press asks for the activation.
+        SetActiveWindow(other);
+        W32_HeadlessMouse(20, 20, 0);
+        W32_HeadlessMouse(20, 20, c.before);
+        Drain();
+        g_throw_once_at = c.throw_at;
+        EXPECT_ANY_THROW(W32_HeadlessMouse(20, 20, c.throwing)) << c.name;
+        ASSERT_EQ(g_throw_once_at, 0u) << c.name;
+        for (unsigned buttons : c.then)
+            W32_HeadlessMouse(20, 20, buttons);
+        std::vector<UINT> got;
+        for (const MSG& m : Drain())
+            got.push_back(m.message);
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
 TEST_F(Windows, KeysCarryScanExtendedAltRepeatAndReleaseBits)
 {
     HWND w = Make(0, 0, 10, 10);
