@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "w32/backend.h"
 #include "w32/handle.h"
 #include "w32/headless.h"
 #include "w32/kernel.h"
@@ -769,6 +772,63 @@ TEST_F(Windows, AButtonIsHeldAsTheProgramWasToldWhenRoutingThrows)
         for (const MSG& m : Drain())
             got.push_back(m.message);
         EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+// A change of the system's state is made whatever a window procedure
+// throws while it hears of it, and every window concerned hears of it; the
+// exception goes on. An activation the window losing it threw at reaches
+// the window taking it, with the keyboard; a window whose hiding threw as
+// it is destroyed is destroyed; a move that threw does not keep the new
+// size untold; a window whose creation threw is not left behind.
+TEST_F(Windows, AChangeIsMadeAndToldToAllWhateverAWindowThrowsAtIt)
+{
+    HWND a = Make(0, 0, 50, 50);
+    HWND b = Make(100, 0, 50, 50);
+    auto own = [] { return W32_OwnWindows().size(); };
+    size_t windows = 0;
+    const struct {
+        const char* name;
+        UINT throw_at;
+        std::function<void()> change;
+        std::function<void()> check;
+    } cases[] = {
+        {"activation", WM_ACTIVATE, [&] { SetActiveWindow(b); },
+         [&] {
+             EXPECT_EQ(GetActiveWindow(), b);
+             EXPECT_EQ(GetFocus(), b);
+             std::vector<UINT> seen = SeenMessages(b);
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_ACTIVATE)), seen.end());
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_SETFOCUS)), seen.end());
+         }},
+        {"destruction", WM_SHOWWINDOW, [&] { DestroyWindow(b); },
+         [&] {
+             EXPECT_FALSE(IsWindow(b));
+             EXPECT_EQ(GetActiveWindow(), a);
+             std::vector<UINT> seen = SeenMessages(b);
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_DESTROY)), seen.end());
+         }},
+        {"geometry", WM_MOVE,
+         [&] {
+             W32_SystemGeometry(a, RECT{10, 10, 80, 70});
+         },
+         [&] {
+             std::vector<UINT> seen = SeenMessages(a);
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_SIZE)), seen.end());
+         }},
+        {"creation", WM_CREATE, [&] { windows = own(), Make(200, 0, 50, 50); },
+         [&] { EXPECT_EQ(own(), windows); }},
+    };
+    ShowWindow(b, SW_SHOW);
+    ShowWindow(a, SW_SHOW);
+    for (const auto& c : cases) {
+        Drain();
+        g_seen.clear();
+        g_throw_once_at = c.throw_at;
+        EXPECT_ANY_THROW(c.change()) << c.name;
+        ASSERT_EQ(g_throw_once_at, 0u) << c.name;
+        SCOPED_TRACE(c.name);
+        c.check();
     }
 }
 
