@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "sd/win32/dxsurface.h"
@@ -337,18 +338,32 @@ void ZuGrailWindow::KillPlatform()
     record = nullptr;
     DXSurface::Destroy(r->dx_surface);
     r->dx_surface = nullptr;
+    // The platform window goes, and the record with it, whatever another
+    // window throws as it takes the activation over: the first exception
+    // goes on once all is done.
+    std::exception_ptr fault;
+    auto step = [&fault](auto&& f) {
+        try {
+            f();
+        } catch (...) {
+            if (!fault)
+                fault = std::current_exception();
+        }
+    };
     if (HWND w = r->hwnd) {
         r->hwnd = nullptr;
         SetWindowLongPtrA(w, ZU_GRAIL_WORD_OBJECT, 0);
         SetWindowLongA(w, ZU_GRAIL_WORD_MARKER, 0);
-        ShowWindow(w, SW_HIDE);
-        DestroyWindow(w);
+        step([w] { ShowWindow(w, SW_HIDE); });
+        step([w] { DestroyWindow(w); });
     }
     if (g_window_main == this)
         g_window_main = ZuGrailWindowNull;
     open = visible = reduced = active = painting = false;
     r->~Zuvi_GrWindowRec();
     ZuMemZone::FreeAnyZone(r, __LINE__, ZU_SRC_FILE);
+    if (fault)
+        std::rethrow_exception(fault);
 }
 
 void ZuGrailWindow::Initialise(const ZuObjectRef& owner, const ZuWinStyle& s,
@@ -461,11 +476,14 @@ void ZuGrailWindow::Open()
     int command = record->app_active ? SW_SHOW : SW_SHOWNOACTIVATE;
     if (reduced && record->app_active)
         command = SW_RESTORE;
+    // Shown, the window is open whatever its owner throws as it hears of
+    // it, or its first paint: left closed, it could never be hidden.
+    struct Shown {
+        ZuGrailWindow* w;
+        ~Shown() { w->reduced = false, w->open = w->visible = true; }
+    } shown{this};
     ShowWindow(record->hwnd, command);
     UpdateWindow(record->hwnd);
-    reduced = false;
-    open = true;
-    visible = true;
 }
 
 void ZuGrailWindow::Reduce()
@@ -493,8 +511,13 @@ void ZuGrailWindow::Close()
 {
     if (!open || record == nullptr || record->hwnd == nullptr)
         return;
+    // Hidden, the window is closed whatever its owner throws as it hears
+    // of it.
+    struct Hidden {
+        ZuGrailWindow* w;
+        ~Hidden() { w->open = w->visible = w->reduced = false; }
+    } hidden{this};
     ShowWindow(record->hwnd, SW_HIDE);
-    open = visible = reduced = false;
 }
 
 void ZuGrailWindow::ActivateAsFrontWindow(bool activate)

@@ -191,9 +191,16 @@ std::string NameOf(const ZuObjectRef& window)
     return "?";
 }
 
+// What the next telling of that kind throws at, once; empty: none.
+std::string g_throw_once_at;
+
 void Tell(const char* what, const ZuObjectRef& window, bool value)
 {
     g_told.push_back(std::string(what) + " " + NameOf(window) + (value ? " 1" : " 0"));
+    if (!g_throw_once_at.empty() && g_throw_once_at == what) {
+        g_throw_once_at.clear();
+        throw "dx < MAX_LINE_LENGTH";
+    }
 }
 
 class ScreenWindow : public PortTest {
@@ -212,6 +219,7 @@ protected:
         g_told.clear();
         g_ports.clear();
         g_app_active = false;
+        g_throw_once_at.clear();
 
         Zuvi_grail_window_links = Zuvi_GrailWindowLinks{};
         Zuvi_grail_window_links.app_running = [] { return ZuApp::Current().IsValid(); };
@@ -634,6 +642,42 @@ TEST_F(ScreenWindow, ASystemCloseReachesEachWindowOnceAfterTheCurrentEvent)
     PostThreadMessageA(GetCurrentThreadId(), ZU_MSG_WAKE_UP, 0, 0);
     ASSERT_TRUE(e->WaitForEvent());
     EXPECT_EQ(g_told, (std::vector<std::string>{"closed A", "closed B", "closed A"}));
+}
+
+// A window whose owner throws as it hears of a change stays in line with
+// its platform window: shown, it can be hidden; hidden, it can be shown
+// again; deleted while another window takes the activation over, its
+// platform window goes all the same, and the other one is active.
+TEST_F(ScreenWindow, AWindowWhoseOwnerThrowsAtAChangeStaysInLine)
+{
+    ZuGrailWindowRef a = NewWindow(10, 10, 109, 109);
+    ZuGrailWindowRef b = NewWindow(200, 10, 299, 109);
+    a->Open();
+    Pump();
+    g_throw_once_at = "visible";
+    EXPECT_ANY_THROW(b->Open());
+    ASSERT_TRUE(IsWindowVisible(Hwnd(b)));
+    b->Close();
+    EXPECT_FALSE(IsWindowVisible(Hwnd(b))) << "shown as its owner threw";
+
+    b->Open();
+    Pump();
+    g_throw_once_at = "visible";
+    EXPECT_ANY_THROW(b->Close());
+    ASSERT_FALSE(IsWindowVisible(Hwnd(b)));
+    b->Open();
+    EXPECT_TRUE(IsWindowVisible(Hwnd(b))) << "hidden as its owner threw";
+
+    SetActiveWindow(Hwnd(b));
+    ASSERT_TRUE(b->IsActive());
+    const HWND gone = Hwnd(b);
+    g_throw_once_at = "active";
+    EXPECT_ANY_THROW(b->Delete());
+    ports.pop_back();
+    EXPECT_TRUE(g_throw_once_at.empty());
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(GetActiveWindow(), Hwnd(a));
+    EXPECT_TRUE(a->IsActive());
 }
 
 TEST_F(ScreenWindow, AWindowWithoutActivationTakesNeitherFocusNorActivation)
