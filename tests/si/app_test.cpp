@@ -826,6 +826,32 @@ TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
     w->Delete();
 }
 
+// A close whose hiding throws (an observer of the window hidden) leaves
+// the window hidden, and the next close finishes it: its screen window
+// goes. Shown and closed again, it is as any window.
+TEST_F(AppTest, ACloseWhoseHidingThrowsFinishesAtTheNextClose)
+{
+    ZuWinStyle style;
+    style.SetBit(ZU_WINSTYLE_FRAMELESS);
+    ZuWindowRef w = ZuNew<ZuWindow>(Zuvi_app_zone);
+    w->InitGeom(10, 10, 60, 40, ZuStringRef("w"), style);
+    TAppWatcherRef watcher = ZuNew<TAppWatcher>(nullptr);
+    w->AttachObserver(watcher, ZuWindow::notify_window_hidden, ZuAtomRef("Faulty"), 0);
+    w->ShowNormal();
+    ASSERT_TRUE(w->RetScreenWindow().IsValid());
+    EXPECT_ANY_THROW(w->Close());
+    EXPECT_EQ(g_log, "Faulty(-,0) ");
+    EXPECT_FALSE(w->IsVisible());
+    w->DetachObserver(watcher, ZuWindow::notify_window_hidden, ZuAtomRef("Faulty"), 0);
+    w->Close();
+    EXPECT_TRUE(w->RetScreenWindow().IsInvalid());
+    w->ShowNormal();
+    EXPECT_TRUE(w->IsVisible());
+    w->Close();
+    EXPECT_TRUE(w->RetScreenWindow().IsInvalid());
+    w->Delete();
+}
+
 // A window whose drawing throws at every pass gives up its damage each
 // time: each damage costs one drawing, however many times the loop waits,
 // so the loop goes to sleep between ticks; the ticks fire, the window
