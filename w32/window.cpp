@@ -2052,8 +2052,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
         w->paint = paint->rcPaint;
     }
     paint->fErase = erase ? TRUE : FALSE;
-    if (erase)
-        paint->fErase = Send(hwnd, WM_ERASEBKGND, WPARAM(dc), 0) != 0 ? FALSE : TRUE;
+    if (erase) {
+        // A window procedure that throws as it erases ends the paint: left
+        // under way, it would clip every later drawing outside a paint.
+        try {
+            paint->fErase = Send(hwnd, WM_ERASEBKGND, WPARAM(dc), 0) != 0 ? FALSE : TRUE;
+        } catch (...) {
+            EndPaint(hwnd, paint);
+            throw;
+        }
+    }
     return dc;
 }
 

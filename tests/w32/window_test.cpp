@@ -596,6 +596,17 @@ TEST_F(Windows, PaintingKeepsInsideThePaintRectangleAndTheWindow)
     EXPECT_EQ(p, 0xFFFFFFu);
     EXPECT_FALSE(W32_HeadlessWindowPixel(w, 10, 9, p));
     EXPECT_EQ(W32_HeadlessScreenPixel(10, 9), 0u);
+    // A paint whose erasing throws ends: outside a paint, a drawing
+    // reaches the whole window again.
+    RECT erased{6, 6, 8, 8};
+    InvalidateRect(w, &erased, TRUE);
+    g_throw_once_at = WM_ERASEBKGND;
+    EXPECT_ANY_THROW(BeginPaint(w, &ps));
+    ASSERT_EQ(g_throw_once_at, 0u);
+    std::vector<uint32_t> red(16 * 16, 0xFF0000u);
+    SetDIBitsToDevice(GetDC(w), 0, 0, 16, 16, 0, 0, 0, 16, red.data(), &info, DIB_RGB_COLORS);
+    EXPECT_TRUE(W32_HeadlessWindowPixel(w, 1, 1, p));
+    EXPECT_EQ(p, 0xFF0000u);
     // Bad descriptions are refused.
     info.bmiHeader.biBitCount = 8;
     EXPECT_EQ(
