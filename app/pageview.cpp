@@ -1435,13 +1435,18 @@ void CPageView::Draw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op
     RenderHold hold(*this, false);
     if (!hold.Held())
         return;
-    ++drawDepth;
+    // Counted down on every way out, a throw from the rendering or the
+    // composing included.
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(drawDepth);
     if (renderNeeded) {
         RenderPage();
         renderNeeded = false;
     }
     Compose(port, area, op);
-    --drawDepth;
 }
 
 void CPageView::SetPendingDraw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op)

@@ -719,6 +719,19 @@ int ZuApp::HandleTick(std::int64_t time, bool fire)
             }
         }
         took = true;
+        // The node is spent once taken off the list, whatever the
+        // responder throws: a tick is called once, and the responder comes
+        // again only if it asked for another tick before it threw, as it
+        // would have without the throw. The ticks due after it are called
+        // at the next call.
+        struct Spent {
+            TickNode* node;
+            ~Spent()
+            {
+                node->~TickNode();
+                Zuvi_sys_zone->Free(node, __LINE__, ZU_SRC_FILE);
+            }
+        } spent{node};
         // The responder runs without the lock: it may insert or remove
         // responders itself.
         ZuObjectRef responder = node->responder;
@@ -728,9 +741,6 @@ int ZuApp::HandleTick(std::int64_t time, bool fire)
             if (handler != nullptr)
                 handler->Tick(node->id);
         }
-        responder = ZuObjectNull;
-        node->~TickNode();
-        Zuvi_sys_zone->Free(node, __LINE__, ZU_SRC_FILE);
     }
     if (took) {
         SyncWindows(true);
@@ -1007,18 +1017,35 @@ bool ZuApp::FireAsyncEvents()
         spare_events = taken;
     }
     bool delivered = false;
+    // Every report taken goes to each of its observers once, whatever one
+    // of them throws: left in the set, a report would come again at a
+    // later call, behind the reports made after it, and the other
+    // observers would miss it. The first fault goes on once all are
+    // delivered; the later ones are told on the debugger output.
+    std::exception_ptr fault;
+    bool later = true;
     ZuObjectRef object, path;
     while (taken->Get(0, object, path)) {
         fired_event = ZuAtomPathRef(path);
         ZuObjectRef record;
         for (unsigned n = 0; async_observers->GetFromKey(path, record, n); ++n) {
-            if (record.IsValid() && record->IsKindOf(ZuAsyncObsRef::RetRuntime()))
+            if (record.IsInvalid() || !record->IsKindOf(ZuAsyncObsRef::RetRuntime()))
+                continue;
+            try {
                 ZuAsyncObsRef(record)->Report(object);
+            } catch (...) {
+                if (fault)
+                    TellEventFault(later);
+                else
+                    fault = std::current_exception();
+            }
         }
         fired_event = ZuAtomPathNull;
         taken->Remove(0u);
         delivered = true;
     }
+    if (fault)
+        std::rethrow_exception(fault);
     return delivered;
 }
 

@@ -65,7 +65,9 @@ public:
     // the previous call off the first responder (a clock set back counts as
     // no time) and, with fire, calls and removes every responder that is
     // due. Answers the milliseconds until the next one is due, 0 when one
-    // is overdue, -1 when none is waiting.
+    // is overdue, -1 when none is waiting. A responder that throws has had
+    // its tick (what it asked for before the throw stands); the exception
+    // goes on, and the responders due after it are called at the next call.
     virtual int HandleTick(std::int64_t time, bool fire);
 
     virtual bool NotifyActiveWindow(const ZuWindowRef& window);
@@ -131,7 +133,9 @@ public:
     // Delivers what was pending at the call, in the order of the reporting
     // objects, to the observers attached under each event path; reports
     // made meanwhile wait for the next call. True when anything was
-    // delivered.
+    // delivered. An observer that throws misses nothing else: every report
+    // goes to every observer once, then the first exception goes on (the
+    // later ones are told on the debugger output).
     virtual bool FireAsyncEvents();
     // The event path being delivered; empty outside delivery.
     virtual ZuAtomPathRef RetFiredAsyncEvent() const;

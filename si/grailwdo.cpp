@@ -1,6 +1,7 @@
 #include "si/grailwdo.h"
 
 #include <cmath>
+#include <exception>
 
 #include "si/classfactory.h"
 #include "si/error.h"
@@ -51,12 +52,21 @@ ZuGrailWindow::~ZuGrailWindow()
     KillPlatform();
 }
 
+// Deleted whatever the platform window's going throws (another window
+// taking the activation over): the exception goes on once it is done.
 void ZuGrailWindow::Delete()
 {
-    KillPlatform();
+    std::exception_ptr fault;
+    try {
+        KillPlatform();
+    } catch (...) {
+        fault = std::current_exception();
+    }
     KillOverlays();
     window = ZuObjectRef();
     ZuGrailPixmap::Delete();
+    if (fault)
+        std::rethrow_exception(fault);
 }
 
 void ZuGrailWindow::StoreInstance(const ZuStorageRef&)

@@ -6,6 +6,7 @@
 #include "sd/common/sd_pngreader.h"
 #include "si/classfactory.h"
 #include "si/error.h"
+#include "si/grail.h"
 #include "si/memzone.h"
 
 namespace {
@@ -316,27 +317,35 @@ namespace Zuvi {
 
 ZuGrailPixmapRef LoadGIFFromMemory(const unsigned char* bytes, std::size_t size, ZuMemZone* zone)
 {
-    GifDecoder* gif = NewGifDecoder();
-    if (gif == nullptr)
+    // The decoder (with its buffers) and the row buffer go on every way
+    // out: a zone without room for the index image or the pixmap throws.
+    struct Load {
+        GifDecoder* gif = nullptr;
+        unsigned char* rows = nullptr;
+        ~Load()
+        {
+            Release(rows);
+            FreeGifDecoder(gif);
+        }
+    } load;
+    load.gif = NewGifDecoder();
+    if (load.gif == nullptr)
         return ZuGrailPixmapNull;
-    if (!DecodeGif(*gif, bytes, size)) {
-        FreeGifDecoder(gif);
+    const GifDecoder* gif = load.gif;
+    if (!DecodeGif(*load.gif, bytes, size))
         return ZuGrailPixmapNull;
-    }
     const int width = gif->width;
     const int height = gif->height;
-    unsigned char* rows = static_cast<unsigned char*>(Allocate(3 * std::size_t(width), "Card8"));
-    if (rows == nullptr) {
-        FreeGifDecoder(gif);
+    load.rows = static_cast<unsigned char*>(Allocate(3 * std::size_t(width), "Card8"));
+    if (load.rows == nullptr)
         return ZuGrailPixmapNull;
-    }
-    unsigned char* red = rows;
-    unsigned char* green = rows + width;
-    unsigned char* blue = rows + 2 * width;
+    unsigned char* red = load.rows;
+    unsigned char* green = load.rows + width;
+    unsigned char* blue = load.rows + 2 * width;
 
     ZuGrailPixmapRef pixmap(ZuNew<ZuGrailPixmap>(zone != nullptr ? zone : Zuvi_data_zone));
     pixmap->Initialise(0, width, height);
-    pixmap->BeginDraw(0, 0, width - 1, height - 1);
+    ZuGrailPass pass(pixmap, 0, 0, width - 1, height - 1);
     for (int y = 0; y < height; ++y) {
         const unsigned char* line = gif->indices + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
@@ -346,9 +355,6 @@ ZuGrailPixmapRef LoadGIFFromMemory(const unsigned char* bytes, std::size_t size,
         }
         pixmap->SetRGBPixels(0, y, width, red, green, blue);
     }
-    pixmap->EndDraw();
-    Release(rows);
-    FreeGifDecoder(gif);
     return pixmap;
 }
 
@@ -362,21 +368,27 @@ ZuGrailPixmapRef LoadGIF(const ZuStringRef& path, ZuMemZone* zone)
         Zuvi_File::Close(file);
         return ZuGrailPixmapNull;
     }
-    unsigned char* bytes =
+    // The file's bytes go, and the file is closed, on every way out.
+    struct Read {
+        Zuvi_File* file;
+        unsigned char* bytes = nullptr;
+        ~Read()
+        {
+            Release(bytes);
+            if (file != nullptr)
+                Zuvi_File::Close(file);
+        }
+    } read{file};
+    read.bytes =
         static_cast<unsigned char*>(Allocate(static_cast<std::size_t>(size) + kSpare, "char"));
-    if (bytes == nullptr) {
-        Zuvi_File::Close(file);
+    if (read.bytes == nullptr)
         return ZuGrailPixmapNull;
-    }
-    const unsigned got = file->Read(bytes, static_cast<unsigned>(size));
+    const unsigned got = file->Read(read.bytes, static_cast<unsigned>(size));
     Zuvi_File::Close(file);
-    ZuGrailPixmapRef pixmap;
-    if (got == size)
-        pixmap = LoadGIFFromMemory(bytes, static_cast<std::size_t>(size), zone);
-    else
-        pixmap = ZuGrailPixmapNull;
-    Release(bytes);
-    return pixmap;
+    read.file = nullptr;
+    if (got != size)
+        return ZuGrailPixmapNull;
+    return LoadGIFFromMemory(read.bytes, static_cast<std::size_t>(size), zone);
 }
 
 } // namespace Zuvi

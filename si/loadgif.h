@@ -7,7 +7,8 @@
 // A file that cannot be read, is not a GIF, has no image or an image of
 // width or height 0 or of more than ZU_IMAGE_MAX_PIXELS pixels gives an
 // empty pixmap handle. Damaged or short code data still loads: the pixels
-// that the code data does not reach have index 0.
+// that the code data does not reach have index 0. A zone without room
+// throws as zones do, and the load keeps nothing of what it had taken.
 #ifndef SI_LOADGIF_H
 #define SI_LOADGIF_H
 

@@ -944,9 +944,19 @@ void ZuWindow::DispatchEvent(const ZuEventRef& event)
     ZuWindowRef self(this); // the window lives through its own dispatch
     if (dragging_view.IsValid()) {
         ZuViewRef d = dragging_view;
-        d->DispatchEvent(event);
-        // Released through SetDraggingView, so that the grab goes with it.
-        if (event->RetButtons().TestNone(ZU_EV_BUTTON_NONE))
+        // Released through SetDraggingView, so that the grab goes with it,
+        // once no button is held, whatever the view's handling throws:
+        // kept, the view would take every later event, and the grab
+        // would stay.
+        const bool released = event->RetButtons().TestNone(ZU_EV_BUTTON_NONE);
+        try {
+            d->DispatchEvent(event);
+        } catch (...) {
+            if (released)
+                SetDraggingView(ZuViewNull);
+            throw;
+        }
+        if (released)
             SetDraggingView(ZuViewNull);
         return;
     }
@@ -1375,7 +1385,14 @@ void ZuWindow::CloseScreenWindow()
 {
     if (closing)
         return;
-    closing = true;
+    // Lowered on every way out: a hiding that throws (an observer of the
+    // window hidden) would leave it raised, and the window could never be
+    // closed again. It is hidden by then: the next close finishes.
+    struct Closing {
+        bool& flag;
+        explicit Closing(bool& f) : flag(f) { flag = true; }
+        ~Closing() { flag = false; }
+    } scope(closing);
     if (visible)
         Hide();
     if (screen_window.IsValid()) {
@@ -1386,7 +1403,6 @@ void ZuWindow::CloseScreenWindow()
     open = false;
     visible = false;
     reduced = false;
-    closing = false;
 }
 
 void ZuWindow::ShowNormal()

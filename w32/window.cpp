@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -238,6 +240,39 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return proc != nullptr ? proc(hwnd, message, wparam, lparam) : 0;
 }
 
+// The notices of one change of the system's state (an activation, a
+// window that goes, a new geometry). The change is made whatever a window
+// procedure throws while it hears of it, and every window concerned hears
+// of it: cut short, the change would leave the system and the program's
+// windows disagreeing for good (an activation only the window losing it
+// heard of, a window half destroyed that nothing could destroy again).
+// The first exception goes on once the change is made.
+class Notices {
+public:
+    template <typename Step>
+    void Run(Step&& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    void Tell(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        Run([&] { Send(hwnd, message, wparam, lparam); });
+    }
+    void Done()
+    {
+        if (first)
+            std::rethrow_exception(std::exchange(first, nullptr));
+    }
+
+private:
+    std::exception_ptr first;
+};
+
 void Restacked()
 {
     std::vector<W32_Window*> list;
@@ -296,10 +331,11 @@ void SetFocusTo(HWND hwnd)
             return;
         S().focus = hwnd;
     }
+    Notices notices;
     if (old != nullptr)
-        Send(old, WM_KILLFOCUS, WPARAM(hwnd), 0);
+        notices.Tell(old, WM_KILLFOCUS, WPARAM(hwnd), 0);
     if (hwnd != nullptr) {
-        Send(hwnd, WM_SETFOCUS, WPARAM(old), 0);
+        notices.Tell(hwnd, WM_SETFOCUS, WPARAM(old), 0);
         W32_Window* w;
         {
             Guard g(S().lock);
@@ -308,6 +344,7 @@ void SetFocusTo(HWND hwnd)
         if (w != nullptr)
             W32_TheBackend().Focus(w);
     }
+    notices.Done();
 }
 
 void SetAppActive(bool active)
@@ -321,8 +358,10 @@ void SetAppActive(bool active)
         for (W32_Window* w : S().z)
             all.push_back(w);
     }
+    Notices notices;
     for (HWND h : all)
-        Send(h, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+        notices.Tell(h, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    notices.Done();
 }
 
 // Makes the window the active one (null: none), with WM_ACTIVATE to both.
@@ -358,14 +397,16 @@ void Activate(HWND hwnd, WORD how)
         if (W32_Window* w = Own(old))
             old_minimized = w->minimized;
     }
+    Notices notices;
     if (hwnd != nullptr)
-        SetAppActive(true);
+        notices.Run([] { SetAppActive(true); });
     // The high word is the minimised state of the window the message goes
     // to, for the window losing the activation too.
     if (old != nullptr)
-        Send(old, WM_ACTIVATE, WPARAM(WA_INACTIVE | (old_minimized ? 0x10000u : 0u)), LPARAM(hwnd));
+        notices.Tell(old, WM_ACTIVATE, WPARAM(WA_INACTIVE | (old_minimized ? 0x10000u : 0u)),
+                     LPARAM(hwnd));
     if (hwnd != nullptr) {
-        Send(hwnd, WM_ACTIVATE, WPARAM(how | (minimized ? 0x10000u : 0u)), LPARAM(old));
+        notices.Tell(hwnd, WM_ACTIVATE, WPARAM(how | (minimized ? 0x10000u : 0u)), LPARAM(old));
         // A window may hand the activation on while it hears of it (one
         // blocked by a modal window passes it to that one), and the focus
         // went with it. Taking the focus back would have the server report
@@ -376,10 +417,11 @@ void Activate(HWND hwnd, WORD how)
             still = S().active == hwnd;
         }
         if (still)
-            SetFocusTo(hwnd);
+            notices.Run([hwnd] { SetFocusTo(hwnd); });
     } else {
-        SetFocusTo(nullptr);
+        notices.Run([] { SetFocusTo(nullptr); });
     }
+    notices.Done();
 }
 
 // The window that takes the activation when `leaving` can no longer have
@@ -655,11 +697,13 @@ void W32_SystemGeometry(HWND hwnd, const RECT& rect)
                 old.bottom - old.top != rect.bottom - rect.top;
         w->rect = rect;
     }
+    Notices notices;
     if (moved)
-        Send(hwnd, WM_MOVE, 0, Point16(rect.left, rect.top));
+        notices.Tell(hwnd, WM_MOVE, 0, Point16(rect.left, rect.top));
     if (sized)
-        Send(hwnd, WM_SIZE, SIZE_RESTORED,
-             MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+        notices.Tell(hwnd, WM_SIZE, SIZE_RESTORED,
+                     MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+    notices.Done();
 }
 
 void W32_SystemExpose(HWND hwnd, const RECT& rect)
@@ -684,10 +728,12 @@ void W32_SystemMinimized(HWND hwnd, bool minimized)
             InvalidateInside(w, ClientOf(w), true);
         r = w->rect;
     }
-    Send(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
-         minimized ? 0 : MAKELPARAM(r.right - r.left, r.bottom - r.top));
+    Notices notices;
+    notices.Tell(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                 minimized ? 0 : MAKELPARAM(r.right - r.left, r.bottom - r.top));
     if (minimized)
-        Leave(hwnd);
+        notices.Run([hwnd] { Leave(hwnd); });
+    notices.Done();
 }
 
 void W32_SystemActivate(HWND hwnd, bool active)
@@ -701,8 +747,10 @@ void W32_SystemActivate(HWND hwnd, bool active)
             current = S().active;
         }
         if (current == hwnd || hwnd == nullptr) {
-            Activate(nullptr, WA_INACTIVE);
-            SetAppActive(false);
+            Notices notices;
+            notices.Run([] { Activate(nullptr, WA_INACTIVE); });
+            notices.Run([] { SetAppActive(false); });
+            notices.Done();
         }
     }
 }
@@ -740,13 +788,21 @@ void PointerOut()
         PostInput(left, WM_MOUSELEAVE, 0, 0);
 }
 
+// The buttons the program was told are held are counted as their messages
+// are queued: a press once its message is (or the activation ate it), a
+// release once its message is. A window procedure that throws while it is
+// asked for the cursor or the activation leaves the press untold, and so
+// uncounted: its release is not told either, and a button still down at
+// the next report is pressed then. Over no window of the program, the
+// buttons count as the display has them.
 void RouteMouse(int x, int y, unsigned buttons)
 {
     static unsigned held = 0;
     HWND target = PointerTarget(x, y);
-    unsigned old = held;
-    held = buttons & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    const unsigned old = held;
+    const unsigned down = buttons & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
     if (target == nullptr) {
+        held = down;
         PointerOut();
         return;
     }
@@ -775,12 +831,11 @@ void RouteMouse(int x, int y, unsigned buttons)
     } order[] = {{MK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP},
                  {MK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP},
                  {MK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP}};
-    unsigned now = old;
     for (const auto& b : order) {
-        if (((old ^ held) & b.bit) == 0)
+        if (((old ^ down) & b.bit) == 0)
             continue;
-        now ^= b.bit;
-        if (held & b.bit) {
+        const unsigned now = held ^ b.bit;
+        if (down & b.bit) {
             bool eat = false;
             if (GetActiveWindow() != target) {
                 LRESULT how =
@@ -798,6 +853,7 @@ void RouteMouse(int x, int y, unsigned buttons)
         } else {
             PostInput(target, b.up, keys(now), at);
         }
+        held = now;
     }
 }
 
@@ -1048,7 +1104,17 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
         S().dcs[w] = dc;
     }
     Restacked();
-    if (Send(w, WM_CREATE, 0, 0) == -1) {
+    // A window procedure that throws while the window is made refuses it,
+    // as one that answers -1 does: the window goes, and the exception goes
+    // on.
+    LRESULT created;
+    try {
+        created = Send(w, WM_CREATE, 0, 0);
+    } catch (...) {
+        DestroyWindow(w);
+        throw;
+    }
+    if (created == -1) {
         DestroyWindow(w);
         return nullptr;
     }
@@ -1070,14 +1136,15 @@ BOOL DestroyWindow(HWND hwnd)
             if (o->owner == hwnd)
                 owned.push_back(o);
     }
+    Notices notices;
     for (HWND o : owned)
-        DestroyWindow(o);
+        notices.Run([o] { DestroyWindow(o); });
     if (IsWindowVisible(hwnd))
-        ShowWindow(hwnd, SW_HIDE);
+        notices.Run([hwnd] { ShowWindow(hwnd, SW_HIDE); });
     if (GetCapture() == hwnd)
-        ReleaseCapture();
+        notices.Run([] { ReleaseCapture(); });
     // A window never shown may still have been made active.
-    Leave(hwnd);
+    notices.Run([hwnd] { Leave(hwnd); });
     {
         Guard g(S().lock);
         if (S().active == hwnd)
@@ -1087,8 +1154,8 @@ BOOL DestroyWindow(HWND hwnd)
         if (S().pointer == hwnd)
             S().pointer = nullptr;
     }
-    Send(hwnd, WM_DESTROY, 0, 0);
-    Send(hwnd, WM_NCDESTROY, 0, 0);
+    notices.Tell(hwnd, WM_DESTROY, 0, 0);
+    notices.Tell(hwnd, WM_NCDESTROY, 0, 0);
     W32_Window* w;
     {
         Guard g(S().lock);
@@ -1102,6 +1169,7 @@ BOOL DestroyWindow(HWND hwnd)
     DropMessagesOf(hwnd);
     w->magic = 0;
     delete w;
+    notices.Done();
     return TRUE;
 }
 
@@ -1312,12 +1380,15 @@ BOOL ShowWindow(HWND hwnd, int command)
         restore = true;
         activate = raise = false;
     }
+    Notices notices;
     if (show != was_visible)
-        Send(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+        notices.Tell(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
     {
         Guard g(S().lock);
-        if (W32_WindowOf(hwnd) == nullptr)
+        if (W32_WindowOf(hwnd) == nullptr) {
+            notices.Done();
             return was_visible ? TRUE : FALSE;
+        }
         w->visible = show;
         if (minimize)
             w->minimized = true;
@@ -1333,14 +1404,15 @@ BOOL ShowWindow(HWND hwnd, int command)
         Restacked();
     if (w->minimized != was_minimized) {
         RECT r = w->rect;
-        Send(hwnd, WM_SIZE, w->minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
-             w->minimized ? 0 : MAKELPARAM(r.right - r.left, r.bottom - r.top));
+        notices.Tell(hwnd, WM_SIZE, w->minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                     w->minimized ? 0 : MAKELPARAM(r.right - r.left, r.bottom - r.top));
     }
     if (!show || minimize) {
-        Leave(hwnd);
+        notices.Run([hwnd] { Leave(hwnd); });
     } else if (activate) {
-        Activate(hwnd, WA_ACTIVE);
+        notices.Run([hwnd] { Activate(hwnd, WA_ACTIVE); });
     }
+    notices.Done();
     return was_visible ? TRUE : FALSE;
 }
 
@@ -1392,17 +1464,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     }
     if (!(pos.flags & SWP_NOZORDER))
         Restacked();
+    Notices notices;
     if (pos.flags & SWP_SHOWWINDOW)
-        ShowWindow(hwnd, (pos.flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+        notices.Run([&] { ShowWindow(hwnd, (pos.flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW); });
     if (pos.flags & SWP_HIDEWINDOW)
-        ShowWindow(hwnd, SW_HIDE);
-    Send(hwnd, WM_WINDOWPOSCHANGED, 0, LPARAM(&pos));
+        notices.Run([hwnd] { ShowWindow(hwnd, SW_HIDE); });
+    notices.Tell(hwnd, WM_WINDOWPOSCHANGED, 0, LPARAM(&pos));
     if (moved)
-        Send(hwnd, WM_MOVE, 0, Point16(r.left, r.top));
+        notices.Tell(hwnd, WM_MOVE, 0, Point16(r.left, r.top));
     if (sized)
-        Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+        notices.Tell(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
     if (!(pos.flags & SWP_NOACTIVATE) && IsWindowVisible(hwnd))
-        Activate(hwnd, WA_ACTIVE);
+        notices.Run([hwnd] { Activate(hwnd, WA_ACTIVE); });
+    notices.Done();
     return TRUE;
 }
 
@@ -1595,9 +1669,11 @@ HWND SetCapture(HWND hwnd)
         old = S().capture;
         S().capture = hwnd;
     }
+    Notices notices;
     if (old != nullptr && old != hwnd)
-        Send(old, WM_CAPTURECHANGED, 0, LPARAM(hwnd));
+        notices.Tell(old, WM_CAPTURECHANGED, 0, LPARAM(hwnd));
     W32_TheBackend().Grab(w);
+    notices.Done();
     return old;
 }
 
@@ -1976,8 +2052,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
         w->paint = paint->rcPaint;
     }
     paint->fErase = erase ? TRUE : FALSE;
-    if (erase)
-        paint->fErase = Send(hwnd, WM_ERASEBKGND, WPARAM(dc), 0) != 0 ? FALSE : TRUE;
+    if (erase) {
+        // A window procedure that throws as it erases ends the paint: left
+        // under way, it would clip every later drawing outside a paint.
+        try {
+            paint->fErase = Send(hwnd, WM_ERASEBKGND, WPARAM(dc), 0) != 0 ? FALSE : TRUE;
+        } catch (...) {
+            EndPaint(hwnd, paint);
+            throw;
+        }
+    }
     return dc;
 }
 

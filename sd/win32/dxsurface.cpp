@@ -406,8 +406,16 @@ bool DXSurface::Blt(const ZuRect& rect, ZuGrailPixmap* pixmap)
         if (SUCCEEDED(buffer_surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) {
             unsigned format = ClassifyPixelFormat(d.ddpfPixelFormat);
             if (format == 3 || format == 4) {
-                ComposeMasks(static_cast<unsigned char*>(d.lpSurface), unsigned(d.lPitch), format,
-                             pixmap);
+                // Unlocked whatever a mask's callback throws: left locked,
+                // the buffer would refuse every later blit, and no overlay
+                // would be shown again.
+                try {
+                    ComposeMasks(static_cast<unsigned char*>(d.lpSurface), unsigned(d.lPitch),
+                                 format, pixmap);
+                } catch (...) {
+                    buffer_surface->Unlock(nullptr);
+                    throw;
+                }
                 from = buffer_surface;
             }
             buffer_surface->Unlock(nullptr);

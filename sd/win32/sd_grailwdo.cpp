@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "sd/win32/dxsurface.h"
@@ -337,18 +338,32 @@ void ZuGrailWindow::KillPlatform()
     record = nullptr;
     DXSurface::Destroy(r->dx_surface);
     r->dx_surface = nullptr;
+    // The platform window goes, and the record with it, whatever another
+    // window throws as it takes the activation over: the first exception
+    // goes on once all is done.
+    std::exception_ptr fault;
+    auto step = [&fault](auto&& f) {
+        try {
+            f();
+        } catch (...) {
+            if (!fault)
+                fault = std::current_exception();
+        }
+    };
     if (HWND w = r->hwnd) {
         r->hwnd = nullptr;
         SetWindowLongPtrA(w, ZU_GRAIL_WORD_OBJECT, 0);
         SetWindowLongA(w, ZU_GRAIL_WORD_MARKER, 0);
-        ShowWindow(w, SW_HIDE);
-        DestroyWindow(w);
+        step([w] { ShowWindow(w, SW_HIDE); });
+        step([w] { DestroyWindow(w); });
     }
     if (g_window_main == this)
         g_window_main = ZuGrailWindowNull;
     open = visible = reduced = active = painting = false;
     r->~Zuvi_GrWindowRec();
     ZuMemZone::FreeAnyZone(r, __LINE__, ZU_SRC_FILE);
+    if (fault)
+        std::rethrow_exception(fault);
 }
 
 void ZuGrailWindow::Initialise(const ZuObjectRef& owner, const ZuWinStyle& s,
@@ -461,11 +476,14 @@ void ZuGrailWindow::Open()
     int command = record->app_active ? SW_SHOW : SW_SHOWNOACTIVATE;
     if (reduced && record->app_active)
         command = SW_RESTORE;
+    // Shown, the window is open whatever its owner throws as it hears of
+    // it, or its first paint: left closed, it could never be hidden.
+    struct Shown {
+        ZuGrailWindow* w;
+        ~Shown() { w->reduced = false, w->open = w->visible = true; }
+    } shown{this};
     ShowWindow(record->hwnd, command);
     UpdateWindow(record->hwnd);
-    reduced = false;
-    open = true;
-    visible = true;
 }
 
 void ZuGrailWindow::Reduce()
@@ -493,8 +511,13 @@ void ZuGrailWindow::Close()
 {
     if (!open || record == nullptr || record->hwnd == nullptr)
         return;
+    // Hidden, the window is closed whatever its owner throws as it hears
+    // of it.
+    struct Hidden {
+        ZuGrailWindow* w;
+        ~Hidden() { w->open = w->visible = w->reduced = false; }
+    } hidden{this};
     ShowWindow(record->hwnd, SW_HIDE);
-    open = visible = reduced = false;
 }
 
 void ZuGrailWindow::ActivateAsFrontWindow(bool activate)
@@ -842,7 +865,24 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
             dxs->Unlock();
             if (converted) {
                 CopyOverlaysToMasks();
-                if (dxs->Blt(rect, this)) {
+                bool shown;
+                try {
+                    shown = dxs->Blt(rect, this);
+                } catch (...) {
+                    // An overlay's drawing threw: the paint is given up, as
+                    // the paint through GDI gives it up when it begins.
+                    // Kept, it would be asked for again before every wait
+                    // of the loop, and throw again.
+                    if (rect.IsEmpty()) {
+                        ValidateRect(w, nullptr);
+                    } else {
+                        RECT v{Trunc(rect.X1()), Trunc(rect.Y1()), Trunc(rect.X2()) + 1,
+                               Trunc(rect.Y2()) + 1};
+                        ValidateRect(w, &v);
+                    }
+                    throw;
+                }
+                if (shown) {
                     if (!rect.IsEmpty()) {
                         RECT v{Trunc(rect.X1()), Trunc(rect.Y1()), Trunc(rect.X2()) + 1,
                                Trunc(rect.Y2()) + 1};
@@ -856,6 +896,19 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
 
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
+    // The paint ends on every way out, a throw from an observer of the
+    // redrawn report included: left open, the window would answer the
+    // old paint's rectangle for good.
+    struct Paint {
+        HWND hwnd;
+        PAINTSTRUCT& ps;
+        bool& painting;
+        ~Paint()
+        {
+            painting = false;
+            EndPaint(hwnd, &ps);
+        }
+    } paint{w, ps, painting};
     if (record->drawn && surface != nullptr && surface->DY() > 0 &&
         (surface->BytesPerPixel() == 2 || surface->BytesPerPixel() == 4)) {
         painting = true;
@@ -904,9 +957,7 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
             }
         }
         QuickReport(notify_redrawn, 0);
-        painting = false;
     }
-    EndPaint(w, &ps);
 }
 
 void ZuGrailWindow::Redraw()
@@ -945,14 +996,29 @@ void Zuvi_GrWindowProc::PaintOverlay(ZuGrailPixmap* pixmap, void* memory, unsign
     if (lent == nullptr)
         return;
     lent->Initialise(width, height, memory, pitch, false);
-    GfxSurface* own = w->surface;
+    // Whatever the callback throws, the pass is closed, the window's own
+    // pixels come back and the lent surface goes: left lent, the window
+    // would go on drawing into the buffer's memory once it is unlocked,
+    // and its pass would stay open for good.
+    struct Lending {
+        ZuGrailWindow* window;
+        GfxSurface*& slot;
+        GfxSurface* own;
+        GfxSurface* lent;
+        bool drawing;
+        ~Lending()
+        {
+            if (drawing)
+                window->ZuGrailPixmap::EndDraw();
+            slot = own;
+            GfxSurface::Delete(lent);
+        }
+    } lending{w, w->surface, w->surface, lent, false};
     w->surface = lent;
     w->BeginDraw(w->frame.X1(), w->frame.Y1(), w->frame.X1() + width - 1,
                  w->frame.Y1() + height - 1);
+    lending.drawing = true;
     callback(argument, pixmap);
-    w->ZuGrailPixmap::EndDraw();
-    w->surface = own;
-    GfxSurface::Delete(lent);
 }
 
 namespace {

@@ -70,6 +70,14 @@ public:
         g_log += "Told ";
         return true;
     }
+    // Logs as Heard does, then throws what the raster engine throws for a
+    // line too long.
+    bool Faulty(const ZuObjectRef&, unsigned id)
+    {
+        g_log += "Faulty(" + PathText(ZuApp::Current()->RetFiredAsyncEvent()) + "," +
+                 std::to_string(id) + ") ";
+        throw "dx < MAX_LINE_LENGTH";
+    }
     bool OnList(const ZuObjectRef&, unsigned)
     {
         log += "list ";
@@ -87,6 +95,7 @@ ZU_CLASS_END(TAppWatcher)
 ZU_IMPLEMENT_CLASS(TAppWatcher, "tests/si/app_test", ZU_CLASS_PLAIN)
 ZU_EXPORT_OBSERVER(TAppWatcher, Heard)
 ZU_EXPORT_OBSERVER(TAppWatcher, Told)
+ZU_EXPORT_OBSERVER(TAppWatcher, Faulty)
 ZU_EXPORT_OBSERVER(TAppWatcher, OnList)
 ZU_EXPORT_OBSERVER(TAppWatcher, OnActive)
 
@@ -566,6 +575,60 @@ TEST_F(AppTest, AReportMadeDuringDeliveryWaitsForTheNextFire)
     app->DetachAsyncObserver(watcher, ZuAtomPathRef("def.notify_Again"), ZuStringRef("Heard"), 2);
 }
 
+// An observer that throws has each report once, and the other observers
+// too: every report taken goes to each of its observers, the first fault
+// goes on once all are delivered and the second is told on the debugger
+// output; nothing stays pending, and the next delivery brings the reports
+// made after it, and only those.
+TEST_F(AppTest, AnObserverThatThrowsTakesEachReportOnceAndTheOthersStillDo)
+{
+    TAppWatcherRef watcher = ZuNew<TAppWatcher>(nullptr);
+    ZuDataSlotRef def = Named("def"), ghi = Named("ghi");
+    const struct {
+        const char* path;
+        const char* actor;
+        unsigned id;
+    } attached[] = {
+        {"def.notify_Modify", "Faulty", 1},
+        {"def.notify_Modify", "Heard", 2},
+        {"ghi.notify_Modify", "Faulty", 3},
+        {"ghi.notify_Modify", "Heard", 4},
+    };
+    for (const auto& a : attached)
+        app->AttachAsyncObserver(watcher, ZuAtomPathRef(a.path), ZuStringRef(a.actor), a.id);
+    auto times = [](const std::string& what) {
+        int n = 0;
+        for (size_t at = 0; (at = g_log.find(what, at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+
+    DebugCapture capture;
+    app->ReportAsync(def, ZuAtomRef("notify_Modify"));
+    app->ReportAsync(ghi, ZuAtomRef("notify_Modify"));
+    EXPECT_ANY_THROW(app->FireAsyncEvents());
+    EXPECT_EQ(times("Faulty(def.notify_Modify,1) "), 1) << g_log;
+    EXPECT_EQ(times("Heard(def.notify_Modify,2) "), 1) << g_log;
+    EXPECT_EQ(times("Faulty(ghi.notify_Modify,3) "), 1) << g_log;
+    EXPECT_EQ(times("Heard(ghi.notify_Modify,4) "), 1) << g_log;
+    EXPECT_EQ(app->CountAsyncEvents(), 0u);
+    EXPECT_TRUE(app->RetFiredAsyncEvent().IsInvalid());
+    EXPECT_EQ(capture.DebugText().find("dx < MAX_LINE_LENGTH"), capture.DebugText().rfind("dx <"))
+        << capture.DebugText();
+    EXPECT_NE(capture.DebugText().find("dx < MAX_LINE_LENGTH"), std::string::npos);
+    EXPECT_TRUE(capture.Boxes().empty());
+
+    g_log.clear();
+    app->ReportAsync(ghi, ZuAtomRef("notify_Modify"));
+    EXPECT_ANY_THROW(app->FireAsyncEvents());
+    EXPECT_EQ(g_log, "Faulty(ghi.notify_Modify,3) Heard(ghi.notify_Modify,4) ");
+    g_log.clear();
+    EXPECT_FALSE(app->FireAsyncEvents());
+    EXPECT_EQ(g_log, "");
+    for (const auto& a : attached)
+        app->DetachAsyncObserver(watcher, ZuAtomPathRef(a.path), ZuStringRef(a.actor), a.id);
+}
+
 TEST_F(AppTest, TickRespondersFormADeltaList)
 {
     const std::int64_t t0 = 1700000000000;
@@ -616,6 +679,50 @@ TEST_F(AppTest, ARespondersTickReachesItsOverride)
     app->InsertTickResponder(plain, 10, 5, false);
     app->HandleTick(t0 + 20, true);
     EXPECT_EQ(TProbeView::log, "v:Tick4 ");
+}
+
+// A tick whose responder throws is spent all the same, and the list is as
+// the responder left it: one that asked for no other tick is not called
+// again, one that asked for another before it threw is called then. The
+// responder due after it is called at the next call, and each responder
+// is held by its waiting ticks only.
+TEST_F(AppTest, ATickThatThrowsIsSpentAndTheListIsAsTheResponderLeftIt)
+{
+    const struct {
+        const char* name;
+        bool again;
+    } cases[] = {{"asked for no other tick", false}, {"asked for another", true}};
+    std::int64_t t = 1700000000000;
+    app->HandleTick(t, false);
+    for (const auto& c : cases) {
+        g_log.clear();
+        TTickStepsRef faulty = ZuNew<TTickSteps>(nullptr);
+        faulty->step = [&](int tick) -> bool {
+            g_log += "faulty:" + std::to_string(tick) + " ";
+            if (tick == 1) {
+                if (c.again)
+                    ZuApp::Current()->InsertTickResponder(faulty, 5, 0, false);
+                throw "dx < MAX_LINE_LENGTH";
+            }
+            return false;
+        };
+        TTickerRef after = Ticker("after");
+        const unsigned held[2] = {faulty->RetRefCount(), after->RetRefCount()};
+        app->InsertTickResponder(faulty, 10, 0, false);
+        app->InsertTickResponder(after, 10, 2, false);
+        EXPECT_ANY_THROW(app->HandleTick(t += 10, true)) << c.name;
+        EXPECT_EQ(g_log, "faulty:1 ") << c.name;
+        EXPECT_EQ(faulty->RetRefCount(), held[0] + (c.again ? 1 : 0)) << c.name;
+        EXPECT_EQ(app->HandleTick(t, false), 0) << c.name;
+        app->HandleTick(t, true);
+        EXPECT_EQ(g_log, "faulty:1 after:2 ") << c.name;
+        EXPECT_EQ(after->RetRefCount(), held[1]) << c.name;
+        EXPECT_EQ(app->HandleTick(t, false), c.again ? 5 : -1) << c.name;
+        app->HandleTick(t += 5, true);
+        EXPECT_EQ(app->HandleTick(t, false), -1) << c.name;
+        EXPECT_EQ(g_log, c.again ? "faulty:1 after:2 faulty:2 " : "faulty:1 after:2 ") << c.name;
+        EXPECT_EQ(faulty->RetRefCount(), held[0]) << c.name;
+    }
 }
 
 // The wall clock set back an hour counts as no time: the responder
@@ -716,6 +823,32 @@ TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
                                        "MAX_LINE_LENGTH"),
               std::string::npos)
         << capture.DebugText();
+    w->Delete();
+}
+
+// A close whose hiding throws (an observer of the window hidden) leaves
+// the window hidden, and the next close finishes it: its screen window
+// goes. Shown and closed again, it is as any window.
+TEST_F(AppTest, ACloseWhoseHidingThrowsFinishesAtTheNextClose)
+{
+    ZuWinStyle style;
+    style.SetBit(ZU_WINSTYLE_FRAMELESS);
+    ZuWindowRef w = ZuNew<ZuWindow>(Zuvi_app_zone);
+    w->InitGeom(10, 10, 60, 40, ZuStringRef("w"), style);
+    TAppWatcherRef watcher = ZuNew<TAppWatcher>(nullptr);
+    w->AttachObserver(watcher, ZuWindow::notify_window_hidden, ZuAtomRef("Faulty"), 0);
+    w->ShowNormal();
+    ASSERT_TRUE(w->RetScreenWindow().IsValid());
+    EXPECT_ANY_THROW(w->Close());
+    EXPECT_EQ(g_log, "Faulty(-,0) ");
+    EXPECT_FALSE(w->IsVisible());
+    w->DetachObserver(watcher, ZuWindow::notify_window_hidden, ZuAtomRef("Faulty"), 0);
+    w->Close();
+    EXPECT_TRUE(w->RetScreenWindow().IsInvalid());
+    w->ShowNormal();
+    EXPECT_TRUE(w->IsVisible());
+    w->Close();
+    EXPECT_TRUE(w->RetScreenWindow().IsInvalid());
     w->Delete();
 }
 

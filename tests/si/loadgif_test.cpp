@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "si/except.h"
 #include "si/memzone.h"
 #include "tests/support/imagefiles.h"
 #include "tests/support/ports.h"
 #include "tests/support/scratchdir.h"
+#include "w32/kernel.h"
 
 namespace {
 
@@ -457,6 +459,72 @@ TEST_F(LoadGifTest, FilesWithoutAnImageGiveAnEmptyPixmap)
     std::vector<unsigned char> wide = good;
     wide[35] = 12;
     EXPECT_EQ(Indices(wide), std::vector<unsigned char>{0});
+}
+
+// A zone without room: every allocation throws, as a zone that cannot
+// have memory from the platform does. Nothing is ever made in it.
+class RoomlessZone : public ZuMemZone {
+public:
+    void* Alloc(unsigned, const char*, unsigned line, const char* file, ZuMemType) override
+    {
+        throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, line, file);
+    }
+};
+
+// A load that throws for want of memory (no room for the pixmap of a
+// damaged file, nor for the index image of a large one, from memory or
+// from a file) takes nothing of the application zone with it: the
+// decoder, its buffers, the row buffer and the file's bytes go. Ten times
+// over, the zone's bytes in use are as they were.
+TEST_F(LoadGifTest, ALoadThatThrowsForWantOfMemoryKeepsNothing)
+{
+    LzwCodes codes(2);
+    codes.Clear();
+    for (int i = 0; i < 40; ++i)
+        codes.Code(i % 4);
+    codes.End();
+    std::vector<unsigned char> damaged =
+        GifBytes().Header("GIF89a", 0x81).Table(4).Image(300, 200, 0).Data(codes).b;
+    damaged.resize(damaged.size() - 6);
+    ASSERT_EQ(Indices(damaged).size(), 300u * 200u);
+    const std::vector<unsigned char> large =
+        GifBytes().Header("GIF89a", 0x81).Table(4).Image(8192, 8192, 0).Data(codes).b;
+    const std::string damaged_path = Write("damaged.gif", damaged);
+    const std::string large_path = Write("large.gif", large);
+    RoomlessZone roomless;
+    const struct {
+        const char* what;
+        const std::vector<unsigned char>* bytes; // null: from the file
+        const std::string* path;
+        ZuMemZone* zone;
+        bool no_platform_memory;
+    } cases[] = {
+        {"no room for the pixmap", &damaged, nullptr, &roomless, false},
+        {"no room for the pixmap, from a file", nullptr, &damaged_path, &roomless, false},
+        {"no room for the index image", &large, nullptr, nullptr, true},
+        {"no room for the index image, from a file", nullptr, &large_path, nullptr, true},
+    };
+    auto in_use = [] { return Zuvi_app_zone->RetTotalBytes() - Zuvi_app_zone->RetFreeBytes(); };
+    for (const auto& c : cases) {
+        // The small blocks of a load have their room (and the file layer
+        // what it keeps from its first opening); the index image of the
+        // large file needs a new buffer.
+        ASSERT_TRUE(Zuvi::LoadGIF(ZuStringRef(damaged_path.c_str()), nullptr).IsValid());
+        ZuObjectRef::RealiseDeletions();
+        const uint64_t before = in_use();
+        for (int i = 0; i < 10; ++i) {
+            if (c.no_platform_memory)
+                W32_FailGlobalAllocs(1);
+            EXPECT_THROW(c.bytes != nullptr
+                             ? Zuvi::LoadGIFFromMemory(c.bytes->data(), c.bytes->size(), c.zone)
+                             : Zuvi::LoadGIF(ZuStringRef(c.path->c_str()), c.zone),
+                         ZuExcMemory)
+                << c.what;
+            W32_FailGlobalAllocs(0);
+            ZuObjectRef::RealiseDeletions();
+            ASSERT_EQ(in_use(), before) << c.what << " " << i;
+        }
+    }
 }
 
 TEST_F(LoadGifTest, ThePixmapLivesInTheGivenZoneOrTheDataZone)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "si/event.h"
 #include "si/message.h"
 #include "si/rtclass.h"
 #include "si/window.h"
@@ -33,6 +34,26 @@ static Zuvi_TargetExport dropped_commit(
         return true;
     },
     TDroppedRef::RetRuntime());
+
+// A probe whose button release throws what the raster engine throws for a
+// line too long while its faults last.
+ZU_HANDLE(TFaultyRelease, TProbeView)
+class TFaultyRelease : public TProbeView {
+    ZU_CLASS(TFaultyRelease, TProbeView)
+public:
+    TFaultyRelease() {}
+    void ButtonRelease(const ZuEventRef& e) override
+    {
+        TProbeView::ButtonRelease(e);
+        if (faults > 0) {
+            --faults;
+            throw "dx < MAX_LINE_LENGTH";
+        }
+    }
+    int faults = 0;
+};
+ZU_CLASS_END(TFaultyRelease)
+ZU_IMPLEMENT_CLASS(TFaultyRelease, "tests/window", ZU_CLASS_PLAIN)
 
 class WindowTest : public LookTest {
 protected:
@@ -164,6 +185,31 @@ TEST_F(WindowTest, PointerEntersAndLeavesAndDragGrabs)
     Send(ZU_EVENT_RELEASE, 15, 15);
     Send(ZU_EVENT_MOTION, 15, 15);
     EXPECT_EQ(TProbeView::log, "B:DragNotify B:KeyDown B:ButtonRelease A:MotionNotify ");
+}
+
+// A dragging view whose handling of the release throws lets go all the
+// same, with the grab: the events after it go where the pointer is.
+TEST_F(WindowTest, ADragWhoseReleaseThrowsEndsAllTheSame)
+{
+    TFaultyReleaseRef f = ZuNew<TFaultyRelease>(Zuvi_app_zone);
+    f->label = "F";
+    f->SetBox(ZuRect(70, 40, 89, 54));
+    f->SetParent(w);
+    const int grabs = ZuEvent::RetGrabCount();
+    w->SetDraggingView(f);
+    ASSERT_EQ(ZuEvent::RetGrabCount(), grabs + 1);
+    f->faults = 1;
+    TProbeView::log.clear();
+    TProbeEventRef release = TProbeEvent::Make(ZU_EVENT_RELEASE, 15, 15);
+    EXPECT_ANY_THROW(w->DispatchEvent(release));
+    release->Delete();
+    EXPECT_EQ(TProbeView::log, "F:ButtonRelease ");
+    ZuViewRef dragging;
+    EXPECT_FALSE(w->GetDraggingView(dragging));
+    EXPECT_EQ(ZuEvent::RetGrabCount(), grabs);
+    TProbeView::log.clear();
+    Send(ZU_EVENT_MOTION, 15, 15);
+    EXPECT_EQ(TProbeView::log, "A:Enter A:MotionNotify ");
 }
 
 TEST_F(WindowTest, KeysGoToTheMainResponderAndModalWindowsBlock)

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "w32/backend.h"
 #include "w32/handle.h"
 #include "w32/headless.h"
 #include "w32/kernel.h"
@@ -593,6 +596,17 @@ TEST_F(Windows, PaintingKeepsInsideThePaintRectangleAndTheWindow)
     EXPECT_EQ(p, 0xFFFFFFu);
     EXPECT_FALSE(W32_HeadlessWindowPixel(w, 10, 9, p));
     EXPECT_EQ(W32_HeadlessScreenPixel(10, 9), 0u);
+    // A paint whose erasing throws ends: outside a paint, a drawing
+    // reaches the whole window again.
+    RECT erased{6, 6, 8, 8};
+    InvalidateRect(w, &erased, TRUE);
+    g_throw_once_at = WM_ERASEBKGND;
+    EXPECT_ANY_THROW(BeginPaint(w, &ps));
+    ASSERT_EQ(g_throw_once_at, 0u);
+    std::vector<uint32_t> red(16 * 16, 0xFF0000u);
+    SetDIBitsToDevice(GetDC(w), 0, 0, 16, 16, 0, 0, 0, 16, red.data(), &info, DIB_RGB_COLORS);
+    EXPECT_TRUE(W32_HeadlessWindowPixel(w, 1, 1, p));
+    EXPECT_EQ(p, 0xFF0000u);
     // Bad descriptions are refused.
     info.bmiHeader.biBitCount = 8;
     EXPECT_EQ(
@@ -712,6 +726,121 @@ TEST_F(Windows, RoutingThatThrowsOnceLeavesLaterInputRouted)
     EXPECT_EQ(got, want);
     W32_HeadlessKey(VK_DELETE, 0x53, true, false);
     Drain();
+}
+
+// A window procedure that throws while a press or a release is routed to
+// it (asked for the cursor, or for the activation) leaves the button as
+// the program was told it: a press it was not told of has no release, a
+// button still down at the next report is pressed then, and a release it
+// was not told of comes with the next report.
+TEST_F(Windows, AButtonIsHeldAsTheProgramWasToldWhenRoutingThrows)
+{
+    HWND w = Make(0, 0, 50, 50);
+    HWND other = Make(100, 0, 50, 50);
+    ShowWindow(w, SW_SHOW);
+    ShowWindow(other, SW_SHOW);
+    const struct {
+        const char* name;
+        unsigned before;   // the buttons reported first, routed as they come
+        UINT throw_at;     // while the next report is routed
+        unsigned throwing; // the buttons of that report
+        std::vector<unsigned> then;
+        std::vector<UINT> want; // from the throwing report on
+    } cases[] = {
+        {"cursor at the press", 0, WM_SETCURSOR, MK_LBUTTON, {0}, {WM_MOUSEMOVE}},
+        {"activation at the press",
+         0,
+         WM_MOUSEACTIVATE,
+         MK_LBUTTON,
+         {0},
+         {WM_MOUSEMOVE, WM_MOUSEMOVE}},
+        {"cursor at the press, the button still down",
+         0,
+         WM_SETCURSOR,
+         MK_LBUTTON,
+         {MK_LBUTTON, 0},
+         {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}},
+        {"cursor at the release", MK_LBUTTON, WM_SETCURSOR, 0, {0}, {WM_MOUSEMOVE, WM_LBUTTONUP}},
+        {"cursor at the second press",
+         MK_LBUTTON,
+         WM_SETCURSOR,
+         MK_LBUTTON | MK_RBUTTON,
+         {0},
+         {WM_MOUSEMOVE, WM_LBUTTONUP}},
+    };
+    for (const auto& c : cases) {
+        // Another window active: a press asks for the activation.
+        SetActiveWindow(other);
+        W32_HeadlessMouse(20, 20, 0);
+        W32_HeadlessMouse(20, 20, c.before);
+        Drain();
+        g_throw_once_at = c.throw_at;
+        EXPECT_ANY_THROW(W32_HeadlessMouse(20, 20, c.throwing)) << c.name;
+        ASSERT_EQ(g_throw_once_at, 0u) << c.name;
+        for (unsigned buttons : c.then)
+            W32_HeadlessMouse(20, 20, buttons);
+        std::vector<UINT> got;
+        for (const MSG& m : Drain())
+            got.push_back(m.message);
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+// A change of the system's state is made whatever a window procedure
+// throws while it hears of it, and every window concerned hears of it; the
+// exception goes on. An activation the window losing it threw at reaches
+// the window taking it, with the keyboard; a window whose hiding threw as
+// it is destroyed is destroyed; a move that threw does not keep the new
+// size untold; a window whose creation threw is not left behind.
+TEST_F(Windows, AChangeIsMadeAndToldToAllWhateverAWindowThrowsAtIt)
+{
+    HWND a = Make(0, 0, 50, 50);
+    HWND b = Make(100, 0, 50, 50);
+    auto own = [] { return W32_OwnWindows().size(); };
+    size_t windows = 0;
+    const struct {
+        const char* name;
+        UINT throw_at;
+        std::function<void()> change;
+        std::function<void()> check;
+    } cases[] = {
+        {"activation", WM_ACTIVATE, [&] { SetActiveWindow(b); },
+         [&] {
+             EXPECT_EQ(GetActiveWindow(), b);
+             EXPECT_EQ(GetFocus(), b);
+             std::vector<UINT> seen = SeenMessages(b);
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_ACTIVATE)), seen.end());
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_SETFOCUS)), seen.end());
+         }},
+        {"destruction", WM_SHOWWINDOW, [&] { DestroyWindow(b); },
+         [&] {
+             EXPECT_FALSE(IsWindow(b));
+             EXPECT_EQ(GetActiveWindow(), a);
+             std::vector<UINT> seen = SeenMessages(b);
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_DESTROY)), seen.end());
+         }},
+        {"geometry", WM_MOVE,
+         [&] {
+             W32_SystemGeometry(a, RECT{10, 10, 80, 70});
+         },
+         [&] {
+             std::vector<UINT> seen = SeenMessages(a);
+             EXPECT_NE(std::find(seen.begin(), seen.end(), UINT(WM_SIZE)), seen.end());
+         }},
+        {"creation", WM_CREATE, [&] { windows = own(), Make(200, 0, 50, 50); },
+         [&] { EXPECT_EQ(own(), windows); }},
+    };
+    ShowWindow(b, SW_SHOW);
+    ShowWindow(a, SW_SHOW);
+    for (const auto& c : cases) {
+        Drain();
+        g_seen.clear();
+        g_throw_once_at = c.throw_at;
+        EXPECT_ANY_THROW(c.change()) << c.name;
+        ASSERT_EQ(g_throw_once_at, 0u) << c.name;
+        SCOPED_TRACE(c.name);
+        c.check();
+    }
 }
 
 TEST_F(Windows, KeysCarryScanExtendedAltRepeatAndReleaseBits)

@@ -22,6 +22,29 @@
 #include "w32/systime.h"
 #include "zoveda/gfxsurface.h"
 
+// Hears a window's redrawn report, and throws what the raster engine
+// throws for a line too long while its faults last.
+ZU_HANDLE(TRedrawnFaults, ZuObject)
+class TRedrawnFaults : public ZuObject {
+    ZU_CLASS(TRedrawnFaults, ZuObject)
+public:
+    TRedrawnFaults() {}
+    bool Redrawn(const ZuObjectRef&, unsigned)
+    {
+        ++heard;
+        if (faults > 0) {
+            --faults;
+            throw "dx < MAX_LINE_LENGTH";
+        }
+        return true;
+    }
+    int faults = 0;
+    int heard = 0;
+};
+ZU_CLASS_END(TRedrawnFaults)
+ZU_IMPLEMENT_CLASS(TRedrawnFaults, "tests/sd/win32/sd_grailwdo_test", ZU_CLASS_PLAIN)
+ZU_EXPORT_OBSERVER(TRedrawnFaults, Redrawn)
+
 namespace {
 
 TEST(GrailWindowClass, NameFromProgramThreadAndProcess)
@@ -168,9 +191,16 @@ std::string NameOf(const ZuObjectRef& window)
     return "?";
 }
 
+// What the next telling of that kind throws at, once; empty: none.
+std::string g_throw_once_at;
+
 void Tell(const char* what, const ZuObjectRef& window, bool value)
 {
     g_told.push_back(std::string(what) + " " + NameOf(window) + (value ? " 1" : " 0"));
+    if (!g_throw_once_at.empty() && g_throw_once_at == what) {
+        g_throw_once_at.clear();
+        throw "dx < MAX_LINE_LENGTH";
+    }
 }
 
 class ScreenWindow : public PortTest {
@@ -189,6 +219,7 @@ protected:
         g_told.clear();
         g_ports.clear();
         g_app_active = false;
+        g_throw_once_at.clear();
 
         Zuvi_grail_window_links = Zuvi_GrailWindowLinks{};
         Zuvi_grail_window_links.app_running = [] { return ZuApp::Current().IsValid(); };
@@ -490,6 +521,93 @@ TEST_F(ScreenWindow, AnOverlayDrawsOnTheScreenOnlyAndTheWindowKeepsItsPixels)
     EXPECT_EQ(Pixel(w, 15, 15) & 0xFFFF, 0u);
 }
 
+// An overlay's callback that counts its calls and throws what the raster
+// engine throws for a line too long while its faults last; after them it
+// draws the green square.
+struct OverlayFaults {
+    int faults = 0;
+    int calls = 0;
+};
+
+void DrawGreenSquareOrThrow(void* argument, ZuGrailPixmap* pixmap)
+{
+    OverlayFaults* f = static_cast<OverlayFaults*>(argument);
+    ++f->calls;
+    if (f->faults > 0) {
+        --f->faults;
+        pixmap->SetForeColor(ZuColorPixel(0x0000FF00u));
+        pixmap->FillRect(30, 30, 39, 39);
+        throw "dx < MAX_LINE_LENGTH";
+    }
+    DrawGreenSquare(nullptr, pixmap);
+}
+
+// A paint that throws (an overlay's drawing on the DirectDraw screen, an
+// observer of the redrawn report on the GDI one) leaves the window as it
+// was, 25 times in a row (more passes than a port can hold open): its
+// pass closed, its own pixels its drawing, no paint under way, and the
+// paint given up, so that serving the queue does not paint it again. The
+// paint after the faults shows the overlay and is heard.
+TEST_F(ScreenWindow, APaintThatThrowsLeavesTheWindowAsItWas)
+{
+    enum Way { OVERLAY, REDRAWN };
+    const struct {
+        const char* name;
+        Way way;
+        W32_DDFormat format;
+    } ways[] = {
+        // Without DirectDraw first: the screen's surface, once made, stays.
+        {"redrawn report", REDRAWN, W32_DD_NONE},
+        {"overlay", OVERLAY, W32_DD_565},
+    };
+    for (const auto& c : ways) {
+        W32_DDSetFormat(c.format);
+        ZuGrailWindowRef w = NewWindow(300, 200, 399, 259);
+        ASSERT_EQ(w->RetPrivateWindowInfo()->dx_surface != nullptr, c.way == OVERLAY) << c.name;
+        OverlayFaults overlay;
+        TRedrawnFaultsRef observer = ZuNew<TRedrawnFaults>(nullptr);
+        if (c.way == OVERLAY) {
+            unsigned id = 0;
+            ASSERT_TRUE(w->NewOverlay(ZuColorPixel(0x00FFFFFFu), id));
+            ASSERT_TRUE(w->SetOverlayFunc(id, &DrawGreenSquareOrThrow, &overlay));
+        } else {
+            w->AttachObserver(observer, ZuGrailWindow::notify_redrawn, ZuAtomRef("Redrawn"), 0);
+        }
+        w->Open();
+        Pump();
+        const ZuGrailPort::GraphicContext* outside = &w->RetGraphicContext();
+        auto tries = [&] { return c.way == OVERLAY ? overlay.calls : observer->heard; };
+        // The window's own pixel is red (its surface keeps its own layout).
+        auto red = [&](int x, int y) {
+            const unsigned p = Pixel(w, x, y);
+            return ((p >> 16) & 0xFF) == 0xFF && (p & 0xFFFF) == 0;
+        };
+        overlay.faults = observer->faults = 25;
+        for (int i = 0; i < 25; ++i) {
+            PaintRedAndBlue(w, 100, 60);
+            const int before = tries();
+            EXPECT_ANY_THROW(w->Flush()) << c.name << " " << i;
+            ASSERT_EQ(tries(), before + 1) << c.name << " " << i;
+            ASSERT_EQ(&w->RetGraphicContext(), outside) << c.name << " " << i;
+            EXPECT_TRUE(red(35, 35)) << c.name << " " << i;
+            ZuRect drawing;
+            EXPECT_FALSE(w->GetDrawRect(drawing)) << c.name << " " << i;
+            RECT pending;
+            EXPECT_FALSE(GetUpdateRect(Hwnd(w), &pending, FALSE)) << c.name << " " << i;
+            Pump();
+            ASSERT_EQ(tries(), before + 1) << c.name << " " << i;
+        }
+        PaintRedAndBlue(w, 100, 60);
+        w->Flush();
+        EXPECT_EQ(tries(), 26) << c.name;
+        EXPECT_EQ(Shown(w, 15, 15), c.way == OVERLAY ? 0x0000FF00u : 0x00FF0000u) << c.name;
+        EXPECT_EQ(Shown(w, 35, 35), 0x00FF0000u) << c.name;
+        EXPECT_EQ(Shown(w, 60, 15), 0x000000FFu) << c.name;
+        EXPECT_TRUE(red(15, 15)) << c.name;
+        observer->Delete();
+    }
+}
+
 TEST_F(ScreenWindow, ASystemCloseReachesEachWindowOnceAfterTheCurrentEvent)
 {
     ZuGrailWindowRef a = NewWindow(10, 10, 109, 109);
@@ -524,6 +642,42 @@ TEST_F(ScreenWindow, ASystemCloseReachesEachWindowOnceAfterTheCurrentEvent)
     PostThreadMessageA(GetCurrentThreadId(), ZU_MSG_WAKE_UP, 0, 0);
     ASSERT_TRUE(e->WaitForEvent());
     EXPECT_EQ(g_told, (std::vector<std::string>{"closed A", "closed B", "closed A"}));
+}
+
+// A window whose owner throws as it hears of a change stays in line with
+// its platform window: shown, it can be hidden; hidden, it can be shown
+// again; deleted while another window takes the activation over, its
+// platform window goes all the same, and the other one is active.
+TEST_F(ScreenWindow, AWindowWhoseOwnerThrowsAtAChangeStaysInLine)
+{
+    ZuGrailWindowRef a = NewWindow(10, 10, 109, 109);
+    ZuGrailWindowRef b = NewWindow(200, 10, 299, 109);
+    a->Open();
+    Pump();
+    g_throw_once_at = "visible";
+    EXPECT_ANY_THROW(b->Open());
+    ASSERT_TRUE(IsWindowVisible(Hwnd(b)));
+    b->Close();
+    EXPECT_FALSE(IsWindowVisible(Hwnd(b))) << "shown as its owner threw";
+
+    b->Open();
+    Pump();
+    g_throw_once_at = "visible";
+    EXPECT_ANY_THROW(b->Close());
+    ASSERT_FALSE(IsWindowVisible(Hwnd(b)));
+    b->Open();
+    EXPECT_TRUE(IsWindowVisible(Hwnd(b))) << "hidden as its owner threw";
+
+    SetActiveWindow(Hwnd(b));
+    ASSERT_TRUE(b->IsActive());
+    const HWND gone = Hwnd(b);
+    g_throw_once_at = "active";
+    EXPECT_ANY_THROW(b->Delete());
+    ports.pop_back();
+    EXPECT_TRUE(g_throw_once_at.empty());
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(GetActiveWindow(), Hwnd(a));
+    EXPECT_TRUE(a->IsActive());
 }
 
 TEST_F(ScreenWindow, AWindowWithoutActivationTakesNeitherFocusNorActivation)
