@@ -17,6 +17,8 @@
 #include "si/values.h"
 #include "si/window.h"
 
+#include <exception>
+
 ZU_IMPLEMENT_CLASS(ZuControl, "si/control", ZU_CLASS_PLAIN)
 ZU_ENUM_REGISTER(ZuCtrlActionType)
 ZU_ENUM_REGISTER(ZuCtrlStyleBit)
@@ -600,26 +602,48 @@ void ZuControl::ButtonRelease(const ZuEventRef& event)
     ZU_ASSERT_TEXT(event.IsValid(), "event.IsValid ()");
     bool enabled = state.TestBit(ZU_VIEW_IS_ENABLED);
     ZuEventButton change = event->RetChange();
+    // An observer that throws at the release's report or at the click ends
+    // the event, not the click: the control is let go and redrawn and the
+    // window's keys are given back, then the fault goes on. Left clicked,
+    // the control would hold the keys from the window for good.
+    std::exception_ptr fault;
     if (enabled && event->RetType() == ZU_EVENT_RELEASE && !event->IsCancelled()) {
         static const char* const names[] = {
             "notify_left_button_released",   "notify_right_button_released",
             "notify_middle_button_released", "notify_extra_button_released",
             "notify_extra_button_released",  "notify_extra_button_released",
             "notify_extra_button_released"};
-        if (static_cast<unsigned>(change) < 7)
-            QuickReport(names[change], 0);
+        if (static_cast<unsigned>(change) < 7) {
+            try {
+                QuickReport(names[change], 0);
+            } catch (...) {
+                fault = std::current_exception();
+            }
+        }
     }
-    if (!enabled || !state.TestBit(ZU_VIEW_IS_CLICKED))
+    if (!enabled || !state.TestBit(ZU_VIEW_IS_CLICKED)) {
+        if (fault)
+            std::rethrow_exception(fault);
         return;
+    }
     if (event->IsCancelled() || sensitive_buttons.TestBit(change)) {
         StopAutoScroll();
         ActionOff();
         if (!event->IsCancelled()) {
-            Action(true);
+            // The event that failed at its report does not go on to click.
+            if (!fault) {
+                try {
+                    Action(true);
+                } catch (...) {
+                    fault = std::current_exception();
+                }
+            }
             event->Cancel();
         }
         Display(true);
     }
+    if (fault)
+        std::rethrow_exception(fault);
     ZuResponder::ButtonRelease(event);
 }
 

@@ -34,6 +34,24 @@ public:
 ZU_CLASS_END(TStyleProbe)
 ZU_IMPLEMENT_CLASS(TStyleProbe, "tests/control", ZU_CLASS_PLAIN)
 
+// An observer that throws what the raster engine throws for a line too
+// long, as a handler whose drawing fails does.
+ZU_HANDLE(TFaultyObserver, ZuObject)
+class TFaultyObserver : public ZuObject {
+    ZU_CLASS(TFaultyObserver, ZuObject)
+public:
+    TFaultyObserver() {}
+    bool Fail(const ZuObjectRef&, unsigned)
+    {
+        ++calls;
+        throw "dx < MAX_LINE_LENGTH";
+    }
+    int calls = 0;
+};
+ZU_CLASS_END(TFaultyObserver)
+ZU_IMPLEMENT_CLASS(TFaultyObserver, "tests/control", ZU_CLASS_PLAIN)
+ZU_EXPORT_OBSERVER(TFaultyObserver, Fail)
+
 namespace {
 
 ZuCtrlStyle Style(std::initializer_list<ZuCtrlStyleBit> bits)
@@ -148,6 +166,37 @@ TEST_F(ControlClickTest, ALeftClickCompletesWithReportIdOne)
                             "notify_clicked(1) ");
     // The click made it the focus.
     EXPECT_EQ(Focus(), a);
+}
+
+// A release whose report or click an observer fails ends that event, not
+// the click: the control is let go, and the keys reach the window's main
+// responder again (held back while a control is clicked, they would be
+// lost for good).
+TEST_F(ControlClickTest, AClickWhoseObserverThrowsLetsTheControlGo)
+{
+    for (const char* report : {"notify_left_button_released", "notify_clicked"}) {
+        SCOPED_TRACE(report);
+        TFaultyObserverRef faulty = ZuNew<TFaultyObserver>(Zuvi_app_zone);
+        a->AttachObserver(ZuObjectRef(faulty), ZuAtomRef(report), ZuAtomRef("Fail"), 0);
+        TReportLogRef keys = TReportLog::Make();
+        keys->Watch(b, {"notify_clicked"});
+        w->SetMainResponder(ZuResponderRef(b), false);
+        Mouse(20, 20, 0);
+        Mouse(20, 20, MK_LBUTTON);
+        ASSERT_TRUE(Clicked(a));
+        EXPECT_ANY_THROW(Mouse(20, 20, 0));
+        Pump(); // what the fault left in the queue
+        EXPECT_EQ(faulty->calls, 1);
+        EXPECT_FALSE(Clicked(a));
+        // Return clicks the window's main responder: the keys reach it.
+        w->SetMainResponder(ZuResponderRef(b), false);
+        keys->Clear();
+        Tap(VK_RETURN, 0x1C);
+        EXPECT_EQ(keys->log, "notify_clicked(0) ");
+        a->DetachObserver(ZuObjectRef(faulty));
+        keys->Delete();
+        faulty->Delete();
+    }
 }
 
 TEST_F(ControlClickTest, LeavingWithTheButtonHeldTakesTheClickBackUnlessExclusive)
