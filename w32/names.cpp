@@ -1,5 +1,6 @@
 #include "w32/names.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -182,7 +183,9 @@ std::string W32_ProgramName(const char* system_name)
     if (system_name == nullptr)
         return out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(system_name);
-    char escape[16];
+    // Room for the mark, the braces, the "x" and every hex digit a number
+    // of the type can have: no escape is ever cut, whatever reaches it.
+    char escape[sizeof "\xA4{x}" + sizeof(unsigned long) * CHAR_BIT / 4];
     while (*p) {
         unsigned long c = 0;
         size_t n = ReadUtf8(p, c);

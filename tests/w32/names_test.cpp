@@ -95,12 +95,17 @@ TEST(W32NameConversion, EachNameHasOneFormOnEachSide)
         {"\xa4{65E5}\xa4{672C}.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
         {"\xa4{153}uvre", "\xc5\x93uvre"},
         {"\xa4{1F600}", "\xf0\x9f\x98\x80"},
+        // The last character there is: the longest escape a name takes.
+        {"\xa4{10FFFF}", "\xf4\x8f\xbf\xbf"},
         // No UTF-8 at all (a name written in ISO 8859-1, an overlong form,
         // a cut sequence, a surrogate): the bytes.
         {"caf\xa4{xE9}.txt", "caf\xe9.txt"},
         {"\xa4{xC0}\xa4{xAF}", "\xc0\xaf"},
         {"a\xa4{xE6}\xa4{x97}", "a\xe6\x97"},
         {"\xa4{xED}\xa4{xA0}\xa4{x80}", "\xed\xa0\x80"},
+        // A sequence past the last character: bytes, never a longer number.
+        {"\xa4{xF4}\xa4{x90}\xa4{x80}\xa4{x80}", "\xf4\x90\x80\x80"},
+        {"\xa4{xF7}\xa4{xBF}\xa4{xBF}\xa4{xBF}", "\xf7\xbf\xbf\xbf"},
         // The sign itself: alone as it is; before "{" as its own number.
         {"prix \xa4 5", "prix \xc2\xa4 5"},
         {"\xa4{A4}{65E5}", "\xc2\xa4{65E5}"},
