@@ -461,8 +461,10 @@ void CPageView::UpdateCaret(bool force)
     DPoint va = a, vb = b;
     PageToView(va);
     PageToView(vb);
-    const bool scrolled = AutoScroll(va, 50.0) | AutoScroll(vb, 50.0);
-    if (scrolled) {
+    // Both ends are brought into view, the first one first.
+    const bool scrolled_to_a = AutoScroll(va, 50.0);
+    const bool scrolled_to_b = AutoScroll(vb, 50.0);
+    if (scrolled_to_a || scrolled_to_b) {
         renderNeeded = true;
         RefreshDisplay(true);
     }

@@ -110,8 +110,9 @@ void CPenBasePane::BuildControls(int x, int y)
     }
 
     ZuViewRef joins = NewGroup(x + 86, y + 32, 88, 130, "join", "Jointures");
-    const char* const join_titles[3] = {"Fl\xe8"
-                                        "che",
+    // The literal is split so that the "c" is no hex digit of the escape.
+    const char* const join_titles[3] = {("Fl\xe8"
+                                         "che"),
                                         "Arrondi", "Entaille"};
     for (int i = 0; i < 3; ++i) {
         std::snprintf(name, sizeof name, "OnClickRadioJoin%d", i + 1);

@@ -77,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 sum += text->RetCharacter(k);
             bundle->UnlockResource(i);
         }
+        // Every byte was read, so that a read past the input is seen; the
+        // sum itself says nothing.
+        (void)sum;
         bundle->Delete();
     }
     ZuObjectRef::RealiseDeletions();

@@ -150,11 +150,13 @@ int TickLink(std::int64_t now, bool fire)
     return app.IsValid() ? app->HandleTick(now, fire) : -1;
 }
 
-// The address of a local of a frame below the caller's.
-__attribute__((noinline)) std::uint64_t DeeperLocal()
+// Whether a local of a frame below the caller's lies above an address:
+// the stack grows upward. The comparison is made here, so that no address
+// of a local outlives its frame.
+__attribute__((noinline)) bool DeeperLocalLiesAbove(std::uint64_t address)
 {
     volatile char here = 0;
-    return std::uint64_t(reinterpret_cast<std::uintptr_t>(&here));
+    return std::uint64_t(reinterpret_cast<std::uintptr_t>(&here)) > address;
 }
 
 ZuDictRef NewDict(ZuMemZone* zone, bool duplicates, bool keys_equal, bool values_equal)
@@ -327,7 +329,7 @@ void ZuApp::Initialise(const ZuAppRef& app)
     if (stack_base == 0) {
         volatile char here = 0;
         stack_base = std::uint64_t(reinterpret_cast<std::uintptr_t>(&here));
-        stack_upward = DeeperLocal() > stack_base;
+        stack_upward = DeeperLocalLiesAbove(stack_base);
     }
     CurrentApp() = app;
     current_num = 1;

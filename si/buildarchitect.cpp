@@ -54,7 +54,7 @@ bool ZuBuildArchitect::GetViewSize(const ZuObjectRef& item, double& dx, double& 
         return false;
     ZuMessageRef message = do_GetViewSize; // the helper may let go of the architect's
     -message << ZuObjectRef(this) << item;
-    helper_get < message;
+    message->Send(helper_get);
     if (!answered)
         return false;
     answered = false;
@@ -69,7 +69,7 @@ bool ZuBuildArchitect::CreateView(const ZuObjectRef& item, const ZuProviderViewR
         return false;
     ZuMessageRef message = do_CreateView;
     -message << ZuObjectRef(this) << item << ZuObjectRef(holder);
-    helper_create < message;
+    message->Send(helper_create);
     return true;
 }
 

@@ -303,13 +303,12 @@ ZuMemZone::ZuMemZone()
       first_buffer(nullptr), last_buffer(nullptr), first_array(nullptr), last_array(nullptr),
       last_allocated(nullptr), last_quick(nullptr), last_slot(0), total_bytes(0), free_bytes(0),
       alloc_debug(false), free_debug(false), alloc_pattern(0), free_pattern(0), alloc_counts(),
-      more_count(0), all_count(0), min_buffer_size(16384), headers_per_array(kHeadersPerArray),
-      quick_queues(), array_table(nullptr), array_count(0), array_capacity(0),
-      available_arrays(nullptr), recent_array(nullptr), buffer_table(nullptr),
-      buffer_order(nullptr), buffer_holes(nullptr), buffer_count(0), buffer_capacity(0),
-      slot_table(nullptr), slot_capacity(0), slot_count(0), free_hints(), sites(nullptr),
-      site_count(0), site_capacity(0), site_index(nullptr), site_index_capacity(0), last_site(0),
-      fit_bins(nullptr)
+      more_count(0), all_count(0), min_buffer_size(16384), quick_queues(), array_table(nullptr),
+      array_count(0), array_capacity(0), available_arrays(nullptr), recent_array(nullptr),
+      buffer_table(nullptr), buffer_order(nullptr), buffer_holes(nullptr), buffer_count(0),
+      buffer_capacity(0), slot_table(nullptr), slot_capacity(0), slot_count(0), free_hints(),
+      sites(nullptr), site_count(0), site_capacity(0), site_index(nullptr), site_index_capacity(0),
+      last_site(0), fit_bins(nullptr)
 {
     if (!g_vector_offset_measured) {
         MeasureVectorOffset();

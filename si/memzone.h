@@ -393,7 +393,6 @@ private:
     unsigned more_count;
     unsigned all_count;
     unsigned min_buffer_size;
-    unsigned headers_per_array;
     QuickQueue* quick_queues[QUICK_QUEUES];
     // Header arrays by ordinal (a header's index names its array and slot),
     // and the arrays that may have free headers.
