@@ -31,9 +31,10 @@ bench: deps
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b; done
 
-# The tests whose threads share handles, zones and the global lock, and the
-# page view's drawing performer (in test_app), which shares the view too.
-TSAN_TESTS := Thread|ObjectRef|MemZone|CallFrame|Exception
+# The tests whose threads share handles, zones and the global lock, the
+# collector (which the loop wakes from its thread), and the page view's
+# drawing performer (in test_app), which shares the view too.
+TSAN_TESTS := Thread|ObjectRef|MemZone|CallFrame|Exception|Collector
 
 tsan: deps
 	cmake -S . -B build/tsan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DZUVI_TSAN=ON

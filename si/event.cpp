@@ -62,10 +62,10 @@ bool ZuEvent::dropped = false;
 
 void ZuEvent::CallWhenWaiting(void (*hook)())
 {
+    // The caller looks at the waiting flag after this, in the same total
+    // order (IsWaitingForEvent): either it sees the flag set, or the thread
+    // that sets it sees the hook.
     waiting_hook.store(hook, std::memory_order_seq_cst);
-    // The caller's look at the waiting flag comes after this: either it
-    // sees the flag set, or the thread that sets it sees the hook.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void ZuEvent::CallWaitingHook()

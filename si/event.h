@@ -103,8 +103,10 @@ public:
     const ZuKey& RetKey() const { return key; }
     bool IsDoubleClick() const { return click_count == 2; }
     // True exactly while the event loop waits for input; read by the
-    // collector thread, hence atomic.
-    bool IsWaitingForEvent() const { return waiting.load(std::memory_order_acquire); }
+    // collector thread, hence atomic. Read in the one total order of
+    // CallWhenWaiting's hook and SetWaitingForEvent, so that of a hook set
+    // and a flag raised at once, one side always sees the other.
+    bool IsWaitingForEvent() const { return waiting.load(std::memory_order_seq_cst); }
     void SetWaitingForEvent(bool on)
     {
         waiting.store(on, std::memory_order_seq_cst);
