@@ -12,6 +12,7 @@
 #include "si/string.h"
 #include "si/texttag.h"
 #include "tests/app/panetest.h"
+#include "tests/support/typing.h"
 #include "si/button.h"
 #include "si/grailwdo.h"
 #include "sd/win32/sd_grailwdo.h"
@@ -36,20 +37,9 @@ void PaneTest::PaneMouse(double x, double y, unsigned buttons)
 void PaneTest::TypeInto(double x, double y, const char* text)
 {
     Click(x, y);
-    Tap(VK_HOME, 0x47);
-    Key(VK_SHIFT, 0x2A, true);
-    Tap(VK_END, 0x4F);
-    Key(VK_SHIFT, 0x2A, false);
-    for (const char* c = text; *c != 0; ++c) {
-        if (*c == '.')
-            Tap(VK_DECIMAL, 0x53);
-        else if (*c == '-')
-            Tap(VK_SUBTRACT, 0x4A);
-        else if (*c >= 'a' && *c <= 'z')
-            Tap(UINT(*c - 'a' + 'A'), 0x1E);
-        else
-            Tap(UINT(*c), UINT(*c == '0' ? 0x0B : 0x02 + (*c - '1')));
-    }
+    Typing typing([this] { Pump(); });
+    typing.SelectLine();
+    typing.Type(text);
 }
 
 unsigned PaneTest::PanePixel(int x, int y)

@@ -7,6 +7,7 @@
 #include "app/pageview.h"
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
+#include "tests/support/typing.h"
 
 #include <cmath>
 #include <cstdint>
@@ -278,41 +279,17 @@ TEST_F(PageViewShellTest, TheZoomFieldShowsTheViewsZoomOnceTheTypingEnds)
         const ZuRect& b = field->RetBox();
         W32_AdvanceTestClock(1000);
         Click(main, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
-        auto key = [&](UINT vk, UINT scan, bool down) {
-            W32_HeadlessKey(vk, scan, false, down);
-            Pump();
-        };
-        auto tap = [&](UINT vk, UINT scan) {
-            key(vk, scan, true);
-            key(vk, scan, false);
-        };
-        tap(VK_HOME, 0x47);
-        key(VK_SHIFT, 0x2A, true);
-        tap(VK_END, 0x4F);
-        key(VK_SHIFT, 0x2A, false);
-        tap(VK_BACK, 0x0E);
-        for (const char* k = c.typed; *k != 0; ++k) {
-            if (*k == '-')
-                tap(VK_SUBTRACT, 0x4A);
-            else if (*k == '.')
-                tap(VK_DECIMAL, 0x53);
-            else if (*k == '%') {
-                W32_HeadlessKey(VK_PACKET, 0, false, true, '%');
-                W32_HeadlessKey(VK_PACKET, 0, false, false, '%');
-                Pump();
-            } else if (*k >= 'a' && *k <= 'z')
-                tap(UINT(*k - 'a' + 'A'), 0x1E);
-            else
-                tap(UINT(*k), 0x02);
-        }
+        Typing typing([&] { Pump(); });
+        typing.EraseLine();
+        typing.Type(c.typed);
         ASSERT_EQ(Text(field), c.typed);
         W32_AdvanceTestClock(1000);
         switch (c.end) {
         case RETURN:
-            tap(VK_RETURN, 0x1C);
+            typing.Tap(VK_RETURN, 0x1C);
             break;
         case TAB:
-            tap(VK_TAB, 0x0F);
+            typing.Tap(VK_TAB, 0x0F);
             break;
         case CLICK_OFF: {
             const ZuRect& status = Main()->RetInfoTag(1)->RetBox();

@@ -33,6 +33,7 @@
 #include "app/pulsardef.h"
 #include "app/pulsarpane.h"
 #include "tests/app/panetest.h"
+#include "tests/support/typing.h"
 #include "w32/headless.h"
 
 namespace {
@@ -93,19 +94,9 @@ protected:
     void TypeOver(const ZuTextLineRef& line, const char* typed)
     {
         ClickOn(line);
-        Tap(VK_HOME, 0x47);
-        Key(VK_SHIFT, 0x2A, true);
-        Tap(VK_END, 0x4F);
-        Key(VK_SHIFT, 0x2A, false);
-        Tap(VK_BACK, 0x0E);
-        for (const char* k = typed; *k != 0; ++k) {
-            if (*k == '-')
-                Tap(VK_SUBTRACT, 0x4A);
-            else if (*k >= 'a' && *k <= 'z')
-                Tap(UINT(*k - 'a' + 'A'), 0x1E);
-            else
-                Tap(UINT(*k), 0x02);
-        }
+        Typing typing([this] { Pump(); });
+        typing.EraseLine();
+        typing.Type(typed);
     }
     enum End { RETURN, TAB, CLICK_OFF, OTHER_WINDOW, PLUS, PAGE_DOWN };
     void Finish(End end, const ZuTextLineRef& line)

@@ -23,6 +23,7 @@
 #include "si/texttag.h"
 #include "tests/app/setuptest.h"
 #include "tests/support/text.h"
+#include "tests/support/typing.h"
 
 // An object that follows the main unit.
 ZU_HANDLE(TSetupUnitProbe, ZuObject)
@@ -626,35 +627,17 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
             const ZuRect& b = f.entry->RetBox();
             W32_AdvanceTestClock(1000);
             Click(window, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
-            auto key = [&](UINT vk, UINT scan, bool down) {
-                W32_HeadlessKey(vk, scan, false, down);
-                Pump();
-            };
-            auto tap = [&](UINT vk, UINT scan) {
-                key(vk, scan, true);
-                key(vk, scan, false);
-            };
-            tap(VK_HOME, 0x47);
-            key(VK_SHIFT, 0x2A, true);
-            tap(VK_END, 0x4F);
-            key(VK_SHIFT, 0x2A, false);
-            tap(VK_BACK, 0x0E);
-            for (const char* k = c.typed; *k != 0; ++k) {
-                if (*k == '-')
-                    tap(VK_SUBTRACT, 0x4A);
-                else if (*k >= 'a' && *k <= 'z')
-                    tap(UINT(*k - 'a' + 'A'), 0x1E);
-                else
-                    tap(UINT(*k), 0x02);
-            }
+            Typing typing([&] { Pump(); });
+            typing.EraseLine();
+            typing.Type(c.typed);
             ASSERT_EQ(text(f.entry), c.typed);
             W32_AdvanceTestClock(1000);
             switch (c.end) {
             case RETURN:
-                tap(VK_RETURN, 0x1C);
+                typing.Tap(VK_RETURN, 0x1C);
                 break;
             case TAB:
-                tap(VK_TAB, 0x0F);
+                typing.Tap(VK_TAB, 0x0F);
                 break;
             case CLICK_OFF:
                 // The bottom left corner, where the window shows nothing.
@@ -672,7 +655,7 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
                 break;
             }
             case PAGE_DOWN:
-                tap(VK_NEXT, 0x51);
+                typing.Tap(VK_NEXT, 0x51);
                 break;
             }
             const std::string shown = text(f.entry);

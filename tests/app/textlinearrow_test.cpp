@@ -17,6 +17,7 @@
 #include "si/memzone.h"
 #include "si/string.h"
 #include "tests/app/panecontrols.h"
+#include "tests/support/typing.h"
 #include "w32/winuser.h"
 
 namespace {
@@ -453,24 +454,9 @@ TEST_F(EntryTest, EndingTheTypingShowsTheValueTakenInTheUnitsFormat)
         SCOPED_TRACE(std::string("\"") + c.typed + "\"");
         entry->SetValue(25);
         Focus();
-        Tap(VK_HOME, 0x47);
-        Key(VK_SHIFT, 0x2A, true);
-        Tap(VK_END, 0x4F);
-        Key(VK_SHIFT, 0x2A, false);
-        Tap(VK_BACK, 0x0E);
-        for (const char* k = c.typed; *k != 0; ++k) {
-            const char ch = *k;
-            if (ch == '.')
-                Tap(VK_DECIMAL, 0x53);
-            else if (ch == '-')
-                Tap(VK_SUBTRACT, 0x4A);
-            else if (ch == ' ')
-                Tap(VK_SPACE, 0x39);
-            else if (ch >= 'a' && ch <= 'z')
-                Tap(UINT(ch - 'a' + 'A'), 0x1E);
-            else
-                Tap(UINT(ch), 0x02);
-        }
+        Typing typing([this] { Pump(); });
+        typing.EraseLine();
+        typing.Type(c.typed);
         ASSERT_EQ(Text(), c.typed);
         reports->Clear();
         switch (c.end) {
