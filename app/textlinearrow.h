@@ -11,8 +11,9 @@
 // "notify_user_text_changed". SetValue, SetUnit and the unit button never
 // report.
 //
-// Typed text that is not a number as a whole (letters, "12x", a lone sign,
-// an empty text, a number beyond a double's range) is refused: it is not
+// Typed text is read for the number that leads it ("12x" reads 12, an
+// empty text 0). Text that begins with no number (letters, a lone sign or
+// point) or holds one beyond a double's range is refused: it is not
 // reported, and value and slider stay.
 //
 // Return (or Enter), Tab, leaving the entry, a press anywhere off it and a
