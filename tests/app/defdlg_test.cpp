@@ -630,18 +630,7 @@ protected:
     // What the window shows of a page's card stack: its tabs and its card.
     Pixels Shows(int page)
     {
-        app->SyncWindows(true);
-        const ZuRect& b = dlg->RetCardStack(page)->RetBox();
-        double left = 0, top = 0;
-        dlg->RetWindow()->GetFrameOffset(left, top);
-        Pixels out;
-        for (int y = int(b.Y1()); y <= int(b.Y2()); ++y)
-            for (int x = int(b.X1()); x <= int(b.X2()); ++x) {
-                std::uint32_t p = 0;
-                W32_HeadlessWindowPixel(Hwnd(dlg->RetWindow()), int(left) + x, int(top) + y, p);
-                out.push_back(p & 0xFFFFFF);
-            }
-        return out;
+        return BoxPixels(dlg->RetWindow(), dlg->RetCardStack(page)->RetBox());
     }
     // The label of each tab of a page, the one drawn as the active tab
     // marked with a "*".

@@ -127,20 +127,7 @@ TEST_F(SetupDlgTest, TheTabChosenBeforeTheGridButtonAnswersItsFirstClick)
     ASSERT_TRUE(Main()->RetWindow()->FindUserName(ZuAtomRef("ToolbarSwapGrid"), grid));
     const ZuCardStackRef stack = dlg->RetCardStack();
     // What the window shows of the card stack: its tabs and its pane.
-    auto shows = [&] {
-        app->SyncWindows(true);
-        const ZuRect& b = stack->RetBox();
-        double left = 0, top = 0;
-        dlg->RetWindow()->GetFrameOffset(left, top);
-        std::vector<std::uint32_t> out;
-        for (int y = int(b.Y1()); y <= int(b.Y2()); ++y)
-            for (int x = int(b.X1()); x <= int(b.X2()); ++x) {
-                std::uint32_t p = 0;
-                W32_HeadlessWindowPixel(Hwnd(dlg->RetWindow()), int(left) + x, int(top) + y, p);
-                out.push_back(p & 0xFFFFFF);
-            }
-        return out;
-    };
+    auto shows = [&] { return BoxPixels(dlg->RetWindow(), stack->RetBox()); };
     auto expect_in_front = [&](unsigned tab) {
         EXPECT_EQ(stack->RetActiveView(), tab);
         for (unsigned i = 0; i < CSetupDlg::TABS; ++i)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "app/app.h"
 #include "app/toolpalette.h"
@@ -106,6 +107,22 @@ protected:
         std::uint32_t p = 0xDEADBEEF;
         W32_HeadlessWindowPixel(Hwnd(w), x, y, p);
         return p & 0xFFFFFF;
+    }
+    // What the screen window shows of a box in window points, row by row:
+    // enough to tell one drawing of a view from another.
+    std::vector<std::uint32_t> BoxPixels(const ZuWindowRef& w, const ZuRect& b)
+    {
+        app->SyncWindows(true);
+        double left = 0, top = 0;
+        w->GetFrameOffset(left, top);
+        std::vector<std::uint32_t> out;
+        for (int y = int(b.Y1()); y <= int(b.Y2()); ++y)
+            for (int x = int(b.X1()); x <= int(b.X2()); ++x) {
+                std::uint32_t p = 0;
+                W32_HeadlessWindowPixel(Hwnd(w), int(left) + x, int(top) + y, p);
+                out.push_back(p & 0xFFFFFF);
+            }
+        return out;
     }
     // A click at a window point.
     void Click(const ZuWindowRef& w, double x, double y)
