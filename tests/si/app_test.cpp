@@ -226,6 +226,15 @@ protected:
         slot->SetUserName(ZuAtomRef(name));
         return slot;
     }
+    // A frameless window of 60 x 40 at (10, 10), not shown yet.
+    static ZuWindowRef SmallWindow()
+    {
+        ZuWinStyle style;
+        style.SetBit(ZU_WINSTYLE_FRAMELESS);
+        ZuWindowRef w = ZuNew<ZuWindow>(Zuvi_app_zone);
+        w->InitGeom(10, 10, 60, 40, ZuStringRef("w"), style);
+        return w;
+    }
     TTestAppRef app;
 };
 
@@ -773,10 +782,7 @@ TEST_F(AppTest, TheMainLoopFiresWhatIsPendingAndEndsOnAPostedQuit)
 // in a box, the second on the debugger output.
 TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
 {
-    ZuWinStyle style;
-    style.SetBit(ZU_WINSTYLE_FRAMELESS);
-    ZuWindowRef w = ZuNew<ZuWindow>(Zuvi_app_zone);
-    w->InitGeom(10, 10, 60, 40, ZuStringRef("w"), style);
+    ZuWindowRef w = SmallWindow();
     TFaultyViewRef v = ZuNew<TFaultyView>(Zuvi_app_zone);
     v->SetBox(ZuRect(0, 0, 59, 39));
     v->SetParent(w);
@@ -831,10 +837,7 @@ TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
 // goes. Shown and closed again, it is as any window.
 TEST_F(AppTest, ACloseWhoseHidingThrowsFinishesAtTheNextClose)
 {
-    ZuWinStyle style;
-    style.SetBit(ZU_WINSTYLE_FRAMELESS);
-    ZuWindowRef w = ZuNew<ZuWindow>(Zuvi_app_zone);
-    w->InitGeom(10, 10, 60, 40, ZuStringRef("w"), style);
+    ZuWindowRef w = SmallWindow();
     TAppWatcherRef watcher = ZuNew<TAppWatcher>(nullptr);
     w->AttachObserver(watcher, ZuWindow::notify_window_hidden, ZuAtomRef("Faulty"), 0);
     w->ShowNormal();
