@@ -1,5 +1,6 @@
 // The grid tab and the ruler origin pane as the user meets them: typed
-// steps and origins (linked or not, held to their bounds), the switches
+// steps and origins (linked or not, held to their bounds; the grid's
+// origin apart from the rulers' and on top of it), the switches
 // and the check mark of "SwapGrid", the grid dots on the page, a step of 0
 // that the page view lives with, and stored values the panes only show.
 #include <gtest/gtest.h>
@@ -357,7 +358,8 @@ protected:
 // centimetres over a user origin of (20, -10) mm: the rulers and the
 // coordinates shown stay, the grid's dots and the magnet move to the user
 // origin plus the grid's origin plus whole steps, also with guides at the
-// edges of the view, and the document saved and opened again keeps them.
+// edges of the view, and the document saved and opened again keeps them
+// (the view's settings, which the program keeps across its documents).
 TEST_F(GridOriginTest, TheGridsOriginMovesTheGridAndTheMagnetAndNotTheRulers)
 {
     Doc()->SetUnit(0, 24); // centimetres, as the units tab sets them
