@@ -20,10 +20,13 @@ SETUP_EXPORT_HANDLER(CGridSetup, OnSwitchActive)
 
 namespace {
 
-// Where the view settings keep the two grid steps. The grid's origin is
-// the view's user origin, which the rulers count from as well.
-const int kStepX = 4;
-const int kStepY = 5;
+// Where the view settings keep the grid's steps and origin. The origin is
+// the grid's own: the rulers and the coordinates shown count from the user
+// origin, which the grid's origin lies on top of.
+const int kStepX = CView::GRID_STEP_X;
+const int kStepY = CView::GRID_STEP_Y;
+const int kOriginX = CView::GRID_ORIGIN_X;
+const int kOriginY = CView::GRID_ORIGIN_Y;
 
 bool IsOn(const ZuSwitchRef& s)
 {
@@ -115,8 +118,8 @@ void CGridSetup::Update(int, int)
         return;
     Show(step_x, view_settings->values[kStepX]);
     Show(step_y, view_settings->values[kStepY]);
-    Show(origin_x, view_settings->origin_x);
-    Show(origin_y, view_settings->origin_y);
+    Show(origin_x, view_settings->values[kOriginX]);
+    Show(origin_y, view_settings->values[kOriginY]);
     ShowState(show_switch, view_settings->switches[CView::SHOW_GRID]);
     ShowState(active_switch, view_settings->switches[CView::GRID_MAGNETISM]);
 }
@@ -175,7 +178,7 @@ bool CGridSetup::OnEditOriginX()
 {
     if (!ready || view_settings.IsInvalid() || origin_x.IsInvalid())
         return false;
-    view_settings->origin_x = origin_x->GetValue();
+    view_settings->values[kOriginX] = origin_x->GetValue();
     RefreshPage();
     return true;
 }
@@ -184,7 +187,7 @@ bool CGridSetup::OnEditOriginY()
 {
     if (!ready || view_settings.IsInvalid() || origin_y.IsInvalid())
         return false;
-    view_settings->origin_y = origin_y->GetValue();
+    view_settings->values[kOriginY] = origin_y->GetValue();
     RefreshPage();
     return true;
 }
@@ -213,8 +216,8 @@ bool CGridSetup::OnEntryCommitted()
         return false;
     Show(step_x, view_settings->values[kStepX]);
     Show(step_y, view_settings->values[kStepY]);
-    Show(origin_x, view_settings->origin_x);
-    Show(origin_y, view_settings->origin_y);
+    Show(origin_x, view_settings->values[kOriginX]);
+    Show(origin_y, view_settings->values[kOriginY]);
     return true;
 }
 

@@ -1,11 +1,12 @@
 // CGridSetup: the tab "Grille" of the settings window: the magnetic grid
 // of the view settings. Two steps (held equal while the link switch is
-// on), the origin shared with the rulers, and whether the grid is shown
-// and magnetic. Each change is written at once, redrawn on the page
-// without rendering it again, and the tool and the check mark of
-// "SwapGrid" follow. Steps (0 .. 100 mm) and origins (-100 .. 100 mm) are
-// typed in the document's main unit; the link belongs to the pane and
-// starts on.
+// on), the grid's origin, and whether the grid is shown and magnetic. The
+// grid's origin is counted from the user origin, which the rulers' pane
+// edits: the rulers and the coordinates shown stay where they are. Each
+// change is written at once, redrawn on the page without rendering it
+// again, and the tool and the check mark of "SwapGrid" follow. Steps
+// (0 .. 100 mm) and origins (-100 .. 100 mm) are typed in the document's
+// main unit; the link belongs to the pane and starts on.
 #ifndef LUMBRA_APP_GRIDSETUP_H
 #define LUMBRA_APP_GRIDSETUP_H
 

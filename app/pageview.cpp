@@ -247,6 +247,32 @@ R Make()
 // more than this is left out.
 const double kMaxGridSteps = 100000.0;
 
+// Where the grid and its magnetism count from, in page coordinates: the
+// grid's own origin on top of the user origin.
+DPoint GridOrigin(const CViewRef& v)
+{
+    return DPoint{v->values[CView::GRID_ORIGIN_X] + v->origin_x,
+                  v->values[CView::GRID_ORIGIN_Y] + v->origin_y};
+}
+
+// The first line at origin + n x step at (or just before) v, and how many
+// steps from it reach up to `end`; false when nothing is drawn there
+// safely (a step or an origin that is not finite, a line the doubles
+// cannot place within two steps of v, more steps than the limit).
+bool GridLines(double v, double end, double origin, double step, double& first, int& steps)
+{
+    if (!Finite(origin) || !Finite(step) || !(step > 0.0))
+        return false;
+    first = origin + std::floor((v - origin) / step) * step;
+    if (!Finite(first) || std::fabs(first - v) > 2.0 * step)
+        return false;
+    const double n = std::ceil((end - first) / step);
+    if (!(n >= 0.0) || n > kMaxGridSteps)
+        return false;
+    steps = int(n);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -912,7 +938,8 @@ DPoint CPageView::MagnetizePoint(const DPoint& p, const DPoint& o)
             }
         }
     }
-    const double sx = viewSettings->values[4], sy = viewSettings->values[5];
+    const double sx = viewSettings->values[CView::GRID_STEP_X];
+    const double sy = viewSettings->values[CView::GRID_STEP_Y];
     // A step that is 0, negative or not finite switches the grid off on
     // both axes.
     if (viewSettings->switches[CView::GRID_MAGNETISM] && Finite(sx) && Finite(sy) && sx > 0.0 &&
@@ -934,8 +961,7 @@ DPoint CPageView::Magnetize(const DPoint& p)
 {
     if (viewSettings.IsInvalid())
         return p;
-    return MagnetizePoint(p, DPoint{viewSettings->values[0] + viewSettings->origin_x,
-                                    viewSettings->values[1] + viewSettings->origin_y});
+    return MagnetizePoint(p, GridOrigin(viewSettings));
 }
 
 void CPageView::SetPortTransform(const CGraPortRef& port)
@@ -1585,29 +1611,33 @@ void CPageView::DrawGuides(const ZuGrailPortRef& port)
 
 void CPageView::DrawGrid(const ZuGrailPortRef& port)
 {
-    double sx = viewSettings->values[4], sy = viewSettings->values[5];
+    double sx = viewSettings->values[CView::GRID_STEP_X];
+    double sy = viewSettings->values[CView::GRID_STEP_Y];
     if (!Finite(sx) || !Finite(sy) || !(sx > 0.0) || !(sy > 0.0))
         return;
     const double zoom = RetZoom();
+    // Too dense a grid shows every second line, and so on: the lines kept
+    // still pass through the grid's origin.
     while (sx * zoom < 4.0)
         sx *= 2.0;
     while (sy * zoom < 4.0)
         sy *= 2.0;
     DRect v;
     RetVisibleRect(v);
-    if ((v.x2 - v.x1) / sx > kMaxGridSteps || (v.y2 - v.y1) / sy > kMaxGridSteps)
+    // The dots lie on the grid the magnet snaps to, whatever guides lie
+    // near the view's edges.
+    const DPoint o = GridOrigin(viewSettings);
+    double x0 = 0.0, y0 = 0.0;
+    int nx = 0, ny = 0;
+    if (!GridLines(v.x1, v.x2, o.x, sx, x0, nx) || !GridLines(v.y1, v.y2, o.y, sy, y0, ny))
         return;
     ZuColorPixel colour;
     MakeDrawColor(NamedColor(COLOR_GRID), colour, false);
     port->SetForeColor(colour);
-    const bool saved = viewSettings->switches[CView::GRID_MAGNETISM];
-    viewSettings->switches[CView::GRID_MAGNETISM] = true;
-    const DPoint start = Magnetize(DPoint{v.x1, v.y1});
-    viewSettings->switches[CView::GRID_MAGNETISM] = saved;
-    for (double x = start.x; x < v.x2; x += sx)
-        for (double y = start.y; y < v.y2; y += sy) {
+    for (int i = 0; i <= nx; i++)
+        for (int j = 0; j <= ny; j++) {
             double px, py;
-            Pixel(DPoint{x, y}, px, py);
+            Pixel(DPoint{x0 + i * sx, y0 + j * sy}, px, py);
             port->DrawDot(px, py);
         }
 }

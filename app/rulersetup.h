@@ -1,5 +1,6 @@
-// CRulerSetup: a settings pane for the origin shared by the rulers and the
-// grid: a horizontal and a vertical origin (-100 .. 100 mm, typed in the
+// CRulerSetup: a settings pane for the user origin, which the rulers, the
+// coordinates shown and the grid (on top of its own origin) count from: a
+// horizontal and a vertical origin (-100 .. 100 mm, typed in the
 // document's main unit), held equal while "Origines identiques" is on (off
 // when the pane is made; not stored). No tab of the settings window shows
 // it: it is made by its class name and given a page view. Each change is

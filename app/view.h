@@ -5,6 +5,9 @@
 //
 // The page view and the settings tabs read and write the fields directly.
 //
+// The user origin is where the rulers and the coordinates shown count
+// from; the grid's origin is a further value of its own.
+//
 // Stored record (after the object part): begin, mark, 8 Bool switches, mark,
 // Real x, Real y, Real zoom, mark, Real user origin x, Real user origin y,
 // Real values 3 .. 8, Int counts 1, 2, Bool switch 9, mark, Int current
@@ -33,6 +36,10 @@ public:
         SELECT_NEW_OBJECTS = 6,
         RETICULE_VISIBLE = 7
     };
+    // The further values, by place: the grid's origin, which the grid and
+    // its magnetism count from on top of the user origin, and the grid's
+    // steps; millimetres.
+    enum { GRID_ORIGIN_X = 0, GRID_ORIGIN_Y = 1, GRID_STEP_X = 4, GRID_STEP_Y = 5 };
 
     CView();
 

@@ -1,12 +1,16 @@
 // The grid tab and the ruler origin pane as the user meets them: typed
-// steps and origins (linked or not, held to their bounds), the switches
+// steps and origins (linked or not, held to their bounds; the grid's
+// origin apart from the rulers' and on top of it), the switches
 // and the check mark of "SwapGrid", the grid dots on the page, a step of 0
 // that the page view lives with, and stored values the panes only show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/graobject.h"
@@ -14,7 +18,9 @@
 #include "app/ruler.h"
 #include "app/rulersetup.h"
 #include "app/treenode.h"
+#include "app/toolpalette.h"
 #include "si/classfactory.h"
+#include "tests/app/pageshelltest.h"
 #include "tests/app/setuptest.h"
 
 namespace {
@@ -98,11 +104,14 @@ TEST_F(GridSetupTest, LinkedStepsMoveTogetherAndTheLinkCopiesOnlyTheHorizontalSt
         EXPECT_NEAR(Grid()->RetStepY()->GetValue(), c.y, 1e-9);
         EXPECT_EQ(Grid()->IsLinked(), c.linked);
     }
-    // Origins are the view's own, held to -100 .. 100 mm.
+    // Origins are the grid's own, held to -100 .. 100 mm; the user origin
+    // stays.
     TypeInto(Grid()->RetOriginX(), "-500");
     TypeInto(Grid()->RetOriginY(), "42");
-    EXPECT_EQ(Settings()->origin_x, -100.0);
-    EXPECT_NEAR(Settings()->origin_y, 42.0, 1e-9);
+    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], -100.0);
+    EXPECT_NEAR(Settings()->values[CView::GRID_ORIGIN_Y], 42.0, 1e-9);
+    EXPECT_EQ(Settings()->origin_x, 0.0);
+    EXPECT_EQ(Settings()->origin_y, 0.0);
 }
 
 TEST_F(GridSetupTest, ChangesRedrawTheGridAndMoveTheSwapGridMarkAtOnce)
@@ -212,8 +221,8 @@ TEST_F(GridSetupTest, StoredValuesOutOfRangeAreShownClampedAndNotWrittenBack)
         const CViewRef v = Settings();
         v->values[4] = c.step_x;
         v->values[5] = c.step_y;
-        v->origin_x = c.origin_x;
-        v->origin_y = c.origin_y;
+        v->values[CView::GRID_ORIGIN_X] = c.origin_x;
+        v->values[CView::GRID_ORIGIN_Y] = c.origin_y;
         v->switches[CView::SHOW_GRID] = true;
         dlg->Update(0, 0);
         Pump(); // the page drawn with them
@@ -222,7 +231,8 @@ TEST_F(GridSetupTest, StoredValuesOutOfRangeAreShownClampedAndNotWrittenBack)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(entries[i]->GetValue(), c.shown[i], 1e-9) << i;
         const double stored[4] = {c.step_x, c.step_y, c.origin_x, c.origin_y};
-        const double now[4] = {v->values[4], v->values[5], v->origin_x, v->origin_y};
+        const double now[4] = {v->values[4], v->values[5], v->values[CView::GRID_ORIGIN_X],
+                               v->values[CView::GRID_ORIGIN_Y]};
         for (int i = 0; i < 4; ++i) {
             if (std::isnan(stored[i]))
                 EXPECT_TRUE(std::isnan(now[i])) << i;
@@ -291,12 +301,142 @@ TEST_F(GridSetupTest, TheRulerPaneIsMadeByNameAndEditsTheSharedOrigin)
             EXPECT_FALSE(View()->IsRenderNeeded());
         }
     }
-    // The rulers count from the new origin.
+    // The rulers count from the new origin, and so does the grid, whose own
+    // origin the grid tab keeps showing.
     EXPECT_NE(Ruler()->RetOrigin(), before);
-    // The grid tab shows the same values at its next refresh.
     dlg->Update(0, 0);
-    EXPECT_NEAR(Grid()->RetOriginX()->GetValue(), 1.0, 1e-9);
+    EXPECT_EQ(Grid()->RetOriginX()->GetValue(), 0.0);
+    EXPECT_EQ(Grid()->RetOriginY()->GetValue(), 0.0);
+    Doc()->GetColor(15)->SetRGB(1.0, 0.0, 0.0);
+    Settings()->switches[CView::SHOW_GUIDES] = false;
+    ClickView(Grid()->RetShowSwitch(), 6);
+    EXPECT_TRUE(DotNear(1.0 + 10.0, 30.0 - 20.0));
+    EXPECT_FALSE(DotNear(10.0, -20.0));
     pane->SetParent(ZuViewRef());
     pane->Delete();
     w->Delete();
+}
+
+namespace {
+
+// The grid tab over the page with the pointer: the status line's fields,
+// the rulers' pixels and the palette's tools at hand.
+class GridOriginTest : public PageShellOn<GridSetupTest> {
+protected:
+    std::string Field(int i) const
+    {
+        const ZuTextTagRef tag = Main()->RetInfoTag(i);
+        return tag.IsValid() && tag->RetText().IsValid() ? tag->RetText()->AccessLatin() : "?";
+    }
+    // Both rulers as they count and as the screen shows them.
+    std::vector<double> RulerPixelsAndOrigins()
+    {
+        std::vector<double> out;
+        for (const ZuViewRef& r : {Main()->RetRulerH(), Main()->RetRulerV()}) {
+            out.push_back(CRulerRef(ZuObjectRef(r))->RetOrigin());
+            for (std::uint32_t p : BoxPixels(Main()->RetWindow(), r->RetBox()))
+                out.push_back(p);
+        }
+        return out;
+    }
+    // Whether the page shows a red grid dot at each point of the grid
+    // through `o` with steps of 10 mm that lies in the box, and none
+    // half-way between them.
+    void ExpectGridThrough(const DPoint& o, const DRect& box)
+    {
+        for (double x = o.x + std::ceil((box.x1 - o.x) / 10.0) * 10.0; x <= box.x2; x += 10.0)
+            for (double y = o.y + std::ceil((box.y1 - o.y) / 10.0) * 10.0; y <= box.y2; y += 10.0) {
+                EXPECT_TRUE(DotNear(x, y)) << x << ", " << y;
+                EXPECT_FALSE(PageColourNear(x + 5.0, y + 5.0, 0xFF0000, 1)) << x << ", " << y;
+            }
+    }
+};
+
+} // namespace
+
+// "Origine horiz." and "Origine vert." of the grid tab, typed in
+// centimetres over a user origin of (20, -10) mm: the rulers and the
+// coordinates shown stay, the grid's dots and the magnet move to the user
+// origin plus the grid's origin plus whole steps, also with guides at the
+// edges of the view, and the document saved and opened again keeps them
+// (the view's settings, which the program keeps across its documents).
+TEST_F(GridOriginTest, TheGridsOriginMovesTheGridAndTheMagnetAndNotTheRulers)
+{
+    Doc()->SetUnit(0, 24); // centimetres, as the units tab sets them
+    Doc()->NotifyChangeUnit(24);
+    Doc()->GetColor(15)->SetRGB(1.0, 0.0, 0.0);
+    const CViewRef v = Settings();
+    v->origin_x = 20.0;
+    v->origin_y = -10.0;
+    v->switches[CView::SHOW_GUIDES] = false;
+    v->switches[CView::GUIDE_MAGNETISM] = true;
+    // A guide each way 50 mm from the page's corner: page point (-55, -98.5),
+    // user point (3 cm, 6 cm).
+    Doc()->AddGuide(true, 50.0);
+    Doc()->AddGuide(false, 50.0);
+    dlg->Update(0, 0);
+    view->UpdateRulers();
+    ClickView(Grid()->RetShowSwitch(), 6);
+    ClickView(Grid()->RetActiveSwitch(), 6);
+    ClickView(Grid()->RetLinkSwitch(), 6); // the origins apart
+    const CToolPaletteRef palette(app->RetToolPalette());
+    ASSERT_TRUE(ClickPaletteEntry(palette, 0));
+    const DPoint guides{-54.6, -98.2};
+    Mouse(guides, 0);
+    ASSERT_EQ(Field(0), "  X=3.000 Y=6.000");
+    const std::vector<double> rulers = RulerPixelsAndOrigins();
+
+    TypeInto(Grid()->RetOriginX(), "0.75");
+    TypeInto(Grid()->RetOriginY(), "0.15");
+    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_X], 7.5, 1e-9);
+    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_Y], 1.5, 1e-9);
+    EXPECT_EQ(v->origin_x, 20.0);
+    EXPECT_EQ(v->origin_y, -10.0);
+    Mouse(DPoint{-60.0, -90.0}, 0);
+    Mouse(guides, 0);
+    EXPECT_EQ(Field(0), "  X=3.000 Y=6.000");
+    EXPECT_TRUE(RulerPixelsAndOrigins() == rulers) << "the rulers moved";
+
+    // The grid through (27.5, -8.5): the pointer snaps there and a
+    // rectangle drawn from there takes grid corners.
+    const DPoint grid{27.5, -8.5};
+    Mouse(DPoint{-31.2, 23.4}, 0);
+    EXPECT_EQ(Field(0), "  X=5.250 Y=18.000"); // page (-32.5, 21.5)
+    ASSERT_TRUE(ClickPaletteEntry(palette, 11));
+    Mouse(DPoint{-31.2, 23.4}, 0);
+    Mouse(DPoint{-31.2, 23.4}, MK_LBUTTON);
+    Mouse(DPoint{-20.0, 10.0}, MK_LBUTTON);
+    Mouse(DPoint{-8.9, -2.2}, MK_LBUTTON);
+    Mouse(DPoint{-8.9, -2.2}, 0);
+    sel->EndSelection();
+    Pump();
+    const CTreeNodeRef drawn = Layer()->RetLastChild();
+    ASSERT_TRUE(drawn.IsValid());
+    const DRect b = CGraObjectRef(drawn->RetObject())->GetHandlesBox();
+    EXPECT_NEAR(std::min(b.x1, b.x2), -32.5, 1e-9);
+    EXPECT_NEAR(std::max(b.x1, b.x2), -12.5, 1e-9);
+    EXPECT_NEAR(std::min(b.y1, b.y2), 1.5, 1e-9);
+    EXPECT_NEAR(std::max(b.y1, b.y2), 21.5, 1e-9);
+    ExpectGridThrough(grid, DRect{-60.0, -40.0, 60.0, 40.0});
+
+    // Guides within the magnet's reach of the view's lower left corner
+    // leave the dots on the grid.
+    DRect visible;
+    view->RetVisibleRect(visible);
+    const double reach = 3.0 / view->RetZoom();
+    Doc()->AddGuide(false, visible.x1 + reach + Doc()->GetPageWidth() / 2.0);
+    Doc()->AddGuide(true, visible.y1 + reach + Doc()->GetPageHeight() / 2.0);
+    View()->Redraw(false);
+    ExpectGridThrough(grid, DRect{-60.0, -40.0, 60.0, 40.0});
+
+    // Saved and opened again: the same grid, the tab shows its origin.
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef("grille.lumbra")));
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef("grille.lumbra")));
+    Pump();
+    EXPECT_NEAR(Grid()->RetOriginX()->GetValue(), 7.5, 1e-9);
+    EXPECT_NEAR(Grid()->RetOriginY()->GetValue(), 1.5, 1e-9);
+    EXPECT_EQ(v->origin_x, 20.0);
+    ExpectGridThrough(grid, DRect{-60.0, -40.0, 60.0, 40.0});
+    Mouse(DPoint{-31.2, 23.4}, 0);
+    EXPECT_EQ(Field(0), "  X=5.250 Y=18.000");
 }
