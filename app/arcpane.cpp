@@ -5,6 +5,7 @@
 #include "app/graarc.h"
 #include "app/pendef.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/texttag.h"
@@ -34,11 +35,10 @@ void CArcPane::Delete()
 
 bool CArcPane::Create(int new_kind)
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     def = ZuNew<CArcDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = true;
     return true;
 }
 
@@ -86,10 +86,9 @@ void CArcPane::NotifyChange(bool property_update, bool full)
 
 void CArcPane::Refresh()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     MarkButtons();
     UpdateSample();
-    ready = true;
 }
 
 void CArcPane::MarkButtons()

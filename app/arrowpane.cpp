@@ -3,6 +3,7 @@
 #include "app/graarrow.h"
 #include "app/misc.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -96,11 +97,10 @@ void CArrowPane::Delete()
 
 bool CArrowPane::Create(int new_kind)
 {
-    built = ready = false;
+    const ZuFlagScope built_off(built, false), ready_off(ready, false);
     def = ZuNew<CArrowDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    built = ready = true;
     return true;
 }
 
@@ -159,12 +159,11 @@ void CArrowPane::NotifyChange(bool property_update, bool full)
 
 void CArrowPane::Refresh()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     LayOutRows();
     WriteEntries();
     SetSwitches();
     UpdateSample();
-    ready = true;
 }
 
 void CArrowPane::ShowHeldValues()
@@ -240,11 +239,10 @@ void CArrowPane::WriteEntries()
     default:
         break;
     }
-    built = false;
+    const ZuFlagScope built_off(built, false);
     for (int i = 0; i < kRows; ++i)
         if (entries[i].IsValid())
             entries[i]->SetValue(values[i]);
-    built = true;
 }
 
 void CArrowPane::SetSwitches()

@@ -1,5 +1,6 @@
 #include "app/colorcompopane.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "app/separator.h"
 #include "app/textlinearrow.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -116,11 +118,10 @@ CColorSliderRef NewColorSlider(const ZuViewRef& parent, const ZuObjectRef& pane,
 
 bool CColorCompoPane::Create(int new_kind)
 {
-    built = ready = false;
+    const ZuFlagScope built_off(built, false), ready_off(ready, false);
     def = ZuNew<CColorDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    built = ready = true;
     return true;
 }
 
@@ -233,9 +234,22 @@ double CColorCompoPane::Component(int n) const
     return std::isfinite(v) ? v : 0.0;
 }
 
+int CColorCompoPane::ShownComponent(int n) const
+{
+    // The nearest whole number: a typed 29 is held as 29 / 100, which times
+    // 100 comes back a hair below 29. A component read from a file may lie
+    // anywhere; it stops at the ends of an int.
+    const double v = std::round(Component(n) * scales[n]);
+    if (!(v > double(INT_MIN)))
+        return INT_MIN;
+    if (!(v < double(INT_MAX)))
+        return INT_MAX;
+    return int(v);
+}
+
 void CColorCompoPane::Refresh()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (def.IsValid()) {
         UpdateNames();
         UpdateScales();
@@ -249,7 +263,6 @@ void CColorCompoPane::Refresh()
         UpdateIndexButtons();
         Display(true);
     }
-    ready = true;
 }
 
 void CColorCompoPane::UpdateNames()
@@ -268,18 +281,16 @@ void CColorCompoPane::UpdateNames()
         if (entries[n].IsValid()) {
             entries[n]->ChangeState(ZU_VIEW_NO_DISPLAY, hide, false);
             if (hide) {
-                built = false;
+                const ZuFlagScope built_off(built, false);
                 entries[n]->SetText(ZuStringRef(""));
-                built = true;
             }
             entries[n]->Display(true);
         }
         if (sliders[n].IsValid()) {
             sliders[n]->ChangeState(ZU_VIEW_NO_DISPLAY, hide, false);
             if (hide) {
-                built = false;
+                const ZuFlagScope built_off(built, false);
                 sliders[n]->SetPositionX(0);
-                built = true;
             }
             sliders[n]->Display(true);
         }
@@ -301,30 +312,27 @@ void CColorCompoPane::UpdateScales()
 
 void CColorCompoPane::UpdateEntries()
 {
-    built = false;
+    const ZuFlagScope built_off(built, false);
     for (int n = 0; n < kRows; ++n)
         if (used[n] && entries[n].IsValid())
-            SetTextLineInt(entries[n], int(Component(n) * scales[n]));
-    built = true;
+            SetTextLineInt(entries[n], ShownComponent(n));
 }
 
 void CColorCompoPane::UpdateSliderPositions()
 {
-    built = false;
+    const ZuFlagScope built_off(built, false);
     for (int n = 0; n < kRows; ++n)
         if (used[n] && sliders[n].IsValid())
             sliders[n]->SetPositionX(Component(n));
-    built = true;
 }
 
 void CColorCompoPane::UpdateTransparency()
 {
     if (!transparency.IsValid())
         return;
-    built = false;
+    const ZuFlagScope built_off(built, false);
     transparency->SetSwitchState(Component(4) == 1.0);
     transparency->Display(true);
-    built = true;
 }
 
 void CColorCompoPane::UpdateHueBar()
@@ -512,9 +520,10 @@ bool CColorCompoPane::ChangeSlider(int n)
     const double p = sliders[n]->GetPositionX();
     def->SetComponent(n, p);
     if (entries[n].IsValid()) {
-        built = false;
-        SetTextLineInt(entries[n], int(p * scales[n]));
-        built = true;
+        {
+            const ZuFlagScope built_off(built, false);
+            SetTextLineInt(entries[n], ShownComponent(n));
+        }
         entries[n]->Display(true);
     }
     UpdateHueBar();
@@ -635,9 +644,10 @@ bool CColorCompoPane::OnEntryDone(const ZuObjectRef& source, unsigned)
             continue;
         if (!used[n] || !def.IsValid() || !KnownModel())
             return false;
-        built = false;
-        SetTextLineInt(entries[n], int(Component(n) * scales[n]));
-        built = true;
+        {
+            const ZuFlagScope built_off(built, false);
+            SetTextLineInt(entries[n], ShownComponent(n));
+        }
         entries[n]->Display(true);
         return true;
     }

@@ -11,7 +11,9 @@
 // of 50 to 54 no row shows and nothing is written. A row's entry keeps the
 // text as typed while it is typed in; Return, leaving it, or a press
 // anywhere off it, shows what the definition holds (a component is held
-// within its range; text that is no number changes nothing).
+// within its range; text that is no number changes nothing). An entry
+// shows its component on the row's scale as the nearest whole number, so
+// that a whole number typed comes back as typed.
 #ifndef LUMBRA_APP_COLORCOMPOPANE_H
 #define LUMBRA_APP_COLORCOMPOPANE_H
 
@@ -87,6 +89,9 @@ private:
     bool KnownModel() const;
     // Component n as a number (0 when it is none).
     double Component(int n) const;
+    // What row n's entry shows: component n on the row's scale, to the
+    // nearest whole number.
+    int ShownComponent(int n) const;
 
     void UpdateNames();
     void UpdateScales();

@@ -3,6 +3,7 @@
 #include "app/grarect.h"
 #include "app/misc.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 
@@ -18,11 +19,10 @@ const double kMaxInset = 100.0;
 
 bool CCornerPane::Create(int new_kind)
 {
-    built = ready = false;
+    const ZuFlagScope built_off(built, false), ready_off(ready, false);
     def = ZuNew<CCornerDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    built = ready = true;
     return true;
 }
 
@@ -69,23 +69,20 @@ void CCornerPane::NotifyChange(bool property_update, bool full)
 
 void CCornerPane::Refresh()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (def.IsValid() && length_entry.IsValid()) {
-        built = false;
+        const ZuFlagScope built_off(built, false);
         length_entry->SetValue(def->GetLength());
-        built = true;
     }
     UpdateSample();
-    ready = true;
 }
 
 void CCornerPane::ShowHeldValues()
 {
     if (!def.IsValid() || !length_entry.IsValid())
         return;
-    built = false;
+    const ZuFlagScope built_off(built, false);
     length_entry->SetValue(def->GetLength());
-    built = true;
 }
 
 void CCornerPane::UpdateSample()

@@ -6,6 +6,7 @@
 #include "si/atompath.h"
 #include "si/classfactory.h"
 #include "si/dict.h"
+#include "si/flagscope.h"
 #include "si/icon.h"
 #include "si/lookuparchitect.h"
 #include "si/memzone.h"
@@ -142,7 +143,7 @@ bool CDefDlg::Build(int x, int y)
 {
     if (window.IsValid())
         return true;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     ZuMemZone* zone = Zuvi_app_zone;
     const ZuObjectRef self(this);
     window = ZuNew<ZuWindow>(zone, __LINE__, kFile);
@@ -252,7 +253,6 @@ bool CDefDlg::Build(int x, int y)
 
     ShowPage(0);
     AddUndoRedoKeys(window, self);
-    ready = true;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "si/app.h"
 #include "si/atompath.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -145,9 +146,8 @@ bool CDefPane::OnEntryCommitted(const ZuObjectRef&, unsigned)
     // kept within its own limits, or rounded.
     if (showing_held)
         return true;
-    showing_held = true;
+    const ZuFlagScope showing(showing_held, true);
     ShowHeldValues();
-    showing_held = false;
     return true;
 }
 

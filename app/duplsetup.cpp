@@ -2,6 +2,7 @@
 
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/textline.h"
@@ -26,10 +27,9 @@ bool IsOn(const ZuSwitchRef& s)
 
 bool CDuplSetup::Build()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     SetSize(260, 170);
     BuildContents(0, 0);
-    ready = true;
     return true;
 }
 
@@ -86,7 +86,7 @@ void CDuplSetup::Update(int, int)
 {
     if (document.IsInvalid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (offset_x.IsValid())
         offset_x->SetValue(document->GetDuplicationOffsetX());
     if (offset_y.IsValid())
@@ -99,7 +99,6 @@ void CDuplSetup::Update(int, int)
             after_switch->ChangeState(ZU_VIEW_IS_ON,
                                       view_settings->switches[CView::SELECT_NEW_OBJECTS], false);
     }
-    ready = true;
 }
 
 bool CDuplSetup::OnEditStepX()
@@ -146,12 +145,11 @@ bool CDuplSetup::OnEntryCommitted()
 {
     if (document.IsInvalid())
         return false;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (offset_x.IsValid())
         offset_x->SetValue(document->GetDuplicationOffsetX());
     if (offset_y.IsValid())
         offset_y->SetValue(document->GetDuplicationOffsetY());
-    ready = true;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "si/atom.h"
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/key.h"
 #include "si/list.h"
 #include "si/memzone.h"
@@ -381,9 +382,8 @@ void CExportDlg::SetEntry(Entry e, double value)
 {
     if (entries[e].IsInvalid())
         return;
-    updating = false;
+    const ZuFlagScope updating_off(updating, false);
     entries[e]->SetValue(value);
-    updating = true;
 }
 
 void CExportDlg::UpdateWidthPT()
@@ -434,10 +434,9 @@ void CExportDlg::UpdateName()
         filename = name;
     }
     if (name_field.IsValid()) {
-        updating = false;
+        const ZuFlagScope updating_off(updating, false);
         name_field->SetText(filename.IsValid() ? filename : ZuStringRef(""));
         name_field->Display(true);
-        updating = true;
     }
 }
 

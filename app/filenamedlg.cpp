@@ -5,6 +5,7 @@
 #include "si/atom.h"
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/key.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
@@ -131,10 +132,9 @@ void CFilenameDlg::ShowFilename()
 {
     if (text_line.IsInvalid())
         return;
-    user_edit = false;
+    const ZuFlagScope user_edit_off(user_edit, false);
     text_line->SetText(filename.IsValid() ? filename : ZuStringRef(""));
     text_line->Display(true);
-    user_edit = true;
 }
 
 ZuAtomRef CFilenameDlg::RetUserName()

@@ -5,6 +5,7 @@
 #include "app/misc.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -35,11 +36,10 @@ void SetPercentRange(const CTextLineArrowRef& entry)
 
 bool CFontPane::Create(int new_kind)
 {
-    built = ready = false;
+    const ZuFlagScope built_off(built, false), ready_off(ready, false);
     def = ZuNew<CFontDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    built = ready = true;
     return true;
 }
 
@@ -126,7 +126,7 @@ void CFontPane::NotifyChange(bool property_update, bool full)
 
 void CFontPane::Refresh()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (def.IsValid()) {
         SelectFont();
         WriteEntry(size_entry, def->GetScale());
@@ -135,7 +135,6 @@ void CFontPane::Refresh()
         WriteEntry(spacing_entry, def->GetWidth());
         UpdateSample();
     }
-    ready = true;
 }
 
 void CFontPane::ShowHeldValues()
@@ -170,9 +169,8 @@ void CFontPane::WriteEntry(const CTextLineArrowRef& entry, double value)
 {
     if (!entry.IsValid())
         return;
-    built = false;
+    const ZuFlagScope built_off(built, false);
     entry->SetValue(value);
-    built = true;
 }
 
 bool CFontPane::ReadEntry(const CTextLineArrowRef& entry, double& value) const

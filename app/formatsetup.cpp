@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/list.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
@@ -30,12 +31,11 @@ const CFormatSetup::PageFormat CFormatSetup::PageFormatTable[] = {
 
 bool CFormatSetup::Build()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     // The orientation switches form a radio group of their own.
     SetUserName(ZuAtomRef("formatsetup"));
     SetSize(260, 170);
     BuildContents(0, 0);
-    ready = true;
     return true;
 }
 
@@ -109,18 +109,16 @@ void CFormatSetup::ShowWidth()
 {
     if (document.IsInvalid() || width_entry.IsInvalid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     width_entry->SetValue(document->GetPageWidth());
-    ready = true;
 }
 
 void CFormatSetup::ShowHeight()
 {
     if (document.IsInvalid() || height_entry.IsInvalid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     height_entry->SetValue(document->GetPageHeight());
-    ready = true;
 }
 
 void CFormatSetup::ShowFormat()

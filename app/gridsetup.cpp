@@ -2,6 +2,7 @@
 
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/textline.h"
@@ -45,10 +46,9 @@ void ShowState(const ZuSwitchRef& s, bool on)
 
 bool CGridSetup::Build()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     SetSize(260, 170);
     BuildContents(0, 0);
-    ready = true;
     return true;
 }
 
@@ -107,9 +107,8 @@ void CGridSetup::Show(const CTextLineArrowRef& entry, double value)
 {
     if (entry.IsInvalid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     entry->SetValue(value);
-    ready = true;
 }
 
 void CGridSetup::Update(int, int)

@@ -10,6 +10,7 @@
 #include "app/pendef.h"
 #include "si/boxview.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -74,7 +75,7 @@ const CMotifDegPane::Param CMotifDegPane::kParams[] = {
 // ---------------------------------------------------------------------------
 bool CMotifDegPane::Create(int code)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CMotifDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = code;
     BuildControls(0, 0);
@@ -84,7 +85,6 @@ bool CMotifDegPane::Create(int code)
     UpdateSwitches();
     UpdateParams();
     UpdateColorButtons();
-    ready = notify = true;
     return true;
 }
 
@@ -248,7 +248,7 @@ void CMotifDegPane::Update()
 
 void CMotifDegPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     if (sample.IsValid())
         sample->ClearCursorSprite();
     UpdateKind();
@@ -259,7 +259,6 @@ void CMotifDegPane::Refresh()
     UpdateParams();
     UpdateColorButtons();
     UpdateCounts();
-    notify = true;
 }
 
 void CMotifDegPane::NotifyChange(bool property_update, bool full)
@@ -354,10 +353,8 @@ bool CMotifDegPane::SetEntryValue(const CTextLineArrowRef& entry, double value)
 {
     if (!entry.IsValid())
         return false;
-    const bool was = ready;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     const bool done = entry->SetValue(std::isfinite(value) ? value : 0.0);
-    ready = was;
     return done;
 }
 
@@ -500,17 +497,17 @@ void CMotifDegPane::UpdateParams()
             continue;
         if (captions[field].IsValid())
             captions[field]->SetText(ZuStringRef(row->name));
-        const bool was = ready;
-        ready = false;
-        e->SetUnit(row->unit);
-        e->SetMin(row->min);
-        e->SetMax(row->max);
-        e->SetStep(row->step);
-        e->SetSliderGrad(row->grad);
-        e->SetSliderSubdiv(row->subdiv);
-        e->SetSliderLog(row->exponent);
-        e->SetToolTip(ZuStringRef(row->description));
-        ready = was;
+        {
+            const ZuFlagScope ready_off(ready, false);
+            e->SetUnit(row->unit);
+            e->SetMin(row->min);
+            e->SetMax(row->max);
+            e->SetStep(row->step);
+            e->SetSliderGrad(row->grad);
+            e->SetSliderSubdiv(row->subdiv);
+            e->SetSliderLog(row->exponent);
+            e->SetToolTip(ZuStringRef(row->description));
+        }
         SetEntryValue(e, row->point == -1 ? GetColorReach(selected)
                                           : def->GetGradientPoint(row->point));
         ShowIn(ZuViewRef(e), frame, true);

@@ -5,6 +5,7 @@
 #include "app/idefdlg.h"
 #include "app/misc.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -22,11 +23,10 @@ const char* const kFile = "motifhachpane";
 
 bool CMotifHachPane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CMotifDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -96,12 +96,11 @@ void CMotifHachPane::RegisterCodes()
 
 void CMotifHachPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     UpdateThickness();
     UpdateSpacing();
     UpdateAngle();
     DrawSample();
-    notify = true;
 }
 
 void CMotifHachPane::ShowHeldValues()
@@ -123,9 +122,8 @@ bool CMotifHachPane::UpdateEntry(const CTextLineArrowRef& entry, double value)
 {
     if (!entry.IsValid())
         return false;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     const bool done = entry->SetValue(value);
-    ready = true;
     return done;
 }
 

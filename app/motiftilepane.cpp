@@ -9,6 +9,7 @@
 #include "app/pulsardef.h"
 #include "app/separator.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -65,11 +66,10 @@ void CMotifSpecPane::Delete()
 
 bool CMotifSpecPane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CMotifDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -147,12 +147,11 @@ void CMotifSpecPane::Update()
 
 void CMotifSpecPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     UpdateValue1();
     UpdateValue2();
     UpdateEnable();
     DrawSample();
-    notify = true;
 }
 
 void CMotifSpecPane::ShowHeldValues()
@@ -245,11 +244,11 @@ void CMotifSpecPane::UpdateLayout()
     GetEvolutionFlags(first, second);
     const SpecialFillRow& r = SpecialFillRows[row];
     // The entries' bounds change: what they show is not the user's typing.
-    const bool was_ready = ready;
-    ready = false;
-    LayoutEntry(label1, entry1, r.first_label, first);
-    LayoutEntry(label2, entry2, r.second_label, second);
-    ready = was_ready;
+    {
+        const ZuFlagScope ready_off(ready, false);
+        LayoutEntry(label1, entry1, r.first_label, first);
+        LayoutEntry(label2, entry2, r.second_label, second);
+    }
     if (link_switch.IsValid())
         PutInto(ZuViewRef(link_switch), r.linkable ? ZuViewRef(this) : ZuViewRef());
     if (box.IsValid())
@@ -340,18 +339,16 @@ void CMotifSpecPane::UpdateValue1()
 {
     if (!def.IsValid() || !entry1.IsValid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     entry1->SetValue(ReadValue(0));
-    ready = true;
 }
 
 void CMotifSpecPane::UpdateValue2()
 {
     if (!def.IsValid() || !entry2.IsValid() || SpecialFillRows[row].second_label[0] == 0)
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     entry2->SetValue(ReadValue(1));
-    ready = true;
 }
 
 void CMotifSpecPane::DrawSample()

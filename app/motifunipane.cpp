@@ -1,6 +1,7 @@
 #include "app/motifunipane.h"
 
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -27,11 +28,10 @@ void NewCentredTag(const ZuViewRef& parent, double x, double y, const char* text
 
 bool CMotifUniPane::Create(int new_kind)
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     def = ZuNew<CMotifDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    notify = true;
     return true;
 }
 

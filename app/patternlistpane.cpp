@@ -3,6 +3,7 @@
 #include "app/idefdlg.h"
 #include "app/patternpane.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/list.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
@@ -35,12 +36,11 @@ void CPatternListPane::Delete()
 
 bool CPatternListPane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CPatternDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     colour_base = (kind == 21 || kind == 102) ? 1 : 0;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -96,15 +96,15 @@ void CPatternListPane::Update()
 
 void CPatternListPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     if (def.IsValid() && list.IsValid()) {
-        ready = false;
-        list->Select(def->GetPrefabNumber());
-        ready = true;
+        {
+            const ZuFlagScope ready_off(ready, false);
+            list->Select(def->GetPrefabNumber());
+        }
         list->Display(true);
     }
     DrawSample();
-    notify = true;
 }
 
 void CPatternListPane::NotifyChange(bool property_update, bool full)

@@ -9,6 +9,7 @@
 #include "app/pendef.h"
 #include "app/slider.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -102,12 +103,11 @@ void CPatternPane::Delete()
 
 bool CPatternPane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CPatternDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     colour_base = (kind == 21 || kind == 102) ? 1 : 0;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -251,7 +251,7 @@ void CPatternPane::Update()
 
 void CPatternPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     if (def.IsValid())
         def->SetEditState(mode);
     CheckSelection();
@@ -259,7 +259,6 @@ void CPatternPane::Refresh()
     UpdateColorButtons();
     UpdateWidthEntry();
     DrawSample();
-    notify = true;
 }
 
 void CPatternPane::ShowHeldValues()
@@ -303,10 +302,8 @@ void CPatternPane::UpdateWidthEntry()
 {
     if (!width_entry.IsValid())
         return;
-    const bool was = ready;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     width_entry->SetValue(width * 100.0);
-    ready = was;
 }
 
 void CPatternPane::ShowSelectedShape()

@@ -5,6 +5,7 @@
 
 #include "app/graline.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -80,11 +81,10 @@ bool StrokeReach(const CPenDefRef& pen, const DPoint& a, const DPoint& b, double
 
 bool CPenBasePane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CPenDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -177,7 +177,7 @@ void CPenBasePane::NotifyChange(bool property_update, bool full)
 
 void CPenBasePane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     if (def.IsValid()) {
         UpdateWidth();
         UpdateLimit();
@@ -187,14 +187,13 @@ void CPenBasePane::Refresh()
         UpdateDashEntries();
         DrawSample();
     }
-    notify = true;
 }
 
 void CPenBasePane::ShowHeldValues()
 {
     if (!def.IsValid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (width_entry.IsValid())
         width_entry->SetValue(def->GetWidth());
     if (limit_entry.IsValid())
@@ -208,25 +207,24 @@ void CPenBasePane::ShowHeldValues()
         if (gap.IsValid() && gap->RetState().TestBit(ZU_VIEW_IS_ENABLED))
             gap->SetValue(def->GetGap(k));
     }
-    ready = true;
 }
 
 void CPenBasePane::UpdateWidth()
 {
     if (!width_entry.IsValid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     width_entry->SetValue(def->GetWidth());
-    ready = true;
 }
 
 void CPenBasePane::UpdateLimit()
 {
     if (!limit_label.IsValid() || !limit_entry.IsValid() || !def.IsValid())
         return;
-    ready = false;
-    limit_entry->SetValue(def->GetLimitAngle());
-    ready = true;
+    {
+        const ZuFlagScope ready_off(ready, false);
+        limit_entry->SetValue(def->GetLimitAngle());
+    }
     if (def->GetJoin() == 0) {
         limit_label->ChangeState(ZU_VIEW_NO_DISPLAY, false, false);
         limit_label->Display(true);
@@ -241,18 +239,16 @@ void CPenBasePane::UpdateLimit()
 
 void CPenBasePane::UpdateCaps()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     for (int i = 0; i < 3; ++i)
         SetSwitch(cap_radio[i], def->GetCap() == i);
-    ready = true;
 }
 
 void CPenBasePane::UpdateJoins()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     for (int i = 0; i < 3; ++i)
         SetSwitch(join_radio[i], def->GetJoin() == i);
-    ready = true;
 }
 
 void CPenBasePane::UpdateDashCount()
@@ -263,10 +259,9 @@ void CPenBasePane::UpdateDashCount()
             count = k + 1;
             break;
         }
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     for (int n = 0; n < 5; ++n)
         SetSwitch(dash_radio[n], n == count);
-    ready = true;
 }
 
 void CPenBasePane::UpdateDashEntries()
@@ -277,7 +272,7 @@ void CPenBasePane::UpdateDashEntries()
             count = n;
             break;
         }
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     for (int k = 0; k < 4; ++k) {
         CTextLineArrowRef entries[2] = {dash_entry[k], gap_entry[k]};
         for (int j = 0; j < 2; ++j) {
@@ -298,7 +293,6 @@ void CPenBasePane::UpdateDashEntries()
             e->Display(true);
         }
     }
-    ready = true;
 }
 
 void CPenBasePane::DrawSample()

@@ -6,6 +6,7 @@
 #include "app/idefdlg.h"
 #include "app/pulsardef.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -103,11 +104,10 @@ void CPenMotifPane::Delete()
 
 bool CPenMotifPane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CPenDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -181,13 +181,12 @@ void CPenMotifPane::Update()
 
 void CPenMotifPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     UpdateEdit1Value();
     UpdateEdit2Value();
     UpdateEditEnable();
     UpdateSwitches();
     DrawSample();
-    notify = true;
 }
 
 void CPenMotifPane::ShowHeldValues()
@@ -253,8 +252,7 @@ void CPenMotifPane::UpdateEditors()
     const ZuTextTagRef* labels[2] = {&label1, &label2};
     const CTextLineArrowRef* entries[2] = {&entry1, &entry2};
     // The entries' bounds change: what they show is not the user's typing.
-    const bool was_ready = ready;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     for (int n = 0; n < 2; ++n) {
         const MotifParam& r = kParams[2 * mode + n];
         const ZuTextTagRef& label = *labels[n];
@@ -276,7 +274,6 @@ void CPenMotifPane::UpdateEditors()
         entry->SetSliderSubdiv(unsigned(r.slider_subdiv));
         entry->SetSliderLog(r.slider_log);
     }
-    ready = was_ready;
     if (box.IsValid())
         box->Display(true);
 }
@@ -303,18 +300,16 @@ void CPenMotifPane::UpdateEdit1Value()
         v = def->GetMotifValue3();
         break;
     }
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     entry1->SetValue(v);
-    ready = true;
 }
 
 void CPenMotifPane::UpdateEdit2Value()
 {
     if (!def.IsValid() || !entry2.IsValid() || mode != 1)
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     entry2->SetValue(def->GetMotifPair(1));
-    ready = true;
 }
 
 void CPenMotifPane::UpdateModeButtons()

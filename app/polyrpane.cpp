@@ -4,6 +4,7 @@
 #include "app/misc.h"
 #include "app/slider.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -20,11 +21,10 @@ const char* const kFile = "polyrpane";
 
 bool CPolyRegPane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CPolyRegDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -91,17 +91,15 @@ void CPolyRegPane::NotifyChange(bool property_update, bool full)
 
 void CPolyRegPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     if (def.IsValid()) {
         if (sides_entry.IsValid()) {
-            ready = false;
+            const ZuFlagScope ready_off(ready, false);
             sides_entry->SetValue(def->GetSides());
-            ready = true;
         }
         if (factor_entry.IsValid()) {
-            ready = false;
+            const ZuFlagScope ready_off(ready, false);
             factor_entry->SetValue(def->GetIndentation());
-            ready = true;
         }
         UpdateSample();
         const ZuViewRef parent = def->IsStar() ? ZuViewRef(this) : ZuViewRef();
@@ -110,19 +108,17 @@ void CPolyRegPane::Refresh()
         if (factor_entry.IsValid())
             PutInto(ZuViewRef(factor_entry), parent);
     }
-    notify = true;
 }
 
 void CPolyRegPane::ShowHeldValues()
 {
     if (!def.IsValid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (sides_entry.IsValid())
         sides_entry->SetValue(def->GetSides());
     if (factor_entry.IsValid())
         factor_entry->SetValue(def->GetIndentation());
-    ready = true;
 }
 
 void CPolyRegPane::UpdateSample()

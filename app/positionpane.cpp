@@ -2,6 +2,7 @@
 
 #include "app/separator.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -20,11 +21,10 @@ const char* const kFile = "positionpane";
 
 bool CPositionPane::Create(int new_kind)
 {
-    ready = notify = false;
+    const ZuFlagScope ready_off(ready, false), notify_off(notify, false);
     def = ZuNew<CPositionDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = notify = true;
     return true;
 }
 
@@ -112,20 +112,18 @@ void CPositionPane::WriteEntry(const CTextLineArrowRef& entry, double value)
 {
     if (!entry.IsValid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     entry->SetValue(value);
-    ready = true;
 }
 
 void CPositionPane::Refresh()
 {
-    notify = false;
+    const ZuFlagScope notify_off(notify, false);
     if (def.IsValid()) {
         WriteEntry(x_entry, def->GetOffsetX());
         WriteEntry(y_entry, def->GetOffsetY());
         WriteEntry(include_entry, def->GetInclude());
     }
-    notify = true;
 }
 
 void CPositionPane::ShowHeldValues()

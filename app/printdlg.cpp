@@ -5,6 +5,7 @@
 #include "si/atom.h"
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/key.h"
 #include "si/list.h"
 #include "si/memzone.h"
@@ -204,18 +205,16 @@ void CPrintDlg::UpdateFrequency()
 {
     if (frequency_entry.IsInvalid())
         return;
-    updating = false;
+    const ZuFlagScope updating_off(updating, false);
     frequency_entry->SetValue(settings.frequency);
-    updating = true;
 }
 
 void CPrintDlg::UpdateAngle()
 {
     if (angle_entry.IsInvalid())
         return;
-    updating = false;
+    const ZuFlagScope updating_off(updating, false);
     angle_entry->SetValue(settings.angle);
-    updating = true;
 }
 
 void CPrintDlg::UpdateShape()
@@ -228,10 +227,9 @@ void CPrintDlg::UpdateShape()
             row = i;
             break;
         }
-    updating = false;
+    const ZuFlagScope updating_off(updating, false);
     shape_list->Select(row);
     shape_list->Display(true);
-    updating = true;
 }
 
 // ------------------------------------------------------------- handlers

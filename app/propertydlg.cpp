@@ -8,6 +8,7 @@
 #include "si/atom.h"
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/respond.h"
 #include "si/rtclass.h"
@@ -261,7 +262,7 @@ bool CPropertyDlg::UpdateSelection(CGraObjectRef object, int count)
         return false;
     // Rows taken out of the window give up the keyboard: what they commit
     // then is no user's.
-    building = true;
+    const ZuFlagScope building_on(building, true);
     double w = 0, h = 0;
     window->GetSize(w, h);
     only_one_row = -1;
@@ -357,7 +358,6 @@ bool CPropertyDlg::UpdateSelection(CGraObjectRef object, int count)
     }
     window->SetTitle(ZuStringRef(title.c_str()));
     window->Display(true);
-    building = false;
     return true;
 }
 
@@ -468,10 +468,10 @@ void CPropertyDlg::BuildRow(int row, const DPoint& p, int row_flags, int unit, d
     entry->SetMax(maximum);
     entry->SetStep(step);
     entry->SetToolTip(description.IsValid() ? description : ZuStringRef(""));
-    const bool was_ready = ready;
-    ready = false;
-    entry->SetText(ZuStringRef(""));
-    ready = was_ready;
+    {
+        const ZuFlagScope ready_off(ready, false);
+        entry->SetText(ZuStringRef(""));
+    }
     entry->SetActiveRank(row);
 }
 
@@ -491,7 +491,7 @@ void CPropertyDlg::EnableRow(int row, bool enabled)
 
 bool CPropertyDlg::UpdateValues(CGraObjectRef object, int skip)
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     if (object.IsValid()) {
         int n = object->GetPropertyCount();
         if (n > ROWS)
@@ -526,7 +526,6 @@ bool CPropertyDlg::UpdateValues(CGraObjectRef object, int skip)
             EnableRow(i, given);
         }
     }
-    ready = true;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/separator.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/string.h"
@@ -138,11 +139,10 @@ void CPulsarPane::Delete()
 
 bool CPulsarPane::Create(int new_kind)
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     def = ZuNew<CPulsarDef>(Zuvi_app_zone, __LINE__, kFile);
     kind = new_kind;
     BuildControls(0, 0);
-    ready = true;
     return true;
 }
 
@@ -268,14 +268,13 @@ bool CPulsarPane::SetDef(const CDefRef& other)
 
 void CPulsarPane::Refresh()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     UpdateAxisSwitches();
     UpdateModulatorSwitches();
     UpdateTabIcons();
     UpdateHeader();
     UpdateRows();
     DrawSample();
-    ready = true;
 }
 
 void CPulsarPane::NotifyChange(bool property_update, bool full)
@@ -480,20 +479,19 @@ void CPulsarPane::ShowHeldValues()
     double values[kRows] = {0.0, 0.0, 0.0};
     HeldRowValues(values);
     const TabLayout layout = RetLayout();
-    const bool was_ready = ready;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     for (int r = 0; r < kRows; ++r)
         if (row_entries[r].IsValid() && layout.labels[r] != nullptr)
             row_entries[r]->SetValue(values[r]);
-    ready = was_ready;
 }
 
 void CPulsarPane::UpdateRows()
 {
     if (!def.IsValid())
         return;
-    const bool was_ready = ready;
-    ready = false;
+    // Down until the rows are drawn again: what the entries show meanwhile
+    // is not the user's typing.
+    const ZuFlagScope ready_off(ready, false);
     for (const CTextLineArrowRef& e : row_entries) {
         if (!e.IsValid())
             continue;
@@ -586,7 +584,6 @@ void CPulsarPane::UpdateRows()
         other_button->SetEnable(used);
     if (initial_switch.IsValid())
         initial_switch->SetEnable(used);
-    ready = was_ready;
     if (param_box.IsValid())
         param_box->Display(true);
 }

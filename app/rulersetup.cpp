@@ -2,6 +2,7 @@
 
 #include "si/classfactory.h"
 #include "si/control.h"
+#include "si/flagscope.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/textline.h"
@@ -16,10 +17,9 @@ SETUP_EXPORT_HANDLER(CRulerSetup, OnSwitchLink)
 
 bool CRulerSetup::Build()
 {
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     SetSize(260, 170);
     BuildContents(0, 0);
-    ready = true;
     return true;
 }
 
@@ -74,18 +74,16 @@ void CRulerSetup::ShowOriginX()
 {
     if (view_settings.IsInvalid() || origin_x.IsInvalid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     origin_x->SetValue(view_settings->origin_x);
-    ready = true;
 }
 
 void CRulerSetup::ShowOriginY()
 {
     if (view_settings.IsInvalid() || origin_y.IsInvalid())
         return;
-    ready = false;
+    const ZuFlagScope ready_off(ready, false);
     origin_y->SetValue(view_settings->origin_y);
-    ready = true;
 }
 
 void CRulerSetup::RedrawPage()

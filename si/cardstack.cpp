@@ -5,6 +5,7 @@
 #include "si/adorner.h"
 #include "si/array.h"
 #include "si/classfactory.h"
+#include "si/flagscope.h"
 #include "si/grail.h"
 #include "si/icontainer.h"
 #include "si/memzone.h"
@@ -248,9 +249,8 @@ void ZuCardStack::AlignController()
     const ZuObjectRef member = tab.IsValid() ? ZuObjectRef(tab) : ZuObjectRef();
     if (controller->TestActive(active) && (member.IsInvalid() || controller->RetActive() == member))
         return;
-    is_aligning_controller = true;
+    const ZuFlagScope aligning(is_aligning_controller, true);
     controller->SetActive(member, active, false);
-    is_aligning_controller = false;
 }
 
 void ZuCardStack::OnSourceChange(const ZuObjectRef& sender, unsigned flags)

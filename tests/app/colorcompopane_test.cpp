@@ -16,6 +16,7 @@
 #include "app/pendef.h"
 #include "si/string.h"
 #include "tests/app/panetest.h"
+#include "w32/winuser.h"
 
 // The attributes dialog that also rebuilds index buttons: it logs the kinds.
 ZU_HANDLE(TIndexDlg, TDefDlg)
@@ -151,21 +152,60 @@ TEST_F(ColorPaneTest, TypedComponentsAreClampedOrRefusedAndEverythingFollows)
     EXPECT_EQ(Reports(), "");
 }
 
+// A whole number typed into a row is shown as typed after Return, when the
+// pane shows its definition again, and from the definition stored and read
+// back: 29 is held as 29 / 100, which times 100 comes back a hair below 29.
+TEST_F(ColorPaneTest, AWholeNumberTypedIsShownAsTypedInEveryModel)
+{
+    for (int model : {50, 52, 51, 53}) {
+        SCOPED_TRACE(model);
+        Show(model);
+        for (const char* typed : {"29", "57", "99", "1", "0"}) {
+            SCOPED_TRACE(typed);
+            std::vector<int> rows;
+            for (int n = 0; n < 4; ++n)
+                if (pane->IsRowUsed(n))
+                    rows.push_back(n);
+            ASSERT_FALSE(rows.empty());
+            for (int n : rows) {
+                TypeInto(275, EntryY(n), typed);
+                Tap(VK_RETURN, 0x1C);
+                EXPECT_EQ(EntryText(n), typed) << "row " << n << " after Return";
+            }
+            pane->Refresh();
+            Pump();
+            for (int n : rows)
+                EXPECT_EQ(EntryText(n), typed) << "row " << n << " shown again";
+            const CColorDefRef back(StoreAndRestore(ZuObjectRef(def)));
+            ASSERT_TRUE(back.IsValid() && back != def);
+            ASSERT_TRUE(pane->SetDef(CDefRef(ZuObjectRef(back))));
+            pane->Refresh();
+            Pump();
+            for (int n : rows)
+                EXPECT_EQ(EntryText(n), typed) << "row " << n << " read back";
+            ASSERT_TRUE(pane->SetDef(CDefRef(ZuObjectRef(def))));
+            pane->Refresh();
+            Pump();
+        }
+    }
+}
+
 TEST_F(ColorPaneTest, AComponentSliderWritesItsWholeNumberIntoTheEntry)
 {
     Show(50);
     // Red slider at (294, 41), 72 wide: field from 299 over 61 pixels.
     Click(299 + 30, EntryY(0));
     EXPECT_NEAR(pane->RetSlider(0)->GetPositionX(), 30.0 / 61, 1e-9);
-    EXPECT_EQ(EntryText(0), "125"); // 30 / 61 x 255, cut
+    EXPECT_EQ(EntryText(0), "125"); // 30 / 61 x 255: 125.4
     double r, g, b;
     def->GetRGB(r, g, b);
     EXPECT_NEAR(r, 30.0 / 61, 1e-9);
     EXPECT_EQ(Reports().substr(0, 7), "Modify ");
-    // The slider at 0.5 as it reports: "127".
+    // The slider at 0.5 as it reports: 127.5 shows as the nearest whole
+    // number, the half upwards.
     pane->RetSlider(0)->SetPositionX(0.5);
     pane->OnChangeSlider1(ZuObjectRef(), 0);
-    EXPECT_EQ(EntryText(0), "127");
+    EXPECT_EQ(EntryText(0), "128");
     // HSB: the hue row runs 0 to 360 over the hues.
     Show(52);
     EXPECT_EQ(pane->RetSlider(0)->GetStyle(), 0x10102u);
@@ -252,8 +292,8 @@ TEST_F(ColorPaneTest, DraggingOnTheFieldKeepsEntriesSwatchAndDefinitionInStep)
     def->GetRGB(r, g, b);
     EXPECT_NEAR(r, c.RealRed(), 1e-9);
     EXPECT_NEAR(b, c.RealBlue(), 1e-9);
-    EXPECT_EQ(EntryText(0), std::to_string(int(r * 255)));
-    EXPECT_EQ(EntryText(2), std::to_string(int(b * 255)));
+    EXPECT_EQ(EntryText(0), std::to_string(std::lround(r * 255)));
+    EXPECT_EQ(EntryText(2), std::to_string(std::lround(b * 255)));
     EXPECT_TRUE(Near(PanePixel(80, 160), Word(c)));
     EXPECT_EQ(Reports().substr(0, 7), "Modify ");
     // The hue bar: the field's upper-left corner follows its colour.

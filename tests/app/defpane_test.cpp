@@ -14,11 +14,41 @@
 #include "tests/app/panetest.h"
 #include "tests/support/typing.h"
 #include "si/button.h"
+#include "si/except.h"
 #include "si/grailwdo.h"
 #include "sd/win32/sd_grailwdo.h"
 #include "w32/headless.h"
 #include "w32/winuser.h"
 
+// A pane of one entry whose showing of the held values throws while armed.
+ZU_HANDLE(TThrowingPane, CDefPane)
+class TThrowingPane : public CDefPane {
+    ZU_CLASS(TThrowingPane, CDefPane)
+public:
+    TThrowingPane() {}
+    void BuildControls(int x, int y) override
+    {
+        entry = NewEntry(ZuViewRef(this), x + 20, y + 20, 57, 20, 11, false, 0, "OnEdit");
+        entry->SetMin(0);
+        entry->SetMax(10);
+    }
+    void ShowHeldValues() override
+    {
+        ++shown;
+        if (armed) {
+            armed = false;
+            throw ZuExcAccess(ZuExcAccess::ZU_ACCESS_OUT_OF_RANGE);
+        }
+        entry->SetValue(held);
+    }
+    CTextLineArrowRef entry;
+    double held = 4;
+    bool armed = false;
+    int shown = 0;
+};
+ZU_CLASS_END(TThrowingPane)
+
+ZU_IMPLEMENT_CLASS(TThrowingPane, "tests/app/defpane_test", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_CLASS(TDefListener, "tests/app/defpane_test", ZU_CLASS_PLAIN)
 ZU_EXPORT_OBSERVER(TDefListener, Modify)
 ZU_EXPORT_OBSERVER(TDefListener, Full)
@@ -207,4 +237,21 @@ TEST_F(DefPaneTest, UpdateDlgEnableFollowsTheValueOfThePanesOwnDefinition)
     CDefPaneRef pane = MakePane<CDefPane>(100);
     pane->UpdateDlgEnable();
     EXPECT_EQ(dialog->log, "");
+}
+
+// The showing of the held values after a typing ends, cut short by a
+// throw: the next end of a typing shows them again.
+TEST_F(DefPaneTest, AShowingOfTheHeldValuesThatThrewIsMadeAgainAtTheNextEnd)
+{
+    TThrowingPaneRef pane = MakePane<TThrowingPane>(50);
+    const ZuRect& box = pane->entry->RetBox();
+    const double x = box.X1() + box.DX() / 2, y = box.Y1() + box.DY() / 2;
+    pane->armed = true;
+    TypeInto(x, y, "7");
+    EXPECT_THROW(Tap(VK_RETURN, 0x1C), ZuExcAccess);
+    EXPECT_EQ(pane->shown, 1);
+    TypeInto(x, y, "8");
+    Tap(VK_RETURN, 0x1C);
+    EXPECT_EQ(pane->shown, 2);
+    EXPECT_EQ(Latin(pane->entry->RetText()), "4.00");
 }

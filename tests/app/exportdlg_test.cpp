@@ -6,14 +6,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "app/exportdlg.h"
 #include "si/classfactory.h"
+#include "si/except.h"
 #include "si/memzone.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/probes.h"
 
 namespace {
 
@@ -225,6 +228,41 @@ TEST_F(ExportDlgTest, PointsAndRealLengthFollowTheRatioAndTheResolution)
     s = Get();
     EXPECT_EQ(s.size[0], 400.0);
     EXPECT_EQ(s.size[1], 1000.0);
+    PressEscape();
+}
+
+// The dialog's own writing into its fields cut short by a throw (an
+// observer of the field throws): the typing that follows is taken.
+TEST_F(ExportDlgTest, AWritingCutShortByAThrowLeavesTheEntriesTakingTheTyping)
+{
+    const TestThrowerRef thrower = TestThrower::Make();
+    const struct {
+        const char* name;
+        std::function<ZuObjectRef()> field;
+        std::function<void()> write;
+    } cases[] = {
+        {"sizes from the caller", [&] { return ZuObjectRef(dlg->RetEntry(CExportDlg::WIDTH_PT)); },
+         [&] {
+             const double size[2] = {700, 500};
+             dlg->SetSettings(size, 300, 24, "png16m", 1);
+         }},
+        {"the name of another format", [&] { return ZuObjectRef(dlg->RetNameField()); },
+         [&] { Pick(2); }},
+    };
+    dlg->Open(w);
+    int resolution = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        thrower->Watch(c.field(), "notify_auto_text_changed");
+        thrower->armed = true;
+        EXPECT_THROW(c.write(), ZuExcAccess);
+        thrower->armed = false;
+        c.field()->DetachObserver(ZuObjectRef(thrower));
+        resolution += 25;
+        TypeInto(CExportDlg::RESOLUTION, std::to_string(resolution).c_str());
+        Tap(VK_TAB, 0x0F);
+        EXPECT_EQ(Get().resolution, resolution);
+    }
     PressEscape();
 }
 

@@ -7,9 +7,11 @@
 
 #include "app/filenamedlg.h"
 #include "si/classfactory.h"
+#include "si/except.h"
 #include "si/memzone.h"
 #include "si/time.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/probes.h"
 #include "tests/support/views.h"
 
 namespace {
@@ -94,6 +96,23 @@ TEST_F(FilenameDlgTest, ANameSetByTheProgramIsNotTakenAsTyped)
     EXPECT_EQ(Text(dlg->RetTextLine()->RetText()), "dessin.lumbra");
     EXPECT_TRUE(dlg->RetFilename() == proposed);
     PressEscape();
+}
+
+// A name shown by the program, cut short by a throw (an observer of the
+// line throws): what the user types next is the name.
+TEST_F(FilenameDlgTest, ANameShownByTheProgramThatThrewLeavesTheTypingTaken)
+{
+    dlg->Open(w);
+    const TestThrowerRef thrower = TestThrower::Make();
+    thrower->Watch(ZuObjectRef(dlg->RetTextLine()), "notify_auto_text_changed");
+    thrower->armed = true;
+    EXPECT_THROW(dlg->SetFilename(ZuStringRef("dessin.lumbra")), ZuExcAccess);
+    EXPECT_EQ(thrower->thrown, 1u);
+    Type("2");
+    EXPECT_EQ(Text(dlg->RetFilename()), Text(dlg->RetTextLine()->RetText()));
+    EXPECT_NE(Text(dlg->RetFilename()), "dessin.lumbra");
+    PressEscape();
+    dlg->RetTextLine()->DetachObserver(ZuObjectRef(thrower));
 }
 
 TEST_F(FilenameDlgTest, ATypedNameIsANewStringAndReturnConfirmsIt)

@@ -2,15 +2,18 @@
 // an attribute changed in the attributes palette shows on the selected
 // rectangle at once, the magnifier and hand buttons of the main window
 // switch the page view's modes and show them, the tool palette follows
-// the main window, and "Reticule visible" shows or hides the reticle. And
-// what it does not do: copy objects again for a change already applied,
-// draw a drag's feedback for motions already overtaken or an outline for
-// each of thousands of objects, or keep a hover going under a window.
+// the main window, "Reticule visible" shows or hides the reticle, and a
+// number typed in the colour card shows as typed, also once the document
+// is saved and opened again. And what it does not do: copy objects again
+// for a change already applied, draw a drag's feedback for motions already
+// overtaken or an outline for each of thousands of objects, or keep a
+// hover going under a window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,6 +36,8 @@
 #include "si/classfactory.h"
 #include "si/time.h"
 #include "tests/app/setuptest.h"
+#include "tests/support/text.h"
+#include "tests/support/typing.h"
 #include "w32/headless.h"
 
 namespace {
@@ -314,6 +319,80 @@ TEST_F(LiveShellTest, ClosingTheAttributesAfterAFillChangeCopiesNothingAndRecord
     EXPECT_EQ(sel->RetUndoList()->GetLast()->GetObject(), step);
     EXPECT_EQ(View()->RetRenderCount(), renders);
     EXPECT_EQ(At((x1 + x2) / 2, (y1 + y2) / 2), shown);
+}
+
+// "Saturation" typed in the fill's colour card shows as typed after
+// Return, on the rectangle it was typed for, and again once the document
+// is saved, opened and the rectangle picked.
+TEST_F(LiveShellTest, ASaturationTypedShowsAsTypedAgainAfterASaveAndAnOpening)
+{
+    // Clear of the attributes window.
+    const int x1 = 600, y1 = 400, x2 = 800, y2 = 550;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    const CDefDlgRef defs = app->RetDefDlg();
+    View()->ClickTool(30, ZuEventRef());
+    Pump();
+    ASSERT_TRUE(defs->RetWindow()->IsVisible());
+    auto clickIn = [&](const ZuViewRef& v) {
+        const ZuRect& b = v->RetBox();
+        Click(defs->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+    };
+    // The page "Surface", then its card "Couleur".
+    auto showColours = [&] {
+        clickIn(ZuViewRef(defs->RetTabButton(1)));
+        ASSERT_EQ(defs->RetCurrentPage(), 1);
+        const ZuCardStackRef stack = defs->RetCardStack(1);
+        stack->UpdateTabGeometry();
+        clickIn(ZuViewRef(ZuObjectRef(stack->RetTabs()[1u])));
+    };
+    auto saturation = [&] {
+        const CColorCompoPaneRef pane(ZuObjectRef(defs->RetPane(25)->RetShownPane()));
+        return pane.IsValid() ? pane->RetEntry(1) : ZuTextLineRef();
+    };
+    showColours();
+    // The model "TSL": the colour view's style button of key 52.
+    const CDefViewRef colours = defs->RetPane(25);
+    ZuViewRef hsb;
+    for (int slot = 0; slot < CDefView::SLOTS && hsb.IsInvalid(); ++slot)
+        if (colours->RetStyleKey(slot) == CColorDef::MODEL_HSB)
+            hsb = colours->RetTagged(CDefView::STYLE_TAG + slot);
+    ASSERT_TRUE(hsb.IsValid());
+    clickIn(hsb);
+    MainLoopTurn();
+    ASSERT_TRUE(saturation().IsValid());
+    ASSERT_EQ(
+        Text(CColorCompoPaneRef(ZuObjectRef(colours->RetShownPane()))->RetLabel(1)->RetText()),
+        "Saturation");
+    const std::string path = ::testing::TempDir() + "saturation.lumbra";
+    auto type = [&](const char* typed) {
+        clickIn(ZuViewRef(saturation()));
+        Typing typing([&] { Pump(); });
+        typing.SelectLine();
+        typing.Type(typed);
+        typing.Tap(VK_RETURN, 0x1C);
+        MainLoopTurn();
+    };
+    for (const char* typed : {"29", "57"}) {
+        SCOPED_TRACE(typed);
+        type(typed);
+        EXPECT_EQ(Text(saturation()->RetText()), typed);
+
+        ASSERT_TRUE(View()->SaveDocument(ZuStringRef(path.c_str())));
+        // Another saturation meanwhile, which the file does not hold.
+        type("80");
+        ASSERT_TRUE(View()->OpenDocument(ZuStringRef(path.c_str())));
+        MainLoopTurn();
+        // The rectangle picked again, beside the attributes.
+        View()->ClickTool(8, ZuEventRef());
+        Click(Window(), (x1 + x2) / 2, (y1 + y2) / 2);
+        ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 1);
+        View()->ClickTool(30, ZuEventRef());
+        MainLoopTurn();
+        showColours();
+        ASSERT_TRUE(saturation().IsValid());
+        EXPECT_EQ(Text(saturation()->RetText()), typed) << "opened again";
+    }
+    std::remove(path.c_str());
 }
 
 // A drag of the selected rectangle while the pointer moves faster than the

@@ -32,7 +32,9 @@
 #include "app/positionpane.h"
 #include "app/pulsardef.h"
 #include "app/pulsarpane.h"
+#include "si/except.h"
 #include "tests/app/panetest.h"
+#include "tests/support/probes.h"
 #include "tests/support/typing.h"
 #include "w32/headless.h"
 
@@ -131,6 +133,109 @@ protected:
         }
     }
 
+    // Each pane in states that show its fields: the pen with its four
+    // dash pairs and the limit angle, each row, mode, tab or kind of the
+    // panes that show other fields for each.
+    struct Opening {
+        std::string name;
+        std::function<void()> open;
+    };
+    std::vector<Opening> Openings()
+    {
+        std::vector<Opening> openings;
+        openings.push_back({"pen", [&] {
+                                CPenDefRef pen = ZuNew<CPenDef>(Zuvi_app_zone);
+                                pen->SetJoin(0);
+                                for (int k = 0; k < 4; ++k) {
+                                    pen->SetDash(k, 1 + k);
+                                    pen->SetGap(k, 2 + k);
+                                }
+                                Open<CPenBasePane>(10, CDefRef(ZuObjectRef(pen)));
+                            }});
+        for (int shape : {67, 68, 69})
+            openings.push_back({"arrow " + std::to_string(shape), [&, shape] {
+                                    Open<CArrowPane>(
+                                        40, CDefRef(ZuObjectRef(ZuNew<CArrowDef>(Zuvi_app_zone))));
+                                    pane->SetValue(shape);
+                                    pane->Refresh();
+                                    Pump();
+                                }});
+        openings.push_back({"corner", [&] {
+                                Open<CCornerPane>(
+                                    30, CDefRef(ZuObjectRef(ZuNew<CCornerDef>(Zuvi_app_zone))));
+                            }});
+        openings.push_back(
+            {"font",
+             [&] { Open<CFontPane>(120, CDefRef(ZuObjectRef(ZuNew<CFontDef>(Zuvi_app_zone)))); }});
+        openings.push_back({"position", [&] {
+                                Open<CPositionPane>(
+                                    100, CDefRef(ZuObjectRef(ZuNew<CPositionDef>(Zuvi_app_zone))));
+                            }});
+        openings.push_back({"star", [&] {
+                                CPolyRegDefRef star = ZuNew<CPolyRegDef>(Zuvi_app_zone);
+                                star->SetValue(CPolyRegDef::STAR);
+                                Open<CPolyRegPane>(50, CDefRef(ZuObjectRef(star)));
+                            }});
+        openings.push_back({"hatching", [&] {
+                                CMotifDefRef hatch = ZuNew<CMotifDef>(Zuvi_app_zone);
+                                hatch->SetValue(62);
+                                Open<CMotifHachPane>(20, CDefRef(ZuObjectRef(hatch)));
+                            }});
+        for (int row = 0; row < 7; ++row)
+            openings.push_back({"tiling row " + std::to_string(row), [&, row] {
+                                    CMotifDefRef tiles = ZuNew<CMotifDef>(Zuvi_app_zone);
+                                    tiles->SetValue(64);
+                                    Open<CMotifSpecPane>(20, CDefRef(ZuObjectRef(tiles)));
+                                    ClickOn(ZuViewRef(CMotifSpecPaneRef(pane)->RetRowButton(row)));
+                                }});
+        for (int mode = 0; mode < 5; ++mode)
+            openings.push_back({"pen motif mode " + std::to_string(mode), [&, mode] {
+                                    Open<CPenMotifPane>(
+                                        10, CDefRef(ZuObjectRef(ZuNew<CPenDef>(Zuvi_app_zone))));
+                                    ClickOn(ZuViewRef(CPenMotifPaneRef(pane)->RetModeButton(mode)));
+                                }});
+        for (int tab = 0; tab < 12; ++tab)
+            openings.push_back({"pulsar tab " + std::to_string(tab), [&, tab] {
+                                    // Every value follows every modulator, so
+                                    // that every tab's rows are in use.
+                                    CPulsarDefRef pulsar = ZuNew<CPulsarDef>(Zuvi_app_zone);
+                                    for (int j = 0; j < 16; ++j)
+                                        pulsar->SetValueKind(j, 31);
+                                    Open<CPulsarPane>(12, CDefRef(ZuObjectRef(pulsar)));
+                                    pane->SetValue(191);
+                                    pane->Refresh();
+                                    Pump();
+                                    const CPulsarPaneRef shown(pane);
+                                    if (tab < shown->RetTabCount())
+                                        ClickOn(ZuViewRef(shown->RetTabIcon(tab)));
+                                }});
+        for (int type = 0; type < 5; ++type)
+            openings.push_back({"gradient type " + std::to_string(type), [&, type] {
+                                    CColorDefRef colours = ZuNew<CColorDef>(Zuvi_app_zone);
+                                    colours->SetCount(10);
+                                    dialog->defs[25] = CDefRef(ZuObjectRef(colours));
+                                    CMotifDefRef gradient = ZuNew<CMotifDef>(Zuvi_app_zone);
+                                    gradient->SetValue(61);
+                                    Open<CMotifDegPane>(20, CDefRef(ZuObjectRef(gradient)));
+                                    ClickOn(ZuViewRef(CMotifDegPaneRef(pane)->RetTypeButton(type)));
+                                }});
+        openings.push_back({"brush", [&] {
+                                CPatternDefRef brush = ZuNew<CPatternDef>(Zuvi_app_zone);
+                                brush->LoadPrefab(0);
+                                Open<CPatternPane>(11, CDefRef(ZuObjectRef(brush)));
+                            }});
+        for (int model : {CColorDef::MODEL_RGB, CColorDef::MODEL_CMYK, CColorDef::MODEL_HSB,
+                          CColorDef::MODEL_GRAY})
+            openings.push_back({"colour model " + std::to_string(model), [&, model] {
+                                    Open<CColorCompoPane>(
+                                        25, CDefRef(ZuObjectRef(ZuNew<CColorDef>(Zuvi_app_zone))));
+                                    pane->SetValue(model);
+                                    pane->Refresh();
+                                    Pump();
+                                }});
+        return openings;
+    }
+
     CDefPaneRef pane;
     ZuWindowRef other;
 };
@@ -139,104 +244,7 @@ protected:
 
 TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
 {
-    // Each pane in states that show its fields: the pen with its four
-    // dash pairs and the limit angle, each row, mode, tab or kind of the
-    // panes that show other fields for each.
-    struct Opening {
-        std::string name;
-        std::function<void()> open;
-    };
-    std::vector<Opening> openings;
-    openings.push_back({"pen", [&] {
-                            CPenDefRef pen = ZuNew<CPenDef>(Zuvi_app_zone);
-                            pen->SetJoin(0);
-                            for (int k = 0; k < 4; ++k) {
-                                pen->SetDash(k, 1 + k);
-                                pen->SetGap(k, 2 + k);
-                            }
-                            Open<CPenBasePane>(10, CDefRef(ZuObjectRef(pen)));
-                        }});
-    for (int shape : {67, 68, 69})
-        openings.push_back({"arrow " + std::to_string(shape), [&, shape] {
-                                Open<CArrowPane>(
-                                    40, CDefRef(ZuObjectRef(ZuNew<CArrowDef>(Zuvi_app_zone))));
-                                pane->SetValue(shape);
-                                pane->Refresh();
-                                Pump();
-                            }});
-    openings.push_back(
-        {"corner",
-         [&] { Open<CCornerPane>(30, CDefRef(ZuObjectRef(ZuNew<CCornerDef>(Zuvi_app_zone)))); }});
-    openings.push_back(
-        {"font",
-         [&] { Open<CFontPane>(120, CDefRef(ZuObjectRef(ZuNew<CFontDef>(Zuvi_app_zone)))); }});
-    openings.push_back({"position", [&] {
-                            Open<CPositionPane>(
-                                100, CDefRef(ZuObjectRef(ZuNew<CPositionDef>(Zuvi_app_zone))));
-                        }});
-    openings.push_back({"star", [&] {
-                            CPolyRegDefRef star = ZuNew<CPolyRegDef>(Zuvi_app_zone);
-                            star->SetValue(CPolyRegDef::STAR);
-                            Open<CPolyRegPane>(50, CDefRef(ZuObjectRef(star)));
-                        }});
-    openings.push_back({"hatching", [&] {
-                            CMotifDefRef hatch = ZuNew<CMotifDef>(Zuvi_app_zone);
-                            hatch->SetValue(62);
-                            Open<CMotifHachPane>(20, CDefRef(ZuObjectRef(hatch)));
-                        }});
-    for (int row = 0; row < 7; ++row)
-        openings.push_back({"tiling row " + std::to_string(row), [&, row] {
-                                CMotifDefRef tiles = ZuNew<CMotifDef>(Zuvi_app_zone);
-                                tiles->SetValue(64);
-                                Open<CMotifSpecPane>(20, CDefRef(ZuObjectRef(tiles)));
-                                ClickOn(ZuViewRef(CMotifSpecPaneRef(pane)->RetRowButton(row)));
-                            }});
-    for (int mode = 0; mode < 5; ++mode)
-        openings.push_back({"pen motif mode " + std::to_string(mode), [&, mode] {
-                                Open<CPenMotifPane>(
-                                    10, CDefRef(ZuObjectRef(ZuNew<CPenDef>(Zuvi_app_zone))));
-                                ClickOn(ZuViewRef(CPenMotifPaneRef(pane)->RetModeButton(mode)));
-                            }});
-    for (int tab = 0; tab < 12; ++tab)
-        openings.push_back({"pulsar tab " + std::to_string(tab), [&, tab] {
-                                // Every value follows every modulator, so
-                                // that every tab's rows are in use.
-                                CPulsarDefRef pulsar = ZuNew<CPulsarDef>(Zuvi_app_zone);
-                                for (int j = 0; j < 16; ++j)
-                                    pulsar->SetValueKind(j, 31);
-                                Open<CPulsarPane>(12, CDefRef(ZuObjectRef(pulsar)));
-                                pane->SetValue(191);
-                                pane->Refresh();
-                                Pump();
-                                const CPulsarPaneRef shown(pane);
-                                if (tab < shown->RetTabCount())
-                                    ClickOn(ZuViewRef(shown->RetTabIcon(tab)));
-                            }});
-    for (int type = 0; type < 5; ++type)
-        openings.push_back({"gradient type " + std::to_string(type), [&, type] {
-                                CColorDefRef colours = ZuNew<CColorDef>(Zuvi_app_zone);
-                                colours->SetCount(10);
-                                dialog->defs[25] = CDefRef(ZuObjectRef(colours));
-                                CMotifDefRef gradient = ZuNew<CMotifDef>(Zuvi_app_zone);
-                                gradient->SetValue(61);
-                                Open<CMotifDegPane>(20, CDefRef(ZuObjectRef(gradient)));
-                                ClickOn(ZuViewRef(CMotifDegPaneRef(pane)->RetTypeButton(type)));
-                            }});
-    openings.push_back({"brush", [&] {
-                            CPatternDefRef brush = ZuNew<CPatternDef>(Zuvi_app_zone);
-                            brush->LoadPrefab(0);
-                            Open<CPatternPane>(11, CDefRef(ZuObjectRef(brush)));
-                        }});
-    for (int model :
-         {CColorDef::MODEL_RGB, CColorDef::MODEL_CMYK, CColorDef::MODEL_HSB, CColorDef::MODEL_GRAY})
-        openings.push_back({"colour model " + std::to_string(model), [&, model] {
-                                Open<CColorCompoPane>(
-                                    25, CDefRef(ZuObjectRef(ZuNew<CColorDef>(Zuvi_app_zone))));
-                                pane->SetValue(model);
-                                pane->Refresh();
-                                Pump();
-                            }});
-
+    const std::vector<Opening> openings = Openings();
     const struct {
         const char* typed;
         End end;
@@ -282,6 +290,72 @@ TEST_F(PaneFieldsTest, EveryFieldShowsWhatTheDefinitionHoldsOnceTheTypingEnds)
     }
     // Every pane above has fields to type in.
     EXPECT_GE(fields, int(openings.size()));
+}
+
+// A showing of the definition cut short by a throw (an observer of one of
+// the pane's fields throws as the pane writes into it) leaves the pane as
+// it was: the typing that follows is taken, shown and reported as in a
+// pane never cut short. The flags that keep a pane's handlers from taking
+// its own writing for the user's are put back on every way out.
+TEST_F(PaneFieldsTest, AShowingCutShortByAThrowLeavesEveryFieldTakingTheTyping)
+{
+    const TestThrowerRef thrower = TestThrower::Make();
+    int cut = 0;
+    for (const Opening& o : Openings()) {
+        SCOPED_TRACE(o.name);
+        o.open();
+        std::vector<ZuTextLineRef> lines;
+        Lines(pane, lines);
+        const std::size_t count = lines.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE("field " + std::to_string(i));
+            // The typing in a pane as it opens.
+            if (i > 0) {
+                o.open();
+                lines.clear();
+                Lines(pane, lines);
+                ASSERT_EQ(lines.size(), count);
+            }
+            Reports();
+            TypeOver(lines[i], "7");
+            Tap(VK_RETURN, 0x1C);
+            const std::string shown = Text(lines[i]);
+            const std::string reports = Reports();
+            const std::vector<int> codes = Codes(pane);
+
+            // The same after a showing that threw.
+            o.open();
+            lines.clear();
+            Lines(pane, lines);
+            ASSERT_EQ(lines.size(), count);
+            // A text the pane will write over when it shows its definition.
+            lines[i]->SetText(ZuStringRef("-"));
+            thrower->Watch(ZuObjectRef(lines[i]), "notify_auto_text_changed");
+            thrower->armed = true;
+            bool threw = false;
+            try {
+                pane->Refresh();
+            } catch (const ZuException&) {
+                threw = true;
+            }
+            thrower->armed = false;
+            lines[i]->DetachObserver(ZuObjectRef(thrower));
+            // A pane that takes its fields out while it writes them leaves
+            // this one out until it is shown again: nothing to type in.
+            if (!threw || !Shown(ZuViewRef(lines[i])))
+                continue;
+            ++cut;
+            Pump();
+            Reports();
+            pane->ClearCodes();
+            TypeOver(lines[i], "7");
+            Tap(VK_RETURN, 0x1C);
+            EXPECT_EQ(Text(lines[i]), shown);
+            EXPECT_EQ(Reports(), reports);
+            EXPECT_EQ(Codes(pane), codes);
+        }
+    }
+    EXPECT_GT(cut, 0);
 }
 
 // The pen's width typed below its range: the pen holds 0, and the field

@@ -12,10 +12,12 @@
 #include "app/printdlg.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
+#include "si/except.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/probes.h"
 #include "tests/support/scratchdir.h"
 #include "w32/printdlg.h"
 
@@ -179,6 +181,30 @@ TEST_F(PrintDlgTest, TypedValuesAreHeldWithinTheirBounds)
         EXPECT_NEAR(c.angle ? s.angle : s.frequency, c.stored, 1e-9) << c.typed;
     }
     EXPECT_NEAR(Get().angle, 0.5235987755833333, 1e-12);
+}
+
+// The dialog showing its settings again after a typing ended, cut short by
+// a throw (an observer of the other field throws): the typing that follows
+// is taken.
+TEST_F(PrintDlgTest, AShowingCutShortByAThrowLeavesTheEntriesTakingTheTyping)
+{
+    dlg->Open(w);
+    const TestThrowerRef thrower = TestThrower::Make();
+    const CTextLineArrowRef frequency = dlg->RetFrequencyEntry();
+    frequency->SetText(ZuStringRef("-"));
+    thrower->Watch(ZuObjectRef(frequency), "notify_auto_text_changed");
+    thrower->armed = true;
+    TypeInto(dlg->RetAngleEntry(), "45");
+    EXPECT_THROW(Tap(VK_TAB, 0x0F), ZuExcAccess);
+    EXPECT_EQ(thrower->thrown, 1u);
+    frequency->DetachObserver(ZuObjectRef(thrower));
+    TypeInto(dlg->RetAngleEntry(), "30");
+    Tap(VK_TAB, 0x0F);
+    EXPECT_NEAR(Get().angle, 3.1415926535 / 6, 1e-9);
+    TypeInto(frequency, "120");
+    Tap(VK_TAB, 0x0F);
+    EXPECT_EQ(Get().frequency, 120.0);
+    PressEscape();
 }
 
 // Each entry typed out of range or with no number, then Tab, a click off

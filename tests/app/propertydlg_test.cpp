@@ -23,11 +23,13 @@
 #include "app/toolpalette.h"
 #include "app/tree.h"
 #include "si/classfactory.h"
+#include "si/except.h"
 #include "si/icon.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/probes.h"
 
 // An object publishing whatever rows a test gives it.
 ZU_HANDLE(TPropObject, CGraObject)
@@ -527,6 +529,28 @@ TEST_F(PropertyDlgTest, TypingAndPointingReportToThePageView)
     EXPECT_FALSE(dlg->OnTextChanged(ZuObjectRef(dlg->RetOperationSwitch(0)), 0));
     EXPECT_FALSE(dlg->OnClickSwitch(ZuObjectRef(dlg->RetOperationSwitch(0)), 0));
     EXPECT_FALSE(dlg->OnClickOnlyOne());
+}
+
+// The rows shown again from the selection, cut short by a throw (an
+// observer of a row throws as the window writes into it): the typing that
+// follows reaches the page view.
+TEST_F(PropertyDlgTest, AShowingCutShortByAThrowLeavesTheRowsReporting)
+{
+    const CTreeNodeRef a = Rect(10, 10, 30, 40);
+    Open();
+    Select({a});
+    const CTextLineArrowRef width = dlg->RetEntry(6);
+    ASSERT_TRUE(Shown(width));
+    const TestThrowerRef thrower = TestThrower::Make();
+    width->SetText(ZuStringRef("-"));
+    thrower->Watch(ZuObjectRef(width), "notify_auto_text_changed");
+    thrower->armed = true;
+    EXPECT_THROW(dlg->UpdateValues(CGraObjectRef(a->RetObject()), -1), ZuExcAccess);
+    width->DetachObserver(ZuObjectRef(thrower));
+    Reports();
+    TypeInto(6, "50");
+    EXPECT_NE(Reports().find("property.notify_Modify"), std::string::npos);
+    EXPECT_NEAR(Last().value, 50.0, 1e-9);
 }
 
 TEST_F(PropertyDlgTest, PublishedRowsLayOutByTheirFlags)

@@ -20,8 +20,10 @@
 #include "app/unitsetup.h"
 #include "si/cardtab.h"
 #include "si/classfactory.h"
+#include "si/except.h"
 #include "si/texttag.h"
 #include "tests/app/setuptest.h"
+#include "tests/support/probes.h"
 #include "tests/support/text.h"
 #include "tests/support/typing.h"
 
@@ -559,6 +561,83 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
 // pane shows it when the settings window is brought up to date. The
 // rulers' pane, which the settings
 // window does not show, is made in a window of its own.
+// A tab's showing of the settings cut short by a throw (an observer of the
+// entry throws as the tab writes into it): the typing that follows is
+// taken as in a tab never cut short.
+TEST_F(SetupDlgTest, AShowingCutShortByAThrowLeavesEveryEntryTakingTheTyping)
+{
+    Open();
+    CRulerSetupRef rulers(
+        ZuObjectRef(ZuClassFactory::New("CRulerSetup", Zuvi_app_zone, __LINE__, "setuptest")));
+    ASSERT_TRUE(rulers.IsValid());
+    ASSERT_TRUE(rulers->Build());
+    ZuWindowRef own = ZuNew<ZuWindow>(Zuvi_app_zone);
+    own->InitGeom(700, 100, 260, 170);
+    rulers->SetParent(own);
+    own->ShowNormal();
+    rulers->SetPageView(View());
+    rulers->Update(0, 0);
+    Pump();
+
+    struct Field {
+        const char* name;
+        int tab; // -1: the rulers' own window
+        CSetupPaneRef pane;
+        CTextLineArrowRef entry;
+    } const fields[] = {
+        {"format width", 0, Format(), Format()->RetWidthEntry()},
+        {"format height", 0, Format(), Format()->RetHeightEntry()},
+        {"grid step x", 1, Grid(), Grid()->RetStepX()},
+        {"grid step y", 1, Grid(), Grid()->RetStepY()},
+        {"grid origin x", 1, Grid(), Grid()->RetOriginX()},
+        {"grid origin y", 1, Grid(), Grid()->RetOriginY()},
+        {"duplication x", 3, Dupl(), Dupl()->RetOffsetX()},
+        {"duplication y", 3, Dupl(), Dupl()->RetOffsetY()},
+        {"rulers x", -1, rulers, rulers->RetOriginX()},
+        {"rulers y", -1, rulers, rulers->RetOriginY()},
+    };
+    auto text = [](const CTextLineArrowRef& e) { return Text(e->RetText()); };
+    auto typeIn = [&](const ZuWindowRef& window, const CTextLineArrowRef& e, const char* typed) {
+        const ZuRect& b = e->RetBox();
+        W32_AdvanceTestClock(1000);
+        Click(window, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        Typing typing([&] { Pump(); });
+        typing.EraseLine();
+        typing.Type(typed);
+        typing.Tap(VK_RETURN, 0x1C);
+    };
+    const TestThrowerRef thrower = TestThrower::Make();
+    int value = 30;
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        const ZuWindowRef window = f.tab < 0 ? own : dlg->RetWindow();
+        if (f.tab >= 0)
+            ClickTab(f.tab);
+        // A text the tab writes over when it shows the settings.
+        f.entry->SetText(ZuStringRef("-"));
+        thrower->Watch(ZuObjectRef(f.entry), "notify_auto_text_changed");
+        thrower->armed = true;
+        EXPECT_THROW(f.pane->Update(0, 0), ZuExcAccess);
+        thrower->armed = false;
+        f.entry->DetachObserver(ZuObjectRef(thrower));
+        value += 7;
+        const std::string typed = std::to_string(value);
+        typeIn(window, f.entry, typed.c_str());
+        f.pane->Update(0, 0);
+        Pump();
+        const std::string taken = text(f.entry);
+        // The same typing in a tab never cut short.
+        typeIn(window, f.entry, typed.c_str());
+        f.pane->Update(0, 0);
+        Pump();
+        EXPECT_EQ(taken, text(f.entry));
+    }
+    rulers->SetPageView(CPageViewRef());
+    rulers->SetParent(ZuViewRef());
+    rulers->Delete();
+    own->Delete();
+}
+
 TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
 {
     Open();

@@ -10,10 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "si/except.h"
 #include "si/memzone.h"
 #include "si/providerview.h"
+#include "si/selectcon.h"
 #include "tests/support/controls.h"
 #include "tests/support/itemviews.h"
+#include "tests/support/probes.h"
 
 namespace {
 
@@ -231,6 +234,28 @@ TEST_F(CardStackTest, TheFirstClickOnATabAnswersWhateverShowedAnotherCard)
                 EXPECT_EQ(On(i), i == clicked);
         }
     }
+}
+
+// The tab controller's report throws while the stack aligns it with a card
+// shown by the program: the stack still answers the clicks on its tabs.
+TEST_F(CardStackTest, AnAlignmentCutShortByAThrowLeavesTheTabsAnswering)
+{
+    Init({{40, 14, kRed}, {40, 14, kGreen}, {40, 14, kBlue}});
+    Draw(0, 0);
+    ClickAt(120, 12);
+    ASSERT_EQ(stack->RetActiveView(), 2u);
+    const TestThrowerRef thrower = TestThrower::Make();
+    thrower->Watch(ZuObjectRef(stack->RetSelectCon()), "notify_active_changed");
+    thrower->armed = true;
+    EXPECT_THROW(stack->ActivateView(0), ZuExcAccess);
+    EXPECT_EQ(thrower->thrown, 1u);
+    for (unsigned clicked : {2u, 1u}) {
+        SCOPED_TRACE(clicked);
+        ClickAt(clicked == 2 ? 120 : 72, 12);
+        EXPECT_EQ(stack->RetActiveView(), clicked);
+        EXPECT_EQ(Draw(10, 35), (clicked == 2 ? kBlue : kGreen));
+    }
+    stack->RetSelectCon()->DetachObserver(ZuObjectRef(thrower));
 }
 
 TEST_F(CardStackTest, StorageKeepsTheTabRow)

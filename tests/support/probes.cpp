@@ -1,6 +1,7 @@
 #include "tests/support/probes.h"
 
 #include "si/classfactory.h"
+#include "si/except.h"
 #include "si/icontainer.h"
 #include "si/memzone.h"
 #include "si/storage.h"
@@ -9,6 +10,8 @@
 ZU_IMPLEMENT_CLASS(TestNumber, "tests/support/probes", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_CLASS(TestObserver, "tests/support/probes", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_CLASS(TestContainerWatcher, "tests/support/probes", ZU_CLASS_PLAIN)
+ZU_IMPLEMENT_CLASS(TestThrower, "tests/support/probes", ZU_CLASS_PLAIN)
+ZU_EXPORT_OBSERVER(TestThrower, Throw)
 ZU_EXPORT_OBSERVER(TestContainerWatcher, OnInserted)
 ZU_EXPORT_OBSERVER(TestContainerWatcher, OnRemoved)
 ZU_EXPORT_OBSERVER(TestContainerWatcher, OnMoved)
@@ -110,6 +113,25 @@ unsigned TestObserver::Count(const char* event) const
     for (const auto& e : Events())
         n += e == event;
     return n;
+}
+
+TestThrowerRef TestThrower::Make()
+{
+    return TestThrowerRef(ZuNew<TestThrower>(Zuvi_app_zone, __LINE__, "probes"));
+}
+
+void TestThrower::Watch(const ZuObjectRef& source, const char* event)
+{
+    source->AttachObserver(ZuObjectRef(this), ZuAtomRef(event), ZuAtomRef("Throw"), 0);
+}
+
+bool TestThrower::Throw(const ZuObjectRef&, unsigned)
+{
+    if (!armed)
+        return true;
+    armed = false;
+    ++thrown;
+    throw ZuExcAccess(ZuExcAccess::ZU_ACCESS_OUT_OF_RANGE);
 }
 
 std::string NumberText(const ZuObjectRef& object)

@@ -4,6 +4,9 @@
 //                 integer value, so ordered containers can be checked.
 //   TestObserver  an observer that records, in order, the events it was
 //                 told of (attach it with Watch).
+//   TestThrower   an observer that throws, once each time it is armed:
+//                 the probe of the code that must put itself right when
+//                 a call out of it throws.
 #ifndef TESTS_SUPPORT_PROBES_H
 #define TESTS_SUPPORT_PROBES_H
 
@@ -70,6 +73,26 @@ public:
     unsigned count = 0;
 };
 ZU_CLASS_END(TestObserver)
+
+ZU_HANDLE(TestThrower, ZuObject)
+class TestThrower : public ZuObject {
+    ZU_CLASS(TestThrower, ZuObject)
+public:
+    TestThrower() {}
+
+    static TestThrowerRef Make();
+
+    // Attaches this observer to source for the event.
+    void Watch(const ZuObjectRef& source, const char* event);
+    // Its handler: while armed, disarms and throws the library's
+    // exception (ZuExcAccess); otherwise does nothing.
+    bool Throw(const ZuObjectRef& source, unsigned id);
+
+    bool armed = false;
+    // How many times it threw.
+    unsigned thrown = 0;
+};
+ZU_CLASS_END(TestThrower)
 
 // Text of the values of the TestNumbers of a container (read through its
 // ZuiContainer interface), "1 2 3" ("-" for an object that is not a
