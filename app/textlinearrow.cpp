@@ -288,10 +288,10 @@ bool CTextLineArrow::SetValue(double value)
 
 void CTextLineArrow::ShowStart()
 {
-    // A number wider than the box shows its start, its sign first: the
-    // end alone reads as another number.
-    const double room = inbox.DX() - 2 * (RetFrameSize() + 2);
-    if (RetTextWidth() > room && RetCursorPos() != 0)
+    // A number that the line scrolled to keep the cursor at its end in
+    // sight (wider than the box, or too close to its edge) shows its start
+    // instead, its sign first: the end alone reads as another number.
+    if (RetScrollOffset() < 0 && RetCursorPos() != 0)
         SetCursorPos(0);
 }
 

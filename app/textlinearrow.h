@@ -124,7 +124,7 @@ private:
     static Reading ReadNumber(const ZuStringRef& text, double& value);
     // The text SetValue writes for a value.
     void FormatValue(char* out, std::size_t room, double value) const;
-    // Scrolls a text wider than the box back to its start.
+    // Scrolls a text that does not show whole back to its start.
     void ShowStart();
     bool IsWholeUnit() const { return unit == 10 || unit == 14; }
     // Into [minimum, maximum] (the minimum wins when they cross); what is

@@ -546,33 +546,37 @@ TEST_F(EntryTest, ANumberBeyondADoublesRangeGivesBackTheValueHeldBefore)
     EXPECT_EQ(Text(), "25.00");
 }
 
-// A number wider than its box shows its start, its sign first, as the same
-// number shows in a box wide enough for it; the pixels read back.
+// A number wider than its box, or too close to its edge for the cursor at
+// its end, shows its start, its sign first, as the same number shows in a
+// box wide enough for it; the pixels read back. The widths take in the
+// properties window's 55 and the six characters of a pane's short entry.
 TEST_F(EntryTest, ANumberWiderThanItsBoxShowsItsStart)
 {
     CTextLineArrowRef wide = ZuNew<CTextLineArrow>(Zuvi_app_zone);
     wide->SetParent(w);
     wide->Build(10, 60, 150, 20, 23, false, 0);
-    // Six characters wide; the cursor was at the end of a short text.
-    entry->Build(10, 10, 36, 20, 23, false, 0);
-    entry->SetValue(5);
-    for (const double v : {-2000.0, -1956.46, 123456.0}) {
-        SCOPED_TRACE(v);
-        entry->SetValue(v);
-        wide->SetValue(v);
-        ASSERT_GT(entry->RetTextWidth(), 36);
-        Pump();
-        int differ = 0, ink = 0;
-        for (int y = 13; y < 27; ++y)
-            for (int x = 12; x < 42; ++x) {
-                const unsigned p = WindowPixel(x, y);
-                differ += p != WindowPixel(x, y + 50);
-                ink += (p & 0xFFFFFF) != (WindowPixel(12, 13) & 0xFFFFFF);
-            }
-        EXPECT_EQ(differ, 0);
-        EXPECT_GT(ink, 20);
+    for (const int width : {36, 46, 55, 57}) {
+        // The cursor was at the end of a short text.
+        entry->Build(10, 10, width, 20, 23, false, 0);
+        entry->SetValue(5);
+        for (const double v : {-2000.0, -1956.46, 123456.0}) {
+            SCOPED_TRACE(std::to_string(width) + " " + std::to_string(v));
+            entry->SetValue(v);
+            wide->SetValue(v);
+            Pump();
+            int differ = 0, ink = 0;
+            for (int y = 13; y < 27; ++y)
+                for (int x = 12; x < 10 + width - 4; ++x) {
+                    const unsigned p = WindowPixel(x, y);
+                    differ += p != WindowPixel(x, y + 50);
+                    ink += (p & 0xFFFFFF) != (WindowPixel(12, 13) & 0xFFFFFF);
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(ink, 20);
+        }
     }
     // Typed, the text scrolls with the cursor; ended, it shows its start.
+    entry->Build(10, 10, 36, 20, 23, false, 0);
     entry->SetMin(-1e6);
     Focus();
     Typing typing([this] { Pump(); });
