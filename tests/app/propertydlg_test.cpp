@@ -1379,10 +1379,22 @@ TEST_F(PropertyDlgTest, EveryStepOfARowStartsFromTheValueHeldAndShowsIt)
     CGraObjectRef(line->RetObject())->SetPropertyValue(2, 2.0);
     const struct {
         const char* what;
-        CTreeNodeRef node;
-    } objects[] = {{"rectangle", rect}, {"line", line}, {"arc", Insert(arc)}};
+        std::vector<CTreeNodeRef> nodes;
+        int rows;
+    } objects[] = {{"rectangle", {rect}, 10},
+                   {"line", {line}, 9},
+                   {"arc", {Insert(arc)}, 7},
+                   // Their centre's position.
+                   {"two rectangles", {Rect(-60, -50, -40, -30), Rect(40, 30, 60, 50)}, 2}};
+    CGraPortRef port = view->RetMainPort();
+    for (const CTreeNodeRef& n : objects[3].nodes)
+        CGraObjectRef(n->RetObject())->UpdateBoundingBox(port);
     Open();
     auto held = [&](int row) {
+        if (sel->GetSelectedCount() > 1) {
+            const DPoint centre = PageToUserPoint(sel->GetCenter());
+            return row == 0 ? centre.x : centre.y;
+        }
         CTreeNodeRef now;
         sel->GetFirstSelectedNode(now);
         double v = std::nan("");
@@ -1393,12 +1405,13 @@ TEST_F(PropertyDlgTest, EveryStepOfARowStartsFromTheValueHeldAndShowsIt)
     for (const auto& o : objects) {
         SCOPED_TRACE(o.what);
         sel->EndSelection();
-        Select({o.node});
-        const int rows = CGraObjectRef(o.node->RetObject())->GetPropertyCount();
-        ASSERT_GT(rows, 6);
+        Select(o.nodes);
+        const int rows =
+            o.nodes.size() > 1 ? 2 : CGraObjectRef(o.nodes[0]->RetObject())->GetPropertyCount();
+        ASSERT_EQ(rows, o.rows);
         for (int row = 0; row < rows; ++row) {
             const CTextLineArrowRef e = dlg->RetEntry(row);
-            if (o.node == line) {
+            if (o.nodes[0] == line) {
                 // An undo leaves no point of the line chosen.
                 CTreeNodeRef now;
                 sel->GetFirstSelectedNode(now);
@@ -1429,7 +1442,9 @@ TEST_F(PropertyDlgTest, EveryStepOfARowStartsFromTheValueHeldAndShowsIt)
                 }
                 Show();
                 const double now = held(row);
-                EXPECT_NEAR(now, expected, 1e-6);
+                // The centre of several objects is that of their boxes,
+                // which the interpreter measures in floats.
+                EXPECT_NEAR(now, expected, rows == 2 ? 0.25 : 1e-6);
                 char shown[64];
                 FormatInUnit(shown, sizeof shown, now, e->GetUnit());
                 if (e->GetUnit() == 14)
@@ -1445,7 +1460,7 @@ TEST_F(PropertyDlgTest, EveryStepOfARowStartsFromTheValueHeldAndShowsIt)
             W32_HeadlessKey(VK_CONTROL, 0x1D, false, false);
             Pump();
             Show();
-            EXPECT_NEAR(held(row), start, 1e-9);
+            EXPECT_NEAR(held(row), start, rows == 2 ? 0.25 : 1e-9);
             char shown[64];
             FormatInUnit(shown, sizeof shown, start, e->GetUnit());
             if (e->GetUnit() == 14)
