@@ -247,22 +247,30 @@ double CTextLineArrow::Clamp(double v) const
 void CTextLineArrow::FormatValue(char* out, std::size_t room, double value) const
 {
     // A value beyond the bounds is shown as it is held, never as the bound
-    // it passes; one too large for its text to be read back (beyond the
-    // whole numbers, or with more digits than a double keeps) says only
-    // that it lies beyond them, and reads as no number.
+    // it passes. One too large for its text to be read back (beyond the
+    // whole numbers, or with more digits than a double keeps) says which
+    // bound it passes, and reads as no number.
     const double shown = IsWholeUnit() ? std::trunc(value) : MmToUnit(value, unit);
-    const bool whole_fits = shown >= double(INT_MIN) && shown <= double(INT_MAX);
-    const bool fits = IsWholeUnit() ? whole_fits : std::fabs(shown) < 1e15;
-    if (!fits) {
-        const bool above = value > maximum;
-        char bound[64];
+    const bool fits = IsWholeUnit() ? shown >= double(INT_MIN) && shown <= double(INT_MAX)
+                                    : std::fabs(shown) < 1e15;
+    if (!fits && (value > maximum || value < minimum)) {
+        const double bound = value > maximum ? maximum : minimum;
+        char text[64];
         if (IsWholeUnit())
-            std::snprintf(bound, sizeof bound, "%d", ToInt(above ? maximum : minimum));
+            std::snprintf(text, sizeof text, "%d", ToInt(bound));
         else
-            FormatInUnit(bound, sizeof bound, above ? maximum : minimum, unit);
-        std::snprintf(out, room, "%s %s", above ? ">" : "<", bound);
+            FormatInUnit(text, sizeof text, bound, unit);
+        std::snprintf(out, room, "%s %s", value > maximum ? ">" : "<", text);
     } else if (IsWholeUnit()) {
         std::snprintf(out, room, "%d", ToInt(shown));
+    } else if (!fits) {
+        // Within bounds as wide as that: the digits that count, whatever
+        // the locale.
+        char text[64];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text - 1, shown, std::chars_format::general, 15);
+        *(r.ec == std::errc() ? r.ptr : text) = 0;
+        std::snprintf(out, room, "%s", text);
     } else {
         FormatInUnit(out, room, value, unit);
     }

@@ -279,6 +279,21 @@ TEST_F(EntryTest, SetValueShowsTheValueHeldNeverReportsAndWholeUnitsCutTowardZer
     }
     entry->SetValue(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(Text(), "-10000"); // a non-number shows the minimum
+    // Lengths: beyond the bound with a text that holds it, beyond it with
+    // too many digits, and within bounds wide enough for those digits.
+    entry->SetUnit(23);
+    for (const Case& k : {Case{-2500, "-2500.00", -2000}, Case{5e16, "> 10000.00", 10000}}) {
+        entry->SetMin(-2000);
+        entry->SetMax(10000);
+        entry->SetValue(k.value);
+        EXPECT_EQ(Text(), k.text);
+        EXPECT_EQ(entry->GetValue(), k.read);
+    }
+    entry->SetMax(1e20);
+    entry->SetValue(5e16);
+    EXPECT_EQ(Text(), "5e+16");
+    EXPECT_EQ(entry->GetValue(), 5e16);
+    entry->SetUnit(10);
     // Crossed bounds: the minimum wins.
     entry->SetMin(5);
     entry->SetMax(2);
