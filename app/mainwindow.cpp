@@ -7,6 +7,7 @@
 #include "app/ruler.h"
 #include "app/toolbar.h"
 #include "app/toolpalette.h"
+#include "app/zoomline.h"
 #include <algorithm>
 
 #include "si/app.h"
@@ -191,7 +192,7 @@ bool CMainWindow::Create(int x, int y, int dx, int dy)
     scroller_v->SetParent(right_column);
     scroller_v->ChangeStyle(ZU_CTRL_DRAW_ADORNER, true);
 
-    zoom_line = ZuNew<ZuTextLine>(nullptr, __LINE__, kSource);
+    zoom_line = ZuNew<CZoomLine>(nullptr, __LINE__, kSource);
     zoom_line->SetParent(bottom_band);
     zoom_line->ChangeStyle(ZU_CTRL_DRAW_ADORNER, true);
     zoom_line->SetToolTip(ZuStringRef("Zoom"));
@@ -203,6 +204,11 @@ bool CMainWindow::Create(int x, int y, int dx, int dy)
                               ZuAtomRef("OnZoomDone"), 0);
     zoom_line->AttachObserver(ZuObjectRef(this), ZuTextLine::notify_end_key,
                               ZuAtomRef("OnZoomDone"), 0);
+    // Page Up and Page Down step the zoom as the arrows do.
+    zoom_line->AttachObserver(ZuObjectRef(this), CZoomLine::notify_zoom_in,
+                              ZuAtomRef("OnClickZoomPlus"), 0);
+    zoom_line->AttachObserver(ZuObjectRef(this), CZoomLine::notify_zoom_out,
+                              ZuAtomRef("OnClickZoomMinus"), 0);
 
     const ZuObjectRef self(this);
     zoom_in = ZuNew<ZuIcon>(nullptr, __LINE__, kSource);

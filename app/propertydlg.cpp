@@ -268,6 +268,8 @@ bool CPropertyDlg::UpdateSelection(CGraObjectRef object, int count)
     only_one_row = -1;
     switched_mask = 0;
     focus_mask = 0;
+    // Rows laid out anew show the new selection whole.
+    pending_row = -1;
     if (empty_tag.IsValid())
         empty_tag->SetParent(ZuViewRef());
     for (int i = 0; i < ROWS; ++i)
@@ -491,6 +493,17 @@ void CPropertyDlg::EnableRow(int row, bool enabled)
 
 bool CPropertyDlg::UpdateValues(CGraObjectRef object, int skip)
 {
+    // A row is passed over while the user types in it (the text stays as
+    // typed) and while the value it reported is on its way to the
+    // selection (the selection still holds the value before it). The row
+    // the page view names has had its value applied: from there on it
+    // shows what the selection made of it.
+    if (skip >= 0 && skip == pending_row)
+        pending_row = -1;
+    auto keep = [&](int row) {
+        return row == pending_row ||
+               (row == skip && entries[row].IsValid() && entries[row]->IsTyped());
+    };
     const ZuFlagScope ready_off(ready, false);
     if (object.IsValid()) {
         int n = object->GetPropertyCount();
@@ -500,7 +513,7 @@ bool CPropertyDlg::UpdateValues(CGraObjectRef object, int skip)
             if (entries[i].IsInvalid())
                 continue;
             FollowRange(object, i);
-            if (i == skip)
+            if (keep(i))
                 continue;
             double value = 0.0;
             // A damaged drawing may hold values that are no numbers: they
@@ -518,7 +531,7 @@ bool CPropertyDlg::UpdateValues(CGraObjectRef object, int skip)
         const DPoint centre = PageToUserPoint(select_object->GetCenter());
         const double xy[2] = {centre.x, centre.y};
         for (int i = 0; i < 2; ++i) {
-            if (i == skip || entries[i].IsInvalid())
+            if (entries[i].IsInvalid() || keep(i))
                 continue;
             const bool given = std::isfinite(xy[i]);
             if (given)
@@ -575,6 +588,8 @@ bool CPropertyDlg::OnTextChanged(const ZuObjectRef& source, unsigned)
     last_entry = i;
     focus_mask = 1 << i;
     last_option = options[i];
+    if (ready)
+        pending_row = i;
     Report(notify_Modify);
     return true;
 }

@@ -10,10 +10,10 @@
 // switching highlights report "property.notify_Redraw", and the page view
 // then highlights the handles of the rows in RetHiliteMask. Nothing is
 // reported while the dialog writes its own values. While a row is typed in
-// its text stays as typed; Return, leaving the row or a click anywhere off
-// it (the window's empty part, another window) shows what the selection
-// holds, and each row's limits and tip follow the range the object
-// accepts.
+// its text stays as typed; Return, leaving the row, a click anywhere off
+// it (the window's empty part, another window) and a step of its arrows or
+// page keys show what the selection holds once the value reached it, and
+// each row's limits and tip follow the range the object accepts.
 //
 // At most 30 rows are shown, whatever count an object claims, and a value
 // that is infinite or not a number shows as an empty, disabled row.
@@ -52,7 +52,10 @@ public:
     // The rows for a selection of count objects; object is the selected
     // one when exactly one is selected, empty otherwise.
     bool UpdateSelection(CGraObjectRef object, int count);
-    // The current values into the rows, all but the row skip (-1: all).
+    // The current values into the rows. Skip is the row whose reported
+    // value was just applied (-1: none): it is passed over only while the
+    // user still types in it. A row whose reported value has not reached
+    // the selection yet keeps its text.
     bool UpdateValues(CGraObjectRef object, int skip);
     void RetModification(int* entry, int* property, double* value, int* option) const;
     // The focus mask when not 0, else the switched mask.
@@ -171,6 +174,8 @@ private:
     int last_property = -1;
     double last_value = 0.0;
     int last_entry = -1;
+    // The row whose reported value the page view has not applied yet.
+    int pending_row = -1;
     int switched_mask = 0;
     int focus_mask = 0;
     int last_option = 0;

@@ -118,7 +118,7 @@ const char* CTextLineArrow::UnitIconName(int code)
     }
 }
 
-bool CTextLineArrow::ReadNumberText(const ZuStringRef& text, double& value)
+CTextLineArrow::Reading CTextLineArrow::ReadNumber(const ZuStringRef& text, double& value)
 {
     const char* latin = text.IsValid() ? text->AccessLatin() : nullptr;
     const std::string s(latin != nullptr ? latin : "");
@@ -127,7 +127,7 @@ bool CTextLineArrow::ReadNumberText(const ZuStringRef& text, double& value)
     // An emptied entry reads 0, as the library's number texts do.
     if (first == std::string::npos) {
         value = 0.0;
-        return true;
+        return NUMBER;
     }
     // The number that leads the text is read, whatever follows it ("12x"
     // is 12): digits, or a point and digits, after an optional sign. A
@@ -137,17 +137,24 @@ bool CTextLineArrow::ReadNumberText(const ZuStringRef& text, double& value)
         ++i;
     auto digit = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
     if (!digit(i) && !(i < s.size() && s[i] == '.' && digit(i + 1)))
-        return false;
+        return NO_NUMBER;
     // The reader takes no plus; a number beyond a double's range (1e999)
     // is none at all rather than an infinity that would reach the objects.
     const std::size_t from = s[first] == '+' ? first + 1 : first;
     double v = 0.0;
     const std::from_chars_result r =
         std::from_chars(s.data() + from, s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || !std::isfinite(v))
-        return false;
+    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && !std::isfinite(v)))
+        return BEYOND_RANGE;
+    if (r.ec != std::errc())
+        return NO_NUMBER;
     value = v;
-    return true;
+    return NUMBER;
+}
+
+bool CTextLineArrow::ReadNumberText(const ZuStringRef& text, double& value)
+{
+    return ReadNumber(text, value) == NUMBER;
 }
 
 bool CTextLineArrow::IsNumberText(const ZuStringRef& text)
@@ -237,44 +244,86 @@ double CTextLineArrow::Clamp(double v) const
     return std::isfinite(v) ? v : (v == v ? v : 0.0);
 }
 
+void CTextLineArrow::FormatValue(char* out, std::size_t room, double value) const
+{
+    // A value beyond the bounds is shown as it is held, never as the bound
+    // it passes. One too large for its text to be read back (beyond the
+    // whole numbers, or with more digits than a double keeps) says which
+    // bound it passes, and reads as no number.
+    const double shown = IsWholeUnit() ? std::trunc(value) : MmToUnit(value, unit);
+    const bool fits = IsWholeUnit() ? shown >= double(INT_MIN) && shown <= double(INT_MAX)
+                                    : std::fabs(shown) < 1e15;
+    if (!fits && (value > maximum || value < minimum)) {
+        const double bound = value > maximum ? maximum : minimum;
+        char text[64];
+        if (IsWholeUnit())
+            std::snprintf(text, sizeof text, "%d", ToInt(bound));
+        else
+            FormatInUnit(text, sizeof text, bound, unit);
+        std::snprintf(out, room, "%s %s", value > maximum ? ">" : "<", text);
+    } else if (IsWholeUnit()) {
+        std::snprintf(out, room, "%d", ToInt(shown));
+    } else if (!fits) {
+        // Within bounds as wide as that: the digits that count, whatever
+        // the locale.
+        char text[64];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text - 1, shown, std::chars_format::general, 15);
+        *(r.ec == std::errc() ? r.ptr : text) = 0;
+        std::snprintf(out, room, "%s", text);
+    } else {
+        FormatInUnit(out, room, value, unit);
+    }
+}
+
 bool CTextLineArrow::SetValue(double value)
 {
-    value = Clamp(value);
-    const ZuTextLineRef self(this);
-    if (IsWholeUnit())
-        SetTextLineInt(self, ToInt(value));
-    else
-        SetTextLineUnitValue(self, value, unit);
-    last_value = value;
+    // What is not a number shows the minimum; an infinity says which bound
+    // it passes and stands for that bound.
+    char text[80];
+    FormatValue(text, sizeof text, value == value ? value : Clamp(value));
+    // The same text is not written again: the cursor stays where it was.
+    const ZuStringRef& current = RetText();
+    const char* shown = current.IsValid() ? current->AccessLatin() : nullptr;
+    if (shown == nullptr || std::strcmp(shown, text) != 0)
+        SetText(ZuStringRef(text));
+    last_value = std::isfinite(value) ? value : Clamp(value);
     typed = false;
+    ShowStart();
     UpdateSlider();
     return true;
 }
 
-double CTextLineArrow::ReadText() const
+void CTextLineArrow::ShowStart()
 {
-    double v = 0.0;
-    if (!ReadNumberText(RetText(), v))
-        return last_value;
-    // Whole units read the whole number that leads the text ("1e3" is 1).
-    const ZuTextLineRef self(const_cast<CTextLineArrow*>(this));
-    return IsWholeUnit() ? double(GetTextLineInt(self)) : UnitToMm(v, unit);
+    // A number that the line scrolled to keep the cursor at its end in
+    // sight (wider than the box, or too close to its edge) shows its start
+    // instead, its sign first: the end alone reads as another number.
+    if (RetScrollOffset() < 0 && RetCursorPos() != 0)
+        SetCursorPos(0);
 }
 
 double CTextLineArrow::GetValue() const
 {
-    return Clamp(ReadText());
+    double v = 0.0;
+    // A text that reads as no number stands for the last value.
+    if (!ReadNumberText(RetText(), v))
+        return Clamp(last_value);
+    // Whole units read the whole number that leads the text ("1e3" is 1).
+    const ZuTextLineRef self(const_cast<CTextLineArrow*>(this));
+    return Clamp(IsWholeUnit() ? double(GetTextLineInt(self)) : UnitToMm(v, unit));
 }
 
 double CTextLineArrow::ShownValue() const
 {
     const ZuStringRef& text = RetText();
     const char* shown = text.IsValid() ? text->AccessLatin() : nullptr;
-    if (shown != nullptr && !IsWholeUnit()) {
-        char exact[64];
-        FormatInUnit(exact, sizeof exact, last_value, unit);
+    if (shown != nullptr && !typed) {
+        char exact[80];
+        FormatValue(exact, sizeof exact, last_value);
+        // Whole units stand for the whole number they show.
         if (std::strcmp(shown, exact) == 0)
-            return last_value;
+            return IsWholeUnit() ? std::trunc(last_value) : last_value;
     }
     return GetValue();
 }
@@ -373,9 +422,17 @@ void CTextLineArrow::Step(double direction)
     // the arrows and keys then do nothing.
     if (!(step > 0) || !std::isfinite(step))
         return;
-    const double v = GetValue() + direction * step;
+    // From the value shown: the one held, exactly, or the one typed.
+    const double from = ShownValue();
+    // A value held beyond a bound has nothing further that way to step to;
+    // the step ends the typing all the same.
+    if ((direction > 0 && from > maximum) || (direction < 0 && from < minimum)) {
+        Commit();
+        return;
+    }
+    const double v = from + direction * step;
     const double n = v >= 0 ? std::trunc((v + step / 2) / step) : std::trunc((v - step / 2) / step);
-    SetValue(n * step);
+    SetValue(Clamp(n * step));
     QuickReport(notify_user_text_changed, 1);
     // A step is taken at once: the owner may show what it made of it.
     Commit();
@@ -436,12 +493,27 @@ void CTextLineArrow::NotifyTextChange(bool user)
 {
     // Text written by the program is shown as it is; only the user's
     // typing waits for a commit to show the value taken.
+    if (user && !typed)
+        typing_start = last_value;
     typed = user;
     if (user) {
-        // Text that is no number changes nothing and tells nobody.
-        if (!IsNumberText(RetText()))
+        double ignored = 0.0;
+        switch (ReadNumber(RetText(), ignored)) {
+        case NO_NUMBER:
+            // Text that is no number changes nothing and tells nobody.
             return;
-        last_value = GetValue();
+        case BEYOND_RANGE:
+            // A number beyond a double's range is refused: the value goes
+            // back to the one held before the typing, which the numbers on
+            // the way to it ("1e40" on the way to "1e400") had replaced.
+            if (last_value == Clamp(typing_start))
+                return;
+            last_value = Clamp(typing_start);
+            break;
+        case NUMBER:
+            last_value = GetValue();
+            break;
+        }
     }
     ZuTextLine::NotifyTextChange(user);
 }

@@ -11,19 +11,30 @@
 // "notify_user_text_changed". SetValue, SetUnit and the unit button never
 // report.
 //
+// SetValue shows the value as it is held, also beyond the bounds (the
+// text never shows a bound in place of the value); what the entry reads
+// back (GetValue) and what it takes from typing, steps and the slider is
+// kept within the bounds. A number wider than the box shows its start.
+//
 // Typed text is read for the number that leads it ("12x" reads 12, an
 // empty text 0). Text that begins with no number (letters, a lone sign or
-// point) or holds one beyond a double's range is refused: it is not
-// reported, and value and slider stay.
+// point) is refused: it is not reported, and value and slider stay. A
+// number beyond a double's range is refused too: the value goes back to
+// the one held before the typing began (reported when the numbers typed
+// on the way had changed it).
 //
 // Return (or Enter), Tab, leaving the entry, a press anywhere off it and a
 // step of the arrows or page keys end the typing: the entry shows the
 // value it took (clamped, in its unit's format; the last value again for
 // refused text) and reports "notify_committed". The owner then shows what
 // it holds, which may differ from what was typed when it refused or
-// limited the value.
+// limited the value. A step starts from the value shown, so an owner that
+// shows what it holds after each one has every step start from there; a
+// value held beyond a bound steps only towards the bounds.
 #ifndef LUMBRA_APP_TEXTLINEARROW_H
 #define LUMBRA_APP_TEXTLINEARROW_H
+
+#include <cstddef>
 
 #include "app/ichangeunit.h"
 #include "app/slider.h"
@@ -105,12 +116,20 @@ public:
     // double's range.
     static bool ReadNumberText(const ZuStringRef& text, double& value);
 
+    // Whether the text is the user's typing, not yet ended.
+    bool IsTyped() const { return typed; }
+
 private:
+    enum Reading { NUMBER, NO_NUMBER, BEYOND_RANGE };
+    static Reading ReadNumber(const ZuStringRef& text, double& value);
+    // The text SetValue writes for a value.
+    void FormatValue(char* out, std::size_t room, double value) const;
+    // Scrolls a text that does not show whole back to its start.
+    void ShowStart();
     bool IsWholeUnit() const { return unit == 10 || unit == 14; }
     // Into [minimum, maximum] (the minimum wins when they cross); what is
     // not a number gives the minimum.
     double Clamp(double v) const;
-    double ReadText() const;
     // The value the text stands for: the exact value last set or typed
     // while the text still shows it, else what the text reads. A change of
     // unit writes that, so that a value is rounded once, never its rounded
@@ -135,6 +154,8 @@ private:
     double last_value = 0.0;
     // Whether the text is the user's typing, not yet committed.
     bool typed = false;
+    // The value held when the typing began.
+    double typing_start = 0.0;
 };
 ZU_CLASS_END(CTextLineArrow)
 

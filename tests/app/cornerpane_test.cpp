@@ -69,6 +69,19 @@ TEST_F(CornerPaneTest, TypedInsetsAreWrittenAndReported)
     EXPECT_EQ(Reports(), "");
 }
 
+// An inset beyond the field's limit (the properties window takes up to
+// 2000) shows as it is held, not as the limit, and showing it changes
+// nothing.
+TEST_F(CornerPaneTest, AnInsetBeyondTheFieldsLimitShowsAsHeld)
+{
+    def->SetValue(112);
+    def->SetLength(2000);
+    Show(112);
+    EXPECT_EQ(std::string(pane->RetLengthEntry()->RetText()->AccessLatin()), "2000.00");
+    EXPECT_EQ(def->GetLength(), 2000.0);
+    EXPECT_EQ(Reports(), "");
+}
+
 TEST_F(CornerPaneTest, TheSampleFitsTheInsetAndIsRedrawnOnlyOnChange)
 {
     const struct {

@@ -21,6 +21,7 @@
 #include "app/grapolyr.h"
 #include "app/grarect.h"
 #include "app/misc.h"
+#include "app/penbasepane.h"
 #include "app/pageview.h"
 #include "app/pendef.h"
 #include "app/selectobject.h"
@@ -457,6 +458,86 @@ TEST_F(DefDlgTest, ThePageViewGivesTheModifiedKindsToTheSelection)
     CColorDefRef(held)->GetRGB(r, g, b);
     EXPECT_NEAR(r, 1, 1e-6);
     EXPECT_NEAR(g, 0, 1e-6);
+}
+
+// The pen width's arrows and Page Up / Page Down, several in a row: each
+// step goes one step from the width the selected object holds, the field
+// shows it, and one undo gives the object's width back.
+TEST_F(DefDlgTest, EveryStepOfThePenWidthGoesFromTheWidthHeldAndShowsIt)
+{
+    const CPageViewRef view(Main()->RetPageView());
+    const CSelectObjectRef sel = view->RetSelectObject();
+    CTreeNodeRef layer;
+    sel->GetEditParent(layer);
+    CGraRectRef rect = ZuNew<CGraRect>(Zuvi_app_zone);
+    const DPoint corners[2] = {{-20, -20}, {20, 20}};
+    rect->SetPoints(corners, 2);
+    CPenDefRef pen = ZuNew<CPenDef>(Zuvi_app_zone);
+    pen->SetWidth(0.35);
+    rect->SetDefinition(10, pen);
+    CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
+    node->SetObject(rect);
+    node->InsertLastChild(layer);
+    sel->EndSelection();
+    sel->AddToSelection(node);
+    // As a click of the selection tool shows what the object holds.
+    sel->SetCurrentAll(rect);
+    Open();
+    Pump();
+    const CPenBasePaneRef pane(ZuObjectRef(dlg->RetPane(10)->RetShownPane()));
+    ASSERT_TRUE(pane.IsValid());
+    const CTextLineArrowRef width = pane->RetWidthEntry();
+    auto held = [&] {
+        CTreeNodeRef now;
+        sel->GetFirstSelectedNode(now);
+        ZuObjectRef def;
+        if (now.IsInvalid() || !CGraObjectRef(now->RetObject())->GetDefinition(10, def))
+            return -1.0;
+        return CPenDefRef(def)->GetWidth();
+    };
+    ASSERT_DOUBLE_EQ(held(), 0.35);
+    ASSERT_EQ(std::string(width->RetText()->AccessLatin()), "0.35");
+    enum Way { PLUS, MINUS, PAGE_UP, PAGE_DOWN };
+    const Way ways[] = {PLUS, PLUS, PAGE_UP, PAGE_UP, MINUS, MINUS, PAGE_DOWN, PAGE_DOWN};
+    const double steps[] = {0.4, 0.5, 0.6, 0.7, 0.6, 0.5, 0.4, 0.3};
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k + 1);
+        switch (ways[k]) {
+        case PLUS:
+            ClickOn(width->RetPlusArrow());
+            break;
+        case MINUS:
+            ClickOn(width->RetMinusArrow());
+            break;
+        case PAGE_UP:
+        case PAGE_DOWN: {
+            if (k == 2 || k == 6)
+                ClickOn(width);
+            const bool up = ways[k] == PAGE_UP;
+            W32_HeadlessKey(up ? VK_PRIOR : VK_NEXT, up ? 0x49 : 0x51, false, true);
+            W32_HeadlessKey(up ? VK_PRIOR : VK_NEXT, up ? 0x49 : 0x51, false, false);
+            Pump();
+            break;
+        }
+        }
+        app->FireAsyncEvents();
+        Pump();
+        EXPECT_NEAR(held(), steps[k], 1e-9);
+        char shown[64];
+        FormatInUnit(shown, sizeof shown, held(), width->GetUnit());
+        EXPECT_EQ(std::string(width->RetText()->AccessLatin()), shown);
+    }
+    // The steps are one step of the history: Ctrl+Z in the window.
+    W32_AdvanceTestClock(1000);
+    W32_HeadlessKey(VK_CONTROL, 0x1D, false, true);
+    W32_HeadlessKey('Z', 0x2C, false, true);
+    W32_HeadlessKey('Z', 0x2C, false, false);
+    W32_HeadlessKey(VK_CONTROL, 0x1D, false, false);
+    Pump();
+    app->FireAsyncEvents();
+    Pump();
+    EXPECT_DOUBLE_EQ(held(), 0.35);
+    EXPECT_EQ(std::string(width->RetText()->AccessLatin()), "0.35");
 }
 
 // The palette's "Attributs" entry brings the window up, and the summary of

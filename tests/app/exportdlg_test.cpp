@@ -465,4 +465,50 @@ TEST_F(ExportDlgTest, EveryEntryShowsTheSettingsHeldOnceTheTypingEnds)
     PressEscape();
 }
 
+// The arrows and Page Up / Page Down, several in a row on every entry: each
+// step goes one step from the setting held, and every entry then shows
+// the settings held.
+TEST_F(ExportDlgTest, EveryStepGoesFromTheSettingHeldAndEveryEntryShowsIt)
+{
+    dlg->Open(w);
+    enum Way { PLUS, MINUS, PAGE_UP, PAGE_DOWN };
+    const Way ways[] = {PLUS, PLUS, PAGE_UP, PAGE_UP, MINUS, MINUS, PAGE_DOWN, PAGE_DOWN};
+    for (int e = 0; e < CExportDlg::ENTRIES; ++e) {
+        SCOPED_TRACE(e);
+        const CTextLineArrowRef entry = dlg->RetEntry(CExportDlg::Entry(e));
+        const ZuRect& b = entry->RetBox();
+        ClickIn(dlg->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        int k = 0;
+        for (Way way : ways) {
+            SCOPED_TRACE(++k);
+            const double step = entry->GetStep();
+            const double v = entry->GetValue() + (way == PLUS || way == PAGE_UP ? step : -step);
+            const double expected = std::trunc((v + (v >= 0 ? step : -step) / 2) / step) * step;
+            switch (way) {
+            case PLUS:
+            case MINUS: {
+                const ZuIconRef arrow =
+                    way == PLUS ? entry->RetPlusArrow() : entry->RetMinusArrow();
+                const ZuRect& a = arrow->RetBox();
+                ClickIn(dlg->RetWindow(), a.X1() + a.DX() / 2, a.Y1() + a.DY() / 2);
+                break;
+            }
+            case PAGE_UP:
+                Tap(VK_PRIOR, 0x49);
+                break;
+            case PAGE_DOWN:
+                Tap(VK_NEXT, 0x51);
+                break;
+            }
+            // A length in millimetres is held in points.
+            EXPECT_NEAR(entry->GetValue(), expected, 0.01);
+            const std::string shown = EntryTexts();
+            const Settings held = Get();
+            dlg->SetSettings(held.size, held.resolution, held.bits, held.device, held.aa);
+            EXPECT_EQ(shown, EntryTexts());
+        }
+    }
+    PressEscape();
+}
+
 } // namespace

@@ -239,6 +239,61 @@ TEST_F(PageViewShellTest, TheZoomFieldFollowsTheMagnifier)
     EXPECT_TRUE(Shown(field) == byMagnifier);
 }
 
+// The zoom arrows and Page Up / Page Down in the zoom field, several in a
+// row: each step doubles or halves the zoom the view holds, also after a
+// typing that left the view at its limit, and the field shows it.
+TEST_F(PageViewShellTest, EveryZoomStepGoesFromTheViewsZoomAndTheFieldShowsIt)
+{
+    const CPageViewRef view = View();
+    const ZuTextLineRef field = Main()->RetZoomLine();
+    const ZuWindowRef main = Main()->RetWindow();
+    auto percent = [&] { return int(view->RetZoom() / CPageView::ZOOM_100 * 100.0 + 1e-6); };
+    auto click = [&](const ZuViewRef& v) {
+        const ZuRect& b = v->RetBox();
+        W32_AdvanceTestClock(1000);
+        Click(main, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+    };
+    Typing typing([&] { Pump(); });
+    // Typed beyond the limit, the view stands at it: Page Up has nowhere
+    // further to go, and the field shows where the view stands.
+    view->Glass100();
+    Pump();
+    click(field);
+    typing.EraseLine();
+    typing.Type("99999");
+    const int top = percent();
+    ASSERT_LT(top, 99999);
+    typing.Tap(VK_PRIOR, 0x49);
+    EXPECT_EQ(percent(), top);
+    EXPECT_EQ(Text(field), std::to_string(top));
+
+    enum Way { UP_ARROW, DOWN_ARROW, PAGE_UP, PAGE_DOWN };
+    const Way ways[] = {PAGE_DOWN, PAGE_DOWN, DOWN_ARROW, DOWN_ARROW,
+                        PAGE_UP,   PAGE_UP,   UP_ARROW,   UP_ARROW};
+    double expected = view->RetZoom();
+    int k = 0;
+    for (Way way : ways) {
+        SCOPED_TRACE(++k);
+        switch (way) {
+        case UP_ARROW:
+            click(Main()->RetZoomIn());
+            break;
+        case DOWN_ARROW:
+            click(Main()->RetZoomOut());
+            break;
+        case PAGE_UP:
+        case PAGE_DOWN:
+            if (k == 5)
+                click(field);
+            typing.Tap(way == PAGE_UP ? VK_PRIOR : VK_NEXT, way == PAGE_UP ? 0x49 : 0x51);
+            break;
+        }
+        expected = way == UP_ARROW || way == PAGE_UP ? expected * 2 : expected / 2;
+        EXPECT_NEAR(view->RetZoom(), expected, expected * 1e-9);
+        EXPECT_EQ(Text(field), std::to_string(percent()));
+    }
+}
+
 // The zoom field typed beyond the zoom's limits or with no digits, then
 // Return, Tab, a click off it in the main window or in another window, or
 // a step of the zoom arrows: it shows the zoom the view took, as the view

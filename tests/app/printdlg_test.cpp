@@ -4,6 +4,8 @@
 // screen set-up of the printed page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -210,7 +212,7 @@ TEST_F(PrintDlgTest, AShowingCutShortByAThrowLeavesTheEntriesTakingTheTyping)
 // Each entry typed out of range or with no number, then Tab, a click off
 // it in the dialog or in another window, or a step of its arrows: both show
 // the settings held (whole lines per inch, degrees with one decimal).
-TEST_F(PrintDlgTest, EveryEntryShowsTheSettingsHeldOnceTheTypingEnds)
+TEST_F(PrintDlgTest, EveryEntryShowsTheSettingsHeldOnceTheTypingEndsOrAStepIsTaken)
 {
     const ZuWindowRef elsewhere = NewShownWindow(20, 560, 60, 40);
     dlg->Open(w);
@@ -266,6 +268,27 @@ TEST_F(PrintDlgTest, EveryEntryShowsTheSettingsHeldOnceTheTypingEnds)
                 Tap(VK_NEXT, 0x51);
                 break;
             }
+            EXPECT_EQ(texts(), held());
+        }
+        // The arrows and the page keys, several in a row: each step goes
+        // one step from the setting held, which the entries then show.
+        enum Way { UP, DOWN, PAGE_UP, PAGE_DOWN_KEY };
+        const Way ways[] = {UP, UP, PAGE_UP, PAGE_UP, DOWN, DOWN, PAGE_DOWN_KEY, PAGE_DOWN_KEY};
+        int k = 0;
+        for (Way way : ways) {
+            SCOPED_TRACE(++k);
+            const double step = entry->GetStep();
+            const double v = entry->GetValue() + (way == UP || way == PAGE_UP ? step : -step);
+            const double n = std::trunc((v + (v >= 0 ? step : -step) / 2) / step) * step;
+            const double expected = std::min(entry->GetMax(), std::max(entry->GetMin(), n));
+            if (way == UP || way == DOWN) {
+                const ZuRect& b =
+                    (way == UP ? entry->RetPlusArrow() : entry->RetMinusArrow())->RetBox();
+                ClickIn(dlg->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+            } else {
+                Tap(way == PAGE_UP ? VK_PRIOR : VK_NEXT, way == PAGE_UP ? 0x49 : 0x51);
+            }
+            EXPECT_NEAR(entry->GetValue(), expected, 1e-3);
             EXPECT_EQ(texts(), held());
         }
     }

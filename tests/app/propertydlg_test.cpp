@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cornerdef.h"
 #include "app/graarc.h"
 #include "app/graline.h"
 #include "app/gralinetext.h"
@@ -600,17 +601,26 @@ TEST_F(PropertyDlgTest, PublishedRowsLayOutByTheirFlags)
     dlg->UpdateSelection(o, 1);
     EXPECT_EQ(dlg->RetEntryBuilds(), builds);
 
-    // A refresh skipping row 0 leaves what the user typed there.
-    dlg->RetEntry(0)->SetValue(42.0);
+    // A refresh skipping row 0 leaves what the user types there.
+    TypeInto(0, "42");
     o->rows[0].value = 11.0;
     o->rows[2].value = 12.0;
     Reports();
+    const Modification before = Last();
+    EXPECT_EQ(before.property, 0);
     dlg->UpdateValues(o, 0);
     EXPECT_EQ(Reports(), "");
-    EXPECT_DOUBLE_EQ(dlg->RetEntry(0)->GetValue(), 42.0);
+    EXPECT_EQ(Text(dlg->RetEntry(0)), "42");
     EXPECT_DOUBLE_EQ(dlg->RetEntry(2)->GetValue(), 12.0);
     // Nothing is reported while the dialog writes its own values.
-    EXPECT_EQ(Last().property, 3);
+    EXPECT_EQ(Last().property, before.property);
+    EXPECT_EQ(Last().value, before.value);
+    // Once the typing ended, the row shows what the object holds.
+    W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+    W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
+    Pump();
+    dlg->UpdateValues(o, 0);
+    EXPECT_EQ(Text(dlg->RetEntry(0)), "11.00");
 }
 
 TEST_F(PropertyDlgTest, DamagedObjectsShowAtMostThirtyRowsAndEmptyRowsForNoNumbers)
@@ -1369,5 +1379,117 @@ TEST_F(PropertyDlgTest, ARowShowsWhatTheObjectHoldsWhereverAClickEndsTheTyping)
         ASSERT_TRUE(now.IsValid());
         CGraObjectRef(now->RetObject())->GetPropertyValue(0, held);
         EXPECT_NEAR(held, 200.0, 1e-4);
+    }
+}
+
+// Each click of an arrow and each Page Up or Page Down takes one step from
+// the value the object holds, and the row then shows what it holds, on
+// every row of a rectangle, a line (one point chosen) and an arc, several
+// steps in a row; one undo gives the start back. (A text publishes no
+// rows.)
+TEST_F(PropertyDlgTest, EveryStepOfARowStartsFromTheValueHeldAndShowsIt)
+{
+    enum Way { PLUS, MINUS, PAGE_UP, PAGE_DOWN };
+    const Way ways[] = {PLUS, PLUS, PAGE_UP, PAGE_UP, MINUS, PAGE_DOWN, MINUS, PAGE_DOWN};
+    CGraArcRef arc = ZuNew<CGraArc>(Zuvi_app_zone);
+    const DPoint centre = {-10, 5};
+    arc->SetPoints(&centre, 0);
+    arc->DragPoint(DPoint{15, -25}, 0);
+    // The page's middle is the user origin's (105, 148.5). The rectangle
+    // has cut corners, the line its second point chosen.
+    const CTreeNodeRef rect = Rect(-20, -15, 15, 20);
+    CGraObjectRef(rect->RetObject())->SetDefinition(30, ZuNew<CCornerDef>(Zuvi_app_zone));
+    const CTreeNodeRef line = Line(-20, -30, 25, 30);
+    CGraObjectRef(line->RetObject())->SetPropertyValue(2, 2.0);
+    const struct {
+        const char* what;
+        std::vector<CTreeNodeRef> nodes;
+        int rows;
+    } objects[] = {{"rectangle", {rect}, 10},
+                   {"line", {line}, 9},
+                   {"arc", {Insert(arc)}, 7},
+                   // Their centre's position.
+                   {"two rectangles", {Rect(-60, -50, -40, -30), Rect(40, 30, 60, 50)}, 2}};
+    CGraPortRef port = view->RetMainPort();
+    for (const CTreeNodeRef& n : objects[3].nodes)
+        CGraObjectRef(n->RetObject())->UpdateBoundingBox(port);
+    Open();
+    auto held = [&](int row) {
+        if (sel->GetSelectedCount() > 1) {
+            const DPoint centre = PageToUserPoint(sel->GetCenter());
+            return row == 0 ? centre.x : centre.y;
+        }
+        CTreeNodeRef now;
+        sel->GetFirstSelectedNode(now);
+        double v = std::nan("");
+        if (now.IsValid())
+            CGraObjectRef(now->RetObject())->GetPropertyValue(row, v);
+        return v;
+    };
+    for (const auto& o : objects) {
+        SCOPED_TRACE(o.what);
+        sel->EndSelection();
+        Select(o.nodes);
+        const int rows =
+            o.nodes.size() > 1 ? 2 : CGraObjectRef(o.nodes[0]->RetObject())->GetPropertyCount();
+        ASSERT_EQ(rows, o.rows);
+        for (int row = 0; row < rows; ++row) {
+            const CTextLineArrowRef e = dlg->RetEntry(row);
+            if (o.nodes[0] == line) {
+                // An undo leaves no point of the line chosen.
+                CTreeNodeRef now;
+                sel->GetFirstSelectedNode(now);
+                CGraObjectRef(now->RetObject())->SetPropertyValue(2, 2.0);
+                sel->UpdatePropertyValues(-1);
+            }
+            ASSERT_TRUE(Shown(e) && e->RetState().TestBit(ZU_VIEW_IS_ENABLED)) << row;
+            SCOPED_TRACE(dlg->RetLabel(row)->RetText()->AccessLatin());
+            const double start = held(row), step = e->GetStep();
+            double expected = start;
+            int k = 0;
+            for (Way way : ways) {
+                SCOPED_TRACE(++k);
+                const double direction = way == PLUS || way == PAGE_UP ? 1 : -1;
+                const double v = expected + direction * step;
+                const double n = std::trunc((v + (v >= 0 ? step : -step) / 2) / step);
+                expected = std::min(e->GetMax(), std::max(e->GetMin(), n * step));
+                W32_AdvanceTestClock(1000);
+                if (way == PLUS || way == MINUS) {
+                    ClickAt(way == PLUS ? e->RetPlusArrow() : e->RetMinusArrow(), 7, 4);
+                } else {
+                    if (k == 3 || k == 6)
+                        ClickAt(e, 10, 10);
+                    const UINT key = way == PAGE_UP ? VK_PRIOR : VK_NEXT;
+                    W32_HeadlessKey(key, way == PAGE_UP ? 0x49 : 0x51, false, true);
+                    W32_HeadlessKey(key, way == PAGE_UP ? 0x49 : 0x51, false, false);
+                    Pump();
+                }
+                Show();
+                const double now = held(row);
+                // The centre of several objects is that of their boxes,
+                // which the interpreter measures in floats.
+                EXPECT_NEAR(now, expected, rows == 2 ? 0.25 : 1e-6);
+                char shown[64];
+                FormatInUnit(shown, sizeof shown, now, e->GetUnit());
+                if (e->GetUnit() == 14)
+                    std::snprintf(shown, sizeof shown, "%d", int(now));
+                EXPECT_EQ(Text(e), shown);
+                expected = now;
+            }
+            // The steps of a row are one step of the history.
+            W32_AdvanceTestClock(1000);
+            W32_HeadlessKey(VK_CONTROL, 0x1D, false, true);
+            W32_HeadlessKey('Z', 0x2C, false, true);
+            W32_HeadlessKey('Z', 0x2C, false, false);
+            W32_HeadlessKey(VK_CONTROL, 0x1D, false, false);
+            Pump();
+            Show();
+            EXPECT_NEAR(held(row), start, rows == 2 ? 0.25 : 1e-9);
+            char shown[64];
+            FormatInUnit(shown, sizeof shown, start, e->GetUnit());
+            if (e->GetUnit() == 14)
+                std::snprintf(shown, sizeof shown, "%d", int(start));
+            EXPECT_EQ(Text(e), shown);
+        }
     }
 }

@@ -4,6 +4,7 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -555,12 +556,6 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
     }
 }
 
-// Every entry of the settings, typed out of range or with no number, then
-// Return, Tab, a click off it in its window or in the main window, or a
-// step of its arrows: it shows what the document or the view holds, as the
-// pane shows it when the settings window is brought up to date. The
-// rulers' pane, which the settings
-// window does not show, is made in a window of its own.
 // A tab's showing of the settings cut short by a throw (an observer of the
 // entry throws as the tab writes into it): the typing that follows is
 // taken as in a tab never cut short.
@@ -638,7 +633,13 @@ TEST_F(SetupDlgTest, AShowingCutShortByAThrowLeavesEveryEntryTakingTheTyping)
     own->Delete();
 }
 
-TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
+// Every entry of the settings, typed out of range or with no number, then
+// Return, Tab, a click off it in its window or in the main window, or a
+// step of its arrows: it shows what the document or the view holds, as the
+// pane shows it when the settings window is brought up to date. The
+// rulers' pane, which the settings
+// window does not show, is made in a window of its own.
+TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEndsOrAStepIsTaken)
 {
     Open();
     Doc()->AddGuide(true, 50);
@@ -724,6 +725,34 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEnds)
                 typing.Tap(VK_NEXT, 0x51);
                 break;
             }
+            const std::string shown = text(f.entry);
+            f.pane->Update(0, 0);
+            Pump();
+            EXPECT_EQ(shown, text(f.entry));
+        }
+        // The arrows and the page keys, several in a row: each step goes
+        // one step from what is held, and the entry shows what is held.
+        enum Way { UP, DOWN, PAGE_UP, PAGE_DOWN_KEY };
+        const Way ways[] = {UP, UP, PAGE_UP, PAGE_UP, DOWN, DOWN, PAGE_DOWN_KEY, PAGE_DOWN_KEY};
+        f.pane->Update(0, 0);
+        Pump();
+        int k = 0;
+        for (Way way : ways) {
+            SCOPED_TRACE(++k);
+            const double step = f.entry->GetStep();
+            const double v = f.entry->GetValue() + (way == UP || way == PAGE_UP ? step : -step);
+            const double n = std::trunc((v + (v >= 0 ? step : -step) / 2) / step) * step;
+            const double expected = std::min(f.entry->GetMax(), std::max(f.entry->GetMin(), n));
+            W32_AdvanceTestClock(1000);
+            if (way == UP || way == DOWN) {
+                const ZuRect& p =
+                    (way == UP ? f.entry->RetPlusArrow() : f.entry->RetMinusArrow())->RetBox();
+                Click(window, p.X1() + p.DX() / 2, p.Y1() + p.DY() / 2);
+            } else {
+                Typing typing([&] { Pump(); });
+                typing.Tap(way == PAGE_UP ? VK_PRIOR : VK_NEXT, way == PAGE_UP ? 0x49 : 0x51);
+            }
+            EXPECT_NEAR(f.entry->GetValue(), expected, 0.01);
             const std::string shown = text(f.entry);
             f.pane->Update(0, 0);
             Pump();

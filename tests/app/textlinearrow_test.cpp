@@ -200,14 +200,21 @@ TEST_F(EntryTest, ArrowsAndPageKeysRoundToTheStepAndAlwaysReport)
         double start;
         bool plus;
         double result;
+        const char* shown;
+        bool reported;
     };
     const Case cases[] = {
-        {4.6, true, 6},        // 5.6 to the nearest whole
-        {4.6, false, 4},       // 3.6 to the nearest whole
-        {-2.5, false, -4},     // -3.5 away from zero
-        {9999.8, true, 10000}, // at the bound, and still reported
-        {10000, true, 10000},  // already there: reported all the same
-        {-10000, false, -10000},
+        {4.6, true, 6, "6.00", true},            // 5.6 to the nearest whole
+        {4.6, false, 4, "4.00", true},           // 3.6 to the nearest whole
+        {-2.5, false, -4, "-4.00", true},        // -3.5 away from zero
+        {9999.8, true, 10000, "10000.00", true}, // at the bound, and still reported
+        {10000, true, 10000, "10000.00", true},  // already there: reported all the same
+        {-10000, false, -10000, "-10000.00", true},
+        // Held beyond a bound: nothing further that way, and back within
+        // the bounds the other way.
+        {25000, true, 10000, "25000.00", false},
+        {25000, false, 10000, "10000.00", true},
+        {-25000, false, -10000, "-25000.00", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.start);
@@ -218,7 +225,8 @@ TEST_F(EntryTest, ArrowsAndPageKeysRoundToTheStepAndAlwaysReport)
         else
             Minus();
         EXPECT_DOUBLE_EQ(entry->GetValue(), k.result);
-        EXPECT_EQ(reports->log, "notify_user_text_changed(1) ");
+        EXPECT_EQ(Text(), k.shown);
+        EXPECT_EQ(reports->log, k.reported ? "notify_user_text_changed(1) " : "");
     }
     // Page Up and Page Down step like the arrows; other keys edit.
     entry->SetValue(2);
@@ -242,21 +250,50 @@ TEST_F(EntryTest, ArrowsAndPageKeysRoundToTheStepAndAlwaysReport)
     }
 }
 
-TEST_F(EntryTest, SetValueClampsAndNeverReportsAndWholeUnitsCutTowardZero)
+// SetValue shows what the owner holds, also beyond the bounds (never the
+// bound in its place); what the entry reads back is kept within them.
+TEST_F(EntryTest, SetValueShowsTheValueHeldNeverReportsAndWholeUnitsCutTowardZero)
 {
     BuildMm(10);
     reports->Clear();
     struct Case {
         double value;
         const char* text;
+        double read;
     };
-    const Case cases[] = {{3.7, "3"}, {-3.7, "-3"}, {1e12, "10000"}, {-1e12, "-10000"}};
+    const Case cases[] = {
+        {3.7, "3", 3},
+        {-3.7, "-3", -3},
+        {25000, "25000", 10000},
+        // Beyond the whole numbers: the text says only which bound it
+        // passes.
+        {1e12, "> 10000", 10000},
+        {-1e12, "< -10000", -10000},
+        {std::numeric_limits<double>::infinity(), "> 10000", 10000},
+    };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.value);
         entry->SetValue(k.value);
         EXPECT_EQ(Text(), k.text);
+        EXPECT_EQ(entry->GetValue(), k.read);
     }
     entry->SetValue(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(Text(), "-10000"); // a non-number shows the minimum
+    // Lengths: beyond the bound with a text that holds it, beyond it with
+    // too many digits, and within bounds wide enough for those digits.
+    entry->SetUnit(23);
+    for (const Case& k : {Case{-2500, "-2500.00", -2000}, Case{5e16, "> 10000.00", 10000}}) {
+        entry->SetMin(-2000);
+        entry->SetMax(10000);
+        entry->SetValue(k.value);
+        EXPECT_EQ(Text(), k.text);
+        EXPECT_EQ(entry->GetValue(), k.read);
+    }
+    entry->SetMax(1e20);
+    entry->SetValue(5e16);
+    EXPECT_EQ(Text(), "5e+16");
+    EXPECT_EQ(entry->GetValue(), 5e16);
+    entry->SetUnit(10);
     // Crossed bounds: the minimum wins.
     entry->SetMin(5);
     entry->SetMax(2);
@@ -440,8 +477,9 @@ TEST_F(EntryTest, EndingTheTypingShowsTheValueTakenInTheUnitsFormat)
         {"", RETURN, "1.00"},
         {"abc", RETURN, "1.00"},
         // "1e99" was taken at the maximum on the way; "1e999" is too large
-        // for a number at all.
-        {"1e999", TAB, "100.00"},
+        // for a number at all and gives back the value held before.
+        {"1e999", TAB, "25.00"},
+        {"-1e400x", PRESS_OFF, "25.00"},
         {"-", PRESS_OFF, "1.00"},
         {".", RETURN, "1.00"},
         {"12.3456", RETURN, "12.35"},
@@ -495,6 +533,75 @@ TEST_F(EntryTest, EndingTheTypingShowsTheValueTakenInTheUnitsFormat)
     ASSERT_EQ(Text(), "25.7");
     Tap(VK_RETURN, 0x1C);
     EXPECT_EQ(Text(), "25");
+}
+
+// A number beyond a double's range is refused: the owner, told of the
+// numbers typed on the way to it, is told the value held before the typing
+// again, and nothing when they had not changed it.
+TEST_F(EntryTest, ANumberBeyondADoublesRangeGivesBackTheValueHeldBefore)
+{
+    BuildMm();
+    entry->SetMin(1);
+    entry->SetMax(100);
+    entry->SetValue(25);
+    Focus();
+    Typing typing([this] { Pump(); });
+    typing.SelectLine();
+    typing.Type("1e40");
+    EXPECT_EQ(entry->GetValue(), 100);
+    reports->Clear();
+    typing.Type("0");
+    EXPECT_EQ(Text(), "1e400");
+    EXPECT_EQ(reports->log, "notify_user_text_changed(1) ");
+    EXPECT_EQ(entry->GetValue(), 25);
+    reports->Clear();
+    typing.Type("0");
+    EXPECT_EQ(reports->log, "");
+    Tap(VK_TAB, 0x0F);
+    EXPECT_EQ(Text(), "25.00");
+}
+
+// A number wider than its box, or too close to its edge for the cursor at
+// its end, shows its start, its sign first, as the same number shows in a
+// box wide enough for it; the pixels read back. The widths take in the
+// properties window's 55 and the six characters of a pane's short entry.
+TEST_F(EntryTest, ANumberWiderThanItsBoxShowsItsStart)
+{
+    CTextLineArrowRef wide = ZuNew<CTextLineArrow>(Zuvi_app_zone);
+    wide->SetParent(w);
+    wide->Build(10, 60, 150, 20, 23, false, 0);
+    for (const int width : {36, 46, 55, 57}) {
+        // The cursor was at the end of a short text.
+        entry->Build(10, 10, width, 20, 23, false, 0);
+        entry->SetValue(5);
+        for (const double v : {-2000.0, -1956.46, 123456.0}) {
+            SCOPED_TRACE(std::to_string(width) + " " + std::to_string(v));
+            entry->SetValue(v);
+            wide->SetValue(v);
+            Pump();
+            int differ = 0, ink = 0;
+            for (int y = 13; y < 27; ++y)
+                for (int x = 12; x < 10 + width - 4; ++x) {
+                    const unsigned p = WindowPixel(x, y);
+                    differ += p != WindowPixel(x, y + 50);
+                    ink += (p & 0xFFFFFF) != (WindowPixel(12, 13) & 0xFFFFFF);
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(ink, 20);
+        }
+    }
+    // Typed, the text scrolls with the cursor; ended, it shows its start.
+    entry->Build(10, 10, 36, 20, 23, false, 0);
+    entry->SetMin(-1e6);
+    Focus();
+    Typing typing([this] { Pump(); });
+    typing.SelectLine();
+    typing.Type("-98765.4321");
+    EXPECT_LT(entry->RetScrollOffset(), 0);
+    Tap(VK_RETURN, 0x1C);
+    EXPECT_EQ(Text(), "-98765.43");
+    EXPECT_EQ(entry->RetScrollOffset(), 0);
+    wide->Delete();
 }
 
 TEST_F(EntryTest, AChangeOfUnitsRewritesEveryEntryHoldingAText)
