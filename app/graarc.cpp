@@ -260,14 +260,21 @@ bool CGraArc::Transform(const ChangeRecord& change, int flags)
     centre = saved_centre;
     TransformPoints(centre, centre, change);
     if (change.kind == 2) {
-        // Each radius takes the factors in the shares of its direction, so
-        // that an inclined ellipse scaled evenly keeps its shape.
+        // Each radius takes the factors' sizes in the shares of its
+        // direction, so that an inclined ellipse scaled evenly keeps its
+        // shape, and the sign of the factor of its own axis: a factor of
+        // -1 mirrors the ellipse along that axis, which keeps its radii's
+        // sizes and takes the mirrored inclination when the other factor
+        // does not mirror too.
         const double fx = change.c.x;
         const double fy = change.c.y;
-        const double c2 = std::cos(inclination) * std::cos(inclination);
-        const double s2 = std::sin(inclination) * std::sin(inclination);
-        radii.x = (fx * c2 + fy * s2) * saved_radii.x;
-        radii.y = (fy * c2 + fx * s2) * saved_radii.y;
+        const double ax = Abs(fx);
+        const double ay = Abs(fy);
+        const double c2 = std::cos(saved_inclination) * std::cos(saved_inclination);
+        const double s2 = std::sin(saved_inclination) * std::sin(saved_inclination);
+        radii.x = (fx < 0.0 ? -1.0 : 1.0) * (ax * c2 + ay * s2) * saved_radii.x;
+        radii.y = (fy < 0.0 ? -1.0 : 1.0) * (ay * c2 + ax * s2) * saved_radii.y;
+        inclination = ChangeMirrors(change) ? MirroredAngle(saved_inclination) : saved_inclination;
         ApplyCircle();
         Paint().ScalePen(saved_width, change, flags);
     } else if (change.kind == 3) {

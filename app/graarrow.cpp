@@ -93,6 +93,8 @@ void CGraArrow::CopyFrom(const CGraObjectRef& other)
     Ends().CopyFrom(o->Ends());
     box = o->box;
     saved_width = o->saved_width;
+    saved_slant[0] = o->saved_slant[0];
+    saved_slant[1] = o->saved_slant[1];
     CloneInto(start_head, o->start_head);
     CloneInto(end_head, o->end_head);
 }
@@ -271,14 +273,28 @@ bool CGraArrow::SaveGeometry(const ChangeRecord&)
 {
     Ends().Save();
     saved_width = Paint().PenWidth();
+    saved_slant[0] = start_head.IsValid() ? start_head->GetParam5() : 0.0;
+    saved_slant[1] = end_head.IsValid() ? end_head->GetParam5() : 0.0;
     return true;
 }
 
 bool CGraArrow::Transform(const ChangeRecord& change, int flags)
 {
     // A scale of the whole object scales the pen too.
-    if (Ends().Transform(change))
-        Paint().ScalePen(saved_width, change, flags);
+    if (!Ends().Transform(change))
+        return true;
+    Paint().ScalePen(saved_width, change, flags);
+    // An architect's tick slants against the shaft: mirrored, it slants
+    // the other way.
+    if (change.kind == 2) {
+        const bool mirror = ChangeMirrors(change);
+        for (bool atEnd : {false, true}) {
+            CArrowDefRef& head = atEnd ? end_head : start_head;
+            const double slant = saved_slant[atEnd ? 1 : 0];
+            if (HeadKind(atEnd) == TICK)
+                head->SetParam5(mirror ? MirroredAngle(slant) : slant);
+        }
+    }
     return true;
 }
 

@@ -125,6 +125,8 @@ protected:
     DPoint saved_start{0.0, 0.0};
     DPoint saved_end{0.0, 0.0};
     double saved_width = 0.0;
+    // The ticks' slants (start, end) that a scale starts from.
+    double saved_slant[2] = {0.0, 0.0};
     bool start_selected = false;
     bool end_selected = false;
 };

@@ -1,6 +1,7 @@
 #include "app/gralinetext.h"
 
 #include <cstring>
+#include <utility>
 
 #include "app/graline.h"
 #include "app/grapaint.h"
@@ -131,7 +132,14 @@ bool CGraLineText::SaveGeometry(const ChangeRecord&)
 
 bool CGraLineText::Transform(const ChangeRecord& change, int flags)
 {
-    if (Ends().Transform(change) && (flags & 2) != 0 && change.kind == 2)
+    const bool whole = Ends().Transform(change);
+    // The glyphs cannot be mirrored: a mirrored line of text reads from the
+    // image of its end to the image of its start, so that it covers the
+    // mirror of what it covered, its letters on the mirrored side of the
+    // baseline (a horizontal mirror keeps it upright).
+    if (whole && ChangeMirrors(change))
+        std::swap(start, end);
+    if (whole && (flags & 2) != 0 && change.kind == 2)
         font->SetScale(saved_size * (Abs(change.c.x) + Abs(change.c.y)) * 0.5);
     return true;
 }

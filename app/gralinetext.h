@@ -55,7 +55,7 @@ public:
     bool SaveGeometry(const ChangeRecord& change) override;
     // An unselected end starts again from its saved place; a scale (kind 2)
     // with flags bit 2 and no selected end scales the font by the mean of
-    // the two factors.
+    // the two factors. A mirror of the whole line swaps its ends.
     bool Transform(const ChangeRecord& change, int flags) override;
     bool AcceptsChange(const ChangeRecord& change) override;
     bool SetPoints(const DPoint* points, int n) override;

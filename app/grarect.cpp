@@ -342,11 +342,23 @@ bool CGraRect::Transform(const ChangeRecord& change, int flags)
         TransformPoints(p, p, change);
         q = Add(p, w, h);
     } else {
+        // The first corner and the far one go through the change on the
+        // page; the far one is then read in the rectangle's axes. A scale
+        // keeps the tilt (a stretch of a tilted rectangle is near enough a
+        // rectangle), except a mirror: the mirrored rectangle has the same
+        // sides, the mirrored tilt and, as P stays the image of P, one
+        // side of the opposite sign.
+        double tilt = saved_angle;
+        if (change.kind == 2) {
+            if (ChangeMirrors(change))
+                tilt = MirroredAngle(saved_angle);
+            angle = tilt;
+        }
         p = saved_p;
         TransformPoints(p, p, change);
         DPoint d = RotatePoint(saved_q, saved_p, saved_angle);
         TransformPoints(d, d, change);
-        q = RotatePoint(d, p, -saved_angle);
+        q = RotatePoint(d, p, -tilt);
     }
     if ((flags & 2) != 0 && change.kind == 2) {
         const double f = (Abs(change.c.x) + Abs(change.c.y)) * 0.5;

@@ -485,6 +485,17 @@ void TransformPoints(DPoint& p, DPoint& q, const ChangeRecord& r)
         TransformOne(q, r);
 }
 
+bool ChangeMirrors(const ChangeRecord& r)
+{
+    return r.kind == 2 && (r.c.x < 0.0) != (r.c.y < 0.0);
+}
+
+double MirroredAngle(double angle)
+{
+    const double a = std::fmod(0.0 - angle, kTwoPi);
+    return a < 0.0 ? a + kTwoPi : a;
+}
+
 DPoint MapToQuad(const DRect& rect, const DPoint& c1, const DPoint& c2, const DPoint& c3,
                  const DPoint& c4, const DPoint& p)
 {

@@ -178,6 +178,13 @@ DPoint MatrixApply(const DMatrix& m, const DPoint& p);
 // Applies the record to p and, when q is another point than p, to q. In
 // kind 5, q is a handle of p and follows the envelope's slope at p.
 void TransformPoints(DPoint& p, DPoint& q, const ChangeRecord& record);
+// Whether the record mirrors: a scale (kind 2) whose two factors differ in
+// sign. Such a scale is a mirror followed by the stretch of the factors'
+// sizes; a shape mirrored keeps its size and takes the mirrored tilt.
+bool ChangeMirrors(const ChangeRecord& record);
+// The tilt a mirror gives a shape tilted by the angle: minus the angle, in
+// 0 .. 2 pi (0 stays 0).
+double MirroredAngle(double angle);
 // p through the quadrilateral C1 .. C4 onto which the rectangle goes.
 DPoint MapToQuad(const DRect& rect, const DPoint& c1, const DPoint& c2, const DPoint& c3,
                  const DPoint& c4, const DPoint& p);

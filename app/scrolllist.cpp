@@ -37,6 +37,26 @@ int ToInt(double v)
     return int(std::trunc(std::min(hi, std::max(lo, v))));
 }
 
+// Narrows the port's clip to a rectangle for its lifetime and puts back the
+// clip it found on every way out.
+class ClipWithin {
+public:
+    ClipWithin(const ZuGrailPortRef& p, const ZuRect& r) : port(p)
+    {
+        port->GetClipRect(saved);
+        ZuRect clip = r;
+        clip *= saved;
+        port->SetClipRect(clip, 0);
+    }
+    ~ClipWithin() { port->SetClipRect(saved, 0); }
+    ClipWithin(const ClipWithin&) = delete;
+    ClipWithin& operator=(const ClipWithin&) = delete;
+
+private:
+    const ZuGrailPortRef& port;
+    ZuRect saved;
+};
+
 } // namespace
 
 void CScrollList::Delete()
@@ -211,22 +231,27 @@ void CScrollList::DrawFront(const ZuGrailPortRef& port, const ZuRect& area)
         to = std::min(visible - 1, ToInt(std::floor((shown.Y2() - y1 - margin) / kRow)));
     }
     const ZuTextStyle style(ZU_TEXT_HPOS_LEFT, ZU_TEXT_VPOS_BASE);
-    for (int r = from; r <= to; ++r) {
-        const double top = y1 + margin + kRow * r;
-        const long long e = (long long)first + r;
-        if (e == selected) {
-            port->SetForeColor(grey);
-            port->FillRect(x1 + margin, top, right, top + 15);
-            port->SetForeColor(white);
-        } else {
-            port->SetForeColor(black);
+    // A name wider than the rows is cut at their right edge: the scroll
+    // bar and the frame beside them keep their pixels.
+    {
+        const ClipWithin rows(port, ZuRect(x1 + margin, y1 + margin, right, y1 + h - margin - 1));
+        for (int r = from; r <= to; ++r) {
+            const double top = y1 + margin + kRow * r;
+            const long long e = (long long)first + r;
+            if (e == selected) {
+                port->SetForeColor(grey);
+                port->FillRect(x1 + margin, top, right, top + 15);
+                port->SetForeColor(white);
+            } else {
+                port->SetForeColor(black);
+            }
+            if (items.IsInvalid() || e < 0 || e >= count)
+                continue;
+            ZuObjectRef entry;
+            if (items->Get(unsigned(e), entry) && entry.IsValid() &&
+                entry->IsKindOf(ZuStringRef::RetRuntime()))
+                port->ShowText(x1 + margin + 2, top + 12, ZuStringRef(entry), 0, 0, style, 0.0);
         }
-        if (items.IsInvalid() || e < 0 || e >= count)
-            continue;
-        ZuObjectRef entry;
-        if (items->Get(unsigned(e), entry) && entry.IsValid() &&
-            entry->IsKindOf(ZuStringRef::RetRuntime()))
-            port->ShowText(x1 + margin + 2, top + 12, ZuStringRef(entry), 0, 0, style, 0.0);
     }
     ZuAdornerRef adorner = port->RetAdorner();
     if (adorner.IsValid()) {

@@ -3,7 +3,8 @@
 // pixels of the box belong to the scroll bar. The owner hands it a list of
 // strings (UpdateScroller), selects from the program (Select, not
 // reported), and hears "notify_Modify" when the user picks another row
-// with the mouse.
+// with the mouse. A line wider than the rows is cut at their edge: the
+// scroll bar and the frame keep their pixels.
 //
 // A list read back from an interface file has neither scroll bar nor
 // entries until its owner builds them: every operation then answers
@@ -36,6 +37,7 @@ public:
     int RetFirst() const { return first; }
     int RetVisibleRows() const { return visible; }
     int RetCount() const { return count; }
+    const ZuListRef& RetItems() const { return items; }
     const ZuScrollerRef& RetScroller() const { return scroller; }
     // Follows the scroll bar's knob (bound to its "notify_scrolled").
     bool OnScroll(const ZuObjectRef& source, unsigned id);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/fontpane.h"
 #include "app/pendef.h"
+#include "tests/app/listrows.h"
 #include "tests/app/panetest.h"
 
 namespace {
@@ -104,6 +106,36 @@ TEST_F(FontPaneTest, AClickOnALineNamesTheFontAndReportsIt)
     EXPECT_TRUE(pane->OnClickList(ZuObjectRef(), 0));
     EXPECT_EQ(Latin(def->GetName()), Name(first + 2));
     EXPECT_EQ(Reports(), "Modify Quick ");
+}
+
+// The interpreter's long names ("...-RegularCondensedOblique") are wider
+// than the list: at every place of the list that shows one, the scroll bar
+// and the frame right of the rows show what they show beside blank rows.
+TEST_F(FontPaneTest, LongNamesStayLeftOfTheScrollBar)
+{
+    Show();
+    const CScrollListRef& list = pane->RetFontList();
+    auto read = [&](const ZuRect& r) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = int(r.Y1()); y <= int(r.Y2()); ++y)
+            for (int x = int(r.X1()); x <= int(r.X2()); ++x)
+                pixels.push_back(PanePixel(x, y));
+        return pixels;
+    };
+    const int n = Count();
+    const int rows = list->RetVisibleRows();
+    int places = 0;
+    for (int at = 0; at < n; at += rows) {
+        list->Select(at);
+        bool wide = false;
+        for (int i = list->RetFirst(); i < list->RetFirst() + rows && i < n; ++i)
+            wide = wide || Name(i).size() >= 24;
+        if (!wide)
+            continue;
+        ++places;
+        EXPECT_EQ(PixelsBesideRowsChangedByNames(list, read), 0) << Name(at);
+    }
+    EXPECT_GT(places, 0) << "no name wider than the list";
 }
 
 TEST_F(FontPaneTest, TypedValuesAreClampedToTheEntriesBounds)

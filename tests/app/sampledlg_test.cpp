@@ -19,6 +19,7 @@
 #include "app/tree.h"
 #include "app/treenode.h"
 #include "si/rtclass.h"
+#include "tests/app/listrows.h"
 #include "tests/app/panecontrols.h"
 #include "tests/app/samplepoints.h"
 #include "tests/app/savedsamples.h"
@@ -420,6 +421,25 @@ TEST_F(SampleDlgTest, RenameAndRefreshChangeTheSelectedSampleOnly)
     EXPECT_FALSE(dlg->Rename());
     EXPECT_FALSE(dlg->Refresh(true));
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A name typed longer than the list shows is cut at the rows' edge.
+TEST_F(SampleDlgTest, ALongNameStaysLeftOfTheScrollBar)
+{
+    Show<CPenDef>(10);
+    Expand();
+    ClickKind(0);
+    for (int i = 0; i < 9; ++i)
+        At(kCreate);
+    const CScrollListRef list = dlg->RetList();
+    ASSERT_GT(list->RetCount(), list->RetVisibleRows());
+    ClickRow(1);
+    At(kName);
+    Type(" wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww");
+    ASSERT_EQ(Name(List(1), list->RetSelected()).size(), 44u);
+    EXPECT_EQ(
+        PixelsBesideRowsChangedByNames(list, [&](const ZuRect& r) { return BoxPixels(Win(), r); }),
+        0);
 }
 
 TEST_F(SampleDlgTest, UseHandsEachDefinitionOverAndReportsOnce)

@@ -1,16 +1,20 @@
 // The scrolling list as a pane uses it: rows of 16 pixels, its scroll bar
 // in the rightmost 17 pixels, selection by the program (silent) and by the
-// mouse (reported once a change), what it draws, and a list read back from
-// an interface file without scroll bar or entries.
+// mouse (reported once a change), what it draws (names wider than the rows
+// cut at their edge), and a list read back from an interface file without
+// scroll bar or entries.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/scrolllist.h"
 #include "si/classfactory.h"
 #include "si/list.h"
 #include "si/memzone.h"
 #include "si/string.h"
+#include "tests/app/listrows.h"
 #include "tests/app/panecontrols.h"
 #include "tests/support/views.h"
 
@@ -152,6 +156,37 @@ TEST_F(ScrollListTest, RowsAreBlackOnWhiteTheSelectedOneWhiteOnGrey)
         }
     EXPECT_TRUE(black);
     EXPECT_TRUE(white);
+}
+
+TEST_F(ScrollListTest, NamesWiderThanTheListStayLeftOfTheScrollBar)
+{
+    auto read = [&](const ZuRect& r) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = int(r.Y1()); y <= int(r.Y2()); ++y)
+            for (int x = int(r.X1()); x <= int(r.X2()); ++x)
+                pixels.push_back(WindowPixel(x, y));
+        return pixels;
+    };
+    ZuListRef entries = ZuNew<ZuList>(Zuvi_app_zone);
+    entries->SetInsertMode(false);
+    for (int i = 0; i < 8; ++i)
+        entries->Insert(ZuObjectRef(
+            ZuStringRef(("URWAntiquaT-RegularCondenseOblique WWWW " + std::to_string(i)).c_str())));
+    list->UpdateScroller(entries);
+    // A row drawn selected, others plain; scrolled down, then at the top.
+    for (int selected : {6, 1}) {
+        list->Select(selected);
+        EXPECT_EQ(PixelsBesideRowsChangedByNames(list, read), 0) << selected;
+    }
+    // The whole window drawn again.
+    w->Display(false);
+    EXPECT_EQ(PixelsBesideRowsChangedByNames(list, read), 0);
+    // The rows still show the names' starts.
+    bool black = false;
+    for (int x = 16; x < 100 && !black; ++x)
+        for (int y = 15; y < 29; ++y)
+            black = black || WindowPixel(x, y) == 0;
+    EXPECT_TRUE(black);
 }
 
 TEST_F(ScrollListTest, AListWithoutScrollBarOrEntriesAnswersSafely)

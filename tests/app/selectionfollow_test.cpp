@@ -708,6 +708,50 @@ TEST_F(SelectionFollowTest, TheHandlesStandOnTheObjectAfterEachEdit)
     }
 }
 
+// A bar of 80 x 28.22 tilted by 30 degrees, picked with the properties
+// window open: "Objets" > "Miroir horizontal" shows the same sides at 330
+// degrees, "Miroir vertical" then 30 again, and each shown row is the
+// bar's own value. (Each mirror gives one side the opposite sign, as the
+// mirror of an upright bar always did: its first corner stays the image
+// of its first corner.)
+TEST_F(SelectionFollowTest, AMirroredTiltedBarShowsItsSidesAndTheMirroredTilt)
+{
+    const double tilt = 30.0 / 180.0 * 3.141592653589793;
+    CGraRectRef bar = Make<CGraRectRef>();
+    const DPoint corners[2] = {{-60, -60}, {20, -31.78}};
+    bar->SetPoints(corners, 2);
+    bar->SetPropertyValue(kAngle, tilt);
+    Attach(bar);
+    view->Redraw(true);
+    SelectionTool();
+    ShowProperties();
+    PickAgain(DPoint{-60 + 0.3, -60 + 0.3});
+    if (HasFatalFailure())
+        return;
+    const struct {
+        unsigned row; // of "Objets"
+        double width, height, angle;
+    } steps[] = {{5, -80.0, 28.22, 2 * 3.141592653589793 - tilt}, {6, -80.0, -28.22, tilt}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        ChooseMenuRow(kObjectsMenu, step.row);
+        app->FireAsyncEvents();
+        Pump();
+        CTreeNodeRef node;
+        sel->GetFirstSelectedNode(node);
+        ASSERT_TRUE(node.IsValid());
+        const CGraObjectRef o(node->RetObject());
+        double width = 0, height = 0, angle = 0;
+        o->GetPropertyValue(6, width);
+        o->GetPropertyValue(7, height);
+        o->GetPropertyValue(kAngle, angle);
+        EXPECT_NEAR(width, step.width, 1e-6);
+        EXPECT_NEAR(height, step.height, 1e-6);
+        EXPECT_NEAR(angle, step.angle, 1e-6);
+        EXPECT_EQ(RowsAgainstObject(), "");
+    }
+}
+
 // A 40 mm square whose corners are cut by 100 mm, or by 1000, picked: the
 // page shows the inset's handle on the drawn corner (the middle of the
 // lower side), not 100 mm along; dragged from there towards the first
