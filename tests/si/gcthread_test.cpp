@@ -655,6 +655,7 @@ protected:
         gate = GcGateNull;
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+        Zuvi_ResetEventLayer();
         ZuEvent::Kill();
         Collector::TearDown();
     }
@@ -688,7 +689,7 @@ protected:
         const ZuEventRef& e = ZuEvent::Current();
         while (log.completed == 0 && e->WaitForEvent()) {}
     }
-    // Whether the chain behind the gate is whole.
+    // How many links the chain behind the gate still has.
     unsigned ChainLength() const
     {
         unsigned n = 0;
