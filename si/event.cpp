@@ -51,6 +51,8 @@ struct ZuEvent::Spy {
 
 ZuEventRef ZuEvent::current;
 std::atomic<void (*)()> ZuEvent::waiting_hook{nullptr};
+std::atomic<bool> ZuEvent::ticks_put_off{false};
+std::atomic<bool> ZuEvent::tick_held{false};
 ZuEventButton ZuEvent::last_click_button = ZU_EV_BUTTON_NONE;
 std::int64_t ZuEvent::last_click_time = 0;
 unsigned ZuEvent::last_click_count = 0;
@@ -72,6 +74,26 @@ void ZuEvent::CallWaitingHook()
 {
     if (void (*hook)() = waiting_hook.exchange(nullptr, std::memory_order_seq_cst))
         hook();
+}
+
+void ZuEvent::PutTicksOff(bool on)
+{
+    ticks_put_off.store(on, std::memory_order_seq_cst);
+    if (!on && tick_held.exchange(false, std::memory_order_seq_cst))
+        PostWakeUpEvent();
+}
+
+bool ZuEvent::HoldTick()
+{
+    if (!ticks_put_off.load(std::memory_order_seq_cst))
+        return false;
+    tick_held.store(true, std::memory_order_seq_cst);
+    // Turned off meanwhile: the tick is not held (a wake-up may come all
+    // the same, and costs an empty turn of the loop).
+    if (ticks_put_off.load(std::memory_order_seq_cst))
+        return true;
+    tick_held.store(false, std::memory_order_seq_cst);
+    return false;
 }
 
 namespace {

@@ -119,10 +119,17 @@ public:
     // called yet. An event already waiting does not call it: the caller
     // looks at the flag after setting the hook.
     static void CallWhenWaiting(void (*hook)());
-    // True when the loop last stopped waiting for a tick of its own (a
-    // timer) rather than for input; set before the waiting flag is cleared.
-    bool IsWokenByTick() const { return woken_by_tick.load(std::memory_order_acquire); }
-    void SetWokenByTick(bool on) { woken_by_tick.store(on, std::memory_order_release); }
+    // Any thread (the collector, for a pass the loop's ticks wait for):
+    // while on, a tick of the loop's own that falls due while it sleeps is
+    // put off (HoldTick), and the loop sleeps on until input comes or this
+    // is turned off, which wakes a loop that put a tick off (a wake-up
+    // event). The loop never waits for such a pass, and still sees input.
+    static void PutTicksOff(bool on);
+    // The loop, a tick falling due while it sleeps: true when the tick is
+    // put off and the loop is to sleep on. A tick that falls due just as a
+    // pass turns PutTicksOff on may be handled all the same: the loop
+    // clears its waiting flag, and the pass gives way to it as to input.
+    static bool HoldTick();
     bool IsCancelled() const { return cancelled; }
     bool IsValid() const { return !cancelled; }
 
@@ -223,7 +230,9 @@ protected:
     static void CallWaitingHook();
     static std::atomic<void (*)()> waiting_hook;
     std::atomic<bool> waiting{false};
-    std::atomic<bool> woken_by_tick{false};
+    // PutTicksOff's state, and whether the loop holds a tick for it.
+    static std::atomic<bool> ticks_put_off;
+    static std::atomic<bool> tick_held;
     bool cancelled = false;
 
 private:

@@ -30,6 +30,9 @@ constexpr ZuObjectStatusBit kThreadBit = ZuObjectStatusBit(3);
 
 unsigned g_marked = 0;
 unsigned g_freed = 0;
+// How many objects the last completed pass marked: the next one makes room
+// for as many at once.
+unsigned g_marked_before = 0;
 // Set by a completed pass that freed many objects (undo steps dropped, a
 // drawing's copies let go): the loop gives their memory back to the system
 // after its next event, as it does when a document goes.
@@ -48,25 +51,112 @@ bool LoopIsWaiting(const ZuEventRef& event)
     return event.IsValid() && event->IsWaitingForEvent();
 }
 
-// Marks everything reachable from object (already marked) through member
+// How many steps of a pass (objects marked, handles looked at) go between
+// two looks at the loop: about 50 microseconds of marking.
+constexpr unsigned kStepsBetweenLooks = 256;
+
+// The marks of one pass: every object it marked is recorded before its mark
+// is set, and the marks are taken back whenever the pass ends (completed,
+// given up or thrown out of), under the lock still: nothing can let go of
+// a marked object until then. Taking them back costs what the pass
+// marked, not a walk over the whole heap, which the loop would wait for
+// when the pass gives way to it.
+class PassMarks {
+public:
+    PassMarks() { begun = ZuObject::MarkAndSweepBegin(bit); }
+    ~PassMarks()
+    {
+        if (!begun)
+            return;
+        for (ZuObject* object : objects)
+            object->MarkAndSweepClear(bit);
+        ZuObject::MarkAndSweepEnd(bit);
+    }
+    PassMarks(const PassMarks&) = delete;
+    PassMarks& operator=(const PassMarks&) = delete;
+
+    // False when every mark bit is in use: the pass looks at nothing.
+    bool Begun() const { return begun; }
+    bool IsMarked(const ZuObject* object) const { return object->MarkAndSweepTest(bit); }
+    // Marks an object not marked yet; false when it was already.
+    bool Mark(ZuObject* object)
+    {
+        if (object->MarkAndSweepTest(bit))
+            return false;
+        objects.push_back(object);
+        object->MarkAndSweepSet(bit);
+        return true;
+    }
+    unsigned Count() const { return unsigned(objects.size()); }
+    void Reserve(unsigned count) { objects.reserve(count); }
+
+private:
+    bool begun = false;
+    ZuObjectStatusBit bit = ZU_OBJECT_MARK_0;
+    std::vector<ZuObject*> objects;
+};
+
+// The loop's ticks put off for as long as the pass runs, whatever ends it.
+// Made before the pass takes the lock, so that the wake-up of a loop that
+// held a tick is posted once the lock is let go.
+class TicksPutOff {
+public:
+    TicksPutOff() {}
+    ~TicksPutOff()
+    {
+        if (on)
+            ZuEvent::PutTicksOff(false);
+    }
+    TicksPutOff(const TicksPutOff&) = delete;
+    TicksPutOff& operator=(const TicksPutOff&) = delete;
+    void Start()
+    {
+        on = true;
+        ZuEvent::PutTicksOff(true);
+    }
+
+private:
+    bool on = false;
+};
+
+// Marks everything reachable from object (marked already) through member
 // handles. A worklist, not recursion: a long chain of objects must not
-// exhaust the collector thread's stack.
-void MarkFrom(ZuObject* object, ZuObjectStatusBit bit)
+// exhaust the collector thread's stack. False when give_way said so,
+// asked every kStepsBetweenLooks objects: one object may reach the whole
+// heap.
+template <class GiveWay>
+bool MarkFrom(ZuObject* object, PassMarks& marks, unsigned& steps, GiveWay give_way)
 {
     std::vector<ZuObject*> work{object};
     while (!work.empty()) {
+        if (++steps % kStepsBetweenLooks == 0 && give_way())
+            return false;
         ZuObject* o = work.back();
         work.pop_back();
-        ++g_marked;
         const ZuRuntimeRef& rt = o->RetRuntime();
         for (unsigned n = 0;; ++n) {
             ZuObjectRef* member = rt->RetEmbeddedReference(o, n);
             if (member == nullptr)
                 break;
             ZuObject* next = member->RetRawObject();
-            if (next != nullptr && !next->MarkAndSweepSet(bit))
+            if (next != nullptr && marks.Mark(next))
                 work.push_back(next);
         }
+    }
+    return true;
+}
+
+// A pass on the collector's thread. One that throws (no memory for its
+// records) has taken its marks back on the way out: it counts as given up
+// and is tried again later, rather than ending the program with the
+// thread.
+bool PassOnThread()
+{
+    try {
+        return Zuvi_CollectGarbage();
+    } catch (...) {
+        Zuvi_Trace("GC given up: the pass threw\n");
+        return false;
     }
 }
 
@@ -94,7 +184,7 @@ bool GCThread::Run(const ZuObjectRef& subject)
         unsigned retry = kRetryMs;
         while (Zuvi_GarbageMayHaveFormed()) {
             if (LoopIsWaiting(ZuEvent::Current())) {
-                if (Zuvi_CollectGarbage()) {
+                if (PassOnThread()) {
                     rounds = Zuvi_RetCollectCounts().freed != 0
                                  ? kWaitRounds
                                  : std::min(2 * rounds, kMostWaitRounds);
@@ -170,57 +260,75 @@ bool Zuvi_GarbageMayHaveFormed()
 bool Zuvi_CollectGarbage(bool give_way_to_input)
 {
     std::int64_t start = ZuTime::NowGMTAbsTime();
+    TicksPutOff ticks;
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
     // The current event's own handle, not a copy (whose release would count
     // as one that may leave garbage); the lock keeps it in place.
     const ZuEventRef& event = ZuEvent::Current();
-    // Input is looked for only by a pass that gives way to it. Input always
-    // makes it give way, so that the user never waits for it. A tick of the
-    // loop's own (the hover's dashes, a blink) does too at first, but once
-    // passes have been given up for a while it waits for the pass: a loop
+    // Input is looked for only by a pass that gives way to it: the pass
+    // gives way as soon as the loop stops sleeping in its wait, or needs
+    // the lock from inside it. A tick of the loop's own (the hover's
+    // dashes, a blink) ends the loop's sleep too, but once passes have been
+    // given up for a while the ticks are put off until the pass ends: a loop
     // ticking faster than a pass lasts would otherwise keep a core busy
-    // for ever and free nothing.
-    const bool ticks_wait = g_given_up_since != 0 && start - g_given_up_since >= g_tick_patience;
+    // for ever and free nothing. Input is never put off.
+    const bool ticks_wait =
+        give_way_to_input && g_given_up_since != 0 && start - g_given_up_since >= g_tick_patience;
     auto input_arrived = [&] {
-        return give_way_to_input && !LoopIsWaiting(event) &&
-               !(ticks_wait && event.IsValid() && event->IsWokenByTick());
+        if (!give_way_to_input)
+            return false;
+        return !LoopIsWaiting(event) || ZuThread::IsLoopWaitingForLock();
     };
+    if (ticks_wait)
+        ticks.Start();
     g_marked = 0;
     g_freed = 0;
     bool completed = true;
     bool looked = false;
-    ZuObjectStatusBit bit;
-    if (ZuObject::MarkAndSweepBegin(bit)) {
-        looked = true;
-        // Mark from the roots.
-        for (ZuObjectRef* h = ZuObjectRef::g_head; h && completed; h = h->RetGlobalNext()) {
-            ZuObject* object = h->RetRawObject();
-            if (object == nullptr)
-                continue;
-            if (h->RetEmbeddingObject() != nullptr && !object->MarkAndSweepTest(kThreadBit))
-                continue;
-            if (object->MarkAndSweepSet(bit))
-                continue;
-            MarkFrom(object, bit);
-            if (input_arrived())
-                completed = false;
-        }
-        // Sweep what no root reaches. MarkAsDead empties handles, so the
-        // successor is read first.
-        for (ZuObjectRef* h = ZuObjectRef::g_head; h && completed;) {
-            ZuObjectRef* next = h->RetGlobalNext();
-            ZuObject* object = h->RetRawObject();
-            if (object != nullptr && !object->MarkAndSweepSet(bit) &&
-                !object->RetRuntime()->IsSpecial()) {
-                object->MarkAsDead();
-                ++g_freed;
-                if (input_arrived())
+    {
+        PassMarks marks;
+        if (marks.Begun()) {
+            looked = true;
+            marks.Reserve(g_marked_before);
+            unsigned steps = 0;
+            completed = !input_arrived();
+            // Mark from the roots.
+            for (ZuObjectRef* h = ZuObjectRef::g_head; h && completed; h = h->RetGlobalNext()) {
+                if (++steps % kStepsBetweenLooks == 0 && input_arrived()) {
+                    completed = false;
+                    break;
+                }
+                ZuObject* object = h->RetRawObject();
+                if (object == nullptr)
+                    continue;
+                if (h->RetEmbeddingObject() != nullptr && !object->MarkAndSweepTest(kThreadBit))
+                    continue;
+                if (!marks.Mark(object))
+                    continue;
+                if (!MarkFrom(object, marks, steps, input_arrived) || input_arrived())
                     completed = false;
             }
-            h = next;
+            g_marked = marks.Count();
+            // Sweep what no root reaches. MarkAsDead empties every handle of
+            // the object, so that no other handle leads to it again, and the
+            // successor is read first.
+            for (ZuObjectRef* h = ZuObjectRef::g_head; h && completed;) {
+                ZuObjectRef* next = h->RetGlobalNext();
+                ZuObject* object = h->RetRawObject();
+                if (object != nullptr && !marks.IsMarked(object) &&
+                    !object->RetRuntime()->IsSpecial()) {
+                    object->MarkAsDead();
+                    ++g_freed;
+                    if (input_arrived())
+                        completed = false;
+                } else if (++steps % kStepsBetweenLooks == 0 && input_arrived()) {
+                    completed = false;
+                }
+                h = next;
+            }
+            if (completed)
+                g_marked_before = g_marked;
         }
-        ZuObject::MarkAndSweepReset(bit);
-        ZuObject::MarkAndSweepEnd(bit);
     }
     // The lock kept every other thread's handles still; what the sweep let
     // go of was unreachable already and leaves nothing new to look for.

@@ -4,12 +4,17 @@
 // The collector. Handles count references, so objects that hold each
 // other are never freed by counting alone. While the user-interface thread
 // waits for input, a library thread running a GCThread marks every object
-// reachable from a root handle and frees the rest. Input arriving during a
-// pass makes it give up at once, so that the user does not wait for it; the
-// loop's own ticks (a timer that only looks) do too, until passes have been
-// given up for five minutes: then a tick waits for the pass, or a loop woken
-// more often than a pass lasts would never free anything. A pass runs only when some handle let go of an object since the
-// last one finished: nothing else can leave objects unreachable.
+// reachable from a root handle and frees the rest. A pass runs only while
+// the loop sleeps in its wait; as soon as the loop stops sleeping (input,
+// or anything it does inside the wait that needs the global lock), the
+// pass gives up within a few hundred objects, takes its marks back and lets
+// the lock go, so that the user does not wait for it. The loop's own ticks
+// (a timer that only looks) end its sleep too, until passes have been
+// given up for five minutes: then a tick is put off until the pass ends
+// (ZuEvent::PutTicksOff), or a loop woken more often than a pass lasts
+// would never free anything; input still makes the pass give up. A pass
+// runs only when some handle let go of an object since the last one
+// finished: nothing else can leave objects unreachable.
 //
 // Roots: every handle that is not a member of an object (locals, statics),
 // and the member handles that point at an object carrying status bit 3 (a
@@ -50,8 +55,9 @@ protected:
 ZU_CLASS_END(GCThread)
 
 // One collection pass under the global lock: true when it completed, false
-// when input arrived (the current event stopped waiting) and it gave up;
-// a pass that may not give way always completes.
+// when input arrived (the current event stopped waiting, or the loop waits
+// for the lock) and it gave up; a pass that may not give way always
+// completes. Whatever ends it, a throw included, it leaves no mark behind.
 // Writes "GC completed|aborted: N objects, freed: M in T ms".
 bool Zuvi_CollectGarbage(bool give_way_to_input = true);
 

@@ -11,14 +11,21 @@ std::atomic<unsigned> ZuThread::tls_index{TLS_OUT_OF_INDEXES};
 
 std::atomic<int> ZuThread::global_lock_word{0};
 __thread unsigned ZuThread::global_lock_depth __attribute__((tls_model("initial-exec"))) = 0;
+__thread bool ZuThread::is_loop_thread __attribute__((tls_model("initial-exec"))) = false;
+std::atomic<bool> ZuThread::loop_waiting_for_lock{false};
 
 void ZuThread::WaitGlobalLock()
 {
+    const bool loop = is_loop_thread;
+    if (loop)
+        loop_waiting_for_lock.store(true, std::memory_order_relaxed);
     for (unsigned round = 0;; ++round) {
         for (unsigned i = 0; i < global_lock_spin_count; ++i) {
             // Read first, so that waiters do not fight over the cache line.
             if (global_lock_word.load(std::memory_order_relaxed) == 0 &&
                 global_lock_word.exchange(1, std::memory_order_acquire) == 0) {
+                if (loop)
+                    loop_waiting_for_lock.store(false, std::memory_order_relaxed);
                 return;
             }
 #if defined(__x86_64__) || defined(__i386__)

@@ -93,6 +93,16 @@ public:
         }
     }
 
+    // The event loop's thread says so as it waits for events: from then on,
+    // whenever it has to wait for the global lock, IsLoopWaitingForLock is
+    // true until it holds it. The collector's pass, which holds the lock
+    // for long, gives way to it.
+    static void MarkLoopThread() { is_loop_thread = true; }
+    static bool IsLoopWaitingForLock()
+    {
+        return loop_waiting_for_lock.load(std::memory_order_relaxed);
+    }
+
 protected:
     // The object registered in the calling thread's slot (null on the main
     // thread and on threads that never registered).
@@ -116,6 +126,10 @@ private:
     static std::atomic<int> global_lock_word;
     // How often the calling thread holds the lock (0: not at all).
     static __thread unsigned global_lock_depth __attribute__((tls_model("initial-exec")));
+    // Whether the calling thread is the event loop's (MarkLoopThread).
+    static __thread bool is_loop_thread __attribute__((tls_model("initial-exec")));
+    // True while the loop's thread waits for the global lock.
+    static std::atomic<bool> loop_waiting_for_lock;
 
     ZuThreadRef self;
     ZuStringRef name;

@@ -19,6 +19,7 @@
 #include "si/memzone.h"
 #include "si/message.h"
 #include "si/string.h"
+#include "si/thread.h"
 #include "si/time.h"
 #include "si/values.h"
 #include "w32/file.h"
@@ -722,6 +723,7 @@ bool Zuvi_EventFiller::Wait(ZuEvent* e)
 {
     ZuEventRef self(e);
     g_ui_thread.store(GetCurrentThreadId());
+    ZuThread::MarkLoopThread();
     e->quit = false;
     e->amplitude = 0;
     e->type = ZU_EVENT_NONE;
@@ -751,7 +753,6 @@ bool Zuvi_EventFiller::Wait(ZuEvent* e)
             if (next >= 0)
                 timeout = DWORD(next);
         }
-        e->SetWaitingForEvent(true);
         g_still_inside = true;
         MSG msg;
         for (;;) {
@@ -767,8 +768,23 @@ bool Zuvi_EventFiller::Wait(ZuEvent* e)
             bool pipe_first = pipe_wait < wait;
             if (pipe_first)
                 wait = pipe_wait;
+            // The collector passes only while the loop sleeps here, and gives
+            // way as soon as the flag goes down: the idle step above takes
+            // the global lock, and a pass holding it then would hold the
+            // loop, and the input behind it, to the pass's end.
+            e->SetWaitingForEvent(true);
             DWORD result =
                 MsgWaitForMultipleObjects(g_num_handles, g_wait_handles, FALSE, wait, kWakeMask);
+            // A tick due during a pass that the ticks wait for is put off:
+            // the loop sleeps on until the pass ends (it wakes the loop) or
+            // input comes, which the pass gives way to.
+            while (result == WAIT_TIMEOUT && !pipe_first && ZuEvent::HoldTick()) {
+                pipe_wait = CommandPipeWait();
+                pipe_first = pipe_wait != INFINITE;
+                result = MsgWaitForMultipleObjects(g_num_handles, g_wait_handles, FALSE, pipe_wait,
+                                                   kWakeMask);
+            }
+            e->SetWaitingForEvent(false);
             if ((g_num_handles > 1 && result == WAIT_OBJECT_0 + 1) ||
                 (result == WAIT_TIMEOUT && pipe_first)) {
                 bool read = Zuvi_event_links.read_command ? Zuvi_event_links.read_command(msg)
@@ -791,10 +807,6 @@ bool Zuvi_EventFiller::Wait(ZuEvent* e)
                 continue;
             Zuvi_Trace("Bad Msg caught in event loop\n");
         }
-        // The collector gives way to input, not to the loop's own ticks:
-        // it reads this once the waiting flag is cleared.
-        e->SetWokenByTick(msg.message == WM_TIMER);
-        e->SetWaitingForEvent(false);
         e->time = ZuTime::NowGMTAbsTime();
         e->window = Zuvi_WindowRefFromHandle(msg.hwnd);
         if (!g_still_inside || msg.hwnd == nullptr)

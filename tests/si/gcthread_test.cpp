@@ -1,5 +1,6 @@
 // The collector: which objects a pass frees, giving up on input, finishing
-// whatever wakes the loop, and the collector thread's rhythm.
+// whatever wakes the loop, the collector thread's rhythm, and the user's
+// input while a pass runs beside the real loop.
 #include "si/gcthread.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +8,25 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sd/win32/sd_event.h"
 #include "si/app.h"
 #include "si/classfactory.h"
 #include "si/event.h"
+#include "si/globallock.h"
 #include "si/memzone.h"
 #include "si/thread.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/objmodel.h"
+#include "w32/debug.h"
+#include "w32/kernel.h"
+#include "w32/winuser.h"
 
 namespace {
 
@@ -74,9 +82,10 @@ public:
 ZU_CLASS_END(GcLink)
 ZU_IMPLEMENT_CLASS(GcLink, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
 
-// An object whose marking stands for a tick of the event loop in the middle
-// of a pass (the page view looks every 500 ms, a pass over a large heap
-// lasts longer): the loop stops waiting while the tick is handled.
+// An object whose marking stands for a tick of the event loop falling due
+// in the middle of a pass (the page view looks every 500 ms, a pass over a
+// large heap lasts longer): as the loop does, the tick is put off when the
+// pass asks for it, otherwise the loop stops waiting to handle it.
 ZU_HANDLE(GcTick, ZuObject)
 class GcTick : public ZuObject {
     ZU_CLASS(GcTick, ZuObject)
@@ -85,8 +94,8 @@ public:
     bool MarkAndSweepSet(ZuObjectStatusBit bit) const override
     {
         ++g_ticks;
-        ZuEvent::Current()->SetWokenByTick(true);
-        ZuEvent::Current()->SetWaitingForEvent(false);
+        if (!ZuEvent::HoldTick())
+            ZuEvent::Current()->SetWaitingForEvent(false);
         return ZuObject::MarkAndSweepSet(bit);
     }
 };
@@ -348,7 +357,6 @@ TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
     {
         DebugCapture capture;
         EXPECT_FALSE(Zuvi_CollectGarbage());
-        ZuEvent::current->SetWokenByTick(false);
         ZuEvent::current->SetWaitingForEvent(true);
     }
     Zuvi_SetTickPatience(0);
@@ -356,7 +364,6 @@ TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
     GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
     gc->script = [](GcScripted& self, ZuThread& t) {
         // The tick handled, the loop waits again.
-        ZuEvent::current->SetWokenByTick(false);
         ZuEvent::current->SetWaitingForEvent(true);
         if (self.pauses.size() == 1 + 10)
             t.RequestStop();
@@ -521,4 +528,265 @@ TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackAfterTheNextEvent)
     Cycle("", "");
     ASSERT_TRUE(Zuvi_CollectGarbage(false));
     EXPECT_FALSE(Zuvi_TakeTrimAfterPass());
+}
+
+// ---------------------------------------------------------------- the user's
+// input while a pass runs on the collector's thread, the test's thread being
+// the event loop (its real wait, over the headless display).
+
+namespace {
+
+// What the gate does when a pass marks it (once each time it is asked to).
+std::atomic<unsigned> g_gate_keys{0};  // posts a key press to the loop
+std::atomic<unsigned> g_gate_locks{0}; // waits until the loop waits for the lock
+std::atomic<bool> g_gate_reached{false};
+DWORD g_loop_thread = 0;
+
+bool TakeOne(std::atomic<unsigned>& count)
+{
+    unsigned n = count.load();
+    while (n != 0 && !count.compare_exchange_weak(n, n - 1)) {}
+    return n != 0;
+}
+
+} // namespace
+
+// An object whose marking, in a pass, stands for the user at that moment:
+// a key pressed (the pass goes on once the loop has stopped sleeping for
+// it), or the loop needing the global lock from inside its wait (the pass
+// goes on once the loop waits for the lock). A chain of links behind it
+// keeps the pass marking long after.
+ZU_HANDLE(GcGate, ZuObject)
+class GcGate : public ZuObject {
+    ZU_CLASS(GcGate, ZuObject)
+public:
+    GcGate() {}
+    bool MarkAndSweepSet(ZuObjectStatusBit bit) const override
+    {
+        g_gate_reached = true;
+        if (TakeOne(g_gate_keys)) {
+            PostThreadMessageA(g_loop_thread, WM_KEYDOWN, 'A', 0x001E0001);
+            while (ZuEvent::Current()->IsWaitingForEvent())
+                std::this_thread::yield();
+        }
+        if (TakeOne(g_gate_locks))
+            while (!ZuThread::IsLoopWaitingForLock())
+                std::this_thread::yield();
+        return ZuObject::MarkAndSweepSet(bit);
+    }
+    ZuObjectRef chain;
+};
+ZU_CLASS_END(GcGate)
+ZU_IMPLEMENT_CLASS(GcGate, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
+
+// The collector on a thread of its own, its rounds and retries cut to a
+// millisecond.
+ZU_HANDLE(GcQuick, GCThread)
+class GcQuick : public GCThread {
+    ZU_CLASS(GcQuick, GCThread)
+public:
+    GcQuick() {}
+
+protected:
+    void Pause(const ZuObjectRef& thread, unsigned) override { GCThread::Pause(thread, 1); }
+};
+ZU_CLASS_END(GcQuick)
+ZU_IMPLEMENT_CLASS(GcQuick, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
+
+namespace {
+
+// The passes as the collector tells them, from whatever thread; a
+// completed one wakes the loop.
+struct PassLog {
+    PassLog() { W32_SetDebugSink(&Sink, this, &previous, &previous_context); }
+    ~PassLog() { W32_SetDebugSink(previous, previous_context); }
+    static int Sink(void* context, W32_DebugKind kind, LPCSTR, LPCSTR text, UINT)
+    {
+        PassLog* log = static_cast<PassLog*>(context);
+        unsigned marked = 0;
+        if (kind != W32_DEBUG_STRING || text == nullptr)
+            return 0;
+        if (std::sscanf(text, "GC aborted: %u objects", &marked) == 1) {
+            ++log->given_up;
+            if (marked > log->most_marked_given_up)
+                log->most_marked_given_up = marked;
+        } else if (std::strncmp(text, "GC completed: ", 14) == 0) {
+            ++log->completed;
+            ZuEvent::PostWakeUpEvent();
+        }
+        return 0;
+    }
+    std::atomic<unsigned> completed{0};
+    std::atomic<unsigned> given_up{0};
+    // The most objects a pass had marked when it gave up.
+    std::atomic<unsigned> most_marked_given_up{0};
+    W32_DebugSink previous = nullptr;
+    void* previous_context = nullptr;
+};
+
+class CollectorBesideTheLoop : public Collector {
+protected:
+    static constexpr unsigned kChain = 100000;
+
+    void SetUp() override
+    {
+        Collector::SetUp();
+        ZuEvent::Initialise();
+        Zuvi_ResetEventLayer();
+        links = Zuvi_event_links;
+        g_loop_thread = GetCurrentThreadId();
+        g_gate_keys = 0;
+        g_gate_locks = 0;
+        g_gate_reached = false;
+        gate = ZuNew<GcGate>(Zuvi_app_zone);
+        GcLinkRef head = ZuNew<GcLink>(Zuvi_app_zone);
+        gate->chain = head;
+        GcLink* at = static_cast<GcLink*>(head.Resolve());
+        for (unsigned n = 1; n < kChain; ++n) {
+            at->next = ZuNew<GcLink>(Zuvi_app_zone);
+            at = static_cast<GcLink*>(at->next.Resolve());
+        }
+        Cycle("a", "b");
+    }
+    void TearDown() override
+    {
+        StopCollector();
+        Zuvi_event_links = links;
+        gate = GcGateNull;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+        Zuvi_ResetEventLayer();
+        ZuEvent::Kill();
+        Collector::TearDown();
+    }
+    void StartCollector()
+    {
+        thread = ZuNew<ZuThread>(Zuvi_app_zone);
+        ASSERT_TRUE(thread->SetPerformer(ZuNew<GcQuick>(Zuvi_app_zone)));
+        ASSERT_TRUE(thread->Run());
+    }
+    void StopCollector()
+    {
+        if (thread.IsInvalid())
+            return;
+        thread->RequestStop();
+        // A bound for a broken stop, not a measure.
+        for (int i = 0; i < 60000 && !thread->IsDead(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(thread->IsDead());
+        thread->Delete();
+        thread = ZuThreadNull;
+    }
+    // The loop's next event of that type.
+    static void WaitFor(ZuEventType type)
+    {
+        const ZuEventRef& e = ZuEvent::Current();
+        while (e->WaitForEvent() && e->RetType() != type) {}
+    }
+    // The loop waits on until a pass completed (or a quit ends it).
+    void WaitForACompletedPass()
+    {
+        const ZuEventRef& e = ZuEvent::Current();
+        while (log.completed == 0 && e->WaitForEvent()) {}
+    }
+    // How many links the chain behind the gate still has.
+    unsigned ChainLength() const
+    {
+        unsigned n = 0;
+        for (ZuObject* at = gate->chain.RetRawObject(); at != nullptr;
+             at = static_cast<GcLink*>(at)->next.RetRawObject())
+            ++n;
+        return n;
+    }
+
+    Zuvi_EventLinks links;
+    GcGateRef gate;
+    ZuThreadRef thread;
+    PassLog log;
+};
+
+// The loop's idle step takes the global lock, as the application's does
+// before each wait.
+void IdleTakingTheLock()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_APPLICATION);
+}
+
+} // namespace
+
+// A key pressed during a pass over a long chain: the loop has it before the
+// pass ends, the pass having given up within a few hundred objects of it
+// rather than after the chain; the next pass, once the loop waits again,
+// frees the garbage and keeps the chain.
+TEST_F(CollectorBesideTheLoop, AKeyDuringAPassIsHandledBeforeItEndsAndTheNextFreesTheGarbage)
+{
+    Zuvi_event_links.idle = &IdleTakingTheLock;
+    g_gate_keys = 1;
+    StartCollector();
+    WaitFor(ZU_EVENT_KEY_DOWN);
+    EXPECT_TRUE(g_gate_reached);
+    EXPECT_EQ(log.completed, 0u);
+    WaitForACompletedPass();
+    StopCollector();
+    EXPECT_GE(log.given_up, 1u);
+    EXPECT_LT(log.most_marked_given_up, kChain / 2);
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(ChainLength(), kChain);
+    EXPECT_EQ(ZuObject::global_mark_sweep_status, 0u);
+}
+
+// Inside its wait the loop may need the global lock (the display's notices
+// go to the windows): a pass gives way to that as to input.
+TEST_F(CollectorBesideTheLoop, TheLoopWaitingForTheLockInsideItsWaitMakesThePassGiveWay)
+{
+    ZuThread::MarkLoopThread();
+    ZuEvent::Current()->SetWaitingForEvent(true);
+    g_gate_locks = 1;
+    StartCollector();
+    while (!g_gate_reached)
+        std::this_thread::yield();
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_APPLICATION);
+        EXPECT_EQ(log.completed, 0u);
+    }
+    // A bound for a collector that never completes, not a measure.
+    for (int i = 0; i < 60000 && log.completed == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopCollector();
+    EXPECT_EQ(log.completed, 1u);
+    EXPECT_LT(log.most_marked_given_up, kChain / 2);
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(ChainLength(), kChain);
+}
+
+// Once passes have been given up for the patience, the loop's ticks (due
+// every millisecond here) are put off while a pass runs, so that it
+// completes; a key pressed during such a pass still ends it at once.
+TEST_F(CollectorBesideTheLoop, TicksPutOffForAPassStillLetAKeyEndIt)
+{
+    static std::atomic<unsigned> ticks{0};
+    ticks = 0;
+    Zuvi_event_links.handle_tick = [](std::int64_t, bool fire) -> int {
+        // A bound for passes that never complete, not a measure.
+        if (fire && ++ticks == 60000)
+            ZuEvent::PostQuitEvent();
+        return 1;
+    };
+    Zuvi_SetTickPatience(0);
+    EXPECT_FALSE(Zuvi_CollectGarbage()); // the loop busy: a pass given up
+    g_gate_keys = 1;
+    StartCollector();
+    WaitFor(ZU_EVENT_KEY_DOWN);
+    EXPECT_TRUE(g_gate_reached);
+    EXPECT_EQ(log.completed, 0u);
+    WaitForACompletedPass();
+    StopCollector();
+    // Given up: the one on the busy loop, the one for the key, and at most
+    // a few for a tick falling due just as a pass began (a loop whose ticks
+    // ended every pass gives up one a millisecond).
+    EXPECT_GE(log.given_up, 2u);
+    EXPECT_LE(log.given_up, 5u);
+    EXPECT_LT(log.most_marked_given_up, kChain / 2);
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(ChainLength(), kChain);
 }
