@@ -15,6 +15,8 @@
 #include "si/textarchitect.h"
 #include "si/textstyle.h"
 
+#include <cstring>
+
 ZU_IMPLEMENT_CLASS(CDefDlg, "app/defdlg", ZU_CLASS_NOT_STORED)
 ZU_IMPLEMENT_INTERFACE(CDefDlg, IDefDlg)
 ZU_IMPLEMENT_INTERFACE(CDefDlg, IIndexButtons)
@@ -442,8 +444,17 @@ void CDefDlg::SetSelectionInfo(const ZuStringRef& text)
     if (info_tag.IsInvalid())
         return;
     const char* latin = text.IsValid() ? text->AccessLatin() : nullptr;
-    if (latin == nullptr || latin[0] == '\0') {
-        info_tag->SetText(ZuStringRef("Aucun objet s\xe9lectionn\xe9"));
+    const bool none = latin == nullptr || latin[0] == '\0';
+    const char* shown = none ? "Aucun objet s\xe9lectionn\xe9" : latin;
+    // The page view tells the summary at every pointer step: the palette
+    // is drawn again only when it changed.
+    const ZuStringRef& before = info_tag->RetText();
+    const bool separated = separator->RetParent() == ZuViewRef(window);
+    if (before.IsValid() && before->AccessLatin() != nullptr &&
+        std::strcmp(before->AccessLatin(), shown) == 0 && separated == !none)
+        return;
+    if (none) {
+        info_tag->SetText(ZuStringRef(shown));
         separator->SetParent(ZuViewRef());
     } else {
         info_tag->SetText(text);

@@ -1473,6 +1473,23 @@ bool CGraPort::EraseRect(const DPoint& a, const DPoint& b)
     return SendBuffer();
 }
 
+void CGraPort::ClipRect(const DPoint& a, const DPoint& b)
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    // In page points: the transform is written first.
+    EmitMatrix();
+    PutPoint(DPoint{std::min(a.x, b.x), std::min(a.y, b.y)});
+    PutReal(std::fabs(b.x - a.x));
+    PutReal(std::fabs(b.y - a.y));
+    Put("rectclip");
+}
+
+void CGraPort::EndClip()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    Put("initclip");
+}
+
 bool CGraPort::ShowPage()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);

@@ -276,6 +276,11 @@ public:
     // The rectangle between the page points a and b painted white (the
     // page's own colour), the rest of the page left as it is.
     bool EraseRect(const DPoint& a, const DPoint& b);
+    // What is drawn from here on is cut to the rectangle between the page
+    // points a and b (the port's transform written first), until EndClip
+    // (or InitGraphics); not sent.
+    void ClipRect(const DPoint& a, const DPoint& b);
+    void EndClip();
     bool ShowPage();
     // False, with nothing written, for a spot function outside 0 to 8.
     bool SetScreen(const CGraScreen& screen);

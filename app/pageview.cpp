@@ -426,10 +426,12 @@ bool CPageView::ResetDisplay()
 void CPageView::RefreshDisplay(bool delayed)
 {
     // Whatever changed may have changed the selection. The nodes found
-    // before are let go: nothing draws handles while nothing is selected,
-    // and they would hold objects of a document that went.
+    // before (for the handles, under the pointer) are let go: nothing draws
+    // handles while nothing is selected, and they would hold objects of a
+    // document that went.
     handleNodesKey = HandleNodesKey();
     handleNodes.clear();
+    pointerFinding = PointerFinding();
     Display(delayed);
 }
 
@@ -1166,6 +1168,33 @@ void StripChanges(const CTreeNodeRef& container, const double* xEdges, int xCuts
 
 bool CPageView::RenderPage()
 {
+    return RenderRun(nullptr);
+}
+
+bool CPageView::RenderPageArea(const ZuRect& area)
+{
+    return RenderRun(&area);
+}
+
+void CPageView::RenderAreaLater(const ZuRect& area)
+{
+    ZuRect part = area;
+    part *= box;
+    if (part.IsEmpty())
+        return;
+    // A render of the whole page, due already, draws it too.
+    if (!renderNeeded)
+        renderArea += part;
+    // What lies under the pointer there may have changed.
+    pointerFinding.changed += part;
+    Display(part, true, false);
+}
+
+bool CPageView::RenderRun(const ZuRect* area)
+{
+    // Whatever was due of the page is drawn now, or no longer can be.
+    const ZuRect due = renderArea;
+    renderArea.MakeEmpty();
     if (document.IsInvalid() || viewSettings.IsInvalid() || selection.IsInvalid() ||
         document->GetTree().IsInvalid())
         return false;
@@ -1174,7 +1203,30 @@ bool CPageView::RenderPage()
     // A page side of 0 (or worse) from a file: nothing to show.
     if (!(g.pageW > 0.0) || !(g.pageH > 0.0))
         return false;
+    // A run of part of the view: the page points of its corners, on the
+    // pixels' edges (the run erases and draws exactly those pixels), and
+    // of the part with the few pixels around it within which a drawing's
+    // box makes it drawn there (as for a band's edges).
+    ZuRect part;
+    if (area != nullptr) {
+        part = *area;
+        part += due;
+        part *= box;
+        if (part.IsEmpty())
+            return true;
+    }
     ++renders;
+    if (area == nullptr)
+        ++wholeRenders;
+    DPoint partLow{part.X1(), part.Y2() + 1}, partHigh{part.X2() + 1, part.Y1()};
+    DPoint nearLow{part.X1() - kBandMargin, part.Y2() + 1 + kBandMargin};
+    DPoint nearHigh{part.X2() + 1 + kBandMargin, part.Y1() - kBandMargin};
+    if (area != nullptr) {
+        ViewToPage(partLow);
+        ViewToPage(partHigh);
+        ViewToPage(nearLow);
+        ViewToPage(nearHigh);
+    }
     // The ports a run writes the page into, each with the part of the view
     // whose drawings it gets: the main port, and while the page runs in two
     // bands, the band port with the right or upper half.
@@ -1191,6 +1243,11 @@ bool CPageView::RenderPage()
         const bool prepared = context.IsValid() && context->PrepareRender();
         DRect visible;
         RetVisibleRect(visible);
+        if (area != nullptr)
+            visible = DRect{std::max(visible.x1, std::min(nearLow.x, nearHigh.x)),
+                            std::max(visible.y1, std::min(nearLow.y, nearHigh.y)),
+                            std::min(visible.x2, std::max(nearLow.x, nearHigh.x)),
+                            std::min(visible.y2, std::max(nearLow.y, nearHigh.y))};
         const int page = viewSettings->current_page;
         const int current = viewSettings->current_layer;
         CTreeNodeRef pageNode;
@@ -1275,8 +1332,15 @@ bool CPageView::RenderPage()
             port->SetTarget(k == 0 ? context : GSContextRef(bandContexts[k - 1]));
             port->InitBinaryMode();
             port->InitGraphics();
-            port->ErasePage();
-            SetPortTransform(port);
+            if (area == nullptr) {
+                port->ErasePage();
+                SetPortTransform(port);
+            } else {
+                // Everything after is cut to the part, the erasing first.
+                SetPortTransform(port);
+                port->ClipRect(partLow, partHigh);
+                port->EraseRect(partLow, partHigh);
+            }
             if (entered) {
                 DRect b;
                 selection->GetEnteredGroupBox(b);
@@ -1412,7 +1476,7 @@ bool CPageView::RenderPage()
         }
         return RAN;
     };
-    bool split = WantsBands();
+    bool split = area == nullptr && WantsBands();
     for (bool each = false;;) {
         const Outcome outcome = run(each, split);
         if (outcome == BANDS_FAILED) {
@@ -1424,6 +1488,12 @@ bool CPageView::RenderPage()
             continue;
         }
         break;
+    }
+    // The cut to the part goes with the run: the port's next users (the
+    // searches and measures) start from the whole page.
+    if (area != nullptr) {
+        mainPort->EndClip();
+        mainPort->Flush();
     }
     if (overlayPort->RetTarget().IsValid() && overlayPort->RetTarget()->GetType() >= 0 &&
         overlayPort->RetTarget()->GetType() <= 5)
@@ -1471,6 +1541,8 @@ void CPageView::Draw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op
     if (renderNeeded) {
         RenderPage();
         renderNeeded = false;
+    } else if (!renderArea.IsEmpty()) {
+        RenderPageArea(renderArea);
     }
     Compose(port, area, op);
 }

@@ -103,6 +103,9 @@ public:
     // How many times the drawing of handles walked the edited level for the
     // selected objects.
     unsigned long long RetHandleWalkCount() const { return handleWalks; }
+    // How many times the pointer handling searched the page for what lies
+    // under the pointer.
+    unsigned long long RetPointerSearchCount() const { return pointerSearches; }
     // How many renders of the page ran.
     unsigned RetRenderCount() const { return renders; }
     // How many of them ran in bands: a page of at least `drawings`
@@ -190,6 +193,13 @@ public:
     // ---- Rendering and the window image
     // The render run: the current page into the context; true.
     bool RenderPage();
+    // The same for the pixels of area only (the view's coordinates), and
+    // whatever part was due: the drawings that reach them are drawn again
+    // over them, the rest of the image is left as it is.
+    bool RenderPageArea(const ZuRect& area);
+    // Those pixels to be rendered and shown at the window's next redraw
+    // (one render of the whole page, due already, draws them too).
+    void RenderAreaLater(const ZuRect& area);
     // Whether the page is to run in bands; makes the bands' contexts and
     // ports at the first time.
     bool WantsBands();
@@ -275,6 +285,17 @@ public:
     // step, which draws nothing elsewhere, does not erase the whole page.
     void ClearFeedback(const ZuRect& area);
     void DrawReticle(const ZuGrailPortRef& port);
+    // What a line of text in editing draws over, in page coordinates.
+    DRect TextExtent(const CGraObjectRef& o);
+    // The pixels (the view's coordinates, within its box) of two page
+    // boxes together, with the few around them that their marks reach.
+    ZuRect PixelsOf(const DRect& a, const DRect& b);
+    // The edited line of text changed from the box `was` to `is`: what
+    // shows it is drawn again.
+    void RedrawTextEdit(const DRect& was, const DRect& is);
+    // Whether the reticle the window shows (shown or not, at that point)
+    // is no longer the one the pointer handling just placed.
+    bool ReticleMoved(bool wasShown, const DPoint& was) const;
     bool IsClick(const DPoint& a, const DPoint& b);
     // Gestures.
     void SelectPress(const DPoint& p, int mask);
@@ -295,7 +316,13 @@ public:
     void ContextRelease(const DPoint& p, int mask);
     bool IsDrawingOnSelection();
     void UpdateCaret(bool force);
+    // The pixels of the text caret (the view's coordinates, within its
+    // box): what a blink draws again.
+    ZuRect CaretArea();
     void ShowContextPalette(const DPoint& p);
+    // What the pointer handling looks for under the pointer (pageviewinput).
+    void Search(const DPoint& page, double z, int mask, int tool, int& shape, bool& overHandle,
+                DPoint& handlePoint, int& handleKind, CTreeNodeRef& hover);
     // Under the pointer.
     CTreeNodeRef FindObjectAt(const DPoint& p, double scale);
     CTreeNodeRef FindSegmentAt(const DPoint& p, double scale, int& segment);
@@ -605,6 +632,37 @@ private:
     };
     HandleNodesKey handleNodesKey;
     unsigned long long handleWalks = 0;
+    // What the last pointer handling found under the pointer (the handle,
+    // the object or line of text, the pointer shape they give), with what
+    // it depended on. A key pressed or let go with the pointer where it
+    // was, the modifiers as they were and nothing changed since (no edit,
+    // no render of the page done or due, no line of text typed into under
+    // the pointer) finds the same: it takes this again rather than asking
+    // every object of the page.
+    struct PointerFinding {
+        bool valid = false;
+        DPoint page = {};
+        double zoom = 0.0;
+        int mask = 0;
+        int tool = 0;
+        bool modes = false;
+        int hitMode = 0;
+        unsigned long long stamp = 0;
+        unsigned wholeRenders = 0;
+        const void* document = nullptr;
+        // The pixels rendered again since for a line of text typed into.
+        ZuRect changed;
+        // The finding.
+        int shape = -1;
+        bool shapeFound = false;
+        bool overHandle = false;
+        DPoint handlePoint = {};
+        int handleKind = 0;
+        CTreeNodeRef hover;
+        CTreeNodeRef handleNode;
+        int handleIndex = -1;
+    } pointerFinding;
+    unsigned long long pointerSearches = 0;
     CColorDefRef NamedColor(int i) const;
     void Pixel(const DPoint& page, double& x, double& y);
 
@@ -629,6 +687,10 @@ private:
     bool buttonDown = false;
     int cursorCode = -1;
     bool renderNeeded = true;
+    // The part of the image to render again at the next redraw when the
+    // whole page is not (empty when none).
+    ZuRect renderArea;
+    bool RenderRun(const ZuRect* area);
     bool gestureFlags[10] = {};
     CTreeNodeRef currentNode;
     int pendingFileAction = 0;
@@ -636,6 +698,8 @@ private:
     CGraPortRef overlayPort;
     unsigned feedbackClears = 0;
     unsigned renders = 0;
+    // Of those, the renders of the whole page.
+    unsigned wholeRenders = 0;
     // The bands after the first of a page run in strips
     // (RetBandRenderCount), for a context of at least kMinBandSide pixels
     // a strip each way, and the pixels around a band's edge within which a

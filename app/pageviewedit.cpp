@@ -17,6 +17,7 @@
 #include "w32/clipboard.h"
 
 #include <cstdio>
+#include <cstring>
 
 ZU_EXPORT_ACTOR(CPageView, EndSelected)
 ZU_EXPORT_ACTOR(CPageView, DeleteSelected)
@@ -52,6 +53,12 @@ void SetField(const CMainWindowRef& main, int i, const char* text)
         return;
     const ZuTextTagRef tag = main->RetInfoTag(i);
     if (tag.IsInvalid())
+        return;
+    // Every pointer step and key sets the fields: one that says the same
+    // is not drawn again.
+    const ZuStringRef& shown = tag->RetText();
+    if (shown.IsValid() && shown->AccessLatin() != nullptr &&
+        std::strcmp(shown->AccessLatin(), text) == 0)
         return;
     tag->SetText(ZuTextRef(text));
     tag->Display(true);

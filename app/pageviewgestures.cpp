@@ -470,19 +470,48 @@ void CPageView::UpdateCaret(bool force)
     }
 }
 
+ZuRect CPageView::CaretArea()
+{
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+    Pixel(overlay.cursorEnds[0], x1, y1);
+    Pixel(overlay.cursorEnds[1], x2, y2);
+    // Two smoothed lines a pixel apart: a few pixels around their ends.
+    const double margin = 3.0;
+    ZuRect area(std::floor(std::min(x1, x2) - margin), std::floor(std::min(y1, y2) - margin),
+                std::ceil(std::max(x1, x2) + margin), std::ceil(std::max(y1, y2) + margin));
+    area *= box;
+    return area;
+}
+
 void CPageView::EditRepeat()
 {
-    if (input.caretShown && TextNodeInEdit(selection).IsValid()) {
+    // The caret blinks while it is drawn (asking the selection for the
+    // line of text in editing would walk the page's objects at each tick).
+    if (input.caretShown && overlay.editCursor && selection.IsValid() &&
+        selection->IsEditingObject()) {
         input.blink = input.blink >= 11 ? 0 : input.blink + 1;
         overlay.editStep = input.blink;
-        if (input.blink == 0 || input.blink == 8)
-            RefreshDisplay(true);
+        // A blink shows or hides the caret's own pixels, not the window.
+        if (input.blink == 0 || input.blink == 8) {
+            const ZuRect area = CaretArea();
+            if (!area.IsEmpty())
+                Display(area, true, false);
+        }
     }
     if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid()) {
-        ClearFeedback();
+        // Only the frame's dashes move: its own pixels are erased, drawn
+        // and shown again.
+        const ZuRect area = HoverFrameArea(input.hoverNode);
         input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
+        if (area.IsEmpty())
+            ClearFeedback();
+        else
+            ClearFeedback(area);
         DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 64);
-        RefreshDisplay(true);
+        if (area.IsEmpty())
+            RefreshInteraction();
+        else
+            RefreshInteraction(area);
     }
 }
 

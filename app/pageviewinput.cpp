@@ -7,6 +7,7 @@
 // magnifier mode, then the current tool. Since those change only between
 // gestures, one gesture stays in one family. No key cancels a gesture.
 #include "app/graobject.h"
+#include "app/gralinetext.h"
 #include "app/pageview.h"
 #include "app/pendef.h"
 #include "app/toolpalette.h"
@@ -205,6 +206,13 @@ void CPageView::StoreHoverStep(const ZuRect& area, double offset)
         h.steps.emplace_back(offset, std::move(bytes));
 }
 
+bool CPageView::ReticleMoved(bool wasShown, const DPoint& was) const
+{
+    if (input.reticleShown != wasShown)
+        return true;
+    return input.reticleShown && (input.reticle.x != was.x || input.reticle.y != was.y);
+}
+
 void CPageView::DrawReticle(const ZuGrailPortRef& port)
 {
     // "Reticule visible" of the settings hides it whatever the tools want.
@@ -261,11 +269,12 @@ void CPageView::KeyDown(const ZuEventRef& event)
         CGraObjectRef o = GraObjectOf(node);
         if (o.IsValid() && o->HasText()) {
             const ZuStringRef before = TextCopyOf(o);
+            const DRect was = TextExtent(o);
             if (o->TextHandleEvent(mainPort, event)) {
                 MarkIfTextChanged(node, o, before);
                 o->UpdateBoundingBox(mainPort);
                 UpdateCaret(false);
-                Redraw(true);
+                RedrawTextEdit(was, TextExtent(o));
             }
             return;
         }
@@ -277,6 +286,58 @@ void CPageView::KeyDown(const ZuEventRef& event)
     const ZuAtomRef insert("INSERT");
     if (event->RetName().IsValid() && event->RetName() == insert)
         RunCommand("DuplicateSelected");
+}
+
+DRect CPageView::TextExtent(const CGraObjectRef& o)
+{
+    // The glyphs' box, and the frame drawn around a line in editing, which
+    // reaches the line's end past its last glyph (trailing spaces).
+    DRect r = o->GetBoundingBox();
+    if (o->IsKindOf(CGraLineTextRef::RetRuntime())) {
+        DPoint frame[4];
+        CGraLineTextRef(o)->GetTextFrame(mainPort, true, frame);
+        for (const DPoint& p : frame) {
+            r.x1 = std::min(r.x1, p.x);
+            r.y1 = std::min(r.y1, p.y);
+            r.x2 = std::max(r.x2, p.x);
+            r.y2 = std::max(r.y2, p.y);
+        }
+    }
+    return r;
+}
+
+ZuRect CPageView::PixelsOf(const DRect& a, const DRect& b)
+{
+    DPoint low{std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    DPoint high{std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+    PageToView(low);
+    PageToView(high);
+    // The pens and marks drawn on a box's edges (the frame of a text in
+    // editing, the caret) reach a few pixels beyond it.
+    const double margin = 6.0;
+    if (!std::isfinite(low.x) || !std::isfinite(low.y) || !std::isfinite(high.x) ||
+        !std::isfinite(high.y))
+        return box;
+    ZuRect area(
+        std::floor(std::min(low.x, high.x) - margin), std::floor(std::min(low.y, high.y) - margin),
+        std::ceil(std::max(low.x, high.x) + margin), std::ceil(std::max(low.y, high.y) + margin));
+    area *= box;
+    return area;
+}
+
+void CPageView::RedrawTextEdit(const DRect& was, const DRect& is)
+{
+    // A key that typed, erased or moved the caret changes the line of text
+    // alone: its pixels, before and after, are rendered again, not the
+    // page (a scroll to the caret renders the page already).
+    if (renderNeeded) {
+        Redraw(true);
+        return;
+    }
+    RenderAreaLater(PixelsOf(was, is));
+    UpdateStatus();
+    if (selection.IsValid())
+        selection->UpdatePropertyValues(-1);
 }
 
 void CPageView::KeyUp(const ZuEventRef& event)
@@ -435,6 +496,7 @@ void CPageView::ButtonRelease(const ZuEventRef& event)
 void CPageView::EndPointerFeedback()
 {
     input.hoverNode = CTreeNodeRef();
+    pointerFinding = PointerFinding();
     input.overHandle = false;
     bool textInEdit = false;
     if (selection.IsValid() && selection->IsEditingObject()) {
@@ -540,16 +602,68 @@ static void DrawRubberSegment(const CGraObjectRef& o, CGraPortRef& port, const D
     o->RemoveLastPoint();
 }
 
+// What lies under the pointer for the tools that hover: a handle of the
+// selection, the selection's box, an object (its pointer shape), or for
+// the text tool a line of text; sets the handle search's node and index.
+void CPageView::Search(const DPoint& page, double z, int mask, int tool, int& shape,
+                       bool& overHandle, DPoint& handlePoint, int& handleKind, CTreeNodeRef& hover)
+{
+    if (tool == 7) {
+        if (!(mask & 2))
+            hover = FindTextAt(page, z);
+        return;
+    }
+    if (selection->HasSelection() && FindHandleAt(page)) {
+        overHandle = true;
+        if (selection->IsSingleWithoutBox()) {
+            CGraObjectRef o = GraObjectOf(input.handleNode);
+            if (o.IsValid()) {
+                handlePoint = o->GetHandlePosition(input.handleIndex);
+                handleKind = o->GetHandleType(input.handleIndex);
+            }
+            shape = 11;
+        } else {
+            handlePoint = selection->GetHandlePoint(input.handleIndex);
+            handleKind = selection->GetHandleStyle(input.handleIndex);
+            const int mode = selection->GetBoxHandleMode();
+            shape = handleKind == 5                      ? 11
+                    : mode == CSelectObject::MODE_SCALE  ? 3
+                    : mode == CSelectObject::MODE_ROTATE ? 4
+                                                         : 5;
+        }
+    } else if (!(mask & 2)) {
+        if (!(mask & 1) && selection->HasSelection() && selection->HitBox(page)) {
+            shape = 12;
+            selection->GetFirstSelectedNode(hover);
+        } else {
+            CTreeNodeRef node = FindObjectAt(page, z);
+            if (node.IsValid()) {
+                CGraObjectRef o = GraObjectOf(node);
+                shape = o.IsValid() ? o->GetIconId(1) : 10;
+                if (o.IsValid() && o->GetEditMode() != 0)
+                    shape = 12;
+                // A drawing tool hovers only what is selected.
+                if (tool == 6 || (o.IsValid() && o->GetEditMode() != 0))
+                    hover = node;
+            }
+        }
+    }
+}
+
 void CPageView::MotionNotify(const ZuEventRef& event)
 {
     if (event.IsInvalid() || selection.IsInvalid())
         return;
     const int mask = RetModifiers(event);
     const double z = RetZoom();
-    DPoint page{event->RetX(), event->RetY()};
+    const DPoint view{event->RetX(), event->RetY()};
+    DPoint page = view;
     ViewToPage(page);
     const DPoint magnet = Magnetize(page);
     ShowRulerMarks(page);
+    // The reticle as the window shows it, to tell whether it moves.
+    const bool reticleWasShown = input.reticleShown;
+    const DPoint reticleWas = input.reticle;
     input.reticleShown = false;
     const int tool = RetPaletteTool(2);
     const bool modes = glassMode || handMode;
@@ -583,46 +697,52 @@ void CPageView::MotionNotify(const ZuEventRef& event)
     CTreeNodeRef hover;
     bool drewAny = false;
     const bool hoverTools = !modes && (tool == 6 || HasObjectClass(tool));
-    if (hoverTools) {
-        if (selection->HasSelection() && FindHandleAt(page)) {
-            overHandle = true;
-            if (selection->IsSingleWithoutBox()) {
-                CGraObjectRef o = GraObjectOf(input.handleNode);
-                if (o.IsValid()) {
-                    handlePoint = o->GetHandlePosition(input.handleIndex);
-                    handleKind = o->GetHandleType(input.handleIndex);
-                }
-                shape = 11;
-            } else {
-                handlePoint = selection->GetHandlePoint(input.handleIndex);
-                handleKind = selection->GetHandleStyle(input.handleIndex);
-                const int mode = selection->GetBoxHandleMode();
-                shape = handleKind == 5                      ? 11
-                        : mode == CSelectObject::MODE_SCALE  ? 3
-                        : mode == CSelectObject::MODE_ROTATE ? 4
-                                                             : 5;
-            }
-        } else if (!(mask & 2)) {
-            if (!(mask & 1) && selection->HasSelection() && selection->HitBox(page)) {
-                shape = 12;
-                selection->GetFirstSelectedNode(hover);
-            } else {
-                CTreeNodeRef node = FindObjectAt(page, z);
-                if (node.IsValid()) {
-                    CGraObjectRef o = GraObjectOf(node);
-                    shape = o.IsValid() ? o->GetIconId(1) : 10;
-                    if (o.IsValid() && o->GetEditMode() != 0)
-                        shape = 12;
-                    // A drawing tool hovers only what is selected.
-                    if (tool == 6 || (o.IsValid() && o->GetEditMode() != 0))
-                        hover = node;
-                }
-            }
-        }
-    } else if (tool == 7 && !modes) {
+    const bool textTool = tool == 7 && !modes;
+    if (textTool)
         StartAutoScroll();
-        if (!(mask & 2))
-            hover = FindTextAt(page, z);
+    // The search under the pointer, or what the last one found when
+    // nothing it depends on changed since (a key with the pointer still).
+    PointerFinding& f = pointerFinding;
+    const int hitMode = RetHitMode();
+    const void* const doc = document.IsValid() ? document.Resolve() : nullptr;
+    const bool reusable = !buttonDown && selection->GetCreatedObject().IsInvalid();
+    if (reusable && f.valid && f.page.x == page.x && f.page.y == page.y && f.zoom == z &&
+        f.mask == mask && f.tool == tool && f.modes == modes && f.hitMode == hitMode &&
+        f.stamp == selection->RetEditStamp() && f.wholeRenders == wholeRenders && !renderNeeded &&
+        !f.changed.IsInside(view.x, view.y) && f.document == doc) {
+        if (f.shapeFound)
+            shape = f.shape;
+        overHandle = f.overHandle;
+        handlePoint = f.handlePoint;
+        handleKind = f.handleKind;
+        hover = f.hover;
+        input.handleNode = f.handleNode;
+        input.handleIndex = f.handleIndex;
+    } else if (hoverTools || textTool) {
+        ++pointerSearches;
+        const int before = shape;
+        Search(page, z, mask, tool, shape, overHandle, handlePoint, handleKind, hover);
+        f.valid = reusable;
+        f.page = page;
+        f.changed.MakeEmpty();
+        f.zoom = z;
+        f.mask = mask;
+        f.tool = tool;
+        f.modes = modes;
+        f.hitMode = hitMode;
+        f.stamp = selection->RetEditStamp();
+        f.wholeRenders = wholeRenders;
+        f.document = doc;
+        f.shapeFound = shape != before;
+        f.shape = shape;
+        f.overHandle = overHandle;
+        f.handlePoint = handlePoint;
+        f.handleKind = handleKind;
+        f.hover = hover;
+        f.handleNode = input.handleNode;
+        f.handleIndex = input.handleIndex;
+    } else {
+        f.valid = false;
     }
     const bool hoverChanged = hover != input.hoverNode;
     if (hoverChanged) {
@@ -674,7 +794,7 @@ void CPageView::MotionNotify(const ZuEventRef& event)
         const ZuAppRef& app = ZuApp::Current();
         if (app.IsValid())
             app->ResetIdleSyncMode();
-    } else if (drewAny || input.reticleShown) {
+    } else if (drewAny || ReticleMoved(reticleWasShown, reticleWas)) {
         RefreshInteraction();
     }
     // The selection field too: nothing else fills it before the first

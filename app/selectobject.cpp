@@ -645,12 +645,25 @@ void CSelectObject::GetEnteredGroupBox(DRect& out) const
 void CSelectObject::GetFirstSelectedNode(CTreeNodeRef& out) const
 {
     out = CTreeNodeRef();
+    if (selectedCount != 1)
+        firstSelectedFound = CTreeNodeRef();
     if (selectedCount == 0)
         return;
     CTreeNodeRef parent;
     GetEditParent(parent);
     if (parent.IsInvalid())
         return;
+    // The node found last, while it is still the answer: one object
+    // selected, and it a selected child of the level.
+    if (firstSelectedFound.IsValid() &&
+        firstSelectedFound->RetParent().Resolve() == parent.Resolve()) {
+        const CGraObjectRef o = DrawingObject(firstSelectedFound);
+        if (o.IsValid() && o->GetEditMode() != 0) {
+            out = firstSelectedFound;
+            return;
+        }
+    }
+    firstSelectedFound = CTreeNodeRef();
     // The first one ends the walk: a selection of one among thousands of
     // objects is asked for at every step of the hover's dashes.
     CTreeItRef it = ZuNew<CTreeIt>(nullptr, __LINE__, kSource);
@@ -659,6 +672,8 @@ void CSelectObject::GetFirstSelectedNode(CTreeNodeRef& out) const
         const CGraObjectRef o = DrawingObject(node);
         if (o.IsValid() && o->GetEditMode() != 0) {
             out = node;
+            if (selectedCount == 1)
+                firstSelectedFound = node;
             return;
         }
     }

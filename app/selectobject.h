@@ -608,9 +608,32 @@ private:
     SelectionKinds kinds;
     // Its copy kept by an undo group (UndoSelectionFacts).
     friend struct ::UndoSelectionFacts;
+    // The node GetFirstSelectedNode found last, while one object was
+    // selected: until the stamp below moves on, it is the one (the line of
+    // text in editing is asked for several times at each key, and a walk to
+    // it crosses every object before it). Let go at the stamp's next move.
+    mutable CTreeNodeRef firstSelectedFound;
+    // A stamp that lets go of that node as it moves on.
+    class EditStamp {
+    public:
+        explicit EditStamp(CTreeNodeRef& found) : found(found) {}
+        EditStamp(const EditStamp&) = delete;
+        EditStamp& operator=(const EditStamp&) = delete;
+        EditStamp& operator++()
+        {
+            ++value;
+            found = CTreeNodeRef();
+            return *this;
+        }
+        operator unsigned long long() const { return value; }
+
+    private:
+        unsigned long long value = 0;
+        CTreeNodeRef& found;
+    };
     // Changed by every change of the tree, of the selection or of the
     // edited level.
-    unsigned long long editStamp = 0;
+    EditStamp editStamp{firstSelectedFound};
     // The stamp before the selection tool's last press.
     unsigned long long stampBeforePress = 0;
     unsigned long long comparedStores = 0;

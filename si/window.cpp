@@ -1244,24 +1244,85 @@ void ZuWindow::Redraw(const ZuRect& rect, bool frame)
     }
     const ZuRect& d = delayed_rect;
     if (!d.IsEmpty() && !rect.IsEmpty() && Inside(rect, d.X1(), d.Y1()) &&
-        Inside(rect, d.X2(), d.Y2()))
+        Inside(rect, d.X2(), d.Y2())) {
         delayed_rect.MakeEmpty();
+        delayed_part_count = 0;
+    }
 }
 
 void ZuWindow::AddDelayedDisplay(const ZuRect& rect, bool frame)
 {
     delayed_rect += rect;
     delayed_frame = delayed_frame || frame;
+    AddDelayedPart(rect);
+}
+
+void ZuWindow::AddDelayedPart(const ZuRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    // The parts it meets are taken into it.
+    ZuRect r = rect;
+    for (int i = 0; i < delayed_part_count;) {
+        if (!delayed_parts[i].DoOverlap(r)) {
+            ++i;
+            continue;
+        }
+        r += delayed_parts[i];
+        delayed_parts[i] = delayed_parts[--delayed_part_count];
+        i = 0;
+    }
+    if (delayed_part_count < kDelayedParts) {
+        delayed_parts[delayed_part_count++] = r;
+        return;
+    }
+    // No room: into the part that grows least with it.
+    int best = 0;
+    double least = 0.0;
+    for (int i = 0; i < delayed_part_count; ++i) {
+        ZuRect u = delayed_parts[i];
+        u += r;
+        const double growth = u.DX() * u.DY() - delayed_parts[i].DX() * delayed_parts[i].DY();
+        if (i == 0 || growth < least) {
+            best = i;
+            least = growth;
+        }
+    }
+    ZuRect merged = delayed_parts[best];
+    merged += r;
+    delayed_parts[best] = delayed_parts[--delayed_part_count];
+    AddDelayedPart(merged);
 }
 
 bool ZuWindow::RedrawDelayedDisplay()
 {
     if (delayed_rect.IsEmpty()) {
         delayed_frame = false;
+        delayed_part_count = 0;
         return false;
     }
+    // Apart when the parts cover well under half of their union.
+    double parts = 0.0;
+    for (int i = 0; i < delayed_part_count; ++i)
+        parts += delayed_parts[i].DX() * delayed_parts[i].DY();
+    const bool apart =
+        delayed_part_count > 1 && 2.0 * parts < delayed_rect.DX() * delayed_rect.DY();
+    ZuRect drawn[kDelayedParts];
+    const int count = apart ? delayed_part_count : 0;
+    for (int i = 0; i < count; ++i)
+        drawn[i] = delayed_parts[i];
     try {
-        Redraw(delayed_rect, delayed_frame);
+        if (apart)
+            for (int i = 0; i < count; ++i) {
+                Redraw(drawn[i], delayed_frame);
+                // Shown before the next: the screen takes each part alone,
+                // not the whole of what they cover together.
+                const ZuGrailPortRef& p = RetGrailPort();
+                if (i + 1 < count && p.IsValid())
+                    p->Flush();
+            }
+        else
+            Redraw(delayed_rect, delayed_frame);
     } catch (...) {
         // A drawing that throws gives its damage up: kept, it would be
         // drawn again before every wait of the loop, and throw again.
@@ -1277,6 +1338,7 @@ void ZuWindow::ResetDelayedDisplay()
 {
     delayed_rect = ZuRect();
     delayed_frame = false;
+    delayed_part_count = 0;
 }
 
 // Callable by name.

@@ -76,7 +76,7 @@ public:
     virtual void AddDelayedDisplay(const ZuRect& rect, bool frame);
     // Redraws what was delayed and forgets it; true when there was any. A
     // drawing that throws gives the damage up all the same (and the
-    // exception goes on).
+    // exception goes on). Damage in parts far apart is drawn part by part.
     virtual bool RedrawDelayedDisplay();
     virtual void ResetDelayedDisplay();
     virtual bool UpdatePartitions();
@@ -274,6 +274,13 @@ protected:
     ZuViewRef dragging_view;
     ZuRect delayed_rect;
     bool delayed_frame = false;
+    // The same damage as a few rectangles apart: damage in far parts of
+    // the window (a line of text typed into and the status line) is drawn
+    // and sent apart rather than with everything between them.
+    static constexpr int kDelayedParts = 4;
+    ZuRect delayed_parts[kDelayedParts];
+    int delayed_part_count = 0;
+    void AddDelayedPart(const ZuRect& rect);
     ZuRect window_box;
     ZuRect frame_box;
     // The port given by SetGrailPort.

@@ -25,15 +25,18 @@
 #include "app/defdlg.h"
 #include "app/defview.h"
 #include "app/graobject.h"
+#include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/list.h"
 #include "app/listnode.h"
+#include "app/motifdef.h"
 #include "app/penbasepane.h"
 #include "app/selectobject.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
 #include "ghost/gslibmain.h"
 #include "si/classfactory.h"
+#include "si/lookman.h"
 #include "si/time.h"
 #include "tests/app/setuptest.h"
 #include "tests/support/text.h"
@@ -693,4 +696,220 @@ TEST_F(LiveShellTest, AHoverStepAfterTheFirstRoundRunsNoPostScript)
     }
     EXPECT_EQ(GSRetLib()->RetRunCount(), runs);
     EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 10) << "the dashes do not march";
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the text caret
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class KeysShellTest : public LiveShellTest {
+protected:
+    void Key(UINT vk, UINT scan, bool down)
+    {
+        W32_HeadlessKey(vk, scan, false, down);
+        Pump();
+    }
+    void Tap(UINT vk, UINT scan)
+    {
+        Key(vk, scan, true);
+        Key(vk, scan, false);
+    }
+    // A line of text made as a user makes one: the text tool, a click on
+    // the page, the letters typed; the node of the line in editing.
+    CTreeNodeRef TypeNewText(int x, int y, const char* letters)
+    {
+        View()->RetDocument()->SetToolChoice(1, 7);
+        View()->UpdateTool(1);
+        Click(Window(), x, y);
+        Typing typing([this] { Pump(); });
+        typing.Type(letters);
+        return View()->RetEditedTextNode();
+    }
+    // The window's pixels of a rectangle of window points.
+    std::vector<std::uint32_t> Shown(const ZuRect& r)
+    {
+        std::vector<std::uint32_t> pixels;
+        for (int y = int(r.Y1()); y <= int(r.Y2()); ++y)
+            for (int x = int(r.X1()); x <= int(r.X2()); ++x)
+                pixels.push_back(At(x, y));
+        return pixels;
+    }
+    // The page rendered whole again and shown, as any other change does.
+    void RenderWhole()
+    {
+        View()->SetRenderNeeded(true);
+        View()->RefreshDisplay(true);
+        Pump();
+    }
+    CTreeNodeRef Filled(double x1, double y1, double x2, double y2, double r, double g, double b)
+    {
+        CGraRectRef rect(ZuObjectRef(
+            ZuClassFactory::New(CGraRectRef::RetRuntime(), nullptr, __LINE__, __FILE__)));
+        const DPoint corners[2] = {{x1, y1}, {x2, y2}};
+        rect->SetPoints(corners, 2);
+        CMotifDefRef plain(ZuObjectRef(
+            ZuClassFactory::New(CMotifDefRef::RetRuntime(), nullptr, __LINE__, __FILE__)));
+        plain->SetValue(60);
+        CColorDefRef colour(ZuObjectRef(
+            ZuClassFactory::New(CColorDefRef::RetRuntime(), nullptr, __LINE__, __FILE__)));
+        colour->SetRGB(r, g, b);
+        rect->SetDefinition(20, plain);
+        rect->SetDefinition(25, colour);
+        CTreeNodeRef layer;
+        View()->RetSelectObject()->GetEditParent(layer);
+        CTreeNodeRef n(ZuObjectRef(
+            ZuClassFactory::New(CTreeNodeRef::RetRuntime(), nullptr, __LINE__, __FILE__)));
+        n->SetObject(rect);
+        n->InsertLastChild(layer);
+        CGraPortRef port = View()->RetMainPort();
+        rect->UpdateBoundingBox(port);
+        return n;
+    }
+};
+
+} // namespace
+
+// With the pointer resting on the page, a key that changes nothing (a
+// letter, nothing to type into) neither searches the page's objects nor
+// draws anything; the modifiers still change what the pointer finds and
+// its shape, and a key that changes the page (Delete) is followed.
+TEST_F(KeysShellTest, AKeyDoesWhatItChangesAndNothingElse)
+{
+    const int x1 = 300, y1 = 300, x2 = 420, y2 = 390;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    Click(Window(), x1 - 100, y2 + 80);
+    // The first key after the click looks under the pointer once.
+    Tap('Q', 0x10);
+    const unsigned long long searches = View()->RetPointerSearchCount();
+    const unsigned long long put = W32_HeadlessPutPixels();
+    const unsigned renders = View()->RetRenderCount();
+    const int shape = View()->RetPointerShape();
+    for (int i = 0; i < 5; ++i)
+        Tap('Q', 0x10);
+    EXPECT_EQ(View()->RetPointerSearchCount(), searches);
+    EXPECT_EQ(W32_HeadlessPutPixels(), put);
+    EXPECT_EQ(View()->RetRenderCount(), renders);
+    EXPECT_EQ(View()->RetPointerShape(), shape);
+
+    // Over the rectangle, Shift ends its hover while it is held (a letter
+    // before it finds the hover again).
+    Mouse((x1 + x2) / 2, (y1 + y2) / 2, 0);
+    const CTreeNodeRef hovered = View()->RetInput().hoverNode;
+    ASSERT_TRUE(hovered.IsValid());
+    Tap('Q', 0x10);
+    EXPECT_EQ(View()->RetInput().hoverNode, hovered);
+    Key(VK_SHIFT, 0x2A, true);
+    EXPECT_TRUE(View()->RetInput().hoverNode.IsInvalid());
+    Key(VK_SHIFT, 0x2A, false);
+    EXPECT_EQ(View()->RetInput().hoverNode, hovered);
+
+    // Selected, then deleted with the key: the hover goes with it.
+    Click(Window(), (x1 + x2) / 2, (y1 + y2) / 2);
+    ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 1);
+    Tap(VK_DELETE, 0x53);
+    EXPECT_EQ(View()->RetSelectObject()->GetSelectedCount(), 0);
+    EXPECT_TRUE(View()->RetInput().hoverNode.IsInvalid());
+
+    // The magnifier's pointer shows with Shift whether it zooms out.
+    const ZuRect& glass = Main()->RetButton(154)->RetBox();
+    Click(Window(), glass.X1() + glass.DX() / 2, glass.Y1() + glass.DY() / 2);
+    ASSERT_TRUE(View()->IsGlassMode());
+    Mouse(x1, y1, 0);
+    EXPECT_EQ(View()->RetPointerShape(), 6);
+    Key(VK_SHIFT, 0x2A, true);
+    EXPECT_EQ(View()->RetPointerShape(), 7);
+    Key(VK_SHIFT, 0x2A, false);
+    EXPECT_EQ(View()->RetPointerShape(), 6);
+}
+
+// While a line of text is edited, the pointer resting on the page, a blink
+// of the caret sends the screen the caret's few pixels, the ticks between
+// blinks nothing; the caret shows and hides as a whole redraw shows it.
+TEST_F(KeysShellTest, ABlinkOfTheCaretRedrawsTheCaretsPixelsOnly)
+{
+    ASSERT_TRUE(TypeNewText(200, 300, "abc").IsValid());
+    Mouse(400, 600, 0);
+    ASSERT_TRUE(View()->RetInput().caretShown);
+    const ZuRect caret = View()->CaretArea();
+    ASSERT_FALSE(caret.IsEmpty());
+    ASSERT_LT(caret.DX(), 12.0) << "not a caret's area";
+    const int step = int(ZuLookMan::Current()->RetAutoRepeatTime());
+    const std::vector<std::uint32_t> shownCaret = Shown(caret);
+    int blinks = 0;
+    for (int i = 0; i < 24; ++i) {
+        const bool wasShown = View()->RetOverlay().editStep < 8;
+        const unsigned long long put = W32_HeadlessPutPixels();
+        W32_AdvanceTestClock(step);
+        app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+        Pump();
+        const unsigned long long sent = W32_HeadlessPutPixels() - put;
+        const bool nowShown = View()->RetOverlay().editStep < 8;
+        SCOPED_TRACE(i);
+        if (nowShown == wasShown) {
+            EXPECT_EQ(sent, 0u);
+            continue;
+        }
+        ++blinks;
+        EXPECT_GT(sent, 0u);
+        EXPECT_LE(sent, (unsigned long long)(caret.DX() * caret.DY()));
+        const std::vector<std::uint32_t> now = Shown(caret);
+        EXPECT_EQ(now == shownCaret, nowShown);
+        View()->RefreshDisplay(true);
+        Pump();
+        EXPECT_EQ(Shown(caret), now);
+    }
+    EXPECT_EQ(blinks, 4);
+}
+
+// Letters typed into a line of text between filled rectangles, one under
+// it and one over it: each key renders and sends the screen the line's
+// pixels, not the page's, and the page then shows what a render of the
+// whole page shows; so after an erased letter.
+TEST_F(KeysShellTest, TypingRendersTheLinesPixelsOnlyAndShowsWhatTheWholePageShows)
+{
+    const int x = 200, y = 300;
+    DPoint at{double(x), double(y)};
+    View()->ViewToPage(at);
+    Filled(at.x - 10.0, at.y - 12.0, at.x + 25.0, at.y + 3.0, 0.2, 0.6, 1.0);
+    const CTreeNodeRef text = TypeNewText(x, y, "ab");
+    ASSERT_TRUE(text.IsValid());
+    Filled(at.x + 8.0, at.y - 2.0, at.x + 14.0, at.y + 30.0, 1.0, 0.5, 0.0);
+    RenderWhole();
+    const ZuRect& view = View()->RetBox();
+    const double viewPixels = view.DX() * view.DY();
+    // Around the line and the rectangles, as far as the letters go.
+    DPoint low{at.x - 20.0, at.y - 20.0}, high{at.x + 60.0, at.y + 40.0};
+    View()->PageToView(low);
+    View()->PageToView(high);
+    const ZuRect around(std::min(low.x, high.x), std::min(low.y, high.y), std::max(low.x, high.x),
+                        std::max(low.y, high.y));
+    for (const auto& key : {std::pair<UINT, UINT>{'M', 0x32},
+                            {'W', 0x11},
+                            {VK_SPACE, 0x39},
+                            {'M', 0x32},
+                            {VK_BACK, 0x0E},
+                            {VK_BACK, 0x0E}}) {
+        SCOPED_TRACE(key.first);
+        const unsigned renders = View()->RetRenderCount();
+        const unsigned long long put = W32_HeadlessPutPixels();
+        Tap(key.first, key.second);
+        EXPECT_GT(View()->RetRenderCount(), renders);
+        EXPECT_LT(double(W32_HeadlessPutPixels() - put), viewPixels / 20);
+        const std::vector<std::uint32_t> typed = Shown(around);
+        RenderWhole();
+        const std::vector<std::uint32_t> whole = Shown(around);
+        int differ = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            if (whole[i] != typed[i]) {
+                if (differ++ < 10)
+                    ADD_FAILURE() << "at " << around.X1() + double(i % size_t(around.DX())) << ","
+                                  << around.Y1() + double(i / size_t(around.DX())) << " typed "
+                                  << std::hex << typed[i] << " whole " << whole[i];
+            }
+        EXPECT_EQ(differ, 0) << "the typing shows other pixels than the page";
+    }
+    const ZuStringRef& letters = CGraLineTextRef(text->RetObject())->RetText();
+    EXPECT_STREQ(letters->AccessLatin(), "abmw");
 }

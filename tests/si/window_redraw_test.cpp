@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "si/grailpxm.h"
@@ -147,4 +148,64 @@ TEST_F(WindowRedrawTest, AWindowWithNothingToDrawIntoKeepsItsPendingRectangle)
     // A view that asks to be displayed only adds to the pending rectangle.
     a->Display(true);
     EXPECT_TRUE(w->RetDelayedRect().IsEmpty()); // no port: nothing to show
+}
+
+// A view that notes each rectangle it is asked to draw.
+ZU_HANDLE(TAreaView, TProbeView)
+class TAreaView : public TProbeView {
+    ZU_CLASS(TAreaView, TProbeView)
+public:
+    TAreaView() {}
+    void DrawBack(const ZuGrailPortRef& port, const ZuRect& rect) override
+    {
+        areas.insert(std::to_string(int(rect.X1())) + "," + std::to_string(int(rect.Y1())) + "-" +
+                     std::to_string(int(rect.X2())) + "," + std::to_string(int(rect.Y2())));
+        TProbeView::DrawBack(port, rect);
+    }
+    std::multiset<std::string> areas;
+};
+ZU_CLASS_END(TAreaView)
+ZU_IMPLEMENT_CLASS(TAreaView, "tests/window_redraw", ZU_CLASS_PLAIN)
+
+// Damage in far corners of the window is drawn corner by corner, not with
+// everything between, the frame too when it was asked; damage that fills
+// most of its union is drawn at once; each is forgotten once drawn.
+TEST_F(WindowRedrawTest, DamageFarApartIsDrawnPartByPart)
+{
+    w->SetGrailPort(pixmap);
+    TAreaViewRef back = ZuNew<TAreaView>(Zuvi_app_zone);
+    back->SetBox(ZuRect(50, 0, 99, 59));
+    back->color = 0x00FF00;
+    back->SetParent(w);
+    const struct {
+        const char* what;
+        ZuRect damage[3];
+        bool frame;
+        std::multiset<std::string> drawn;
+    } cases[] = {
+        {"far apart, two of them meeting",
+         {ZuRect(60, 2, 63, 5), ZuRect(90, 50, 95, 55), ZuRect(61, 3, 64, 6)},
+         false,
+         {"60,2-64,6", "90,50-95,55"}},
+        {"most of their union",
+         {ZuRect(60, 2, 79, 29), ZuRect(80, 30, 95, 55)},
+         false,
+         {"60,2-95,55"}},
+        {"far apart, the frame asked",
+         {ZuRect(60, 2, 63, 5), ZuRect(90, 50, 95, 55)},
+         true,
+         {"60,2-63,5", "90,50-95,55"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->ResetDelayedDisplay();
+        back->areas.clear();
+        for (const ZuRect& r : c.damage)
+            w->AddDelayedDisplay(r, c.frame);
+        EXPECT_TRUE(w->RedrawDelayedDisplay());
+        EXPECT_EQ(back->areas, c.drawn);
+        EXPECT_TRUE(w->RetDelayedRect().IsEmpty());
+        EXPECT_FALSE(w->RedrawDelayedDisplay());
+        EXPECT_EQ(Pixel(pixmap, 62, 4), 0x00FF00u);
+    }
 }
