@@ -179,6 +179,24 @@ bool IsBareName(const ZuStringRef& name)
     return true;
 }
 
+// Lets the archive go on every way out of a reading or a writing, a throw
+// of the program included: an archive with a stream attached keeps itself.
+class LetArchiveGo {
+public:
+    explicit LetArchiveGo(const CFileArchiveRef& a) : archive(a) {}
+    ~LetArchiveGo()
+    {
+        try {
+            archive->Reset();
+        } catch (...) {}
+    }
+    LetArchiveGo(const LetArchiveGo&) = delete;
+    LetArchiveGo& operator=(const LetArchiveGo&) = delete;
+
+private:
+    CFileArchiveRef archive;
+};
+
 // Opens the file for reading; a missing bare name is looked up beside the
 // program when asked. A file that cannot be opened is told by the error of
 // the name as given.
@@ -208,6 +226,7 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
 bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body)
 {
     const CFileArchiveRef archive = ZuNew<CFileArchive>();
+    const LetArchiveGo letting(archive);
     bool read = false;
     try {
         if (in->IsKindOf(CMemoryStreamRef::RetRuntime()))
@@ -284,6 +303,7 @@ bool WriteArchiveFile(
         return false;
     }
     const CFileArchiveRef archive = ZuNew<CFileArchive>();
+    const LetArchiveGo letting(archive);
     try {
         if (read_back) {
             // The archive is gathered and read back whole, as an opening
