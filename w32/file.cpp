@@ -427,7 +427,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
     // Once open, the descriptor waits again as any file's does; a pipe that
     // nobody writes to then reads as an empty file.
     const std::string system_name = W32_SystemName(name);
-    const Access access = want_write ? Access::WRITE : Access::READ;
+    const Access asked = want_write ? Access::WRITE : Access::READ;
     if ((want_write || (oflags & O_CREAT) != 0) &&
         !Faulty(system_name, Step::OPEN_WRITE, Access::WRITE))
         return INVALID_HANDLE_VALUE;
@@ -436,7 +436,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
         fd = ::open(system_name.c_str(), oflags | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        Fail(errno, system_name, access);
+        Fail(errno, system_name, asked);
         return INVALID_HANDLE_VALUE;
     }
     // Whatever fails from here is told as it failed, the descriptor closed.
