@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "si/archive.h"
-#include "sd/common/sd_file.h"
-#include "sd/common/sd_filename.h"
 #include "sd/win32/sd_system.h"
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/except.h"
-#include "si/fileatt.h"
-#include "si/fileinfo.h"
 #include "si/fileread.h"
 #include "si/filewrite.h"
 #include "si/stream.h"
+#include "w32/file.h"
 
 // Bytes in memory as a stream: what is written is appended, and reading
 // gives the bytes from the first on. A save gathers its archive in one, to
@@ -163,8 +160,11 @@ ZU_IMPLEMENT_CLASS(CFileArchive, "app/docfile", ZU_CLASS_PLAIN)
 
 namespace {
 
-// Why this thread's last save failed: its file did not read back.
+// Why this thread's last save failed: its file did not read back; why its
+// last save or reading failed: the platform's error of the call that
+// failed.
 thread_local bool not_read_back = false;
+thread_local unsigned file_error = 0;
 
 bool IsBareName(const ZuStringRef& name)
 {
@@ -179,20 +179,42 @@ bool IsBareName(const ZuStringRef& name)
     return true;
 }
 
+// Lets the archive go on every way out of a reading or a writing, a throw
+// of the program included: an archive with a stream attached keeps itself.
+class LetArchiveGo {
+public:
+    explicit LetArchiveGo(const CFileArchiveRef& a) : archive(a) {}
+    ~LetArchiveGo()
+    {
+        try {
+            archive->Reset();
+        } catch (...) {}
+    }
+    LetArchiveGo(const LetArchiveGo&) = delete;
+    LetArchiveGo& operator=(const LetArchiveGo&) = delete;
+
+private:
+    CFileArchiveRef archive;
+};
+
 // Opens the file for reading; a missing bare name is looked up beside the
-// program when asked.
+// program when asked. A file that cannot be opened is told by the error of
+// the name as given.
 bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_program)
 {
     try {
         in->Open(name);
         return true;
-    } catch (const ZuExcStream&) {}
+    } catch (const ZuExcStream& e) {
+        file_error = e.RetSystemError();
+    }
     if (!beside_program || !IsBareName(name))
         return false;
     const ZuStringRef there("%app%/");
     there->AppendString(name);
     try {
         in->Open(there);
+        file_error = 0;
         return true;
     } catch (const ZuExcStream&) {
         return false;
@@ -204,6 +226,7 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
 bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body)
 {
     const CFileArchiveRef archive = ZuNew<CFileArchive>();
+    const LetArchiveGo letting(archive);
     bool read = false;
     try {
         if (in->IsKindOf(CMemoryStreamRef::RetRuntime()))
@@ -213,7 +236,9 @@ bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorage
         body(archive);
         archive->FinallyAwake();
         read = true;
-    } catch (const ZuExcStream&) {
+    } catch (const ZuExcStream& e) {
+        // A read the system failed, or bytes that are no archive.
+        file_error = e.RetSystemError();
     } catch (const std::bad_alloc&) {}
     archive->Reset();
     return read;
@@ -239,6 +264,8 @@ struct WriteJob {
     const unsigned char* bytes = nullptr;
     std::size_t length = 0;
     bool written = false;
+    // The system's error of the write or sync that failed.
+    unsigned error = 0;
 };
 
 void WriteGathered(void* arg)
@@ -252,7 +279,8 @@ void WriteGathered(void* arg)
         }
         job.out->Sync();
         job.written = true;
-    } catch (const ZuExcStream&) {
+    } catch (const ZuExcStream& e) {
+        job.error = e.RetSystemError();
     } catch (const std::bad_alloc&) {}
 }
 
@@ -263,16 +291,19 @@ bool WriteArchiveFile(
     const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back)
 {
     not_read_back = false;
+    file_error = 0;
     if (name.IsInvalid())
         return false;
     const ZuFileWriteRef out = ZuNew<ZuFileWrite>();
     out->SetAtomicMode(true);
     try {
         out->Open(name, false);
-    } catch (const ZuExcStream&) {
+    } catch (const ZuExcStream& e) {
+        file_error = e.RetSystemError();
         return false;
     }
     const CFileArchiveRef archive = ZuNew<CFileArchive>();
+    const LetArchiveGo letting(archive);
     try {
         if (read_back) {
             // The archive is gathered and read back whole, as an opening
@@ -305,10 +336,11 @@ bool WriteArchiveFile(
             if (!read) {
                 out->Abandon();
                 not_read_back = true;
+                file_error = 0;
                 return false;
             }
             if (!job.written)
-                throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED);
+                throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, job.error);
         } else {
             archive->SetOutput(out);
             body(archive);
@@ -317,7 +349,8 @@ bool WriteArchiveFile(
         // Closing syncs the new file and renames it over the name.
         out->Close();
         return true;
-    } catch (const ZuExcStream&) {
+    } catch (const ZuExcStream& e) {
+        file_error = e.RetSystemError();
     } catch (const std::bad_alloc&) {}
     archive->Reset();
     out->Abandon();
@@ -329,9 +362,15 @@ bool ArchiveSaveNotReadBack()
     return not_read_back;
 }
 
+unsigned ArchiveFileError()
+{
+    return file_error;
+}
+
 bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
                      bool beside_program, const std::function<void(std::int64_t)>& opened)
 {
+    file_error = 0;
     if (name.IsInvalid())
         return false;
     const ZuFileReadRef in = ZuNew<ZuFileRead>();
@@ -344,76 +383,37 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
     return read;
 }
 
-namespace {
-
-// Longer than the library's paths, or than the system's name it becomes
-// (a pseudo-root such as the desktop stands for a longer folder).
-bool IsNameTooLong(const ZuStringRef& name)
+const char* FileErrorCause(unsigned error)
 {
-    if (name->CharacterCount() >= ZUVI_PATH_MAX)
-        return true;
-    char os[ZUVI_PATH_MAX];
-    const char* text = name->AccessLatin();
-    return text != nullptr && !Zuvi_ConvertToOSName(text, os);
-}
-
-bool IsDirectory(const ZuStringRef& name)
-{
-    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
-    return info.IsValid() && info->RetExists() &&
-           info->RetInfo().attributes.TestBit(ZU_FATT_DIRECTORY);
-}
-
-bool Exists(const ZuStringRef& name)
-{
-    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
-    return info.IsValid() && info->RetExists();
-}
-
-// The folder part of a name ("." when it has none).
-ZuStringRef FolderOf(const ZuStringRef& name)
-{
-    unsigned pos = name->CharacterCount();
-    while (pos > 0 && name->RetCharacter(pos - 1) != '/')
-        --pos;
-    if (pos == 0)
-        return ZuStringRef(".");
-    ZuStringRef folder;
-    name->MakeLeft(pos == 1 ? 1 : pos - 1, folder);
-    return folder;
-}
-
-const char* const kNameTooLong = "le nom du fichier est trop long";
-const char* const kNameOfAFolder = "ce nom est celui d'un dossier";
-// The file and its folder may well be there, only not for the user.
-const char* const kFolderRefused = "l'acc\xe8s au dossier est refus\xe9";
-
-} // namespace
-
-const char* FileWriteFault(const ZuStringRef& name)
-{
-    if (name.IsInvalid())
-        return nullptr;
-    if (IsNameTooLong(name))
-        return kNameTooLong;
-    if (IsDirectory(name))
-        return kNameOfAFolder;
-    if (Zuvi_File::OutOfReach(name))
-        return kFolderRefused;
-    if (!IsDirectory(FolderOf(name)))
+    switch (error) {
+    case ERROR_PATH_NOT_FOUND:
         return "le dossier n'existe pas";
-    return nullptr;
-}
-
-const char* FileReadFault(const ZuStringRef& name)
-{
-    if (name.IsInvalid())
+    case DWORD(ERROR_FILE_NOT_FOUND):
+        return "le fichier n'existe pas";
+    case ERROR_DIRECTORY:
+        return "une partie du chemin n'est pas un dossier";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "le nom du fichier est trop long";
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return "ce nom est celui d'un dossier";
+    case ERROR_ACCESS_DENIED:
+        // The folder is there, only not for the user (to enter or to write).
+        return "l'acc\xe8s au dossier est refus\xe9";
+    case ERROR_FILE_READ_ONLY:
+        return "le fichier est en lecture seule";
+    case W32_ERROR_FILE_UNREADABLE:
+        return "la lecture est refus\xe9"
+               "e";
+    case ERROR_DISK_FULL:
+        return "le disque est plein";
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        return "le quota d'espace disque est atteint";
+    case ERROR_WRITE_PROTECT:
+        return "le disque est en lecture seule";
+    case ERROR_IO_DEVICE:
+        return "le disque a signal\xe9 une erreur d'entr\xe9"
+               "e-sortie";
+    default:
         return nullptr;
-    if (IsNameTooLong(name))
-        return kNameTooLong;
-    if (IsDirectory(name))
-        return kNameOfAFolder;
-    if (!Exists(name))
-        return Zuvi_File::OutOfReach(name) ? kFolderRefused : "le fichier n'existe pas";
-    return nullptr;
+    }
 }

@@ -38,6 +38,12 @@ bool WriteArchiveFile(
 // it wrote did not read back (rather than because it could not be written).
 bool ArchiveSaveNotReadBack();
 
+// Why the last WriteArchiveFile or ReadArchiveFile of this thread failed,
+// when a call of the system failed it: the platform's error of that call
+// (w32/file.h), carried up from it. 0 when it failed otherwise (a file that
+// is no archive or is cut short, a save that did not read back, memory).
+unsigned ArchiveFileError();
+
 // Restores through `body` from the archive in the file, then lets the
 // restored objects finish awaking. With beside_program, a bare name (no
 // folder) missing from the working directory is looked up beside the
@@ -47,19 +53,18 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
                      bool beside_program = false,
                      const std::function<void(std::int64_t)>& opened = {});
 
-// Why no file can be written under the name, as far as the file system
-// tells: a name longer than the library's paths (or than the system's
-// name it becomes), a folder of that name, a folder on the way that the
-// user may not enter, a folder that is missing. Null when none of these
-// holds: the caller says in its own words what failed. Every message that
-// tells why a file was not written takes its cause from here, so that a
-// save, an export and a print say the same of the same name. The words go
-// after a colon and take no final period.
-const char* FileWriteFault(const ZuStringRef& name);
-
-// The same for a file to be read: a name too long, a folder of that name,
-// a folder on the way that the user may not enter, no file there. Null
-// when the file is there.
-const char* FileReadFault(const ZuStringRef& name);
+// What the user is told of a file call that failed with the platform's
+// error `error` (w32/file.h), the error of the call that failed: the
+// folder is missing, a part of the path is not a folder, the name (or a
+// part of it) is too long, the name is a folder's, the folder may not be
+// entered or written, the file is read-only or may not be read, the file
+// is missing, the disk is full, the quota is reached, the disk is
+// read-only, an input/output error. Null for any other error: the caller
+// then says in its own words what failed. Every message that tells why a
+// file was not written or read takes its cause from here, so that a save,
+// an export, a print and an opening, of a document or of a sample file,
+// say the same of the same cause. The words go after a colon and take no
+// final period.
+const char* FileErrorCause(unsigned error);
 
 #endif

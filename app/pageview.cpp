@@ -22,6 +22,7 @@
 #include "si/window.h"
 #include "sd/win32/sd_system.h"
 #include "w32/kernel.h"
+#include "w32/x11.h"
 
 #include <algorithm>
 #include <cmath>
@@ -330,10 +331,13 @@ void CPageView::RestoreInstance(const ZuStorageRef& storage)
 
 void CPageView::TellUser(const char* text, unsigned type)
 {
-    // The busy box goes; the pointer keeps the shape the run gave it.
+    // The busy box goes; the pointer keeps the shape the run gave it. The
+    // message holds the user before the loop paints again: what the box
+    // covered is painted now, else the box would seem to stay behind it.
     const AppRef app = App::Current();
     if (app.IsValid() && app->RetQuestionWait().IsValid())
         app->RetQuestionWait()->Close();
+    W32_X11PaintExposed();
     MessageBoxA(nullptr, text, "Lumbra", type);
 }
 

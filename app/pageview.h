@@ -776,9 +776,24 @@ private:
     ZuStringRef fileName;
     void ShowBusy(const char* icon, const char* text);
     void CloseBusy();
+    // The busy box of a task of the view (a save, an opening, an export, a
+    // print...): shown while the task runs, and closed on every way out of
+    // it, a throw included, unless the task closed it first.
+    class BusyTask {
+    public:
+        BusyTask(CPageView& view, const char* icon, const char* text);
+        ~BusyTask();
+        BusyTask(const BusyTask&) = delete;
+        BusyTask& operator=(const BusyTask&) = delete;
+        void Close();
+
+    private:
+        CPageView& view;
+        bool shown = true;
+    };
     // Every failure and notice of the view reaches the user here: the busy
-    // box is closed first, so that the message never shows over it
-    // (app/pageview.cpp).
+    // box is closed first, and what it covered is painted again, so that
+    // the message never shows over it (app/pageview.cpp).
     static void TellUser(const char* text, unsigned type);
     void TakeDocument(const CDocumentRef& doc);
     // Everything that shows lengths takes the main unit of the document.

@@ -15,7 +15,7 @@
 #include "si/classfactory.h"
 #include "si/memzone.h"
 #include "w32/debug.h"
-#include "w32/dir.h"
+#include "w32/file.h"
 #include "w32/kernel.h"
 
 #include <algorithm>
@@ -53,24 +53,42 @@ const char* Latin(const ZuStringRef& s)
     return text ? text : "";
 }
 
-// The busy box over the view's window; empty when the shell has none.
-CQuestionDlgRef OpenBusyBox(const ZuWindowRef& parent, const char* icon, const char* text)
-{
-    AppRef app = App::Current();
-    CQuestionDlgRef box = app.IsValid() ? app->RetQuestionWait() : CQuestionDlgRef();
-    if (box.IsInvalid())
-        return box;
-    box->Setup(ZuStringRef("question_wait"), ZuStringRef(icon), ZuStringNull, ZuStringNull,
-               ZuStringNull, -1, -1);
-    box->Open(parent, ZuStringRef(text));
-    return box;
-}
+// The busy box of a run over the view's window (none when the shell has
+// none): shown while it lives, and closed on every way out of the run, a
+// throw included, unless the run closed it first. The pointer keeps the
+// shape the run gave it.
+class RunBusyBox {
+public:
+    RunBusyBox(const ZuWindowRef& parent, const char* icon, const char* text)
+    {
+        const AppRef app = App::Current();
+        const CQuestionDlgRef shown = app.IsValid() ? app->RetQuestionWait() : CQuestionDlgRef();
+        if (shown.IsInvalid())
+            return;
+        shown->Setup(ZuStringRef("question_wait"), ZuStringRef(icon), ZuStringNull, ZuStringNull,
+                     ZuStringNull, -1, -1);
+        box = shown;
+        box->Open(parent, ZuStringRef(text));
+    }
+    ~RunBusyBox()
+    {
+        try {
+            Close();
+        } catch (...) {}
+    }
+    RunBusyBox(const RunBusyBox&) = delete;
+    RunBusyBox& operator=(const RunBusyBox&) = delete;
+    void Close()
+    {
+        const CQuestionDlgRef shown = box;
+        box = CQuestionDlgRef();
+        if (shown.IsValid())
+            shown->Close();
+    }
 
-void CloseBusyBox(const CQuestionDlgRef& box)
-{
-    if (box.IsValid())
-        box->Close();
-}
+private:
+    CQuestionDlgRef box;
+};
 
 // The messages of a failed run: the file and the cause.
 const char kImageFailed[] = "Impossible de cr\xe9"
@@ -91,33 +109,16 @@ const char kPrintedToFile[] = "Aucune imprimante n'est disponible : la page a \x
                               "enregistr\xe9"
                               "e au format PDF dans le fichier\n%s";
 
-// Whether the folder that is to hold the file exists and can be written:
-// the interpreter would only find out at the end of the page.
-bool FolderTakesFiles(const char* osName)
+// Why a file that was named could not be written: what the system said of
+// the call on it that failed, as a save tells it (a name too long, a
+// folder that is missing or that the user may not enter or write, a full
+// disk...), else that the file cannot be written. The interpreter's job
+// makes its temporary file before the page is drawn, so a folder that
+// takes no file is told at once.
+std::string FileFault(unsigned error)
 {
-    char pattern[ZUVI_PATH_MAX + 4];
-    const char* slash = std::strrchr(osName, '/');
-    if (slash == nullptr)
-        std::snprintf(pattern, sizeof pattern, "./.");
-    else
-        std::snprintf(pattern, sizeof pattern, "%.*s/.", int(slash - osName), osName);
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
-// Why a file that was named could not be written: what the file system
-// tells of the name, as a save tells it (a name too long, a folder that
-// is missing or that the user may not enter...), else that the file
-// cannot be written.
-std::string FileFault(const char* name)
-{
-    const char* fault = FileWriteFault(ZuStringRef(name));
-    return fault != nullptr ? std::string(fault) + "." : std::string(kCauseFile);
+    const char* cause = FileErrorCause(error);
+    return cause != nullptr ? std::string(cause) + "." : std::string(kCauseFile);
 }
 
 } // namespace
@@ -130,9 +131,12 @@ GSContextRef CPageView::NewRunContext()
 
 void CPageView::ShowRunError(const char* format, const char* first, const char* second)
 {
-    char text[1200];
-    std::snprintf(text, sizeof text, format, first, second);
-    TellUser(text, MB_OK | MB_ICONWARNING);
+    // As long as the name asks: a name of thousands of characters keeps
+    // the cause told after it.
+    const int length = std::snprintf(nullptr, 0, format, first, second);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    std::snprintf(&text[0], text.size() + 1, format, first, second);
+    TellUser(text.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 double CPageView::ExportResolution(double width, double pageWidth)
@@ -283,8 +287,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
             return false;
         } else {
             SetPointerShape(-2);
-            CQuestionDlgRef box =
-                OpenBusyBox(RetWindow(), "lumbra_IconInfo", "\nImpression en cours ...");
+            RunBusyBox busy(RetWindow(), "lumbra_IconInfo", "\nImpression en cours ...");
             // The page on the paper the job asks for: centred, and turned a
             // quarter to the left onto upright paper when it lies wide.
             GSPrintSettings paper{};
@@ -297,7 +300,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
                 file = gs->RetPrintFile();
             if (!gs->BeginPrint(ZuStringNull)) {
                 fileFault = gs->RetPrintFile() != nullptr && !file.empty();
-                fault = fileFault ? FileFault(file.c_str()) : std::string();
+                fault = fileFault ? FileFault(gs->RetOutputError()) : std::string();
                 cause = gs->RetPrintFile() == nullptr ? kCauseJob
                         : file.empty()                ? kCauseNoFreeName
                                                       : fault.c_str();
@@ -315,14 +318,14 @@ bool CPageView::PrintRun(const CGraScreen& settings)
                 port->ShowPage();
                 if (!gs->EndPrint()) {
                     fileFault = gs->OutputFileFailed();
-                    fault = fileFault ? FileFault(file.c_str()) : std::string();
+                    fault = fileFault ? FileFault(gs->RetOutputError()) : std::string();
                     cause = fileFault ? fault.c_str() : kCauseInterpreter;
                 } else if (gs->RetDefaultPrintFile() != nullptr)
                     printedTo = gs->RetDefaultPrintFile();
                 port->Flush();
                 port->SetTarget(GSContextRef());
             }
-            CloseBusyBox(box);
+            busy.Close();
         }
     }
     if (fileFault) {
@@ -411,24 +414,23 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
         ShowRunError(kImageFailed, file, kCauseFile);
         return false;
     }
-    if (std::strlen(file) >= ZUVI_PATH_MAX || !Zuvi_ConvertToOSName(file, osName) ||
-        !FolderTakesFiles(osName)) {
-        ShowRunError(kImageFailed, file, FileFault(file).c_str());
+    if (std::strlen(file) >= ZUVI_PATH_MAX || !Zuvi_ConvertToOSName(file, osName)) {
+        ShowRunError(kImageFailed, file, FileFault(ERROR_FILENAME_EXCED_RANGE).c_str());
         return false;
     }
     char cause[300] = "";
     {
         RenderHold hold(*this, true);
         SetPointerShape(-2);
-        CQuestionDlgRef box = OpenBusyBox(RetWindow(), "lumbra_IconSave",
-                                          "\nCr\xe9"
-                                          "ation de l'image en cours ...");
+        RunBusyBox busy(RetWindow(), "lumbra_IconSave",
+                        "\nCr\xe9"
+                        "ation de l'image en cours ...");
         GSContextRef gs = NewRunContext();
         if (gs.IsInvalid() ||
             !gs->CreateRenderDevice(uint32_t(size[0]), uint32_t(size[1]), r, bpp, device)) {
             std::snprintf(cause, sizeof cause, kCauseDevice, Latin(device));
         } else if (!gs->BeginRender(osName, ExportAlphaBits(aa))) {
-            std::snprintf(cause, sizeof cause, "%s", FileFault(file).c_str());
+            std::snprintf(cause, sizeof cause, "%s", FileFault(gs->RetOutputError()).c_str());
         } else {
             CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
             port->InitBinaryMode();
@@ -442,11 +444,12 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             port->ShowPage();
             if (!gs->EndRender())
                 std::snprintf(cause, sizeof cause, "%s",
-                              gs->OutputFileFailed() ? FileFault(file).c_str() : kCauseInterpreter);
+                              gs->OutputFileFailed() ? FileFault(gs->RetOutputError()).c_str()
+                                                     : kCauseInterpreter);
             port->Flush();
             port->SetTarget(GSContextRef());
         }
-        CloseBusyBox(box);
+        busy.Close();
     }
     if (cause[0] != '\0') {
         ShowRunError(kImageFailed, file, cause);

@@ -19,8 +19,6 @@
 #include "si/classfactory.h"
 #include "si/event.h"
 #include "si/except.h"
-#include "si/fileatt.h"
-#include "si/fileinfo.h"
 #include "si/fileread.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
@@ -75,26 +73,14 @@ std::string Tail(const ZuStringRef& name)
     return tail->AccessLatin();
 }
 
-// Whether the file is there and the user may not write it.
-bool IsReadOnly(const ZuStringRef& name)
+// Why a save failed: what the system said of the call that failed.
+const char* SaveCause()
 {
-    const ZuFileInfoRef info = ZuFileInfo::AboutFile(name);
-    return info.IsValid() && info->RetExists() &&
-           !info->RetInfo().attributes.TestBit(ZU_FATT_WRITE_OK);
-}
-
-// Why a save failed, as far as the file system tells.
-const char* SaveCause(const ZuStringRef& name)
-{
-    if (const char* fault = FileWriteFault(name))
-        return fault;
-    if (IsReadOnly(name))
-        return "le fichier est en lecture seule";
+    if (const char* cause = FileErrorCause(ArchiveFileError()))
+        return cause;
     return "l'\xe9"
            "criture a \xe9"
-           "chou\xe9"
-           " (acc\xe8"
-           "s refus\xe9 ou disque plein)";
+           "chou\xe9";
 }
 
 // Why a save failed when the written file did not read back (the old file,
@@ -103,16 +89,17 @@ const char* const kNotReadBack = "le fichier \xe9"
                                  "crit n'a pas pu \xea"
                                  "tre relu";
 
-// Why an opening failed; `incomplete` when the file is there and readable.
-const char* OpenCause(const ZuStringRef& name,
-                      const char* incomplete = "ce n'est pas un document Lumbra complet")
+// Why an opening failed: what the system said of the call that failed,
+// or `incomplete` when the file was read and is no whole document.
+const char* OpenCause(const char* incomplete = "ce n'est pas un document Lumbra complet")
 {
-    if (const char* fault = FileReadFault(name))
-        return fault;
-    if (!CPageView::FileExists(name))
-        return "la lecture est refus\xe9"
-               "e";
-    return incomplete;
+    const unsigned error = ArchiveFileError();
+    if (error == 0)
+        return incomplete;
+    if (const char* cause = FileErrorCause(error))
+        return cause;
+    return "la lecture a \xe9"
+           "chou\xe9";
 }
 
 // The commands keep their check marks and availability up to date as
@@ -150,6 +137,28 @@ void CPageView::CloseBusy()
     SetPointerShape(-1);
 }
 
+CPageView::BusyTask::BusyTask(CPageView& v, const char* icon, const char* text) : view(v)
+{
+    view.ShowBusy(icon, text);
+}
+
+CPageView::BusyTask::~BusyTask()
+{
+    // Left by a throw, the task would leave the box over the windows for
+    // good, behind the message that tells of the throw.
+    try {
+        Close();
+    } catch (...) {}
+}
+
+void CPageView::BusyTask::Close()
+{
+    if (!shown)
+        return;
+    shown = false;
+    view.CloseBusy();
+}
+
 void CPageView::ShowFileError(const char* what, const ZuStringRef& name, const char* cause)
 {
     std::string text = "Le fichier ";
@@ -164,7 +173,7 @@ void CPageView::ShowSaveFailure(const ZuStringRef& name)
 {
     ShowFileError(" n'a pas pu \xea"
                   "tre enregistr\xe9 : ",
-                  name, ArchiveSaveNotReadBack() ? kNotReadBack : SaveCause(name));
+                  name, ArchiveSaveNotReadBack() ? kNotReadBack : SaveCause());
 }
 
 void CPageView::ShowSampleOpenFailure(const ZuStringRef& name)
@@ -172,8 +181,8 @@ void CPageView::ShowSampleOpenFailure(const ZuStringRef& name)
     ShowFileError(" n'a pas pu \xea"
                   "tre ouvert : ",
                   name,
-                  OpenCause(name, "ce n'est pas un fichier d'\xe9"
-                                  "chantillons complet"));
+                  OpenCause("ce n'est pas un fichier d'\xe9"
+                            "chantillons complet"));
 }
 
 void CPageView::UpdateTitle()
@@ -467,7 +476,7 @@ void CPageView::FollowDocumentUnit()
 
 bool CPageView::NewDocument()
 {
-    ShowBusy("lumbra_IconInfo", "\nNouveau document en cours ...");
+    BusyTask busy(*this, "lumbra_IconInfo", "\nNouveau document en cours ...");
     if (selection.IsValid()) {
         selection->DropCreated();
         ClearFeedback();
@@ -498,7 +507,7 @@ bool CPageView::NewDocument()
     converted = false;
     renderNeeded = true;
     RefreshDisplay(true);
-    CloseBusy();
+    busy.Close();
     ZuMemZone::RequestTrim();
     return true;
 }
@@ -514,7 +523,7 @@ bool CPageView::OpenDocument(const ZuStringRef& name)
         UpdateCommandStates(selection);
         return true;
     }
-    ShowBusy("lumbra_IconOpen", "\nOuverture en cours ...");
+    BusyTask busy(*this, "lumbra_IconOpen", "\nOuverture en cours ...");
     // A file that big holds a page for the band interpreters: they start
     // on their own thread while it is read, rather than at its first render.
     const auto opened = [this](std::int64_t bytes) {
@@ -523,10 +532,10 @@ bool CPageView::OpenDocument(const ZuStringRef& name)
     };
     const CDocumentRef doc = CDocument::ReadFile(name, opened);
     if (doc.IsInvalid()) {
-        CloseBusy();
+        busy.Close();
         ShowFileError(" n'a pas pu \xea"
                       "tre ouvert : ",
-                      name, OpenCause(name));
+                      name, OpenCause());
         return false;
     }
     TakeDocument(doc);
@@ -542,7 +551,7 @@ bool CPageView::OpenDocument(const ZuStringRef& name)
     UpdateSetupDlg(0, 0);
     UpdateSampleDlg(true);
     UpdateCommandStates(selection);
-    CloseBusy();
+    busy.Close();
     return true;
 }
 
@@ -550,20 +559,20 @@ bool CPageView::SaveDocument(const ZuStringRef& name)
 {
     if (document.IsInvalid() || name.IsInvalid() || name->CharacterCount() == 0)
         return false;
-    ShowBusy("lumbra_IconSave", "\nEnregistrement en cours ...");
+    BusyTask busy(*this, "lumbra_IconSave", "\nEnregistrement en cours ...");
     if (selection.IsValid() && selection->EndSelection()) {
         UpdateStatus();
         renderNeeded = true;
     }
     if (!document->WriteFile(name)) {
-        CloseBusy();
+        busy.Close();
         ShowSaveFailure(name);
         return false;
     }
     document->SetModified(false);
     fileName = CopyOf(name);
     UpdateTitle();
-    CloseBusy();
+    busy.Close();
     return true;
 }
 

@@ -412,38 +412,43 @@ bool CPageView::ConvertRavonaRecords(const std::function<unsigned(void*, unsigne
 
 bool CPageView::ConvertRavona(const ZuStringRef& name)
 {
-    ShowBusy("lumbra_IconOpen", "\nConversion RAVONA vers LUMBRA en cours ...");
+    BusyTask busy(*this, "lumbra_IconOpen", "\nConversion RAVONA vers LUMBRA en cours ...");
     const ZuFileReadRef file = ZuNew<ZuFileRead>();
+    // Converted into a new document: the shown one changes only when the
+    // conversion succeeded.
+    CDocumentRef doc;
+    CViewRef grid;
+    bool ok = false;
+    // A call of the system that failed (opening or reading), and its
+    // error: told with the causes of an opening of a document.
+    bool failed = false;
+    unsigned error = 0;
     try {
         file->Open(name);
-    } catch (const ZuExcStream&) {
-        CloseBusy();
-        // The same causes as an opening of a document gives.
-        const char* fault = FileReadFault(name);
+        doc = Make<CDocumentRef>();
+        doc->Reset();
+        BuildFreshTree(doc);
+        grid = Make<CViewRef>();
+        ApplyNewViewSettings(grid);
+        ok = ConvertRavonaRecords([&file](void* to, unsigned n) { return file->Read(to, n); }, doc,
+                                  grid, mainPort);
+    } catch (const ZuExcStream& e) {
+        failed = true;
+        error = e.RetSystemError();
+    }
+    file->Close();
+    if (!ok) {
+        if (doc.IsValid())
+            doc->Delete();
+        busy.Close();
+        const char* cause = FileErrorCause(error);
         ShowFileError(" n'a pas pu \xea"
                       "tre ouvert : ",
                       name,
-                      fault != nullptr ? fault
-                                       : "le fichier n'existe pas ou ne peut pas \xea"
-                                         "tre lu");
-        return false;
-    }
-    // Converted into a new document: the shown one changes only when the
-    // conversion succeeded.
-    CDocumentRef doc = Make<CDocumentRef>();
-    doc->Reset();
-    BuildFreshTree(doc);
-    CViewRef grid = Make<CViewRef>();
-    ApplyNewViewSettings(grid);
-    const bool ok = ConvertRavonaRecords(
-        [&file](void* to, unsigned n) { return file->Read(to, n); }, doc, grid, mainPort);
-    file->Close();
-    if (!ok) {
-        doc->Delete();
-        CloseBusy();
-        ShowFileError(" n'a pas pu \xea"
-                      "tre ouvert : ",
-                      name, "ce n'est pas un dessin RAVONA lisible");
+                      cause != nullptr ? cause
+                      : failed         ? "la lecture a \xe9"
+                                         "chou\xe9"
+                                       : "ce n'est pas un dessin RAVONA lisible");
         return false;
     }
     TakeDocument(doc);
@@ -463,6 +468,6 @@ bool CPageView::ConvertRavona(const ZuStringRef& name)
     UpdateRulers();
     UpdateZoomText();
     UpdateSetupDlg(0, 0);
-    CloseBusy();
+    busy.Close();
     return true;
 }

@@ -111,6 +111,22 @@ void FormatReal(char* out, size_t size, double value)
             *p = '.';
 }
 
+// Writes what the interpreter wrote into the file through to the disk,
+// so that the file is whole before it takes the target's place; a disk
+// that cannot take it (full, failing) says so here.
+bool SyncFile(const char* name)
+{
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool synced = FlushFileBuffers(file) != FALSE;
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return synced;
+}
+
 bool FileHasBytes(const char* name)
 {
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -1302,9 +1318,13 @@ bool GSContext::CreateRenderDevice(uint32_t w, uint32_t h, double resolution, in
 
 bool GSContext::BeginRender(const char* file_name, int alpha_bits)
 {
-    if (type != GS_CONTEXT_FILE || !file_name || std::strlen(file_name) >= 250 || !Running() ||
-        open_job)
+    output_error = 0;
+    if (type != GS_CONTEXT_FILE || !file_name || !Running() || open_job)
         return false;
+    if (std::strlen(file_name) >= 250) {
+        output_error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
     std::snprintf(target, sizeof target, "%s", file_name);
     // The image replaces the file the name leads to (a symbolic link is
     // kept): its temporary files go beside that file, on its file system.
@@ -1313,12 +1333,16 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
     const char* const beside =
         landing_length > 0 && landing_length < sizeof landing ? landing : target;
     temp_final[0] = '\0';
-    if (!TempName(temp_render, sizeof temp_render, beside, gif_kind ? ".bmp" : ""))
+    if (!TempName(temp_render, sizeof temp_render, beside, gif_kind ? ".bmp" : "")) {
+        output_error = GetLastError();
         return false;
+    }
     // The interpreter opens the file by the system's name.
     char escaped[500];
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     if ((gif_kind && !TempName(temp_final, sizeof temp_final, beside, "")) ||
         !EscapeName(W32_SystemName(temp_render).c_str(), escaped, sizeof escaped, true)) {
+        output_error = GetLastError();
         DropTemp(temp_render);
         DropTemp(temp_final);
         return false;
@@ -1380,12 +1404,19 @@ bool GSContext::RestoreJob(const char* save)
 bool GSContext::FinishFile(bool ok)
 {
     RevokeOutput();
+    output_error = 0;
     ok = ok && FileHasBytes(temp_render);
     const char* done = temp_render;
     if (ok && gif_kind) {
         ok = GSWriteGifFromBmp(temp_render, temp_final);
         DropTemp(temp_render);
         done = temp_final;
+    }
+    // From here on a failure is the system's, and told with its error.
+    bool told = false;
+    if (ok) {
+        told = true;
+        ok = SyncFile(done);
     }
     if (ok && type == GS_CONTEXT_PRINTER && print_file_proposed) {
         // The proposed name was free when the job was prepared; whatever
@@ -1398,6 +1429,8 @@ bool GSContext::FinishFile(bool ok)
         ok = MoveFileExA(done, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
     }
     if (!ok) {
+        if (told)
+            output_error = GetLastError();
         DropTemp(temp_render);
         DropTemp(temp_final);
     }
@@ -1504,6 +1537,7 @@ bool GSContext::PrintJobSetup(const PRINTDLGA& dialog, bool to_file, std::string
 
 bool GSContext::BeginPrint(const ZuStringRef& document_name)
 {
+    output_error = 0;
     if (type != GS_CONTEXT_PRINTER || !Running() || open_job)
         return false;
     output_file_failed = false;
@@ -1515,13 +1549,20 @@ bool GSContext::BeginPrint(const ZuStringRef& document_name)
     EscapeName(latin ? latin : "", title, sizeof title, false);
     char output[500];
     if (print_to_file) {
-        if (!print_dialog.szFile[0] || std::strlen(print_dialog.szFile) >= 250)
+        if (!print_dialog.szFile[0])
             return false;
+        if (std::strlen(print_dialog.szFile) >= 250) {
+            output_error = ERROR_FILENAME_EXCED_RANGE;
+            return false;
+        }
         std::snprintf(target, sizeof target, "%s", print_dialog.szFile);
         temp_final[0] = '\0';
-        if (!TempName(temp_render, sizeof temp_render, target, ""))
+        if (!TempName(temp_render, sizeof temp_render, target, "")) {
+            output_error = GetLastError();
             return false;
+        }
         if (!EscapeName(W32_SystemName(temp_render).c_str(), output, sizeof output, true)) {
+            output_error = ERROR_FILENAME_EXCED_RANGE;
             DropTemp(temp_render);
             return false;
         }

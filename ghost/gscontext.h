@@ -126,6 +126,12 @@ public:
     // not be written (a folder of that name, a full disk), the page itself
     // having gone through the interpreter.
     bool OutputFileFailed() const { return output_file_failed; }
+    // Why the output file of the last BeginPrint, BeginRender, EndPrint or
+    // EndRender that failed on it could not be made, synced or named: the
+    // platform's error of the call that failed (w32/file.h), a name too
+    // long for the job being ERROR_FILENAME_EXCED_RANGE. 0 when no call on
+    // the file failed (the interpreter's own failure).
+    unsigned RetOutputError() const { return output_error; }
     // What a print job sends for the paper of the settings: the device's
     // settings (the page size in points, and what the device needs beside
     // it) and, for a printer, the print command the pages go to. False for
@@ -340,6 +346,7 @@ private:
     bool print_to_file;
     bool print_file_proposed; // the file is the one the defaults proposed
     bool output_file_failed;
+    unsigned output_error = 0;
     PRINTDLGA print_dialog;
     char target[MAX_PATH];
     char temp_render[300];

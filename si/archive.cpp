@@ -167,8 +167,10 @@ void ZuArchive::SetInput(const ZuStreamRef& stream)
     std::memset(header, 0, sizeof header);
     try {
         RestoreData(header, sizeof header);
-    } catch (const ZuExcStream&) {
-        RejectHeader("Archive header is incomplete", __LINE__);
+    } catch (const ZuExcStream& e) {
+        // A read the system failed is told as it failed: the header may
+        // well be whole on the disk.
+        RejectHeader("Archive header is incomplete", __LINE__, e.RetSystemError());
     }
     if (std::strncmp(header, "Zuvi-BIN", 8) != 0)
         RejectHeader("Failed assertion: strncmp (header, \"Zuvi-BIN\", 8) == 0", __LINE__);
@@ -179,7 +181,7 @@ void ZuArchive::SetInput(const ZuStreamRef& stream)
             __LINE__);
 }
 
-void ZuArchive::RejectHeader(const char* diagnostic, int line)
+void ZuArchive::RejectHeader(const char* diagnostic, int line, unsigned system_error)
 {
     // Nothing of such a stream is read on: the input is let go, and the
     // archive keeps itself only for an output still attached.
@@ -189,7 +191,7 @@ void ZuArchive::RejectHeader(const char* diagnostic, int line)
     else
         self = nullptr;
     Zuvi_DebugString(diagnostic, line, ZU_SRC_FILE);
-    throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_READ);
+    throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_READ, system_error);
 }
 
 void ZuArchive::Reset()

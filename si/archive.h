@@ -68,7 +68,7 @@ protected:
     void RestoreInstance(const ZuStorageRef& storage) override;
 
 private:
-    void RejectHeader(const char* diagnostic, int line);
+    void RejectHeader(const char* diagnostic, int line, unsigned system_error = 0);
     // Reads exactly `size` bytes through the input stream or throws.
     void ReadWhole(void* data, unsigned int size);
     // The file streams' blocks in place (see above).

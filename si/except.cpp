@@ -45,7 +45,7 @@ ZuExcAccess::ZuExcAccess(Error e) : error(e) {}
 
 ZuExcString::ZuExcString(Error e) : error(e) {}
 
-ZuExcStream::ZuExcStream(Error e) : error(e) {}
+ZuExcStream::ZuExcStream(Error e, unsigned system) : error(e), system_error(system) {}
 
 ZuExcStream::Error ZuExcStream::GetError() const
 {

@@ -103,7 +103,9 @@ private:
 
 class ZuExcStream : public ZuException {
 public:
-    // The codes the streams throw (the stream classes say when).
+    // The codes the streams throw (the stream classes say when). A file
+    // stream's exception also carries the platform's error of the system
+    // call that failed (RetSystemError, w32/file.h), 0 when no call did.
     enum Error {
         ZU_STREAM_CANNOT_WRITE = 0, // no write operation, or no open file
         ZU_STREAM_CANNOT_READ = 1,  // no read operation, or no open file
@@ -113,15 +115,17 @@ public:
         ZU_STREAM_CANNOT_OPEN = 9   // the file could not be opened
     };
 
-    explicit ZuExcStream(Error error);
+    explicit ZuExcStream(Error error, unsigned system_error = 0);
     virtual ~ZuExcStream() {}
     ZuExcStream(const ZuExcStream& other) = default;
     ZuExcStream& operator=(const ZuExcStream& other) = default;
 
     virtual Error GetError() const;
+    unsigned RetSystemError() const { return system_error; }
 
 private:
     Error error;
+    unsigned system_error;
 };
 
 class ZuExcPipe : public ZuException {

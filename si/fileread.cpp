@@ -29,10 +29,11 @@ void ZuFileRead::Open()
     Zuvi_File::Close(file);
     DropReadAhead();
     index = 0;
+    Zuvi_File::SetSystemError(0);
     if (name.IsValid())
         file = Zuvi_File::Open(name, Zuvi_FileOpenModes{ZU_FOPEN_READ});
     if (file == nullptr)
-        throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_OPEN);
+        throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_OPEN, Zuvi_File::RetSystemError());
 }
 
 void ZuFileRead::Open(const ZuStringRef& new_name)
@@ -61,8 +62,18 @@ bool ZuFileRead::Fill()
     if (buffer.empty())
         buffer.resize(BUFFER_SIZE);
     head = 0;
-    tail = file->Read(buffer.data(), BUFFER_SIZE);
+    tail = ReadSome(buffer.data(), BUFFER_SIZE);
     return tail != 0;
+}
+
+unsigned ZuFileRead::ReadSome(void* data, unsigned size)
+{
+    Zuvi_File::SetSystemError(0);
+    const unsigned done = file->Read(data, size);
+    // Short of the end of the file: the read failed.
+    if (done < size && Zuvi_File::RetSystemError() != 0)
+        throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_READ, Zuvi_File::RetSystemError());
+    return done;
 }
 
 unsigned ZuFileRead::Read(void* data, unsigned size)
@@ -77,7 +88,7 @@ unsigned ZuFileRead::Read(void* data, unsigned size)
             // A large read goes straight to the caller; a small one reads
             // the next block ahead.
             if (size - done >= BUFFER_SIZE) {
-                done += file->Read(out + done, size - done);
+                done += ReadSome(out + done, size - done);
                 break;
             }
             if (!Fill())

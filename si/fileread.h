@@ -1,5 +1,8 @@
 // ZuFileRead: a stream that reads a file. A short read at the end of the
-// file is not an error; operations on a closed stream throw ZuExcStream.
+// file is not an error; operations on a closed stream throw ZuExcStream,
+// and so does a read that the system fails (an input/output error): 1,
+// with the system's error of the call (ZuExcStream::RetSystemError), as
+// a failed Open carries it with 9.
 //
 // The file is read ahead in blocks of BUFFER_SIZE bytes, so that reading a
 // document item by item costs a few system calls per megabyte; RetPos,
@@ -55,6 +58,8 @@ public:
 private:
     // Reads the next block; false at the end of the file.
     bool Fill();
+    // The file's Read; throws ZuExcStream 1 when the system failed it.
+    unsigned ReadSome(void* data, unsigned size);
     void DropReadAhead() { head = tail = 0; }
 
     Zuvi_File* file;

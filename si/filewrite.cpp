@@ -28,12 +28,14 @@ void ZuFileWrite::Open()
     used = 0;
     index = 0;
     has_failed = false;
+    failure = 0;
+    Zuvi_File::SetSystemError(0);
     if (is_atomic_mode) {
         if (is_append_mode || name.IsInvalid())
             throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_OPEN);
         file = Zuvi_File::OpenReplacement(name, target, temporary);
         if (file == nullptr)
-            throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_OPEN);
+            throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_OPEN, Zuvi_File::RetSystemError());
         return;
     }
     Zuvi_FileOpenModes modes{ZU_FOPEN_WRITE, ZU_FOPEN_CREATE};
@@ -41,7 +43,7 @@ void ZuFileWrite::Open()
     if (name.IsValid())
         file = Zuvi_File::Open(name, modes);
     if (file == nullptr)
-        throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_OPEN);
+        throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_OPEN, Zuvi_File::RetSystemError());
     if (is_append_mode)
         index = file->RetPos();
 }
@@ -60,24 +62,27 @@ void ZuFileWrite::Close()
     if (temporary.IsInvalid()) {
         if (file == nullptr)
             return;
-        bool ok = Flush();
-        if (!Zuvi_File::Close(file))
-            ok = false;
-        if (!ok)
-            throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED);
+        const bool flushed = Flush();
+        Zuvi_File::SetSystemError(0);
+        const bool closed = Zuvi_File::Close(file);
+        if (!flushed)
+            throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, failure);
+        if (!closed)
+            throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, Zuvi_File::RetSystemError());
         return;
     }
-    if (!Flush())
-        has_failed = true;
+    Flush();
     const bool failed = has_failed || file == nullptr;
     const ZuStringRef temp = temporary;
     temporary = ZuStringRef();
     if (failed) {
         Zuvi_File::AbandonReplacement(file, temp);
-    } else if (Zuvi_File::CommitReplacement(file, temp, target)) {
-        return;
+        throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, failure);
     }
-    throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED);
+    Zuvi_File::SetSystemError(0);
+    if (Zuvi_File::CommitReplacement(file, temp, target))
+        return;
+    throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, Zuvi_File::RetSystemError());
 }
 
 void ZuFileWrite::Abandon()
@@ -110,8 +115,16 @@ bool ZuFileWrite::RetAtomicMode() const
 
 void ZuFileWrite::Fail()
 {
+    Failed();
+    throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, failure);
+}
+
+void ZuFileWrite::Failed()
+{
+    // The first failure is the one told.
+    if (!has_failed)
+        failure = Zuvi_File::RetSystemError();
     has_failed = true;
-    throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED);
 }
 
 bool ZuFileWrite::Flush()
@@ -120,9 +133,10 @@ bool ZuFileWrite::Flush()
         return true;
     const unsigned size = used;
     used = 0;
+    Zuvi_File::SetSystemError(0);
     if (file->Write(buffer.data(), size) == size)
         return true;
-    has_failed = true;
+    Failed();
     return false;
 }
 
@@ -133,6 +147,7 @@ void ZuFileWrite::Trunc()
     SettleLoan();
     if (!Flush())
         Fail();
+    Zuvi_File::SetSystemError(0);
     if (!file->Truncate() && !temporary.IsInvalid())
         Fail();
 }
@@ -157,6 +172,7 @@ unsigned ZuFileWrite::Write(const void* data, unsigned size)
         if (!Flush())
             Fail();
         if (size >= BUFFER_SIZE) {
+            Zuvi_File::SetSystemError(0);
             if (file->Write(data, size) != size)
                 Fail();
             index += size;
@@ -178,7 +194,10 @@ bool ZuFileWrite::Sync()
     if (file == nullptr)
         throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_WRITE);
     SettleLoan();
-    if (!Flush() || !file->Synchronise())
+    if (!Flush())
+        Fail();
+    Zuvi_File::SetSystemError(0);
+    if (!file->Synchronise())
         Fail();
     return true;
 }
@@ -188,7 +207,10 @@ std::int64_t ZuFileWrite::Skip(std::int64_t count)
     if (file == nullptr)
         throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_SKIP);
     SettleLoan();
-    if (!Flush() || !file->Skip(count))
+    if (!Flush())
+        Fail();
+    Zuvi_File::SetSystemError(0);
+    if (!file->Skip(count))
         Fail();
     index += count;
     return count;

@@ -1,6 +1,8 @@
 // ZuFileWrite: a stream that writes a file, from its start (the file is
 // emptied or created) or, in append mode, after its end. A write that does
-// not go through completely throws ZuExcStream 3.
+// not go through completely throws ZuExcStream 3. Every exception of a
+// failed system call carries the system's error of that call
+// (ZuExcStream::RetSystemError): a full disk, a folder refused...
 //
 // Atomic mode (SetAtomicMode(true) before Open) is the safe way to save a
 // whole file: the old file stays as it is until the new one is complete.
@@ -95,7 +97,10 @@ public:
     void TakeWriteRoom(unsigned count);
 
 private:
+    // The stream has failed: the system's error of the call that failed is
+    // kept, the first one since Open, and thrown with ZuExcStream 3.
     [[noreturn]] void Fail();
+    void Failed();
     // Hands the gathered bytes to the file; false (the stream then has
     // failed, and the bytes are dropped) when they did not all go.
     bool Flush();
@@ -108,6 +113,7 @@ private:
     ZuStringRef target;
     ZuStringRef temporary;
     bool has_failed = false;
+    unsigned failure = 0;
     // The bytes gathered and not yet handed to the file.
     std::vector<unsigned char> buffer;
     unsigned used = 0;

@@ -21,6 +21,8 @@ public:
     std::string pattern;
     // A matching entry that could not be described for want of permission.
     bool refused = false;
+    // Why the last entry asked for could not be described (an errno).
+    int error = 0;
 
     bool Release() override
     {
@@ -82,6 +84,19 @@ bool Describe(int dirfd, const char* name, const char* shown, WIN32_FIND_DATAA* 
     return true;
 }
 
+// Why a search found nothing, from the system's error of the look (none:
+// nothing matched): a missing entry is a missing file when the folder
+// searched is there, else a missing folder.
+DWORD NotFound(int error, const std::string& dir)
+{
+    if (error != 0 && error != ENOENT)
+        return W32_ErrorOfErrno(error);
+    struct stat st;
+    return ::stat(W32_SystemName(dir.c_str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+               ? DWORD(ERROR_FILE_NOT_FOUND)
+               : ERROR_PATH_NOT_FOUND;
+}
+
 bool NextMatch(FindObject* find, WIN32_FIND_DATAA* data)
 {
     for (;;) {
@@ -97,6 +112,7 @@ bool NextMatch(FindObject* find, WIN32_FIND_DATAA* data)
         if (Describe(::dirfd(find->dir), e->d_name, shown.c_str(), data))
             return true;
         find->refused = find->refused || errno == EACCES;
+        find->error = errno;
     }
 }
 
@@ -119,7 +135,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
         const std::string system_name = W32_SystemName(pattern);
         errno = 0;
         if (!Describe(AT_FDCWD, system_name.c_str(), last.c_str(), data)) {
-            SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : 0);
+            SetLastError(NotFound(errno, dir));
             delete find;
             return INVALID_HANDLE_VALUE;
         }
@@ -128,9 +144,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     FindObject* find = new FindObject;
     find->dir = ::opendir(W32_SystemName(dir.c_str()).c_str());
     find->pattern = last;
-    if (find->dir == nullptr || !NextMatch(find, data)) {
-        SetLastError(
-            (find->dir == nullptr && errno == EACCES) || find->refused ? ERROR_ACCESS_DENIED : 0);
+    if (find->dir == nullptr) {
+        SetLastError(NotFound(errno, dir));
+        CloseHandle(find);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!NextMatch(find, data)) {
+        SetLastError(find->refused ? ERROR_ACCESS_DENIED : NotFound(find->error, dir));
         CloseHandle(find);
         return INVALID_HANDLE_VALUE;
     }

@@ -26,9 +26,12 @@ struct WIN32_FIND_DATAA {
 };
 
 // INVALID_HANDLE_VALUE when nothing matches. The last error then tells
-// ERROR_ACCESS_DENIED when the system would not look: a folder on the way
-// that the caller may not enter, or the folder searched that it may not
-// read, so that the entry may well be there; else 0.
+// why: ERROR_ACCESS_DENIED when the system would not look (a folder on the
+// way that the caller may not enter, or the folder searched that it may not
+// read, so that the entry may well be there), ERROR_FILE_NOT_FOUND when
+// the folder searched holds no such entry, ERROR_PATH_NOT_FOUND when it is
+// missing, or the system's own reason (a part of the path that is not a
+// folder, a name too long...).
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);

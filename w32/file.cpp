@@ -23,8 +23,8 @@
 
 namespace {
 
-// An open file: its descriptor, and its name when it is to be deleted on
-// closing.
+// An open file: its descriptor and its system name (deleted on closing
+// when asked).
 class FileObject : public W32_KernelObject {
 public:
     int fd = -1;
@@ -36,8 +36,11 @@ public:
         bool ok = true;
         if (delete_on_close)
             ::unlink(name.c_str());
-        if (fd >= 0 && ::close(fd) != 0)
+        // A close can tell of a write that failed late.
+        if (fd >= 0 && ::close(fd) != 0) {
+            SetLastError(W32_ErrorOfErrno(errno));
             ok = false;
+        }
         fd = -1;
         return ok;
     }
@@ -207,15 +210,178 @@ mode_t NewFileMode()
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// ---- Failures ------------------------------------------------------------------
+
+// What a call does with a name, for the failures a faulty disk gives it.
+enum class Step { MAKE, OPEN_WRITE, WRITE, SYNC, READ, REMOVE, RENAME };
+
+// The disk fault a test simulates (W32_SimulateDiskFault).
+struct DiskFault {
+    std::mutex lock;
+    std::atomic<bool> active{false};
+    std::string folder; // absolute, as the system reads it
+    int error = 0;
+};
+
+DiskFault& TheDiskFault()
+{
+    static DiskFault fault;
+    return fault;
+}
+
+std::string Absolute(const std::string& system_name)
+{
+    if (!system_name.empty() && system_name[0] == '/')
+        return system_name;
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr)
+        return system_name;
+    return std::string(cwd) + "/" + system_name;
+}
+
+// The error a simulated faulty disk gives the step on the name; 0 when it
+// gives none.
+int SimulatedFault(const std::string& system_name, Step step)
+{
+    DiskFault& fault = TheDiskFault();
+    if (!fault.active.load(std::memory_order_acquire))
+        return 0;
+    std::lock_guard<std::mutex> hold(fault.lock);
+    const std::string name = Absolute(system_name);
+    const std::string& folder = fault.folder;
+    if (fault.error == 0 || name.compare(0, folder.size(), folder) != 0 ||
+        (name.size() > folder.size() && name[folder.size()] != '/'))
+        return 0;
+    switch (fault.error) {
+    case ENOSPC:
+    case EDQUOT:
+        return step == Step::WRITE || step == Step::SYNC ? fault.error : 0;
+    case EIO:
+        return step == Step::READ || step == Step::WRITE || step == Step::SYNC ? EIO : 0;
+    case EROFS:
+        return step == Step::READ ? 0 : EROFS;
+    default:
+        return fault.error;
+    }
+}
+
+// What a refusal of the system is about: the file itself, or the folders
+// on the way to it.
+enum class Access { NONE, READ, WRITE };
+
+// Whether the folder that holds the name is there.
+bool FolderIsThere(const std::string& system_name)
+{
+    const std::string::size_type slash = system_name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : system_name.substr(0, slash);
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Sets the last error from the system's error number of a call that failed
+// on the name (none: the plain code of the number) and answers FALSE. A
+// missing name is a missing file when its folder is there, else a missing
+// folder. A refusal (EACCES, EPERM) of an access to the name is the file's
+// own when the file is there for the caller to see (read-only, or
+// unreadable), else its folder's (not to be entered, or not to be written).
+BOOL Fail(int error, const std::string& system_name = std::string(), Access access = Access::NONE)
+{
+    DWORD code = W32_ErrorOfErrno(error);
+    if (!system_name.empty()) {
+        struct stat st;
+        if (error == ENOENT)
+            code = FolderIsThere(system_name) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        else if ((error == EACCES || error == EPERM) && access != Access::NONE &&
+                 ::stat(system_name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            code = access == Access::WRITE ? ERROR_FILE_READ_ONLY : W32_ERROR_FILE_UNREADABLE;
+    }
+    SetLastError(code);
+    return FALSE;
+}
+
+// The simulated fault of the step on the name, told as the system's
+// failure; FALSE when there is one.
+BOOL Faulty(const std::string& system_name, Step step, Access access = Access::NONE)
+{
+    const int error = SimulatedFault(system_name, step);
+    return error == 0 ? TRUE : Fail(error, system_name, access);
+}
+
 } // namespace
+
+DWORD W32_ErrorOfErrno(int error)
+{
+    switch (error) {
+    case 0:
+        return 0;
+    case ENOENT:
+        return DWORD(ERROR_FILE_NOT_FOUND);
+    case ENOTDIR:
+        return ERROR_DIRECTORY;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EISDIR:
+        return ERROR_DIRECTORY_NOT_SUPPORTED;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EDQUOT:
+        return ERROR_DISK_QUOTA_EXCEEDED;
+    case EIO:
+        return ERROR_IO_DEVICE;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case EWOULDBLOCK:
+    case ETXTBSY:
+        return ERROR_SHARING_VIOLATION;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF:
+        return DWORD(ERROR_INVALID_HANDLE);
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    case EXDEV:
+        return ERROR_NOT_SAME_DEVICE;
+    case EBUSY:
+        return ERROR_BUSY;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+void W32_SimulateDiskFault(LPCSTR folder, int error)
+{
+    DiskFault& fault = TheDiskFault();
+    std::lock_guard<std::mutex> hold(fault.lock);
+    fault.error = folder != nullptr && *folder != '\0' ? error : 0;
+    fault.folder = fault.error != 0 ? Absolute(W32_SystemName(folder)) : std::string();
+    while (fault.folder.size() > 1 && fault.folder.back() == '/')
+        fault.folder.pop_back();
+    fault.active.store(fault.error != 0, std::memory_order_release);
+}
 
 // ---- Files -------------------------------------------------------------------
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation, DWORD flags,
                    HANDLE)
 {
-    if (name == nullptr || *name == '\0')
+    if (name == nullptr || *name == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
+    }
     // Pipe names ignore case, as the pipe calls do.
     if (::strncasecmp(name, W32_PIPE_PREFIX, sizeof(W32_PIPE_PREFIX) - 1) == 0)
         return W32_PipeOpenClient(name);
@@ -243,11 +409,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
         oflags |= O_CREAT;
         break;
     case TRUNCATE_EXISTING:
-        if (!want_write)
+        if (!want_write) {
+            SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
+        }
         truncate = true;
         break;
     default:
+        SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
     if (flags & FILE_FLAG_WRITE_THROUGH)
@@ -258,36 +427,41 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
     // Once open, the descriptor waits again as any file's does; a pipe that
     // nobody writes to then reads as an empty file.
     const std::string system_name = W32_SystemName(name);
+    const Access asked = want_write ? Access::WRITE : Access::READ;
+    if ((want_write || (oflags & O_CREAT) != 0) &&
+        !Faulty(system_name, Step::OPEN_WRITE, Access::WRITE))
+        return INVALID_HANDLE_VALUE;
     int fd;
     do
         fd = ::open(system_name.c_str(), oflags | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : 0);
+        Fail(errno, system_name, asked);
         return INVALID_HANDLE_VALUE;
     }
+    // Whatever fails from here is told as it failed, the descriptor closed.
+    const auto given_up = [fd](int error) {
+        ::close(fd);
+        Fail(error);
+        return INVALID_HANDLE_VALUE;
+    };
 
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (::fstat(fd, &st) != 0)
+        return given_up(errno);
+    if (S_ISDIR(st.st_mode))
+        return given_up(EISDIR);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return given_up(errno);
     int lock = share == 0 ? LOCK_EX : LOCK_SH;
-    if (::flock(fd, lock | LOCK_NB) != 0) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (truncate && want_write && ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (::flock(fd, lock | LOCK_NB) != 0)
+        return given_up(errno);
+    if (truncate && want_write && ::ftruncate(fd, 0) != 0)
+        return given_up(errno);
     FileObject* file = new FileObject;
     file->fd = fd;
-    if (flags & FILE_FLAG_DELETE_ON_CLOSE) {
-        file->delete_on_close = true;
-        file->name = system_name;
-    }
+    file->name = system_name;
+    file->delete_on_close = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     return file;
 }
 
@@ -298,7 +472,11 @@ BOOL ReadFile(HANDLE h, LPVOID data, DWORD size, DWORD* done, void*)
     if (done)
         *done = 0;
     FileObject* file = AsFile(h);
-    if (file == nullptr || (data == nullptr && size != 0))
+    if (file == nullptr)
+        return Fail(EBADF);
+    if (data == nullptr && size != 0)
+        return Fail(EINVAL);
+    if (size != 0 && !Faulty(file->name, Step::READ))
         return FALSE;
     DWORD total = 0;
     while (total < size) {
@@ -308,7 +486,7 @@ BOOL ReadFile(HANDLE h, LPVOID data, DWORD size, DWORD* done, void*)
                 continue;
             if (done)
                 *done = total;
-            return FALSE;
+            return Fail(errno);
         }
         if (n == 0)
             break; // end of the file
@@ -326,7 +504,11 @@ BOOL WriteFile(HANDLE h, LPCVOID data, DWORD size, DWORD* done, void*)
     if (done)
         *done = 0;
     FileObject* file = AsFile(h);
-    if (file == nullptr || (data == nullptr && size != 0))
+    if (file == nullptr)
+        return Fail(EBADF);
+    if (data == nullptr && size != 0)
+        return Fail(EINVAL);
+    if (size != 0 && !Faulty(file->name, Step::WRITE))
         return FALSE;
     DWORD total = 0;
     while (total < size) {
@@ -336,7 +518,7 @@ BOOL WriteFile(HANDLE h, LPCVOID data, DWORD size, DWORD* done, void*)
                 continue;
             if (done)
                 *done = total;
-            return FALSE;
+            return Fail(errno);
         }
         total += static_cast<DWORD>(n);
     }
@@ -349,7 +531,7 @@ BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, LARGE_INTEGER* new_pos, 
 {
     FileObject* file = AsFile(h);
     if (file == nullptr)
-        return FALSE;
+        return Fail(EBADF);
     int whence;
     switch (method) {
     case FILE_BEGIN:
@@ -362,11 +544,11 @@ BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, LARGE_INTEGER* new_pos, 
         whence = SEEK_END;
         break;
     default:
-        return FALSE;
+        return Fail(EINVAL);
     }
     off_t pos = ::lseek(file->fd, static_cast<off_t>(distance.QuadPart), whence);
     if (pos < 0)
-        return FALSE; // EINVAL for a position before the start
+        return Fail(errno); // EINVAL for a position before the start
     if (new_pos)
         new_pos->QuadPart = pos;
     return TRUE;
@@ -376,8 +558,12 @@ BOOL GetFileSizeEx(HANDLE h, LARGE_INTEGER* size)
 {
     FileObject* file = AsFile(h);
     struct stat st;
-    if (file == nullptr || size == nullptr || ::fstat(file->fd, &st) != 0)
-        return FALSE;
+    if (file == nullptr)
+        return Fail(EBADF);
+    if (size == nullptr)
+        return Fail(EINVAL);
+    if (::fstat(file->fd, &st) != 0)
+        return Fail(errno);
     size->QuadPart = st.st_size;
     return TRUE;
 }
@@ -386,11 +572,11 @@ BOOL SetEndOfFile(HANDLE h)
 {
     FileObject* file = AsFile(h);
     if (file == nullptr)
-        return FALSE;
+        return Fail(EBADF);
     off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
-    if (pos < 0)
-        return FALSE;
-    return ::ftruncate(file->fd, pos) == 0 ? TRUE : FALSE;
+    if (pos < 0 || ::ftruncate(file->fd, pos) != 0)
+        return Fail(errno);
+    return TRUE;
 }
 
 BOOL FlushFileBuffers(HANDLE h)
@@ -400,8 +586,10 @@ BOOL FlushFileBuffers(HANDLE h)
         return W32_PipeDescriptor(h) >= 0;
     FileObject* file = AsFile(h);
     if (file == nullptr)
+        return Fail(EBADF);
+    if (!Faulty(file->name, Step::SYNC))
         return FALSE;
-    return ::fsync(file->fd) == 0 ? TRUE : FALSE;
+    return ::fsync(file->fd) == 0 ? TRUE : Fail(errno);
 }
 
 // ---- Sections ----------------------------------------------------------------
@@ -579,13 +767,17 @@ BOOL FlushViewOfFile(LPCVOID address, SIZE_T size)
 BOOL DeleteFileA(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
-        return FALSE;
+        return Fail(ENOENT);
     const std::string system_name = W32_SystemName(name);
+    if (!Faulty(system_name, Step::REMOVE))
+        return FALSE;
     struct stat st;
-    if (::lstat(system_name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return FALSE;
+    if (::lstat(system_name.c_str(), &st) != 0)
+        return Fail(errno, system_name);
+    if (S_ISDIR(st.st_mode))
+        return Fail(EISDIR);
     if (::unlink(system_name.c_str()) != 0)
-        return FALSE;
+        return Fail(errno, system_name);
     ForgetTemporary(system_name);
     return TRUE;
 }
@@ -593,12 +785,16 @@ BOOL DeleteFileA(LPCSTR name)
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
 {
     if (existing == nullptr || *existing == '\0' || new_name == nullptr || *new_name == '\0')
-        return FALSE;
+        return Fail(EINVAL);
     const std::string from = W32_SystemName(existing);
     std::string to = W32_SystemName(new_name);
-    struct stat st;
-    if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (!Faulty(from, Step::RENAME) || !Faulty(to, Step::RENAME))
         return FALSE;
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0)
+        return Fail(errno, from);
+    if (S_ISDIR(st.st_mode))
+        return Fail(EISDIR);
     // A temporary file was its owner's alone while it was written; a new
     // name makes it a new file of the user's.
     const bool temporary = IsTemporary(from, st);
@@ -613,30 +809,26 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
         else if (errno != EEXIST && errno != ENOENT && errno != ENOTDIR && errno != EACCES)
             moved =
                 ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-        if (!moved) {
-            SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : 0);
-            return FALSE;
-        }
+        if (!moved)
+            return Fail(errno, to);
     } else {
         // A link stays; the file it leads to is replaced.
         to = LandingName(to);
         if (to.empty())
-            return FALSE;
+            return Fail(ELOOP);
         struct stat old;
         if (::lstat(to.c_str(), &old) == 0) {
             if (S_ISDIR(old.st_mode))
-                return FALSE;
-            if (::faccessat(AT_FDCWD, to.c_str(), W_OK, AT_EACCESS) != 0) {
-                SetLastError(errno == ENOENT ? 0 : ERROR_ACCESS_DENIED);
-                return FALSE;
-            }
+                return Fail(EISDIR);
+            if (::faccessat(AT_FDCWD, to.c_str(), W_OK, AT_EACCESS) != 0)
+                return Fail(errno, to, Access::WRITE);
             if (!TakeOwnerAndMode(from, old))
-                return FALSE;
+                return Fail(errno);
         } else if (temporary) {
             (void)::chmod(from.c_str(), NewFileMode());
         }
         if (::rename(from.c_str(), to.c_str()) != 0)
-            return FALSE;
+            return Fail(errno, to);
     }
     if (temporary)
         ForgetTemporary(from);
@@ -646,16 +838,18 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
         dir = slash == std::string::npos ? std::string(".")
               : slash == 0               ? std::string("/")
                                          : dir.substr(0, slash);
+        if (!Faulty(dir, Step::SYNC))
+            return FALSE;
         int fd;
         do
             fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         while (fd < 0 && errno == EINTR);
         if (fd < 0)
-            return FALSE;
-        bool synced = ::fsync(fd) == 0;
+            return Fail(errno);
+        const int synced = ::fsync(fd) == 0 ? 0 : errno;
         ::close(fd);
-        if (!synced)
-            return FALSE;
+        if (synced != 0)
+            return Fail(synced);
     }
     return TRUE;
 }
@@ -676,8 +870,10 @@ DWORD W32_ReplacedFileName(LPCSTR name, LPSTR out, DWORD size)
 
 DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD size)
 {
-    if (target == nullptr || *target == '\0' || out == nullptr)
+    if (target == nullptr || *target == '\0' || out == nullptr) {
+        Fail(EINVAL);
         return 0;
+    }
     const std::string name(target);
     const std::string folder = name.substr(0, name.rfind('/') + 1); // npos + 1 is 0
     bool beside = folder.size() < name.size();
@@ -694,9 +890,13 @@ DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD siz
             beside = false;
             temp = folder + tail;
         }
-        if (temp.size() >= size)
+        if (temp.size() >= size) {
+            Fail(ENAMETOOLONG);
             return 0;
+        }
         const std::string system_name = W32_SystemName(temp.c_str());
+        if (!Faulty(system_name, Step::MAKE))
+            return 0;
         // Made private from the start (0600 whatever the umask, and again
         // should the umask take the owner's own bits): no byte of it is
         // ever readable by another.
@@ -711,12 +911,15 @@ DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD siz
             }
             if (errno == EEXIST)
                 continue;
+            Fail(errno, system_name, Access::WRITE);
             return 0;
         }
         struct stat st;
         if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &st) != 0) {
+            const int error = errno;
             ::close(fd);
             ::unlink(system_name.c_str());
+            Fail(error);
             return 0;
         }
         ::close(fd);
@@ -727,35 +930,45 @@ DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD siz
         std::memcpy(out, temp.c_str(), temp.size() + 1);
         return static_cast<DWORD>(temp.size());
     }
+    Fail(EEXIST);
     return 0;
 }
 
 BOOL CreateDirectoryA(LPCSTR name, void*)
 {
     if (name == nullptr || *name == '\0')
+        return Fail(ENOENT);
+    const std::string system_name = W32_SystemName(name);
+    if (!Faulty(system_name, Step::MAKE))
         return FALSE;
-    return ::mkdir(W32_SystemName(name).c_str(), 0777) == 0 ? TRUE : FALSE;
+    return ::mkdir(system_name.c_str(), 0777) == 0 ? TRUE : Fail(errno, system_name);
 }
 
 BOOL RemoveDirectoryA(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
+        return Fail(ENOENT);
+    const std::string system_name = W32_SystemName(name);
+    if (!Faulty(system_name, Step::REMOVE))
         return FALSE;
-    return ::rmdir(W32_SystemName(name).c_str()) == 0 ? TRUE : FALSE;
+    return ::rmdir(system_name.c_str()) == 0 ? TRUE : Fail(errno, system_name);
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
-        return FALSE;
-    return ::chdir(W32_SystemName(name).c_str()) == 0 ? TRUE : FALSE;
+        return Fail(ENOENT);
+    const std::string system_name = W32_SystemName(name);
+    return ::chdir(system_name.c_str()) == 0 ? TRUE : Fail(errno, system_name);
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer)
 {
     char path[PATH_MAX];
-    if (::getcwd(path, sizeof path) == nullptr)
+    if (::getcwd(path, sizeof path) == nullptr) {
+        Fail(errno);
         return 0;
+    }
     const std::string name = W32_ProgramName(path);
     size_t n = name.size();
     if (buffer == nullptr || n + 1 > size)

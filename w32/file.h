@@ -82,6 +82,49 @@ struct SYSTEMTIME {
 #define SEM_FAILCRITICALERRORS 0x0001u
 #define SEM_NOOPENFILEERRORBOX 0x8000u
 
+// ---- Why a call failed -------------------------------------------------------
+//
+// Every file and directory call of this layer that fails sets the calling
+// thread's last error (GetLastError) from the system's error of the call
+// that failed, so that the layers above can tell the user the real cause.
+// A call that succeeds leaves the last error as it was.
+// A folder on the way may not be entered, or the folder may not be written.
+#define ERROR_ACCESS_DENIED 5u
+// No file of that name (its folder is there); a folder on the way missing.
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3u
+// A part of the path is not a folder (ENOTDIR); the name is a folder's
+// (EISDIR); the name, or one of its parts, is too long (ENAMETOOLONG).
+#define ERROR_DIRECTORY 267u
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336u
+#define ERROR_FILENAME_EXCED_RANGE 206u
+// The file is there and may not be written.
+#define ERROR_FILE_READ_ONLY 6009u
+// The disk is read-only (EROFS), full (ENOSPC), or the user's quota is
+// reached (EDQUOT); an input/output error (EIO).
+#define ERROR_WRITE_PROTECT 19u
+#define ERROR_DISK_FULL 112u
+#define ERROR_DISK_QUOTA_EXCEEDED 1295u
+#define ERROR_IO_DEVICE 1117u
+// Another opening holds the file; a loop of symbolic links; the rest.
+#define ERROR_SHARING_VIOLATION 32u
+#define ERROR_CANT_RESOLVE_FILENAME 1921u
+#define ERROR_TOO_MANY_OPEN_FILES 4u
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8u
+#define ERROR_NOT_SAME_DEVICE 17u
+#define ERROR_INVALID_PARAMETER 87u
+#define ERROR_BUSY 170u
+#define ERROR_FILE_TOO_LARGE 223u
+#define ERROR_GEN_FAILURE 31u
+// The file is there and may not be read (a code of this layer's own, with
+// the bit Win32 keeps for codes that are not the system's).
+#define W32_ERROR_FILE_UNREADABLE 0x20000001u
+
+// The error code of a system error number (errno): the codes above, 0 for
+// 0, ERROR_GEN_FAILURE for a number none of them tells.
+DWORD W32_ErrorOfErrno(int error);
+
 // ---- Files -----------------------------------------------------------------
 
 // Opens or creates a file. Exclusive opening (share 0) takes an exclusive
@@ -135,7 +178,7 @@ BOOL DeleteFileA(LPCSTR name);
 // - a new name that is a symbolic link (or a chain of them) is left as it
 //   is, and the file where the chain ends is replaced (W32_ReplacedFileName);
 // - a file that the caller may not write is not replaced: the call fails
-//   with the last error ERROR_ACCESS_DENIED (the folder's permission, which
+//   with the last error ERROR_FILE_READ_ONLY (the folder's permission, which
 //   a rename alone asks for, is not enough);
 // - the moved file takes the replaced file's owner and group where the
 //   caller may give them, then its permission bits, before it takes its
@@ -152,7 +195,6 @@ BOOL DeleteFileA(LPCSTR name);
 // temporary file of W32_CreateTemporaryFile: it takes there the permissions
 // of a new file of the user's (what the umask leaves of 0666), which it
 // never had while it was written.
-#define ERROR_ACCESS_DENIED 5u
 #define ERROR_ALREADY_EXISTS 183u
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
@@ -190,5 +232,18 @@ UINT SetErrorMode(UINT mode);
 
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
 BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st);
+
+// ---- Test support ----------------------------------------------------------
+
+// Makes the disk that holds `folder` fail as a faulty disk fails, for the
+// failures a test cannot make for real: from now on the calls of this layer
+// on names under the folder fail with the system error `error` (an errno
+// value), told through the last error as the system's own failure is.
+// ENOSPC or EDQUOT, a full disk: writes and syncs fail. EROFS, a read-only
+// disk: nothing can be made, opened for writing, written, synced, renamed
+// or removed there. EIO, a failing disk: reads, writes and syncs fail.
+// Names are compared as the system reads them, a relative name from the
+// current directory. A null folder or an error of 0 ends it.
+void W32_SimulateDiskFault(LPCSTR folder, int error);
 
 #endif

@@ -32,6 +32,7 @@
 
 #include "w32/backend.h"
 #include "w32/cursor.h"
+#include "w32/kernel.h"
 
 namespace {
 
@@ -942,6 +943,25 @@ public:
         return n == 1 ? int(static_cast<unsigned char>(text[0])) : 0;
     }
 
+    // Takes the exposures the server has sent the program's windows out of
+    // the queue (outside the lock, as the pump takes events).
+    void HandleExposures()
+    {
+        std::vector<XEvent> exposed;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            // Everything the server sent until now is in the queue after the sync.
+            XSync(dpy, False);
+            XEvent e;
+            while (XCheckTypedEvent(dpy, Expose, &e)) {
+                ++events_taken;
+                exposed.push_back(e);
+            }
+        }
+        for (XEvent& e : exposed)
+            Handle(e);
+    }
+
 private:
     // Dead keys and the compose key go through an input method: the one
     // the user's XMODIFIERS names, or Xlib's own, which composes from the
@@ -1802,6 +1822,20 @@ void W32_X11Sync()
         return;
     std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
     XSync(g_x11->dpy, False);
+}
+
+void W32_X11PaintExposed()
+{
+    if (g_x11 == nullptr)
+        return;
+    g_x11->HandleExposures();
+    const DWORD thread = GetCurrentThreadId();
+    for (W32_Window* w : W32_OwnWindows()) {
+        const W32_Window* own = W32_WindowOf(w);
+        if (own != nullptr && own->thread == thread)
+            UpdateWindow(w);
+    }
+    W32_X11Sync();
 }
 
 namespace {

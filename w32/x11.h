@@ -17,6 +17,12 @@ unsigned long W32_X11Window(HWND hwnd);
 // Sends what the backend holds for the server and waits until the server
 // has done it (a window hidden is gone from the screen).
 void W32_X11Sync();
+// Paints now what the server says was uncovered on the program's windows
+// (by a window hidden over them), for the windows of the calling thread,
+// as the loop would paint it before it waits again; for a box that holds
+// the user before the loop runs again, so that the screen shows under it
+// what the program shows, not what went. Nothing without the X11 backend.
+void W32_X11PaintExposed();
 // Drops the clicks, pointer moves and keys the server has sent the
 // program's windows and the program has not taken yet (what reached them
 // while a modal message box was up); paints and the rest stay. The keys

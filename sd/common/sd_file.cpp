@@ -367,6 +367,43 @@ bool Zuvi_File::SynchroniseSharedMemory(void*, unsigned)
     return false;
 }
 
+// ---- Why a call failed ------------------------------------------------------------
+
+unsigned Zuvi_File::RetSystemError()
+{
+    return GetLastError();
+}
+
+void Zuvi_File::SetSystemError(unsigned error)
+{
+    SetLastError(error);
+}
+
+namespace {
+
+// Keeps the error of the call that failed while what it left is cleaned
+// up (a file closed, a temporary file removed).
+class KeepSystemError {
+public:
+    KeepSystemError() : error(GetLastError()) {}
+    ~KeepSystemError() { SetLastError(error); }
+    KeepSystemError(const KeepSystemError&) = delete;
+    KeepSystemError& operator=(const KeepSystemError&) = delete;
+
+private:
+    DWORD error;
+};
+
+// Answers null for a path that the library's buffers cannot hold, told as
+// a name too long.
+std::nullptr_t TooLong()
+{
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return nullptr;
+}
+
+} // namespace
+
 // ---- Factory -----------------------------------------------------------------
 
 void Zuvi_File::RegisterClassAllocator(Zuvi_File* (*allocator)(ZuMemZone*), const char* kind)
@@ -378,26 +415,36 @@ Zuvi_File* Zuvi_File::Open(const ZuStringRef& path, const Zuvi_FileOpenModes& mo
 {
     char text[ZUVI_PATH_MAX];
     if (!TakeText(path, text))
-        return nullptr;
+        return TooLong();
     std::string kind, rest;
     SplitKind(text, kind, rest);
     Zuvi_PfxFunc<Zuvi_File>::Allocator allocator = pfx_func.Find(kind.c_str());
-    if (allocator == nullptr)
+    if (allocator == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
+    }
     Zuvi_File* file = allocator(Zuvi_temp_zone);
-    if (file == nullptr)
+    if (file == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
+    }
     ZuStringRef variables(rest.c_str());
     ZuStringRef expanded;
+    // Why the first candidate failed: the path as the user wrote it.
+    DWORD first = ERROR_FILENAME_EXCED_RANGE;
     for (int alternative = 0;; ++alternative) {
         if (!ExpandPath(variables, expanded, alternative))
             break;
         char candidate[ZUVI_PATH_MAX];
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
         if (TakeText(expanded, candidate) && file->Open(candidate, modes))
             return file;
+        if (alternative == 0)
+            first = GetLastError();
     }
     file->~Zuvi_File();
     ZuMemZone::FreeAnyZone(file, __LINE__, ZU_SRC_FILE);
+    SetLastError(first);
     return nullptr;
 }
 
@@ -418,26 +465,37 @@ Zuvi_File* Zuvi_File::OpenReplacement(const ZuStringRef& path, ZuStringRef& targ
                                       ZuStringRef& temporary)
 {
     char text[ZUVI_PATH_MAX];
-    if (!TakeText(path, text) || text[0] == '\0')
+    if (!TakeText(path, text))
+        return TooLong();
+    if (text[0] == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
+    }
     std::string kind, rest;
     SplitKind(text, kind, rest);
-    if (kind != "file")
+    Zuvi_PfxFunc<Zuvi_File>::Allocator allocator =
+        kind == "file" ? pfx_func.Find(kind.c_str()) : nullptr;
+    if (allocator == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
-    Zuvi_PfxFunc<Zuvi_File>::Allocator allocator = pfx_func.Find(kind.c_str());
-    if (allocator == nullptr)
-        return nullptr;
+    }
     Zuvi_File* file = allocator(Zuvi_temp_zone);
-    if (file == nullptr)
+    if (file == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
+    }
     // The temporary file is made private by the platform layer; opened
     // here as it is, empty.
     const Zuvi_FileOpenModes modes{ZU_FOPEN_WRITE};
     ZuStringRef variables(rest.c_str());
     ZuStringRef expanded;
-    for (int alternative = 0; ExpandPath(variables, expanded, alternative); ++alternative) {
+    // Why the first candidate failed: the path as the user wrote it.
+    DWORD first = ERROR_FILENAME_EXCED_RANGE;
+    for (int alternative = 0; ExpandPath(variables, expanded, alternative);
+         first = alternative == 0 ? GetLastError() : first, ++alternative) {
         char candidate[ZUVI_PATH_MAX];
         char os[ZUVI_PATH_MAX];
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
         if (!TakeText(expanded, candidate) || candidate[0] == '\0' ||
             !Zuvi_ConvertToOSName(candidate, os) || os[0] == '\0')
             continue;
@@ -454,15 +512,18 @@ Zuvi_File* Zuvi_File::OpenReplacement(const ZuStringRef& path, ZuStringRef& targ
         char os_temp[ZUVI_PATH_MAX], temp[ZUVI_PATH_MAX];
         if (W32_CreateTemporaryFile(os, "", os_temp, sizeof os_temp) == 0)
             continue;
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
         if (Zuvi_ConvertFromOSName(os_temp, temp) && temp[0] != '\0' && file->Open(temp, modes)) {
             target = ZuStringRef(candidate);
             temporary = ZuStringRef(temp);
             return file;
         }
+        KeepSystemError kept;
         ::DeleteFileA(os_temp);
     }
     file->~Zuvi_File();
     ZuMemZone::FreeAnyZone(file, __LINE__, ZU_SRC_FILE);
+    SetLastError(first);
     return nullptr;
 }
 
@@ -470,29 +531,41 @@ bool Zuvi_File::CommitReplacement(Zuvi_File*& file, const ZuStringRef& temporary
                                   const ZuStringRef& target)
 {
     if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        KeepSystemError kept;
         DeleteFileA(temporary);
         return false;
     }
     bool ok = file->Synchronise();
-    // A close can report a write that failed late.
-    if (!Close(file))
-        ok = false;
+    // A close can report a write that failed late; the sync's failure is
+    // the one told.
+    {
+        const DWORD synced = GetLastError();
+        if (!Close(file))
+            ok = false;
+        else if (!ok)
+            SetLastError(synced);
+    }
     if (ok) {
         char from[ZUVI_PATH_MAX], to[ZUVI_PATH_MAX];
         char os_from[ZUVI_PATH_MAX], os_to[ZUVI_PATH_MAX];
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
         ok = TakeText(temporary, from) && TakeText(target, to) &&
              Zuvi_ConvertToOSName(from, os_from) && Zuvi_ConvertToOSName(to, os_to) &&
              os_from[0] != '\0' && os_to[0] != '\0' &&
              ::MoveFileExA(os_from, os_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
                  FALSE;
     }
-    if (!ok)
+    if (!ok) {
+        KeepSystemError kept;
         DeleteFileA(temporary);
+    }
     return ok;
 }
 
 void Zuvi_File::AbandonReplacement(Zuvi_File*& file, const ZuStringRef& temporary)
 {
+    KeepSystemError kept;
     Close(file);
     DeleteFileA(temporary);
 }

@@ -77,6 +77,8 @@ public:
     // `path` is in library syntax, already expanded.
     virtual bool Open(const char* path, const Zuvi_FileOpenModes& modes) = 0;
     virtual bool Close() = 0;
+    // The count read or written; fewer than asked when the end of the file
+    // came (reading) or the call failed (RetSystemError then tells why).
     virtual unsigned Read(void* data, unsigned size) = 0;
     virtual unsigned Write(const void* data, unsigned size) = 0;
     // Relative to the current position.
@@ -164,6 +166,19 @@ public:
     // way that this user may not enter. The file may be there or not;
     // Properties finds nothing either way.
     static bool OutOfReach(const ZuStringRef& path);
+
+    // ---- Why a call failed ----
+    //
+    // The platform's error code (w32/file.h) of the last call of this
+    // thread that failed, the file objects' operations and the static
+    // services above alike: a missing file or folder, a refusal, a full
+    // disk... A path too long for the library's buffers or for the system
+    // is ERROR_FILENAME_EXCED_RANGE. A failure is told by the call that
+    // failed, not by what a caller cleaned up afterwards (a temporary file
+    // removed keeps the error of the write that failed). A caller that
+    // needs to know whether a call failed without a word clears it first.
+    static unsigned RetSystemError();
+    static void SetSystemError(unsigned error);
     static bool DeleteFileA(const ZuStringRef& path);
     static bool CreateDirectoryA(const ZuStringRef& path);
     static bool DeleteDirectory(const ZuStringRef& path);

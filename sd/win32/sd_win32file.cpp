@@ -4,6 +4,7 @@
 #include "si/memzone.h"
 #include "si/new.h"
 #include "w32/file.h"
+#include "w32/kernel.h"
 
 #include <cstring>
 #include <new>
@@ -56,8 +57,14 @@ Zuvi_File* Zuvi_Win32File::AllocateSection(ZuMemZone* zone)
 bool Zuvi_Win32File::Open(const char* path, const Zuvi_FileOpenModes& open_modes)
 {
     char os[ZUVI_PATH_MAX];
-    if (!Zuvi_ConvertToOSName(path, os) || os[0] == '\0')
+    if (!Zuvi_ConvertToOSName(path, os)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
+    }
+    if (os[0] == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
     DWORD access = 0;
     if (open_modes.TestBit(ZU_FOPEN_READ))
         access |= GENERIC_READ;
@@ -127,9 +134,10 @@ bool Zuvi_Win32File::Close()
 unsigned Zuvi_Win32File::Read(void* data, unsigned size)
 {
     ZU_ASSERT(this->desc);
+    // A failed read gives what it read before it failed; the last error
+    // tells why it stopped.
     DWORD done = 0;
-    if (!ReadFile(desc, data, size, &done, nullptr))
-        return 0;
+    ReadFile(desc, data, size, &done, nullptr);
     return done;
 }
 
@@ -137,8 +145,7 @@ unsigned Zuvi_Win32File::Write(const void* data, unsigned size)
 {
     ZU_ASSERT(this->desc);
     DWORD done = 0;
-    if (!WriteFile(desc, data, size, &done, nullptr))
-        return 0;
+    WriteFile(desc, data, size, &done, nullptr);
     return done;
 }
 

@@ -955,9 +955,8 @@ TEST_F(PageExportTest, AFileThatCannotBeWrittenIsToldWhyAsASaveTellsIt)
          "le nom du fichier est trop long."},
         {"missing", mine.Path("nulle/page"), "le dossier n'existe pas."},
         {"refused", closed + "/page", "l'acc\xe8s au dossier est refus\xe9."},
-        {"read-only", readOnly + "/page",
-         "le fichier ne peut pas \xeatre \xe9"
-         "crit."},
+        // A folder he may enter and not write: told as a save tells it.
+        {"read-only", readOnly + "/page", "l'acc\xe8s au dossier est refus\xe9."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1030,7 +1030,7 @@ TEST_F(PageViewFilesTest, AFolderTheUserMayNotEnterIsToldAsRefusedNotAsMissing)
         {closed + "/doc.sample", saveSamples, saved, refused},
         {closed + "/sous/neuf.lumbra", save, saved, refused},
         {closed + "/sous/neuf.sample", saveSamples, saved, refused},
-        {mine.Path("nulle/part.lumbra"), open, opened, "le fichier n'existe pas"},
+        {mine.Path("nulle/part.lumbra"), open, opened, "le dossier n'existe pas"},
         {mine.Path("nulle/part.lumbra"), save, saved, "le dossier n'existe pas"},
         {mine.Path("nulle/part.sample"), saveSamples, saved, "le dossier n'existe pas"},
     };
@@ -1198,6 +1198,195 @@ TEST_F(PageViewFilesTest, APrivateFileStaysPrivateWhileItIsSaved)
         closedir(d);
     }
     EXPECT_EQ(files, std::size(kinds));
+}
+
+// Whatever keeps a file from being written or read is told by the cause
+// the system gave, in the same words for a save, an export, a print and
+// an opening, of a document or of a sample file; and the file that was
+// there stays whole. The causes a test can make are made for real, as the
+// user without privileges meets them; a full, read-only or failing disk
+// is simulated under a folder of its own.
+TEST_F(PageViewFilesTest, EveryFileTaskTellsTheSystemsCauseInTheSameWords)
+{
+    CPageViewRef view = View();
+    const CSampleDlgRef samples(app->RetSampleDlg());
+    ASSERT_TRUE(samples.IsValid());
+    view->ShowSampleDlg();
+    Pump();
+    AddObject();
+    W32_ScriptPrintService(0, nullptr);
+    enum Op { SAVE = 1, SAMPLES_SAVE = 2, EXPORT = 4, PRINT = 8, OPEN = 16, SAMPLES_OPEN = 32 };
+    const unsigned writes = SAVE | SAMPLES_SAVE | EXPORT | PRINT, reads = OPEN | SAMPLES_OPEN;
+    const std::string saved = " n'a pas pu \xeatre enregistr\xe9 : ",
+                      opened = " n'a pas pu \xeatre ouvert : ";
+    const auto samplesBy = [&](bool (CSampleDlg::*button)()) {
+        return [&, button](const std::string& name) {
+            view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
+            samples->Update(false);
+            return (samples.operator->()->*button)();
+        };
+    };
+    const double size[2] = {105, 148};
+    const struct {
+        Op op;
+        const char* extension;
+        std::function<bool(const std::string&)> run;
+        // The message for the file and the cause.
+        std::function<std::string(const std::string&, const std::string&)> told;
+    } ops[] = {
+        {SAVE, ".lumbra",
+         [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); },
+         [&](const std::string& name, const std::string& cause) {
+             return "Le fichier " + name + saved + cause + ".";
+         }},
+        {SAMPLES_SAVE, ".sample", samplesBy(&CSampleDlg::OnButtonSave),
+         [&](const std::string& name, const std::string& cause) {
+             return "Le fichier " + name + saved + cause + ".";
+         }},
+        {EXPORT, ".png",
+         [&](const std::string& name) {
+             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 24, ZuStringRef("png16m"),
+                                    0);
+         },
+         [](const std::string& name, const std::string& cause) {
+             return "Impossible de cr\xe9"
+                    "er l'image \xab " +
+                    name + " \xbb :\n" + cause + ".";
+         }},
+        {PRINT, ".pdf",
+         [&](const std::string& name) {
+             PRINTDLGA answer;
+             W32_DefaultPrintSettings(&answer);
+             answer.Flags |= PD_PRINTTOFILE;
+             std::snprintf(answer.szFile, sizeof answer.szFile, "%s", name.c_str());
+             W32_ScriptPrintDialog(TRUE, &answer);
+             return view->PrintRun({60.0, 0.785398, 1, false, false});
+         },
+         [](const std::string& name, const std::string& cause) {
+             return "Impossible d'imprimer la page dans le fichier\n" + name + " :\n" + cause + ".";
+         }},
+        {OPEN, ".lumbra",
+         [&](const std::string& name) { return view->OpenDocument(ZuStringRef(name.c_str())); },
+         [&](const std::string& name, const std::string& cause) {
+             return "Le fichier " + name + opened + cause + ".";
+         }},
+        {SAMPLES_OPEN, ".sample", samplesBy(&CSampleDlg::OnButtonOpen),
+         [&](const std::string& name, const std::string& cause) {
+             return "Le fichier " + name + opened + cause + ".";
+         }},
+    };
+
+    // The user's folder and what it holds: a plain file, folders he may
+    // not enter or not write, files he may not write or read, folders by
+    // the names of files, and the folder of the faulty disk; in the
+    // folders he may not write and on the disk, the files of each task.
+    UnprivilegedFolder mine;
+    const std::string base = mine.Path();
+    const std::string old = "ancien contenu";
+    std::ofstream(mine.Path("notes.txt")) << "notes";
+    for (const char* folder : {"ferme", "lecture", "disque"})
+        ASSERT_EQ(mkdir(mine.Path(folder).c_str(), 0700), 0);
+    for (const auto& o : ops) {
+        for (const char* name : {"lecture/plan", "disque/plan", "verrou", "secret"})
+            std::ofstream(mine.Path(name + std::string(o.extension)), std::ios::binary) << old;
+        std::filesystem::create_directory(mine.Path(std::string("dossier") + o.extension));
+        ASSERT_EQ(chmod(mine.Path(std::string("verrou") + o.extension).c_str(), 0444), 0);
+        ASSERT_EQ(chmod(mine.Path(std::string("secret") + o.extension).c_str(), 0200), 0);
+    }
+    if (geteuid() == 0) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
+            ASSERT_EQ(chown(entry.path().c_str(), Unprivileged::kUser, Unprivileged::kGroup), 0);
+        }
+    }
+    ASSERT_EQ(chmod(mine.Path("lecture").c_str(), 0500), 0);
+    ASSERT_EQ(chmod(mine.Path("ferme").c_str(), 0), 0);
+
+    // One part of 256 bytes on the disk (two for each accented letter),
+    // the extension included; a path of 4,200 characters, and for a print
+    // the longest its dialog holds.
+    const auto longPart = [&](const char* extension) {
+        const size_t bytes = 256 - std::strlen(extension);
+        return mine.Path(std::string(bytes / 2, '\xe9') + std::string(bytes % 2, 'e'));
+    };
+    std::string deep = base;
+    while (deep.size() < 4200 - 7)
+        deep += "/dossier";
+    deep.resize(4200 - 7);
+    const std::string tooLong = "le nom du fichier est trop long";
+    const std::string refused = "l'acc\xe8s au dossier est refus\xe9";
+    const struct {
+        const char* what;
+        std::function<std::string(const char*)> stem; // the name but its extension
+        std::string cause;
+        unsigned ops;
+        int fault; // a system error of the disk under "disque"
+    } cases[] = {
+        {"missing folder", [&](const char*) { return mine.Path("nulle/plan"); },
+         "le dossier n'existe pas", writes | reads, 0},
+        {"file in the path", [&](const char*) { return mine.Path("notes.txt/plan"); },
+         "une partie du chemin n'est pas un dossier", writes | reads, 0},
+        {"part too long", longPart, tooLong, writes | reads, 0},
+        {"path too long", [&](const char*) { return deep; }, tooLong, (writes | reads) & ~PRINT, 0},
+        {"path too long for a print",
+         [&](const char*) { return base + "/" + std::string(259 - base.size() - 5, 'p'); }, tooLong,
+         PRINT, 0},
+        {"a folder's name", [&](const char*) { return mine.Path("dossier"); },
+         "ce nom est celui d'un dossier", writes | reads, 0},
+        {"folder closed", [&](const char*) { return mine.Path("ferme/plan"); }, refused,
+         writes | reads, 0},
+        {"folder not written", [&](const char*) { return mine.Path("lecture/plan"); }, refused,
+         writes, 0},
+        {"read-only file", [&](const char*) { return mine.Path("verrou"); },
+         "le fichier est en lecture seule", writes, 0},
+        {"unreadable file", [&](const char*) { return mine.Path("secret"); },
+         "la lecture est refus\xe9"
+         "e",
+         reads, 0},
+        {"missing file", [&](const char*) { return mine.Path("absent"); },
+         "le fichier n'existe pas", reads, 0},
+        {"full disk", [&](const char*) { return mine.Path("disque/plan"); }, "le disque est plein",
+         writes, ENOSPC},
+        {"quota", [&](const char*) { return mine.Path("disque/plan"); },
+         "le quota d'espace disque est atteint", writes, EDQUOT},
+        {"read-only disk", [&](const char*) { return mine.Path("disque/plan"); },
+         "le disque est en lecture seule", writes, EROFS},
+        {"input/output error", [&](const char*) { return mine.Path("disque/plan"); },
+         "le disque a signal\xe9 une erreur d'entr\xe9"
+         "e-sortie",
+         writes | reads, EIO},
+    };
+    for (const auto& c : cases)
+        for (const auto& o : ops) {
+            if ((c.ops & o.op) == 0)
+                continue;
+            const std::string name = c.stem(o.extension) + o.extension;
+            SCOPED_TRACE(std::string(c.what) + ", " + o.extension + " " + std::to_string(o.op));
+            DebugCapture capture;
+            W32_SimulateDiskFault(mine.Path("disque").c_str(), c.fault);
+            bool done = true;
+            {
+                Unprivileged user;
+                done = o.run(name);
+            }
+            W32_SimulateDiskFault(nullptr, 0);
+            EXPECT_FALSE(done);
+            EXPECT_FALSE(Shown(app->RetQuestionWait()->RetWindow()));
+            ASSERT_EQ(capture.Boxes().size(), 1u);
+            EXPECT_EQ(capture.LastBox().text, o.told(name, c.cause));
+        }
+    W32_ClearPrintScript();
+    W32_ScriptPrintService(-1, nullptr);
+    // What was there stays whole, and no temporary file is left.
+    ASSERT_EQ(chmod(mine.Path("lecture").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(mine.Path("ferme").c_str(), 0700), 0);
+    for (const auto& o : ops)
+        for (const char* name : {"lecture/plan", "disque/plan", "verrou"})
+            EXPECT_EQ(FileBytes(mine.Path(name + std::string(o.extension))), old)
+                << name << o.extension;
+    for (const std::string& folder : {base, mine.Path("lecture"), mine.Path("disque")})
+        EXPECT_EQ(EveryName(folder).size(), folder == base ? 16u : 4u)
+            << ::testing::PrintToString(EveryName(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(mine.Path("ferme")));
 }
 
 TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)

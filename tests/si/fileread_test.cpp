@@ -5,10 +5,13 @@
 #include "si/memzone.h"
 #include "tests/support/objmodel.h"
 #include "tests/support/scratchdir.h"
+#include "w32/file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -67,6 +70,37 @@ TEST_F(FileReadTest, ClosedStreamsAndMissingFilesThrowTheirCodes)
     EXPECT_EQ(StreamError([&] { r->Sync(); }), 0);
     EXPECT_EQ(StreamError([&] { r->Open(ZuStringRef("missing.bin")); }), 9);
     EXPECT_FALSE(r->IsOpen());
+}
+
+// A read the system fails is no end of the file: it throws, with the
+// system's reason, as a failed opening does.
+TEST_F(FileReadTest, AFailedReadThrowsWithTheSystemsReason)
+{
+    std::filesystem::create_directory("disk");
+    std::ofstream("disk/ten.bin", std::ios::binary) << "0123456789";
+    ZuFileReadRef r = MakeReader();
+    unsigned error = 0;
+    try {
+        r->Open(ZuStringRef("nowhere/ten.bin"));
+    } catch (const ZuExcStream& e) {
+        error = e.RetSystemError();
+    }
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+    r->Open(ZuStringRef("disk/ten.bin"));
+    W32_SimulateDiskFault("disk", EIO);
+    char buf[4];
+    error = 0;
+    try {
+        r->Read(buf, sizeof buf);
+        ADD_FAILURE() << "read";
+    } catch (const ZuExcStream& e) {
+        EXPECT_EQ(int(e.GetError()), 1);
+        error = e.RetSystemError();
+    }
+    W32_SimulateDiskFault(nullptr, 0);
+    EXPECT_EQ(error, ERROR_IO_DEVICE);
+    EXPECT_EQ(r->Read(buf, sizeof buf), 4u);
+    EXPECT_EQ(std::string(buf, 4), "0123");
 }
 
 TEST_F(FileReadTest, BlocksReadAheadGiveTheFileByteForByte)

@@ -7,10 +7,14 @@
 #include "tests/support/objmodel.h"
 #include "tests/support/scratchdir.h"
 #include "tests/support/storagetest.h"
+#include "w32/file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -320,6 +324,86 @@ TEST_F(AtomicSaveTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_EQ(StreamError([&] { w->Open(ZuStringRef("doc.lum"), true); }), 9);
     EXPECT_EQ(Slurp("doc.lum"), old_bytes);
     EXPECT_EQ(Names(), (std::vector<std::string>{"doc.lum", "folder"}));
+}
+
+// Each failure carries the system's reason of the call that failed, the
+// first one of the stream, whatever was cleaned up after it; the old file
+// stays.
+TEST_F(AtomicSaveTest, AFailureCarriesTheSystemsReason)
+{
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_directory("disk");
+    Spit("disk/doc.lum", old_bytes);
+    // The code and the system's error of what `f` threw.
+    const auto thrown = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ZuExcStream& e) {
+            return std::make_pair(int(e.GetError()), e.RetSystemError());
+        }
+        return std::make_pair(-1, 0u);
+    };
+    const bool full = bool(std::ifstream("/dev/full"));
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        int code;
+        unsigned error;
+    } cases[] = {
+        {"no folder", [&] { OpenAtomic("nowhere/doc.lum"); }, 9, ERROR_PATH_NOT_FOUND},
+        {"a folder's name",
+         [&] {
+             ZuFileWriteRef w = OpenAtomic("folder");
+             w->Write("x", 1);
+             w->Close();
+         },
+         3, ERROR_DIRECTORY_NOT_SUPPORTED},
+        {"a full device",
+         [&] {
+             ZuFileWriteRef w = MakeWriter();
+             w->Open(ZuStringRef(full ? "/dev/full" : "disk/doc.lum"), true);
+             W32_SimulateDiskFault(full ? nullptr : "disk", ENOSPC);
+             w->Write("abc", 3);
+             w->Sync();
+         },
+         3, ERROR_DISK_FULL},
+        {"a failing disk, at the block's write",
+         [&] {
+             ZuFileWriteRef w = OpenAtomic("disk/doc.lum");
+             W32_SimulateDiskFault("disk", EIO);
+             const std::string block(ZuFileWrite::BUFFER_SIZE + 10, 'n');
+             w->Write(block.data(), unsigned(block.size()));
+         },
+         3, ERROR_IO_DEVICE},
+        {"a failing disk, at close",
+         [&] {
+             ZuFileWriteRef w = OpenAtomic("disk/doc.lum");
+             W32_SimulateDiskFault("disk", EIO);
+             w->Write("abc", 3);
+             w->Close();
+         },
+         3, ERROR_IO_DEVICE},
+        {"a read-only disk",
+         [&] {
+             W32_SimulateDiskFault("disk", EROFS);
+             OpenAtomic("disk/doc.lum");
+         },
+         9, ERROR_WRITE_PROTECT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = thrown(c.run);
+        W32_SimulateDiskFault(nullptr, 0);
+        ZuObjectRef::RealiseDeletions();
+        EXPECT_EQ(got.first, c.code);
+        EXPECT_EQ(got.second, c.error);
+        EXPECT_EQ(Slurp("disk/doc.lum"), old_bytes);
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"disk", "doc.lum", "folder"}));
+    EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("disk"),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(AtomicSaveTest, AWriteCutByTheFileSizeLimitLeavesTheOldFile)

@@ -88,7 +88,8 @@ TEST_F(W32Dir, ANameWithoutWildcardsFindsThatEntry)
 
 // A search that the system would not make says so: what is sought may be
 // there, behind a folder the caller may not enter or read. A search that
-// found nothing says nothing of the kind.
+// found nothing says why: no such entry, no such folder, or a file where
+// the path needs a folder.
 TEST_F(W32Dir, ASearchTheSystemRefusesSaysSo)
 {
     UnprivilegedFolder mine(true);
@@ -108,10 +109,12 @@ TEST_F(W32Dir, ASearchTheSystemRefusesSaysSo)
         {"ferme/*", ERROR_ACCESS_DENIED},
         {"lu/x.dat", ERROR_ACCESS_DENIED},
         {"lu/*.dat", ERROR_ACCESS_DENIED},
-        {"ouvert/absent", 0},
-        {"ouvert/*.txt", 0},
-        {"nulle/part", 0},
-        {"nulle/*", 0},
+        {"ouvert/absent", DWORD(ERROR_FILE_NOT_FOUND)},
+        {"ouvert/*.txt", DWORD(ERROR_FILE_NOT_FOUND)},
+        {"nulle/part", ERROR_PATH_NOT_FOUND},
+        {"nulle/*", ERROR_PATH_NOT_FOUND},
+        {"ouvert/x.dat/y", ERROR_DIRECTORY},
+        {"ouvert/x.dat/*", ERROR_DIRECTORY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);

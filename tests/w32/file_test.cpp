@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,7 +356,7 @@ TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
         Spit("a", "new");
         SetLastError(0);
         EXPECT_FALSE(MoveFileExA("a", "verrou", MOVEFILE_REPLACE_EXISTING));
-        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(GetLastError(), ERROR_FILE_READ_ONLY);
         EXPECT_TRUE(DeleteFileA("a"));
     }
     EXPECT_EQ(Slurp("verrou"), "old");
@@ -524,4 +528,162 @@ TEST_F(W32File, AGroupThatCannotBeKeptTakesItsBitsAlong)
     }
     EXPECT_EQ(unlink(doc.c_str()), 0);
     EXPECT_EQ(rmdir(folder.c_str()), 0);
+}
+
+// A call that fails tells the system's reason through the last error, as
+// the user met it: a folder or a file missing, a file where the path needs
+// a folder, a name or a part of it too long, a folder's name, a folder that
+// may not be entered or written, a file that may not be written or read.
+TEST_F(W32File, AFailedCallTellsTheSystemsReason)
+{
+    UnprivilegedFolder mine(true);
+    Spit("fichier", "abc");
+    Spit("verrou", "abc");
+    Spit("secret", "abc");
+    Spit("a", "new");
+    ASSERT_EQ(chmod("verrou", 0444), 0);
+    ASSERT_EQ(chmod("secret", 0200), 0);
+    ASSERT_EQ(chmod("a", 0666), 0);
+    for (const char* folder : {"dossier", "lecture", "ferme"})
+        ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+    ASSERT_EQ(chmod("lecture", 0555), 0);
+    ASSERT_EQ(chmod("ferme", 0), 0);
+    // One part of 256 bytes: 128 accented letters, two bytes each on the
+    // disk, within the layer's own lengths.
+    const std::string part(128, '\xe9');
+    const auto read = [](const std::string& name) {
+        HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h == INVALID_HANDLE_VALUE ? FALSE : CloseHandle(h);
+    };
+    const auto write = [](const std::string& name) {
+        HANDLE h = OpenRW(name.c_str(), OPEN_ALWAYS);
+        return h == INVALID_HANDLE_VALUE ? FALSE : CloseHandle(h);
+    };
+    const auto temporary = [](const std::string& name) {
+        char out[MAX_PATH];
+        return W32_CreateTemporaryFile(name.c_str(), "", out, sizeof out) != 0 ? TRUE : FALSE;
+    };
+    const auto move = [](const std::string& name) {
+        return MoveFileExA("a", name.c_str(), MOVEFILE_REPLACE_EXISTING);
+    };
+    const auto folder = [](const std::string& name) {
+        return CreateDirectoryA(name.c_str(), nullptr);
+    };
+    const struct {
+        std::function<BOOL(const std::string&)> call;
+        std::string name;
+        DWORD error;
+    } cases[] = {
+        {read, "absent", DWORD(ERROR_FILE_NOT_FOUND)},
+        {read, "nulle/x", ERROR_PATH_NOT_FOUND},
+        {read, "fichier/x", ERROR_DIRECTORY},
+        {read, part, ERROR_FILENAME_EXCED_RANGE},
+        {read, "dossier", ERROR_DIRECTORY_NOT_SUPPORTED},
+        {read, "ferme/x", ERROR_ACCESS_DENIED},
+        {read, "secret", W32_ERROR_FILE_UNREADABLE},
+        {write, "verrou", ERROR_FILE_READ_ONLY},
+        {write, "lecture/x", ERROR_ACCESS_DENIED},
+        {write, "dossier", ERROR_DIRECTORY_NOT_SUPPORTED},
+        {write, "nulle/x", ERROR_PATH_NOT_FOUND},
+        {temporary, "lecture/x", ERROR_ACCESS_DENIED},
+        {temporary, "ferme/x", ERROR_ACCESS_DENIED},
+        {temporary, "fichier/x", ERROR_DIRECTORY},
+        {temporary, "nulle/x", ERROR_PATH_NOT_FOUND},
+        {move, "dossier", ERROR_DIRECTORY_NOT_SUPPORTED},
+        {move, "verrou", ERROR_FILE_READ_ONLY},
+        {move, "lecture/x", ERROR_ACCESS_DENIED},
+        {move, "nulle/x", ERROR_PATH_NOT_FOUND},
+        {move, "fichier/x", ERROR_DIRECTORY},
+        {move, "dossier/" + part, ERROR_FILENAME_EXCED_RANGE},
+        {folder, "nulle/x", ERROR_PATH_NOT_FOUND},
+        {folder, "fichier/x", ERROR_DIRECTORY},
+        {folder, "lecture/x", ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unprivileged user;
+        SetLastError(0);
+        EXPECT_FALSE(c.call(c.name));
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(Slurp("verrou"), "abc");
+    EXPECT_EQ(Slurp("a"), "new");
+    ASSERT_EQ(chmod("ferme", 0700), 0);
+}
+
+// A disk that fails as a test cannot make one fail for real: under the
+// folder each call fails as the system fails it on such a disk, with its
+// reason; beside it (a folder whose name only begins the same) nothing
+// changes, and the simulation ends when asked.
+TEST_F(W32File, ASimulatedFaultyDiskFailsItsCallsWithItsReason)
+{
+    ASSERT_TRUE(CreateDirectoryA("disque", nullptr));
+    ASSERT_TRUE(CreateDirectoryA("disque2", nullptr));
+    // Each step on a file of a folder: true when it went through.
+    const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> steps = {
+        {"make",
+         [](const std::string& folder) {
+             char out[MAX_PATH];
+             const bool made =
+                 W32_CreateTemporaryFile((folder + "/t").c_str(), "", out, sizeof out) != 0;
+             return made && DeleteFileA(out);
+         }},
+        {"write",
+         [](const std::string& folder) {
+             HANDLE h = OpenRW((folder + "/f").c_str(), OPEN_EXISTING);
+             if (h == INVALID_HANDLE_VALUE)
+                 return false;
+             DWORD done = 0;
+             const bool written = WriteFile(h, "xyz", 3, &done, nullptr);
+             return CloseHandle(h) && written;
+         }},
+        {"sync",
+         [](const std::string& folder) {
+             HANDLE h = OpenRW((folder + "/f").c_str(), OPEN_EXISTING);
+             return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) & CloseHandle(h);
+         }},
+        {"read",
+         [](const std::string& folder) {
+             HANDLE h = CreateFileA((folder + "/f").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             char bytes[3];
+             DWORD done = 0;
+             return h != INVALID_HANDLE_VALUE &&
+                    ReadFile(h, bytes, 3, &done, nullptr) & CloseHandle(h);
+         }},
+        {"rename",
+         [](const std::string& folder) {
+             return MoveFileExA((folder + "/f").c_str(), (folder + "/g").c_str(),
+                                MOVEFILE_REPLACE_EXISTING) &&
+                    MoveFileExA((folder + "/g").c_str(), (folder + "/f").c_str(), 0);
+         }},
+    };
+    // Which steps fail, in the order above.
+    const struct {
+        int error;
+        DWORD code;
+        std::vector<bool> fails;
+    } disks[] = {
+        {ENOSPC, ERROR_DISK_FULL, {false, true, true, false, false}},
+        {EDQUOT, ERROR_DISK_QUOTA_EXCEEDED, {false, true, true, false, false}},
+        {EROFS, ERROR_WRITE_PROTECT, {true, true, true, false, true}},
+        {EIO, ERROR_IO_DEVICE, {false, true, true, true, false}},
+    };
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.error);
+        for (const char* folder : {"disque", "disque2"})
+            Spit((std::string(folder) + "/f").c_str(), "abc");
+        W32_SimulateDiskFault("disque", disk.error);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(steps[i].first);
+            SetLastError(0);
+            EXPECT_EQ(steps[i].second("disque"), !disk.fails[i]);
+            EXPECT_EQ(GetLastError(), disk.fails[i] ? disk.code : 0u);
+            EXPECT_TRUE(steps[i].second("disque2"));
+        }
+        W32_SimulateDiskFault(nullptr, 0);
+        for (const auto& step : steps)
+            EXPECT_TRUE(step.second("disque")) << step.first;
+    }
 }

@@ -1100,6 +1100,24 @@ Window ShownBox(User& user, std::string& text)
     return box;
 }
 
+// Whether a row of the shot, beside the rectangle (x, y, w, h), holds
+// more than 100 pixels of a window bar's navy: a window that went (a
+// dialog, a busy box) still seen where the program did not paint again.
+bool BarLeftBeside(const Shot& s, int x, int y, int w, int h)
+{
+    for (int sy = s.y; sy < s.y + s.h; ++sy) {
+        int navy = 0;
+        for (int sx = s.x; sx < s.x + s.w; ++sx) {
+            const Rgb p = s.At(sx, sy);
+            const bool beside = sx < x || sx >= x + w || sy < y || sy >= y + h;
+            navy += beside && p.r < 16 && p.g < 16 && std::abs(p.b - 128) < 16;
+        }
+        if (navy > 100)
+            return true;
+    }
+    return false;
+}
+
 TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
 {
     ZUVI_REQUIRE_XVFB();
@@ -1107,6 +1125,7 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
     ASSERT_TRUE(folders.ok) << "cannot make the run's folders";
     std::ofstream(folders.work + "/vide.lumbra", std::ios::binary);
     std::ofstream(folders.work + "/autre.lumbra", std::ios::binary) << "Ceci n'est pas un dessin.";
+    std::ofstream(folders.work + "/notes.txt", std::ios::binary) << "notes";
     ASSERT_EQ(::mkdir((folders.work + "/ferme").c_str(), 0500), 0);
     LumbraRun run;
     ASSERT_NE(run.peer, nullptr);
@@ -1159,6 +1178,9 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
          " n'a pas pu \xeatre ouvert : ce n'est pas un document Lumbra complet.", true},
         {3, "Enregistrer", "nulle/part.lumbra",
          " n'a pas pu \xeatre enregistr\xe9 : le dossier n'existe pas.", false},
+        // Refused by the system whoever saves, the super-user too.
+        {3, "Enregistrer", "notes.txt/plan.lumbra",
+         " n'a pas pu \xeatre enregistr\xe9 : une partie du chemin n'est pas un dossier.", true},
         {3, "Enregistrer", "ferme/x.lumbra", " n'a pas pu \xeatre enregistr\xe9 : ", true},
     };
     for (const Case& c : cases) {
@@ -1183,6 +1205,14 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
             const Shot s = user.Look(x, y, w, h);
             return std::count_if(s.pixels.begin(), s.pixels.end(), IsDark) > 200;
         })) << "the box shows no text";
+        // Beside it the main window shows the document: nothing is left of
+        // the dialog or of the busy box ("Occup\xe9") that went before it,
+        // though the program waits on the box: it painted what they
+        // covered before it showed the box.
+        int mx = 0, my = 0, mw = 0, mh = 0;
+        user.Origin(main, mx, my, mw, mh);
+        EXPECT_FALSE(BarLeftBeside(user.Look(mx, my + 30, mw, mh - 30), x, y, w, h))
+            << "a window that went is still seen beside the box";
         // It stays until the user closes it.
         for (int i = 0; i < 10; ++i)
             XProgramPause();
@@ -1199,7 +1229,8 @@ TEST(LumbraRoundTrip, AFileThatCannotBeOpenedOrSavedSaysSoInABoxOnTheScreen)
         EXPECT_TRUE(XWaitUntil(peer, [&] { return user.Pixel(cx, cy) == drawn; }));
     }
     EXPECT_EQ(Entries(folders.work),
-              (std::vector<std::string>{"autre.lumbra", "ferme", "garde.lumbra", "vide.lumbra"}));
+              (std::vector<std::string>{"autre.lumbra", "ferme", "garde.lumbra", "notes.txt",
+                                        "vide.lumbra"}));
     ::chmod((folders.work + "/ferme").c_str(), 0700);
 
     ASSERT_TRUE(session.FileMenu(6));
