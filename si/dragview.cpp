@@ -4,6 +4,7 @@
 
 #include "si/classfactory.h"
 #include "si/event.h"
+#include "si/flagscope.h"
 #include "si/grailwdo.h"
 #include "si/message.h"
 #include "si/pubdata.h"
@@ -445,9 +446,10 @@ bool ZuDragView::FindDropView()
     drop_valid = drop_view.IsValid();
     if (drop_view.IsValid() && drop_view != prev) {
         drop_valid = Step(drop_view, ZU_DDP_DRAGnDROP_CHECK);
-        checking = true;
-        Report(do_check_drop);
-        checking = false;
+        {
+            const ZuFlagScope check(checking, true);
+            Report(do_check_drop);
+        }
         if (!drop_valid)
             drop_view = ZuViewNull;
     }
@@ -516,9 +518,8 @@ bool ZuDragView::DragDrop()
 void ZuDragView::CommitDrop(const ZuObjectRef& given)
 {
     if (!auto_embed) {
-        committing = true;
+        const ZuFlagScope commit(committing, true);
         Report(do_commit_smart_drop);
-        committing = false;
         return;
     }
     // A view without an object of its own for drops sends an empty target:

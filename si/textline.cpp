@@ -9,6 +9,7 @@
 #include "si/classfactory.h"
 #include "si/dragview.h"
 #include "si/event.h"
+#include "si/flagscope.h"
 #include "si/grail.h"
 #include "si/lookman.h"
 #include "si/memzone.h"
@@ -1074,9 +1075,10 @@ void ZuTextLine::EnterNotify(const ZuEventRef& event)
     ZuControl::EnterNotify(event);
     if (is_edit_ok) {
         over_selection = false;
-        entering = true;
-        SelectCursor(event);
-        entering = false;
+        {
+            const ZuFlagScope enter(entering, true);
+            SelectCursor(event);
+        }
         // The window hands the motion that entered on as a motion: it
         // must not undo the I-beam of the entry.
         just_entered = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "si/dataslot.h"
@@ -130,9 +131,14 @@ public:
         ZuViewRef v;
         ZuRect box;
         saw_view = drag->GetDropView(v) && v.IsValid() && drag->GetDropBox(box);
+        if (throw_once) {
+            throw_once = false;
+            throw std::runtime_error("veto failed");
+        }
         return drag->InvalidateDropView();
     }
     bool saw_view = false;
+    bool throw_once = false;
 };
 ZU_CLASS_END(TCheckVeto)
 ZU_IMPLEMENT_CLASS(TCheckVeto, "tests/dragview", ZU_CLASS_PLAIN)
@@ -253,6 +259,29 @@ TEST_F(DragViewTest, AVetoDuringTheCheckLeavesNoDropView)
     EXPECT_EQ(reports->log, "notify_drag_began(1) notify_drag_ended(1) notify_drop_cancelled(1) ");
     // The owner takes back a view whose drop failed: it has no parent.
     EXPECT_TRUE(source->RetParent().IsInvalid());
+}
+
+// An observer of the check that throws ends the check all the same: the
+// drag view does not go on answering as if a check were running.
+TEST_F(DragViewTest, ACheckWhoseObserverThrowsEndsAllTheSame)
+{
+    veto = ZuNew<TCheckVeto>(Zuvi_app_zone);
+    veto->throw_once = true;
+    try {
+        DragThrough({{70, 20}});
+    } catch (const std::runtime_error&) {}
+    ASSERT_TRUE(drag.IsValid());
+    EXPECT_FALSE(veto->throw_once);
+    ZuViewRef v;
+    double x = 0, y = 0;
+    EXPECT_FALSE(drag->GetDropView(v));
+    EXPECT_FALSE(drag->GetDropOrigin(x, y));
+    EXPECT_FALSE(drag->IsDropViewValid());
+    EXPECT_FALSE(drag->InvalidateDropView());
+    // The next view passed over is checked as ever.
+    Mouse(130, 20, MK_LBUTTON);
+    EXPECT_FALSE(drag->GetDropView(v));
+    Mouse(130, 20, 0);
 }
 
 TEST_F(DragViewTest, LeavingTheAllowedViewDisablesTheDrop)
