@@ -12,6 +12,7 @@
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/event.h"
+#include "si/flagscope.h"
 #include "si/gcthread.h"
 #include "si/globallock.h"
 #include "si/grailwdo.h"
@@ -620,6 +621,29 @@ bool ZuApp::RetIdleSyncMode() const
 
 // ---------------------------------------------------------------- ticks
 
+namespace {
+
+// Whether this thread is calling tick responders (HandleTick firing).
+thread_local bool calling_ticks = false;
+
+// A change of the tick list wakes the waiting loop, which then reads the
+// list again. A responder that asks for its next tick as it is called
+// (the caret's blink, the page's 50 ms tick) is called by the loop's own
+// wait, which reads the list again as soon as the call returns: a wake-up
+// then would only cost one more empty turn of the loop per tick. A wait
+// begun meanwhile (a box opened by the responder) is woken as ever.
+void WakeWaitingLoop()
+{
+    if (calling_ticks && ZuThread::IsLoopThread()) {
+        const ZuEventRef& event = ZuEvent::Current();
+        if (event.IsValid() && !event->IsWaitingForEvent())
+            return;
+    }
+    ZuEvent::PostWakeUpEvent();
+}
+
+} // namespace
+
 bool ZuApp::InsertTickResponder(const ZuObjectRef& responder, int delay, unsigned id, bool replace)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_APPLICATION);
@@ -650,7 +674,7 @@ bool ZuApp::InsertTickResponder(const ZuObjectRef& responder, int delay, unsigne
     } else {
         tick_tail = node;
     }
-    ZuEvent::PostWakeUpEvent();
+    WakeWaitingLoop();
     return true;
 }
 
@@ -672,7 +696,7 @@ bool ZuApp::RemoveTickResponder(const ZuObjectRef& responder, unsigned id, bool 
         }
         node = next;
     }
-    ZuEvent::PostWakeUpEvent();
+    WakeWaitingLoop();
     return removed;
 }
 
@@ -740,8 +764,10 @@ int ZuApp::HandleTick(std::int64_t time, bool fire)
         if (responder.IsValid() && responder->SupportsInterface(&ZuiTickHandler::interface)) {
             auto* handler = static_cast<ZuiTickHandler*>(
                 responder->CastToInterface(&ZuiTickHandler::interface));
-            if (handler != nullptr)
+            if (handler != nullptr) {
+                const ZuFlagScope calling(calling_ticks, true);
                 handler->Tick(node->id);
+            }
         }
     }
     if (took) {

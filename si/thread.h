@@ -98,6 +98,8 @@ public:
     // true until it holds it. The collector's pass, which holds the lock
     // for long, gives way to it.
     static void MarkLoopThread() { is_loop_thread = true; }
+    // Whether the calling thread is the one MarkLoopThread marked.
+    static bool IsLoopThread() { return is_loop_thread; }
     static bool IsLoopWaitingForLock()
     {
         return loop_waiting_for_lock.load(std::memory_order_relaxed);

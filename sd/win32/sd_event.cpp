@@ -758,8 +758,16 @@ bool Zuvi_EventFiller::Wait(ZuEvent* e)
         for (;;) {
             if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD))
                 break;
-            if (Zuvi_event_links.idle)
+            if (Zuvi_event_links.idle) {
                 Zuvi_event_links.idle();
+                // The idle step may have asked for a tick: a responder
+                // called by a tick and waiting in a box of its own asks
+                // without a wake-up, so the list is read again here.
+                if (Zuvi_event_links.handle_tick) {
+                    int next = Zuvi_event_links.handle_tick(ZuTime::NowGMTAbsTime(), false);
+                    timeout = next >= 0 ? DWORD(next) : INFINITE;
+                }
+            }
             // The wait is not cut short to look for the pointer: the display
             // tells when it leaves the windows (WM_MOUSELEAVE), and a
             // program at rest is woken by nothing but what it waits for.

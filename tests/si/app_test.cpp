@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sd/win32/sd_event.h"
@@ -146,6 +150,8 @@ public:
     TFaultyView() {}
     void DrawBack(const ZuGrailPortRef& port, const ZuRect& rect) override
     {
+        if (drawn)
+            drawn();
         if (++draws == quit_at_draw)
             ZuEvent::PostQuitEvent();
         if (draw_faults > 0) {
@@ -165,6 +171,7 @@ public:
         Display(true);
         ZuEvent::PostQuitEvent();
     }
+    std::function<void()> drawn;
     int draw_faults = 0;
     int press_faults = 0;
     int draws = 0;
@@ -862,6 +869,99 @@ TEST_F(AppTest, ACloseWhoseHidingThrowsFinishesAtTheNextClose)
 // box and the others on the debugger output. Its damage once it draws
 // again is drawn. A loop that drew it again before every wait would stop
 // at the hundredth drawing, its ticks never fired.
+// A responder that asks for its next tick as it is called (the caret's
+// blink, the page's 50 ms tick) costs the loop one turn per tick: asking
+// on the loop's own thread wakes nothing, and the loop still sleeps until
+// the next tick is due and not longer.
+TEST_F(AppTest, ATickAskedForOnTheLoopsThreadWakesTheLoopOnlyWhenDue)
+{
+    // Every event handled takes a report id; a tick is no event.
+    unsigned first = 0, last = 0;
+    TTickStepsRef ticker = ZuNew<TTickSteps>(nullptr);
+    ticker->step = [&](int tick) {
+        if (tick == 1)
+            first = ZuObject::global_report_id;
+        if (tick < 20)
+            return true;
+        last = ZuObject::global_report_id;
+        ZuEvent::PostQuitEvent();
+        return false;
+    };
+    app->HandleTick(ZuTime::NowGMTAbsTime(), false);
+    app->InsertTickResponder(ticker, 0, 0, false);
+    app->MainEventLoop();
+    EXPECT_EQ(ticker->ticks, 20);
+    EXPECT_EQ(last - first, 0u);
+}
+
+TEST_F(AppTest, ATickAskedForInTheIdleStepOfAWaitInsideATickIsCalledWhenDue)
+{
+    ZuWinStyle style;
+    style.SetBit(ZU_WINSTYLE_FRAMELESS);
+    ZuWindowRef w = ZuNew<ZuWindow>(Zuvi_app_zone);
+    w->InitGeom(10, 10, 60, 40, ZuStringRef("w"), style);
+    TFaultyViewRef v = ZuNew<TFaultyView>(Zuvi_app_zone);
+    v->SetBox(ZuRect(0, 0, 59, 39));
+    v->SetParent(w);
+    w->ShowNormal();
+    app->SyncWindows(false);
+
+    TTickStepsRef inner = ZuNew<TTickSteps>(nullptr);
+    inner->step = [](int) {
+        ZuEvent::PostQuitEvent();
+        return false;
+    };
+    bool asked = false;
+    v->drawn = [&] {
+        if (!asked)
+            app->InsertTickResponder(inner, 5, 0, false);
+        asked = true;
+    };
+    TTickStepsRef outer = ZuNew<TTickSteps>(nullptr);
+    outer->step = [&](int) {
+        // Drawn in the idle step of this wait only.
+        app->SetIdleSyncMode(true);
+        w->Display(true);
+        const ZuEventRef& e = ZuEvent::Current();
+        while (e->WaitForEvent())
+            e->DispatchEvent();
+        ZuEvent::PostQuitEvent();
+        return false;
+    };
+    // Should a wait sleep past the tick, a wake-up from another thread
+    // ends the test rather than the test's time.
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false, woken = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return over; })) {
+            woken = true;
+            ZuEvent::PostWakeUpEvent();
+        }
+    });
+    app->HandleTick(ZuTime::NowGMTAbsTime(), false);
+    app->InsertTickResponder(outer, 0, 0, false);
+    app->MainEventLoop();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        over = true;
+    }
+    cv.notify_all();
+    watch.join();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(outer->ticks, 1);
+    EXPECT_EQ(inner->ticks, 1);
+    EXPECT_FALSE(woken) << "the wait slept past the tick asked for in its idle step";
+    // The inner wait ended the outer one with its own quit: the quit the
+    // outer responder posted is let go of.
+    ZuEvent::PostQuitEvent();
+    while (ZuEvent::Current()->WaitForEvent())
+        ZuEvent::Current()->DispatchEvent();
+    v->drawn = nullptr;
+    w->Delete();
+}
+
 TEST_F(AppTest, AWindowWhoseDrawingAlwaysThrowsLetsTheLoopSleep)
 {
     ZuWinStyle style;
