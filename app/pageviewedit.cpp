@@ -431,10 +431,12 @@ void CPageView::UpdateTextCaret(bool render)
         (shown && (a.x != overlay.cursorEnds[0].x || a.y != overlay.cursorEnds[0].y ||
                    b.x != overlay.cursorEnds[1].x || b.y != overlay.cursorEnds[1].y));
     overlay.editCursor = shown;
+    input.caretShown = shown;
     if (shown) {
         overlay.cursorEnds[0] = a;
         overlay.cursorEnds[1] = b;
     }
+    CaretTick(shown);
     if (render && changed) {
         renderNeeded = true;
         Display(true);
