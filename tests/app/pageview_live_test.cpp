@@ -26,6 +26,7 @@
 #include "app/colorslider.h"
 #include "app/defdlg.h"
 #include "app/defview.h"
+#include "app/fontpane.h"
 #include "app/graobject.h"
 #include "app/gralinetext.h"
 #include "app/grarect.h"
@@ -35,6 +36,7 @@
 #include "app/penbasepane.h"
 #include "app/questiondlg.h"
 #include "app/selectobject.h"
+#include "app/textlinearrow.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
 #include "ghost/gslibmain.h"
@@ -1023,5 +1025,77 @@ TEST_F(KeysShellTest, TheTextToolTicksOnlyForALineUnderThePointer)
         else
             EXPECT_EQ(View()->RetFeedbackClearCount(), clears);
         EXPECT_EQ(View()->IsAutoScrolling(), r.ticks);
+    }
+}
+
+// While a line of text is edited, a font chosen in the list of "Attributs",
+// a step of its "Taille" arrows or a quarter turn moves the caret with the
+// letters: it stands, and shows on the page, where End puts it after Home.
+TEST_F(KeysShellTest, TheCaretMovesWithTheLettersToANewFontSizeOrTurn)
+{
+    const CDefDlgRef defs = app->RetDefDlg();
+    const CToolPaletteRef palette(View()->RetToolPalette(0));
+    enum Change { FONT, PLUS, MINUS, TURN };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {{"a font from the list", FONT},
+                 {"Taille +", PLUS},
+                 {"Taille -", MINUS},
+                 {"1/4 de tour", TURN}};
+    int y = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TypeNewText(200, y, "wwmm").IsValid());
+        y += 120;
+        Mouse(600, 700, 0);
+        const DPoint was = View()->RetOverlay().cursorEnds[0];
+        if (c.change == TURN) {
+            ASSERT_TRUE(ClickPaletteEntry(palette, 107));
+        } else {
+            ASSERT_TRUE(ClickPaletteEntry(palette, 30));
+            MainLoopTurn();
+            // "Mise en page", its card "Police".
+            const ZuRect& tab = defs->RetTabButton(4)->RetBox();
+            Click(defs->RetWindow(), tab.X1() + tab.DX() / 2, tab.Y1() + tab.DY() / 2);
+            const CFontPaneRef pane(defs->RetPane(CGraLineText::FONT)->RetShownPane());
+            ASSERT_TRUE(pane.IsValid());
+            if (c.change == FONT) {
+                const ZuRect& list = pane->RetFontList()->RetBox();
+                Click(defs->RetWindow(), list.X1() + 60, list.Y1() + 2 + 16 * 2 + 8);
+            } else {
+                const ZuViewRef arrow(c.change == PLUS ? pane->RetSizeEntry()->RetPlusArrow()
+                                                       : pane->RetSizeEntry()->RetMinusArrow());
+                const ZuRect& b = arrow->RetBox();
+                Click(defs->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+            }
+            MainLoopTurn();
+            defs->Hide(true);
+        }
+        MainLoopTurn();
+        // (A change of the attributes edits a copy of the line.)
+        ASSERT_TRUE(View()->RetEditedTextNode().IsValid()) << "the edit ended";
+        const DPoint changed[2] = {View()->RetOverlay().cursorEnds[0],
+                                   View()->RetOverlay().cursorEnds[1]};
+        // The line with its frame, which holds its caret.
+        const DRect extent =
+            View()->TextExtent(CGraObjectRef(View()->RetEditedTextNode()->RetObject()));
+        const ZuRect around = View()->PixelsOf(extent, extent);
+        const std::vector<std::uint32_t> shownAtChange = Shown(around);
+        ASSERT_LT(View()->RetOverlay().editStep, 8);
+        Tap(VK_HOME, 0x47);
+        const DPoint home = View()->RetOverlay().cursorEnds[0];
+        ASSERT_FALSE(home.x == changed[0].x && home.y == changed[0].y) << "Home did not arrive";
+        Tap(VK_END, 0x4F);
+        const DPoint fresh[2] = {View()->RetOverlay().cursorEnds[0],
+                                 View()->RetOverlay().cursorEnds[1]};
+        EXPECT_FALSE(fresh[0].x == was.x && fresh[0].y == was.y) << "the change moved nothing";
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(changed[k].x, fresh[k].x, 1e-9) << k;
+            EXPECT_NEAR(changed[k].y, fresh[k].y, 1e-9) << k;
+        }
+        // What the window showed at the change is what it shows now.
+        ASSERT_LT(View()->RetOverlay().editStep, 8);
+        EXPECT_TRUE(Shown(around) == shownAtChange) << "the caret showed elsewhere";
     }
 }
