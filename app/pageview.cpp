@@ -515,7 +515,12 @@ void CPageView::Tick(unsigned id)
         FollowClipboard();
         return;
     }
-    ++tick_depth;
+    // The depth goes down on every way out, a repeat that throws included:
+    // left up, the tick would never arm again.
+    struct Depth {
+        Depth() { ++tick_depth; }
+        ~Depth() { --tick_depth; }
+    } depth;
     if (tick_depth == 1 && autoScrollOn) {
         const ZuAppRef& app = ZuApp::Current();
         const ZuLookManRef& look = ZuLookMan::Current();
@@ -532,7 +537,12 @@ void CPageView::Tick(unsigned id)
         EditRepeat();
     if (rightButtonHeld)
         ContextRepeat();
-    --tick_depth;
+    // A command, a key or a new document may have ended what the tick
+    // moved (the caret's edit, the hover, the gesture) without a word to
+    // the tick: with nothing left to move it stops, rather than wake the
+    // loop for nothing until the pointer leaves.
+    if (tick_depth == 1 && autoScrollOn && !TickNeeded())
+        StopAutoScroll();
 }
 
 // ---------------------------------------------------------------------------

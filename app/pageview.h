@@ -539,8 +539,9 @@ public:
     ZuStringRef RetSelectionInfo() const { return selectionInfo; }
     // Erases the overlay port and gives it the view transform.
     void ClearOverlay();
-    // The caret of the edited line of text placed again; with render, the
-    // page is drawn again when the caret moved.
+    // The caret of the edited line of text measured and placed again (none
+    // when no line is in editing); with render, the page is drawn again
+    // when the caret moved.
     void UpdateTextCaret(bool render);
 
     // ---- Pages and layers, as the pages and layers palettes ask (the
@@ -763,6 +764,13 @@ private:
     // Input helpers (app/pageviewinput.cpp; the band in
     // pageviewgestures.cpp).
     void EndPointerFeedback();
+    // Whether the tick has anything to move: a button held (the scroll
+    // beyond the edges, the band, the magnifier's frame), a hover frame's
+    // dashes, or the caret of the text in editing with the text tool.
+    bool TickNeeded();
+    // The tick follows the caret: started when it shows (it blinks), and
+    // stopped once it goes when nothing else needs it.
+    void CaretTick(bool shown);
     void DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int drawFlags);
     void DrawSelectionOutlines();
     void DrawBand();
@@ -796,6 +804,10 @@ private:
     // the message never shows over it (app/pageview.cpp).
     static void TellUser(const char* text, unsigned type);
     void TakeDocument(const CDocumentRef& doc);
+    // What the document that goes leaves behind in the view is ended: the
+    // object being drawn, the entered groups, the selection and its text
+    // in editing, the hover.
+    void LeaveDocument();
     // Everything that shows lengths takes the main unit of the document.
     void FollowDocumentUnit();
     static void ShowFileError(const char* what, const ZuStringRef& name, const char* cause);

@@ -77,6 +77,7 @@ bool CPageView::Undo()
         return true;
     RefreshTool();
     UpdateStatus();
+    UpdateTextCaret(false);
     renderNeeded = true;
     RefreshDisplay(true);
     return true;
@@ -88,6 +89,7 @@ bool CPageView::Redo()
         return true;
     RefreshTool();
     UpdateStatus();
+    UpdateTextCaret(false);
     renderNeeded = true;
     RefreshDisplay(true);
     return true;

@@ -76,11 +76,14 @@ CGraObjectRef DrawingObject(const CTreeNodeRef& node)
 namespace {
 
 // What follows a command that changed the selection or the tree. After a
-// duplication the overlay is kept: the copies are what it shows next.
+// duplication the overlay is kept: the copies are what it shows next. A
+// line of text in editing that was turned or mirrored takes its caret with
+// it.
 void AfterChange(CPageView& view, bool clearOverlay)
 {
     view.RefreshTool();
     view.UpdateStatus();
+    view.UpdateTextCaret(false);
     if (clearOverlay)
         view.ClearOverlay();
     view.SetRenderNeeded(true);
@@ -425,16 +428,23 @@ void CPageView::UpdateTextCaret(bool render)
 {
     const CGraObjectRef o = DrawingObject(RetEditedTextNode());
     DPoint a{}, b{};
-    const bool shown = o.IsValid() && o->HasText() && o->GetCaret(mainPort, a, b, false);
+    // Measured again: a new font or size, or a line moved, turned or
+    // mirrored, puts the caret elsewhere than where it was last measured.
+    const bool shown = o.IsValid() && o->HasText() && o->GetCaret(mainPort, a, b, true);
     const bool changed =
         shown != overlay.editCursor ||
         (shown && (a.x != overlay.cursorEnds[0].x || a.y != overlay.cursorEnds[0].y ||
                    b.x != overlay.cursorEnds[1].x || b.y != overlay.cursorEnds[1].y));
     overlay.editCursor = shown;
-    if (shown) {
-        overlay.cursorEnds[0] = a;
-        overlay.cursorEnds[1] = b;
+    input.caretShown = shown;
+    if (shown && changed) {
+        overlay.cursorEnds[0] = input.caret[0] = a;
+        overlay.cursorEnds[1] = input.caret[1] = b;
+        // A caret that moves starts shown.
+        input.blink = 0;
+        overlay.editStep = 0;
     }
+    CaretTick(shown);
     if (render && changed) {
         renderNeeded = true;
         Display(true);

@@ -431,7 +431,7 @@ void CPageView::ApplyNewViewSettings(const CViewRef& v)
     v->ClearZoomHistory();
 }
 
-void CPageView::TakeDocument(const CDocumentRef& doc)
+void CPageView::LeaveDocument()
 {
     if (selection.IsValid()) {
         // An object being drawn belongs to the document that goes.
@@ -440,6 +440,16 @@ void CPageView::TakeDocument(const CDocumentRef& doc)
         while (selection->GetEnteredDepth() > 0 && selection->GroupGoOut()) {}
         selection->EndSelection();
     }
+    // So do the caret of a text in editing, the object under the pointer
+    // and the tick that blinked or marched them: the new document starts
+    // with none of them until the pointer moves over it.
+    UpdateTextCaret(false);
+    EndPointerFeedback();
+}
+
+void CPageView::TakeDocument(const CDocumentRef& doc)
+{
+    LeaveDocument();
     if (mainWindow.IsValid())
         mainWindow->SetDocument(doc);
     else
@@ -477,13 +487,9 @@ void CPageView::FollowDocumentUnit()
 bool CPageView::NewDocument()
 {
     BusyTask busy(*this, "lumbra_IconInfo", "\nNouveau document en cours ...");
-    if (selection.IsValid()) {
-        selection->DropCreated();
-        ClearFeedback();
-        while (selection->GetEnteredDepth() > 0 && selection->GroupGoOut()) {}
-        selection->EndSelection();
+    LeaveDocument();
+    if (selection.IsValid())
         selection->ClearUndo();
-    }
     if (document.IsValid()) {
         document->Reset();
         document->SetModified(false);

@@ -445,9 +445,12 @@ void CPageView::UpdateCaret(bool force)
     overlay.editCursor = false;
     CTreeNodeRef inEdit = TextNodeInEdit(selection);
     DPoint a, b;
-    if (inEdit.IsInvalid() || !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, false))
+    if (inEdit.IsInvalid() || !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, false)) {
+        CaretTick(false);
         return;
+    }
     input.caretShown = true;
+    CaretTick(true);
     if (a.x != input.caret[0].x || a.y != input.caret[0].y || b.x != input.caret[1].x ||
         b.y != input.caret[1].y)
         input.blink = 0;

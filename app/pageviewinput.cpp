@@ -509,6 +509,24 @@ void CPageView::EndPointerFeedback()
         StopAutoScroll();
 }
 
+bool CPageView::TickNeeded()
+{
+    if (buttonDown || rightButtonHeld || input.rubberBand)
+        return true;
+    if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid())
+        return true;
+    return input.caretShown && overlay.editCursor && selection.IsValid() &&
+           selection->IsEditingObject() && RetPaletteTool(2) == 7;
+}
+
+void CPageView::CaretTick(bool shown)
+{
+    if (shown)
+        StartAutoScroll();
+    else if (!TickNeeded())
+        StopAutoScroll();
+}
+
 void CPageView::DrawSelectionOutlines()
 {
     if (selection.IsInvalid())
@@ -698,8 +716,6 @@ void CPageView::MotionNotify(const ZuEventRef& event)
     bool drewAny = false;
     const bool hoverTools = !modes && (tool == 6 || HasObjectClass(tool));
     const bool textTool = tool == 7 && !modes;
-    if (textTool)
-        StartAutoScroll();
     // The search under the pointer, or what the last one found when
     // nothing it depends on changed since (a key with the pointer still).
     PointerFinding& f = pointerFinding;
@@ -757,6 +773,15 @@ void CPageView::MotionNotify(const ZuEventRef& event)
             StopAutoScroll();
         }
         input.hoverNode = hover;
+    }
+    // The text tool's tick blinks the caret and marches the frame of the
+    // line under the pointer: it runs while one of them shows, and no
+    // longer (a text tool resting on an empty page wakes nothing).
+    if (textTool) {
+        if (TickNeeded())
+            StartAutoScroll();
+        else
+            StopAutoScroll();
     }
     if (tool == 7 && !modes)
         input.hoverFeedbackShown = hover.IsValid() && GraObjectOf(hover).IsValid();

@@ -6,14 +6,16 @@
 // number typed in the colour card shows as typed, also once the document
 // is saved and opened again. And what it does not do: copy objects again
 // for a change already applied, draw a drag's feedback for motions already
-// overtaken or an outline for each of thousands of objects, or keep a
-// hover going under a window.
+// overtaken or an outline for each of thousands of objects, keep a hover
+// going under a window, or keep the view's tick going once nothing is left
+// for it to move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "app/colorslider.h"
 #include "app/defdlg.h"
 #include "app/defview.h"
+#include "app/fontpane.h"
 #include "app/graobject.h"
 #include "app/gralinetext.h"
 #include "app/grarect.h"
@@ -31,7 +34,9 @@
 #include "app/listnode.h"
 #include "app/motifdef.h"
 #include "app/penbasepane.h"
+#include "app/questiondlg.h"
 #include "app/selectobject.h"
+#include "app/textlinearrow.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
 #include "ghost/gslibmain.h"
@@ -39,6 +44,7 @@
 #include "si/lookman.h"
 #include "si/time.h"
 #include "tests/app/setuptest.h"
+#include "tests/support/scratchdir.h"
 #include "tests/support/text.h"
 #include "tests/support/typing.h"
 #include "w32/headless.h"
@@ -912,4 +918,184 @@ TEST_F(KeysShellTest, TypingRendersTheLinesPixelsOnlyAndShowsWhatTheWholePageSho
     }
     const ZuStringRef& letters = CGraLineTextRef(text->RetObject())->RetText();
     EXPECT_STREQ(letters->AccessLatin(), "abmw");
+}
+
+// A line of text typed and left in editing, the pointer resting on the
+// page away from it: the tick blinks the caret. Every way the edit ends
+// stops the tick (a new document at once: the caret and the hover go with
+// the old one), and the loop has nothing left to wake for.
+TEST_F(KeysShellTest, EveryWayOutOfATextEditStopsTheTick)
+{
+    ScratchDir scratch;
+    ASSERT_TRUE(View()->SaveDocument(ZuStringRef((scratch.Path() + "/vide.lumbra").c_str())));
+    const CToolPaletteRef palette(View()->RetToolPalette(0));
+    const int step = int(ZuLookMan::Current()->RetAutoRepeatTime());
+    auto dropChanges = [&] {
+        ASSERT_TRUE(app->RetQuestionFileSave()->RetWindow()->IsVisible());
+        app->RetQuestionFileSave()->OnClickButton2(); // "Non"
+        MainLoopTurn();
+    };
+    const struct {
+        const char* what;
+        bool atOnce;
+        std::function<void()> end;
+    } cases[] = {
+        {"Nouveau", true,
+         [&] {
+             ChooseMenuRow(0, 0);
+             dropChanges();
+         }},
+        {"Ouvrir", true,
+         [&] {
+             ChooseMenuRow(0, 1);
+             dropChanges();
+             Typing typing([this] { Pump(); });
+             typing.Type("vide");
+             Tap(VK_RETURN, 0x1C);
+             MainLoopTurn();
+             ASSERT_TRUE(View()->RetFileName().IsValid());
+         }},
+        {"Control-Z", false,
+         [&] {
+             Key(VK_CONTROL, 0x1D, true);
+             Tap('Z', 0x2C);
+             Key(VK_CONTROL, 0x1D, false);
+         }},
+        {"Terminer", false, [&] { ASSERT_TRUE(ClickPaletteEntry(palette, 70)); }},
+        {"the selection tool", false, [&] { ASSERT_TRUE(ClickPaletteEntry(palette, 6)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TypeNewText(200, 300, "abc").IsValid());
+        Mouse(400, 600, 0);
+        ASSERT_TRUE(View()->IsAutoScrolling());
+        c.end();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(View()->RetEditedTextNode().IsInvalid());
+        if (c.atOnce) {
+            EXPECT_FALSE(View()->IsAutoScrolling());
+            EXPECT_FALSE(View()->RetInput().caretShown);
+            EXPECT_TRUE(View()->RetInput().hoverNode.IsInvalid());
+        }
+        for (int i = 0; i < 3; ++i) {
+            W32_AdvanceTestClock(step);
+            app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+            Pump();
+        }
+        EXPECT_FALSE(View()->IsAutoScrolling());
+        EXPECT_EQ(app->HandleTick(ZuTime::NowGMTAbsTime(), false), -1) << "a tick still waits";
+    }
+}
+
+// With the text tool and no line in editing, the pointer resting on an
+// empty part of the page wakes nothing; over a line of text the line's
+// frame marches with the tick, which stops once the pointer is off it.
+TEST_F(KeysShellTest, TheTextToolTicksOnlyForALineUnderThePointer)
+{
+    ASSERT_TRUE(TypeNewText(200, 300, "abc").IsValid());
+    ASSERT_TRUE(ClickPaletteEntry(CToolPaletteRef(View()->RetToolPalette(0)), 70)); // "Terminer"
+    ASSERT_EQ(View()->RetPaletteTool(2), 7);
+    const int step = int(ZuLookMan::Current()->RetAutoRepeatTime());
+    const struct {
+        const char* where;
+        int x, y;
+        bool ticks;
+    } rests[] = {
+        {"an empty part of the page", 400, 600, false},
+        {"the line", 205, 296, true},
+        {"the empty part again", 400, 600, false},
+    };
+    for (const auto& r : rests) {
+        SCOPED_TRACE(r.where);
+        Mouse(r.x, r.y, 0);
+        Mouse(r.x + 1, r.y, 0);
+        EXPECT_EQ(View()->RetInput().hoverNode.IsValid(), r.ticks);
+        EXPECT_EQ(View()->IsAutoScrolling(), r.ticks);
+        EXPECT_EQ(app->HandleTick(ZuTime::NowGMTAbsTime(), false) != -1, r.ticks);
+        const unsigned clears = View()->RetFeedbackClearCount();
+        for (int i = 0; i < 4; ++i) {
+            W32_AdvanceTestClock(step);
+            app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+            Pump();
+        }
+        // Each tick marches the frame's dashes: it erases them first.
+        if (r.ticks)
+            EXPECT_GE(View()->RetFeedbackClearCount() - clears, 4u);
+        else
+            EXPECT_EQ(View()->RetFeedbackClearCount(), clears);
+        EXPECT_EQ(View()->IsAutoScrolling(), r.ticks);
+    }
+}
+
+// While a line of text is edited, a font chosen in the list of "Attributs",
+// a step of its "Taille" arrows or a quarter turn moves the caret with the
+// letters: it stands, and shows on the page, where End puts it after Home.
+TEST_F(KeysShellTest, TheCaretMovesWithTheLettersToANewFontSizeOrTurn)
+{
+    const CDefDlgRef defs = app->RetDefDlg();
+    const CToolPaletteRef palette(View()->RetToolPalette(0));
+    enum Change { FONT, PLUS, MINUS, TURN };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {{"a font from the list", FONT},
+                 {"Taille +", PLUS},
+                 {"Taille -", MINUS},
+                 {"1/4 de tour", TURN}};
+    int y = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TypeNewText(200, y, "wwmm").IsValid());
+        y += 120;
+        Mouse(600, 700, 0);
+        const DPoint was = View()->RetOverlay().cursorEnds[0];
+        if (c.change == TURN) {
+            ASSERT_TRUE(ClickPaletteEntry(palette, 107));
+        } else {
+            ASSERT_TRUE(ClickPaletteEntry(palette, 30));
+            MainLoopTurn();
+            // "Mise en page", its card "Police".
+            const ZuRect& tab = defs->RetTabButton(4)->RetBox();
+            Click(defs->RetWindow(), tab.X1() + tab.DX() / 2, tab.Y1() + tab.DY() / 2);
+            const CFontPaneRef pane(defs->RetPane(CGraLineText::FONT)->RetShownPane());
+            ASSERT_TRUE(pane.IsValid());
+            if (c.change == FONT) {
+                const ZuRect& list = pane->RetFontList()->RetBox();
+                Click(defs->RetWindow(), list.X1() + 60, list.Y1() + 2 + 16 * 2 + 8);
+            } else {
+                const ZuViewRef arrow(c.change == PLUS ? pane->RetSizeEntry()->RetPlusArrow()
+                                                       : pane->RetSizeEntry()->RetMinusArrow());
+                const ZuRect& b = arrow->RetBox();
+                Click(defs->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+            }
+            MainLoopTurn();
+            defs->Hide(true);
+        }
+        MainLoopTurn();
+        // (A change of the attributes edits a copy of the line.)
+        ASSERT_TRUE(View()->RetEditedTextNode().IsValid()) << "the edit ended";
+        const DPoint changed[2] = {View()->RetOverlay().cursorEnds[0],
+                                   View()->RetOverlay().cursorEnds[1]};
+        // The line with its frame, which holds its caret.
+        const DRect extent =
+            View()->TextExtent(CGraObjectRef(View()->RetEditedTextNode()->RetObject()));
+        const ZuRect around = View()->PixelsOf(extent, extent);
+        const std::vector<std::uint32_t> shownAtChange = Shown(around);
+        ASSERT_LT(View()->RetOverlay().editStep, 8);
+        Tap(VK_HOME, 0x47);
+        const DPoint home = View()->RetOverlay().cursorEnds[0];
+        ASSERT_FALSE(home.x == changed[0].x && home.y == changed[0].y) << "Home did not arrive";
+        Tap(VK_END, 0x4F);
+        const DPoint fresh[2] = {View()->RetOverlay().cursorEnds[0],
+                                 View()->RetOverlay().cursorEnds[1]};
+        EXPECT_FALSE(fresh[0].x == was.x && fresh[0].y == was.y) << "the change moved nothing";
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(changed[k].x, fresh[k].x, 1e-9) << k;
+            EXPECT_NEAR(changed[k].y, fresh[k].y, 1e-9) << k;
+        }
+        // What the window showed at the change is what it shows now.
+        ASSERT_LT(View()->RetOverlay().editStep, 8);
+        EXPECT_TRUE(Shown(around) == shownAtChange) << "the caret showed elsewhere";
+    }
 }

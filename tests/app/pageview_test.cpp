@@ -82,6 +82,10 @@ public:
             nestOnce = false;
             Tick(0);
         }
+        if (throwOnce) {
+            throwOnce = false;
+            throw "dx < MAX_LINE_LENGTH";
+        }
     }
     std::vector<std::string> icons;
     // How many handle images to come throw what the raster engine throws
@@ -91,6 +95,7 @@ public:
     bool openAnswer = true;
     int ticks = 0;
     bool nestOnce = false;
+    bool throwOnce = false;
 };
 ZU_CLASS_END(TPageView)
 ZU_IMPLEMENT_CLASS(TPageView, "tests/app/pageview_test", ZU_CLASS_PLAIN)
@@ -316,6 +321,8 @@ TEST_F(PageViewTest, AutoScrollRegistersOnceAndNestedTicksReArmOnce)
 {
     view->StopAutoScroll(); // without a start: nothing
     EXPECT_FALSE(view->IsAutoScrolling());
+    // A button held: the tick has its work each time.
+    view->SetPointer(DPoint{10, 10}, true);
     view->StartAutoScroll();
     view->StartAutoScroll();
     EXPECT_TRUE(view->IsAutoScrolling());
@@ -336,6 +343,35 @@ TEST_F(PageViewTest, AutoScrollRegistersOnceAndNestedTicksReArmOnce)
     Advance(repeat);
     Advance(repeat);
     EXPECT_EQ(view->ticks, 5);
+}
+
+// A tick that finds nothing to move (no button held, no hover, no caret)
+// is the last one; a repeat that throws leaves the tick going at its pace.
+TEST_F(PageViewTest, TheTickEndsWithNothingToMoveAndOutlivesARepeatThatThrows)
+{
+    const int repeat = int(ZuLookMan::Current()->RetAutoRepeatTime());
+    view->StartAutoScroll();
+    Advance(repeat);
+    EXPECT_EQ(view->ticks, 1);
+    EXPECT_FALSE(view->IsAutoScrolling());
+    Advance(repeat);
+    EXPECT_EQ(view->ticks, 1);
+
+    view->SetRightButtonHeld(true);
+    view->StartAutoScroll();
+    view->throwOnce = true;
+    EXPECT_ANY_THROW(Advance(repeat));
+    EXPECT_EQ(view->ticks, 2);
+    for (int k = 3; k <= 5; ++k) {
+        Advance(repeat);
+        EXPECT_EQ(view->ticks, k);
+    }
+    EXPECT_TRUE(view->IsAutoScrolling());
+    view->SetRightButtonHeld(false);
+    Advance(repeat);
+    Advance(repeat);
+    EXPECT_EQ(view->ticks, 6);
+    EXPECT_FALSE(view->IsAutoScrolling());
 }
 
 TEST_F(PageViewTest, AutoScrollWithAButtonHeldMovesThePositionEachTick)
