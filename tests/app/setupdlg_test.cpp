@@ -45,11 +45,40 @@ namespace {
 
 class SetupDlgTest : public SetupTest {
 protected:
+    void TearDown() override
+    {
+        if (rulers.IsValid()) {
+            rulers->SetPageView(CPageViewRef());
+            rulers->SetParent(ZuViewRef());
+            rulers->Delete();
+            own->Delete();
+        }
+        SetupTest::TearDown();
+    }
     void SetPage(double w, double h)
     {
         Doc()->SetPageSize(w, h);
         dlg->Update(0, 0);
     }
+    // The rulers' pane, which the settings window does not show, made in
+    // a window of its own (`own`).
+    void OpenRulersPane()
+    {
+        rulers = CRulerSetupRef(
+            ZuObjectRef(ZuClassFactory::New("CRulerSetup", Zuvi_app_zone, __LINE__, "setuptest")));
+        ASSERT_TRUE(rulers.IsValid());
+        ASSERT_TRUE(rulers->Build());
+        own = ZuNew<ZuWindow>(Zuvi_app_zone);
+        own->InitGeom(700, 100, 260, 170);
+        rulers->SetParent(own);
+        own->ShowNormal();
+        rulers->SetPageView(View());
+        rulers->Update(0, 0);
+        Pump();
+    }
+
+    CRulerSetupRef rulers;
+    ZuWindowRef own;
 };
 
 } // namespace
@@ -562,17 +591,8 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
 TEST_F(SetupDlgTest, AShowingCutShortByAThrowLeavesEveryEntryTakingTheTyping)
 {
     Open();
-    CRulerSetupRef rulers(
-        ZuObjectRef(ZuClassFactory::New("CRulerSetup", Zuvi_app_zone, __LINE__, "setuptest")));
+    OpenRulersPane();
     ASSERT_TRUE(rulers.IsValid());
-    ASSERT_TRUE(rulers->Build());
-    ZuWindowRef own = ZuNew<ZuWindow>(Zuvi_app_zone);
-    own->InitGeom(700, 100, 260, 170);
-    rulers->SetParent(own);
-    own->ShowNormal();
-    rulers->SetPageView(View());
-    rulers->Update(0, 0);
-    Pump();
 
     struct Field {
         const char* name;
@@ -627,10 +647,6 @@ TEST_F(SetupDlgTest, AShowingCutShortByAThrowLeavesEveryEntryTakingTheTyping)
         Pump();
         EXPECT_EQ(taken, text(f.entry));
     }
-    rulers->SetPageView(CPageViewRef());
-    rulers->SetParent(ZuViewRef());
-    rulers->Delete();
-    own->Delete();
 }
 
 // Every entry of the settings, typed out of range or with no number, then
@@ -644,17 +660,8 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEndsOrAStepIsTaken)
     Open();
     Doc()->AddGuide(true, 50);
     dlg->Update(0, 0);
-    CRulerSetupRef rulers(
-        ZuObjectRef(ZuClassFactory::New("CRulerSetup", Zuvi_app_zone, __LINE__, "setuptest")));
+    OpenRulersPane();
     ASSERT_TRUE(rulers.IsValid());
-    ASSERT_TRUE(rulers->Build());
-    ZuWindowRef own = ZuNew<ZuWindow>(Zuvi_app_zone);
-    own->InitGeom(700, 100, 260, 170);
-    rulers->SetParent(own);
-    own->ShowNormal();
-    rulers->SetPageView(View());
-    rulers->Update(0, 0);
-    Pump();
 
     struct Field {
         const char* name;
@@ -759,8 +766,4 @@ TEST_F(SetupDlgTest, EveryEntryShowsWhatIsHeldOnceTheTypingEndsOrAStepIsTaken)
             EXPECT_EQ(shown, text(f.entry));
         }
     }
-    rulers->SetPageView(CPageViewRef());
-    rulers->SetParent(ZuViewRef());
-    rulers->Delete();
-    own->Delete();
 }
