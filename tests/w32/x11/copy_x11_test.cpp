@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -208,6 +209,31 @@ TEST_F(X11Copies, ManyCopiesOfAWindowGrownAndShrunkReadBackRight)
     EXPECT_EQ(W32_X11Copies().segments_made - before.segments_made, 2u);
 }
 
+TEST_F(X11Copies, ACopyWaitsUntilTheServerHasReadTheOneBeforeInItsPlace)
+{
+    Shown& s = Open(0, 0, 300, 200);
+    Copy(s, 0, 0, 300, 200, 1);
+    W32_X11Sync();
+    const unsigned long waits = W32_X11Copies().waits;
+    // The other connection holds the server: it reads none of the
+    // program's copies until it lets go, a moment later.
+    XGrabServer(peer);
+    XSync(peer, False);
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        XUngrabServer(peer);
+        XFlush(peer);
+    });
+    // The whole window, then a part whose pixels go where the whole
+    // window's first rows wait to be read: written at once, they would
+    // show in those rows.
+    Copy(s, 0, 0, 300, 200, 2);
+    Copy(s, 150, 100, 150, 100, 3);
+    release.join();
+    EXPECT_EQ(Wrong(s), 0);
+    EXPECT_EQ(W32_X11Copies().waits - waits, 1u);
+}
+
 TEST_F(X11Copies, SeveralWindowsKeepASegmentEachAndLetItGo)
 {
     const W32_X11CopyCounts before = W32_X11Copies();
@@ -281,7 +307,7 @@ public:
 };
 
 // Runs the copying program on the display; its status and what it printed.
-struct Run {
+struct CopiesRun {
     int status = -1;
     std::string output;
     long pid = 0;
@@ -289,9 +315,9 @@ struct Run {
     long wrong = -1;
 };
 
-Run RunCopies(const std::string& display)
+CopiesRun RunCopies(const std::string& display)
 {
-    Run run;
+    CopiesRun run;
     int fds[2];
     if (::pipe(fds) != 0)
         return run;
@@ -333,7 +359,7 @@ TEST(X11CopiesElsewhere, ProgramsCopyThroughSharedMemoryOrWithoutItAndLeaveNoSeg
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Run run = RunCopies(c.display);
+        const CopiesRun run = RunCopies(c.display);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.wrong, 0) << run.output;
         EXPECT_GT(run.plain, 0u) << run.output;
