@@ -44,16 +44,18 @@ extern "C" Bool (*XESetWireToEvent(Display*, int, Bool (*)(Display*, XEvent*, _x
 
 namespace {
 
-// The request whose failure is watched for (0: none), and whether it
-// failed: a shared segment the server could not attach.
+// The request whose failure is watched for (0: none), its connection (a
+// message box has one of its own), and whether it failed: a shared
+// segment the server could not attach.
 unsigned long g_watched_request = 0;
+Display* g_watched_display = nullptr;
 bool g_watched_failed = false;
 
-int IgnoreErrors(Display*, XErrorEvent* e)
+int IgnoreErrors(Display* d, XErrorEvent* e)
 {
     // Requests on windows that went away, focus on windows not yet viewable:
     // nothing of it may stop the program.
-    if (g_watched_request != 0 && e->serial == g_watched_request)
+    if (g_watched_request != 0 && d == g_watched_display && e->serial == g_watched_request)
         g_watched_failed = true;
     return 0;
 }
@@ -1103,6 +1105,7 @@ private:
         // so that it goes when the process and the server let go of it,
         // however the program ends.
         g_watched_request = NextRequest(dpy);
+        g_watched_display = dpy;
         g_watched_failed = false;
         XShmAttach(dpy, &seg.info);
         XSync(dpy, False);
