@@ -187,7 +187,6 @@ TEST_F(X11Copies, ManyCopiesOfAWindowGrownAndShrunkReadBackRight)
             Copy(s, c.x, c.y, c.w, c.h, ++k);
         EXPECT_EQ(Wrong(s), 0) << "round " << round;
     }
-    W32_X11Copies();
     const W32_X11CopyCounts after = W32_X11Copies();
     // One segment for the window, made once and reused; the small parts
     // in their requests.
