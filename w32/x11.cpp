@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <mutex>
@@ -34,13 +35,37 @@
 #include "w32/cursor.h"
 #include "w32/kernel.h"
 
+// Xlib's hook for turning an extension's events off the wire, from its
+// internal header (whose types clash with the window layer's).
+struct _xEvent;
+extern "C" Bool (*XESetWireToEvent(Display*, int, Bool (*)(Display*, XEvent*, _xEvent*)))(Display*,
+                                                                                          XEvent*,
+                                                                                          _xEvent*);
+
 namespace {
 
-int IgnoreErrors(Display*, XErrorEvent*)
+// The request whose failure is watched for (0: none), its connection (a
+// message box has one of its own), and whether it failed: a shared
+// segment the server could not attach.
+unsigned long g_watched_request = 0;
+Display* g_watched_display = nullptr;
+bool g_watched_failed = false;
+
+int IgnoreErrors(Display* d, XErrorEvent* e)
 {
     // Requests on windows that went away, focus on windows not yet viewable:
     // nothing of it may stop the program.
+    if (g_watched_request != 0 && d == g_watched_display && e->serial == g_watched_request)
+        g_watched_failed = true;
     return 0;
+}
+
+// The server's word that it has read a shared image: only the request
+// number it carries matters (Xlib takes it as the last request handled), so
+// it never reaches the queue, where it would pass for the user's doing.
+Bool DropCompletion(Display*, XEvent*, _xEvent*)
+{
+    return False;
 }
 
 // Evdev codes whose set-1 scan code has the E0 prefix, with that code.
@@ -255,6 +280,8 @@ public:
         Bool pixmaps;
         shm = XShmQueryVersion(dpy, &major, &minor, &pixmaps) &&
               std::getenv("ZUVI_X11_NO_SHM") == nullptr;
+        if (shm)
+            XESetWireToEvent(dpy, XShmGetEventBase(dpy) + ShmCompletion, DropCompletion);
         // A GC of the windows' depth (the selection window takes no drawing).
         Pixmap probe = XCreatePixmap(dpy, root, 1, 1, unsigned(depth));
         gc = XCreateGC(dpy, probe, 0, nullptr);
@@ -379,6 +406,7 @@ public:
         }
         own_windows.erase(Window(w->native));
         own_frames.clear();
+        FreeShared(Window(w->native));
         if (w->native != 0)
             XDestroyWindow(dpy, Window(w->native));
         XFlush(dpy);
@@ -537,84 +565,27 @@ public:
         if (x1 <= x0 || y1 <= y0)
             return;
         int cw = x1 - x0, ch = y1 - y0;
+        const uint32_t* first = pixels + size_t(y0 - y) * size_t(stride) + size_t(x0 - x);
         std::lock_guard<std::recursive_mutex> guard(lock);
-        XImage* image = nullptr;
-        XShmSegmentInfo info;
-        bool shared = false;
-        // A shared segment costs its making and two round trips: below a
-        // quarter of a megabyte (a hover frame's step) the pixels travel
-        // in the request.
-        if (shm && size_t(cw) * size_t(ch) >= 65536) {
-            image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &info,
-                                    unsigned(cw), unsigned(ch));
-            if (image != nullptr) {
-                info.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(ch),
-                                    IPC_CREAT | 0600);
-                info.shmaddr =
-                    info.shmid >= 0 ? static_cast<char*>(shmat(info.shmid, nullptr, 0)) : nullptr;
-                if (info.shmaddr == reinterpret_cast<char*>(-1) || info.shmaddr == nullptr) {
-                    if (info.shmid >= 0)
-                        shmctl(info.shmid, IPC_RMID, nullptr);
-                    XDestroyImage(image);
-                    image = nullptr;
-                } else {
-                    image->data = info.shmaddr;
-                    info.readOnly = False;
-                    shared = XShmAttach(dpy, &info) != 0;
-                    if (!shared) {
-                        shmdt(info.shmaddr);
-                        shmctl(info.shmid, IPC_RMID, nullptr);
-                        image->data = nullptr;
-                        XDestroyImage(image);
-                        image = nullptr;
-                    }
-                }
-            }
-        }
-        if (image == nullptr) {
-            image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(cw),
-                                 unsigned(ch), 32, 0);
-            if (image == nullptr)
-                return;
-            image->data =
-                static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(ch)));
-            if (image->data == nullptr) {
-                XDestroyImage(image);
-                return;
-            }
-        }
-        // The usual true-colour layout takes the words as they are.
-        bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                     visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
-                     visual->blue_mask == 0x0000FF;
-        for (int j = 0; j < ch; ++j) {
-            const uint32_t* row = pixels + size_t(y0 - y + j) * size_t(stride) + size_t(x0 - x);
-            if (plain) {
-                std::memcpy(image->data + size_t(j) * size_t(image->bytes_per_line), row,
-                            size_t(cw) * 4);
-                continue;
-            }
-            for (int i = 0; i < cw; ++i) {
-                uint32_t p = row[i];
-                unsigned long v = Channel((p >> 16) & 0xFF, 0) | Channel((p >> 8) & 0xFF, 1) |
-                                  Channel(p & 0xFF, 2);
-                XPutPixel(image, i, j, v);
-            }
-        }
-        if (shared) {
-            XShmPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw),
-                         unsigned(ch), False);
-            XSync(dpy, False);
-            XShmDetach(dpy, &info);
-            XSync(dpy, False);
-            shmdt(info.shmaddr);
-            shmctl(info.shmid, IPC_RMID, nullptr);
-            image->data = nullptr;
-        } else {
-            XPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw), unsigned(ch));
-            XFlush(dpy);
-        }
-        XDestroyImage(image);
+        if (shm && size_t(cw) * size_t(ch) >= kSharedFrom &&
+            PutShared(w, x0, y0, cw, ch, first, stride))
+            return;
+        PutPlain(w, x0, y0, cw, ch, first, stride);
+    }
+
+    // The window's segment goes with it.
+    void FreeShared(Window win)
+    {
+        auto found = segments.find(win);
+        if (found == segments.end())
+            return;
+        // The server detaches after every copy sent before; this process
+        // lets go at once, and the segment, marked for removal, goes
+        // with the server's hold on it.
+        XShmDetach(dpy, &found->second.info);
+        shmdt(found->second.info.shmaddr);
+        segments.erase(found);
+        --copies.segments_live;
     }
 
     void ShowCursor(W32_Cursor* c) override
@@ -680,8 +651,36 @@ public:
     // hover.
     bool PointerStill()
     {
-        return pointer_inside && pointer_events == events_taken &&
-               XEventsQueued(dpy, QueuedAfterFlush) == 0;
+        return pointer_inside && pointer_events == events_taken && !EventsWaiting();
+    }
+
+    // Sends what the program holds for the server. Xlib reads the
+    // connection to the end when it flushes: nothing waits unseen after it.
+    void Flush()
+    {
+        XFlush(dpy);
+        read_through = NextRequest(dpy);
+    }
+
+    // Whether events wait to be taken, after what the program holds for
+    // the server went out. The connection is read only when the server
+    // may have sent something: every read that finds nothing costs a
+    // call into the system, and the loop asks many times a motion. Xlib
+    // takes in what comes while it sends or waits for a reply (and reads
+    // the connection at each flush), so after any request it is flushed
+    // and read to the end; with none since, the socket alone tells.
+    bool EventsWaiting()
+    {
+        if (NextRequest(dpy) == read_through) {
+            if (XQLength(dpy) > 0)
+                return true;
+            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0)
+                return false;
+        }
+        const int queued = XEventsQueued(dpy, QueuedAfterFlush);
+        read_through = NextRequest(dpy);
+        return queued > 0;
     }
 
     bool CursorPos(POINT& p) override
@@ -721,8 +720,7 @@ public:
             XEvent e;
             {
                 std::lock_guard<std::recursive_mutex> guard(lock);
-                XFlush(dpy);
-                if (XPending(dpy) == 0)
+                if (!EventsWaiting())
                     return any;
                 XNextEvent(dpy, &e);
                 ++events_taken;
@@ -960,6 +958,208 @@ public:
         }
         for (XEvent& e : exposed)
             Handle(e);
+    }
+
+private:
+    // A copy sent through a segment that the server may not have read
+    // yet: its request number and its bytes in the segment.
+    struct Pending {
+        unsigned long request;
+        size_t begin, end;
+    };
+    // Each window's shared segment, attached by the server and kept from
+    // copy to copy; where the next copy goes in it.
+    struct Segment {
+        XShmSegmentInfo info{};
+        size_t size = 0;
+        size_t next = 0;
+        std::deque<Pending> pending;
+    };
+
+    // Whether the layout of the window's pixels is the words the library
+    // hands over (the usual true colour): they go as they are.
+    bool PlainWords(const XImage* image) const
+    {
+        return image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+               visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+               visual->blue_mask == 0x0000FF;
+    }
+
+    // The pixels into an image's rows, in the visual's layout.
+    void Convert(XImage* image, int cw, int ch, const uint32_t* first, int stride)
+    {
+        const bool plain = PlainWords(image);
+        for (int j = 0; j < ch; ++j) {
+            const uint32_t* row = first + size_t(j) * size_t(stride);
+            if (plain) {
+                std::memcpy(image->data + size_t(j) * size_t(image->bytes_per_line), row,
+                            size_t(cw) * 4);
+                continue;
+            }
+            for (int i = 0; i < cw; ++i) {
+                uint32_t p = row[i];
+                unsigned long v = Channel((p >> 16) & 0xFF, 0) | Channel((p >> 8) & 0xFF, 1) |
+                                  Channel(p & 0xFF, 2);
+                XPutPixel(image, i, j, v);
+            }
+        }
+    }
+
+    // The pixels in the request itself: straight from the caller's rows
+    // when they are in the visual's layout, else through a kept buffer.
+    void PutPlain(W32_Window* w, int x0, int y0, int cw, int ch, const uint32_t* first, int stride)
+    {
+        XImage* image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr,
+                                     unsigned(cw), unsigned(ch), 32, 0);
+        if (image == nullptr)
+            return;
+        if (PlainWords(image)) {
+            // Xlib only reads the rows it sends.
+            image->data = reinterpret_cast<char*>(const_cast<uint32_t*>(first));
+            image->bytes_per_line = stride * 4;
+        } else {
+            plain_buffer.resize(size_t(image->bytes_per_line) * size_t(ch));
+            image->data = plain_buffer.data();
+            Convert(image, cw, ch, first, stride);
+        }
+        XPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw), unsigned(ch));
+        Flush();
+        ++copies.plain;
+        copies.bytes_sent += size_t(cw) * size_t(ch) * size_t(image->bits_per_pixel / 8);
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+
+    // The copy through the window's shared segment; false when there is
+    // none to be had (the caller then sends the pixels in the request).
+    bool PutShared(W32_Window* w, int x0, int y0, int cw, int ch, const uint32_t* first, int stride)
+    {
+        XShmSegmentInfo probe;
+        std::memset(&probe, 0, sizeof probe);
+        XImage* image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &probe,
+                                        unsigned(cw), unsigned(ch));
+        if (image == nullptr)
+            return false;
+        const size_t bytes = size_t(image->bytes_per_line) * size_t(ch);
+        Segment* seg = SegmentFor(w, bytes);
+        if (seg == nullptr) {
+            XDestroyImage(image);
+            return false;
+        }
+        // The copies follow one another through the segment, and start
+        // again at its beginning when the next would not fit: a run of
+        // copies in one paint waits for nothing.
+        size_t at = seg->next + bytes <= seg->size ? seg->next : 0;
+        WaitUntilRead(*seg, at, at + bytes);
+        // The image names its segment and where its pixels are in it.
+        image->obdata = reinterpret_cast<char*>(&seg->info);
+        image->data = seg->info.shmaddr + at;
+        Convert(image, cw, ch, first, stride);
+        // The completion comes back once the server has read the pixels:
+        // the region may be written again from then on.
+        const unsigned long request = NextRequest(dpy);
+        XShmPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw), unsigned(ch),
+                     True);
+        Flush();
+        seg->pending.push_back(Pending{request, at, at + bytes});
+        seg->next = at + bytes;
+        ++copies.shared;
+        image->data = nullptr;
+        XDestroyImage(image);
+        return true;
+    }
+
+    // The window's segment, holding at least `bytes`; made (or made anew,
+    // larger) when it does not. Null when the server shares no memory with
+    // this process (another machine's, or one that refuses): the pixels go
+    // in the requests from then on.
+    Segment* SegmentFor(W32_Window* w, size_t bytes)
+    {
+        const Window win = Window(w->native);
+        auto found = segments.find(win);
+        if (found != segments.end() && found->second.size >= bytes)
+            return &found->second;
+        FreeShared(win);
+        // As large as the window, so that it grows with the window rather
+        // than with each larger part of it.
+        const size_t whole = size_t(std::max<long>(1, w->rect.right - w->rect.left)) *
+                             size_t(std::max<long>(1, w->rect.bottom - w->rect.top)) * 4;
+        Segment seg;
+        seg.size = std::max(bytes, whole);
+        seg.info.shmid = shmget(IPC_PRIVATE, seg.size, IPC_CREAT | 0600);
+        if (seg.info.shmid < 0) {
+            shm = false;
+            return nullptr;
+        }
+        void* address = shmat(seg.info.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(seg.info.shmid, IPC_RMID, nullptr);
+            shm = false;
+            return nullptr;
+        }
+        seg.info.shmaddr = static_cast<char*>(address);
+        seg.info.readOnly = True;
+        // The one round trip of the segment: the server attaches it, or
+        // says it cannot (a server on another machine, one that refuses
+        // this process's memory). Then the segment is marked for removal,
+        // so that it goes when the process and the server let go of it,
+        // however the program ends.
+        g_watched_request = NextRequest(dpy);
+        g_watched_display = dpy;
+        g_watched_failed = false;
+        XShmAttach(dpy, &seg.info);
+        XSync(dpy, False);
+        const bool attached = !g_watched_failed;
+        g_watched_request = 0;
+        shmctl(seg.info.shmid, IPC_RMID, nullptr);
+        if (!attached) {
+            shmdt(seg.info.shmaddr);
+            shm = false;
+            return nullptr;
+        }
+        ++copies.segments_made;
+        ++copies.segments_live;
+        Segment& kept = segments[win];
+        kept = seg;
+        return &kept;
+    }
+
+    // Waits until the server has read every earlier copy that lies in
+    // [begin, end) of the segment. Its completions come without being
+    // asked for: mostly they are in by the time the region comes round
+    // again, and nothing is waited for.
+    void WaitUntilRead(Segment& seg, size_t begin, size_t end)
+    {
+        unsigned long latest = 0;
+        bool any = false;
+        auto read = [&](unsigned long request) {
+            return long(LastKnownRequestProcessed(dpy) - request) >= 0;
+        };
+        while (!seg.pending.empty() && read(seg.pending.front().request))
+            seg.pending.pop_front();
+        for (const Pending& p : seg.pending)
+            if (p.begin < end && begin < p.end) {
+                latest = p.request;
+                any = true;
+            }
+        if (!any)
+            return;
+        ++copies.waits;
+        XFlush(dpy);
+        for (int round = 0; round < 100 && !read(latest); ++round) {
+            // Takes in what the server sent (the completion among it; the
+            // rest stays queued for the pump).
+            XEventsQueued(dpy, QueuedAfterReading);
+            if (read(latest))
+                break;
+            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        // A server that has not answered in a second is asked outright.
+        if (!read(latest))
+            XSync(dpy, False);
+        while (!seg.pending.empty() && read(seg.pending.front().request))
+            seg.pending.pop_front();
     }
 
 private:
@@ -1657,6 +1857,18 @@ public:
     Window clip_window;
     GC gc;
     bool shm = false;
+    // Below this many pixels a copy travels in its request: the shared
+    // segment's completion and bookkeeping cost more than the bytes.
+    static constexpr size_t kSharedFrom = 4096;
+    // Each window's segment, by its window.
+    std::map<Window, Segment> segments;
+    W32_X11CopyCounts copies;
+    // The rows of a copy in a layout other than the library's words.
+    std::vector<char> plain_buffer;
+    // The request number when the connection was last read to the end:
+    // while no request went out since, nothing can wait in Xlib's buffers
+    // unseen, and the socket alone says whether the server sent anything.
+    unsigned long read_through = 0;
     std::recursive_mutex lock;
     // Events taken from the server so far; the pointer as the server last
     // told it, the events taken then, the library window under it, whether
@@ -1891,4 +2103,12 @@ void W32_X11DiscardInput()
     // The releases dropped with the rest end their presses all the same
     // (outside the lock: the keys go to the windows, which take it).
     g_x11->ReleaseKeysUp();
+}
+
+W32_X11CopyCounts W32_X11Copies()
+{
+    if (g_x11 == nullptr)
+        return W32_X11CopyCounts();
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    return g_x11->copies;
 }

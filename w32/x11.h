@@ -31,6 +31,19 @@ void W32_X11DiscardInput();
 // How many times the server was asked where the pointer is, or which
 // window is under a point.
 unsigned long W32_X11PointerQueries();
+// What the copies to the screen cost so far: the shared segments made and
+// those still held, the copies through them and those whose pixels went in
+// the request, the bytes of pixels sent in requests, and how many times a
+// copy waited for the server to read an earlier one from the segment.
+struct W32_X11CopyCounts {
+    unsigned long segments_made = 0;
+    unsigned long segments_live = 0;
+    unsigned long shared = 0;
+    unsigned long plain = 0;
+    unsigned long long bytes_sent = 0;
+    unsigned long waits = 0;
+};
+W32_X11CopyCounts W32_X11Copies();
 // How many times the names of the clipboard owner's targets were asked of
 // the server; names, when given, receives for how many atoms in all.
 unsigned long W32_X11TargetNameRequests(unsigned long* names);
