@@ -33,11 +33,15 @@ test: deps
 # aside where the C library's hands it back at once (a freed record's
 # address is the next one's). Release, as `make release` builds, without
 # debug information, which is most of what an optimised build writes and
-# links; the format is checked once, by `make test`.
+# links. The checks that do not run the build's code (the format, the
+# include directions, refused class declarations, the suite runner against
+# its probe) are run once, by `make test`.
+RELEASE_SKIP := ^(zuclass_refusal_|include_check|gtest_groups_runner)
+
 test-release: deps
 	cmake -S . -B build/test-release $(GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/test-release -j $(JOBS)
-	cd build/test-release && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd build/test-release && ctest --output-on-failure -j $(JOBS) --timeout 300 -E '$(RELEASE_SKIP)'
 
 bench: deps
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DZUVI_TESTS=OFF -DZUVI_BENCH=ON
