@@ -1,13 +1,15 @@
 # The two commands of the README:
 #   make run   installs what is missing, builds the release and starts the program
 #   make test  installs what is missing, builds with the sanitizers and runs every test
+# and `make test-release`, the same tests built as the release is built (CI runs
+# both),
 # and, beside them, `make bench` for the benchmarks, `make fuzz` for the fuzzers and
 # `make tsan` for the tests that share objects between threads under ThreadSanitizer.
 
 JOBS ?= $(shell nproc)
 GEN  := -G Ninja
 
-.PHONY: run test bench fuzz fuzz-run tsan deps release clean
+.PHONY: run test test-release bench fuzz fuzz-run tsan deps release clean
 
 deps:
 	@tools/install-deps.sh
@@ -25,6 +27,21 @@ test: deps
 	cmake -S . -B build/test $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DZUVI_SANITIZE=ON -DZUVI_FORMAT_CHECK=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The tests against the library and the program built as users run them:
+# optimised, without the sanitizers, whose allocator keeps freed memory
+# aside where the C library's hands it back at once (a freed record's
+# address is the next one's). Release, as `make release` builds, without
+# debug information, which is most of what an optimised build writes and
+# links. The checks that do not run the build's code (the format, the
+# include directions, refused class declarations, the suite runner against
+# its probe) are run once, by `make test`.
+RELEASE_SKIP := ^(zuclass_refusal_|include_check|gtest_groups_runner)
+
+test-release: deps
+	cmake -S . -B build/test-release $(GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/test-release -j $(JOBS)
+	cd build/test-release && ctest --output-on-failure -j $(JOBS) --timeout 300 -E '$(RELEASE_SKIP)'
 
 bench: deps
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DZUVI_TESTS=OFF -DZUVI_BENCH=ON

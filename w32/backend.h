@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "w32/handle.h"
 #include "w32/winuser.h"
 
 struct W32_Cursor;
@@ -22,6 +23,9 @@ struct W32_Cursor;
 // their class name, words and rectangle are read, through the backend.
 struct W32_Window {
     unsigned magic = 0;
+    // What callers hold: never the record's address, which the next record
+    // made may take (W32_WindowOf looks it up).
+    HWND handle = nullptr;
     bool foreign = false;
     unsigned long native = 0; // the backend's window id (X11: the XID)
     std::string class_name;

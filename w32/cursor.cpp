@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "w32/backend.h"
+#include "w32/handle.h"
 
 namespace {
 
@@ -61,16 +62,31 @@ W32_Cursor* Arrow()
     return arrow;
 }
 
+// Cursor handles name their records through the table: a destroyed
+// cursor's handle stays refused even once a new cursor has its address.
+W32_HandleTable& Cursors()
+{
+    static W32_HandleTable* table =
+        new W32_HandleTable(W32_HandleTable::KIND_CURSOR); // lives until the process ends
+    return *table;
+}
+
+HCURSOR ArrowHandle()
+{
+    static HCURSOR arrow = Cursors().Add(Arrow());
+    return arrow;
+}
+
 } // namespace
 
 W32_Cursor* W32_CursorOf(HCURSOR cursor)
 {
     if (cursor == nullptr)
         return nullptr;
-    if (cursor == Arrow())
+    if (cursor == ArrowHandle())
         return Arrow();
-    W32_Cursor* c = static_cast<W32_Cursor*>(cursor);
-    return c->magic == kCursorMagic ? c : nullptr;
+    W32_Cursor* c = static_cast<W32_Cursor*>(Cursors().Find(cursor));
+    return c != nullptr && c->magic == kCursorMagic ? c : nullptr;
 }
 
 uint32_t W32_CursorPixel(const W32_Cursor* c, int x, int y)
@@ -105,7 +121,10 @@ HCURSOR CreateCursor(HINSTANCE, int x_hot, int y_hot, int width, int height, con
     c->and_mask.assign(a, a + n);
     c->xor_mask.assign(x, x + n);
     c->system = false;
-    return c;
+    HCURSOR handle = Cursors().Add(c);
+    if (handle == nullptr)
+        delete c;
+    return handle;
 }
 
 BOOL DestroyCursor(HCURSOR cursor)
@@ -117,10 +136,11 @@ BOOL DestroyCursor(HCURSOR cursor)
         std::lock_guard<std::mutex> guard(Lock());
         if (Current() == cursor) {
             // Destroying the cursor on show leaves the arrow in its place.
-            Current() = Arrow();
+            Current() = ArrowHandle();
             W32_TheBackend().ShowCursor(Arrow());
         }
     }
+    Cursors().Remove(cursor);
     W32_TheBackend().ForgetCursor(c);
     c->magic = 0;
     delete c;
@@ -148,7 +168,7 @@ HCURSOR GetCursor()
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
     if (instance == nullptr && name == IDC_ARROW)
-        return Arrow();
+        return ArrowHandle();
     return nullptr;
 }
 

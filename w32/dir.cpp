@@ -139,22 +139,24 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
             delete find;
             return INVALID_HANDLE_VALUE;
         }
-        return find;
+        return W32_KernelObject::Open(find, INVALID_HANDLE_VALUE);
     }
     FindObject* find = new FindObject;
     find->dir = ::opendir(W32_SystemName(dir.c_str()).c_str());
     find->pattern = last;
     if (find->dir == nullptr) {
         SetLastError(NotFound(errno, dir));
-        CloseHandle(find);
+        find->Release();
+        delete find;
         return INVALID_HANDLE_VALUE;
     }
     if (!NextMatch(find, data)) {
         SetLastError(find->refused ? ERROR_ACCESS_DENIED : NotFound(find->error, dir));
-        CloseHandle(find);
+        find->Release();
+        delete find;
         return INVALID_HANDLE_VALUE;
     }
-    return find;
+    return W32_KernelObject::Open(find, INVALID_HANDLE_VALUE);
 }
 
 BOOL FindNextFileA(HANDLE h, WIN32_FIND_DATAA* data)

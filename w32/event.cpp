@@ -67,7 +67,7 @@ HANDLE CreateEventA(void*, BOOL manual_reset, BOOL initial_state, LPCSTR)
     e->manual = manual_reset != FALSE;
     if (initial_state)
         e->Set();
-    return e;
+    return W32_KernelObject::Open(e, nullptr);
 }
 
 BOOL SetEvent(HANDLE h)

@@ -462,7 +462,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
     file->fd = fd;
     file->name = system_name;
     file->delete_on_close = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
-    return file;
+    return W32_KernelObject::Open(file, INVALID_HANDLE_VALUE);
 }
 
 BOOL ReadFile(HANDLE h, LPVOID data, DWORD size, DWORD* done, void*)
@@ -625,17 +625,19 @@ HANDLE CreateFileMappingA(HANDLE file_handle, void*, DWORD protect, DWORD size_h
         map->fd = fd;
         struct stat st;
         if (::fstat(fd, &st) != 0) {
-            CloseHandle(map);
+            map->Release();
+            delete map;
             return nullptr;
         }
         if (static_cast<uint64_t>(st.st_size) < size &&
             ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            CloseHandle(map);
+            map->Release();
+            delete map;
             return nullptr;
         }
         map->size =
             size > static_cast<uint64_t>(st.st_size) ? size : static_cast<uint64_t>(st.st_size);
-        return map;
+        return W32_KernelObject::Open(map, nullptr);
     }
 
     FileObject* file = AsFile(file_handle);
@@ -665,7 +667,7 @@ HANDLE CreateFileMappingA(HANDLE file_handle, void*, DWORD protect, DWORD size_h
         return nullptr;
     }
     map->size = size;
-    return map;
+    return W32_KernelObject::Open(map, nullptr);
 }
 
 HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name)
@@ -686,7 +688,7 @@ HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name)
     map->protect = (access & FILE_MAP_WRITE)   ? PAGE_READWRITE
                    : (access == FILE_MAP_COPY) ? PAGE_WRITECOPY
                                                : PAGE_READONLY;
-    return map;
+    return W32_KernelObject::Open(map, nullptr);
 }
 
 LPVOID MapViewOfFile(HANDLE h, DWORD access, DWORD offset_high, DWORD offset_low, SIZE_T size)

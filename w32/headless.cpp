@@ -114,14 +114,14 @@ public:
     {
         out.clear();
         for (W32_Window* w : W32_OwnWindows())
-            out.push_back(w);
+            out.push_back(w->handle);
     }
     HWND FromPoint(POINT p) override
     {
         for (W32_Window* w : W32_OwnWindows())
             if (w->visible && !w->minimized && p.x >= w->rect.left && p.x < w->rect.right &&
                 p.y >= w->rect.top && p.y < w->rect.bottom)
-                return w;
+                return w->handle;
         return nullptr;
     }
     bool ForeignClass(W32_Window*, std::string&) override { return false; }
@@ -230,7 +230,7 @@ W32_Cursor* W32_HeadlessShownCursor()
 HWND W32_HeadlessGrab()
 {
     Headless* h = TheHeadless();
-    return h != nullptr ? h->grab : nullptr;
+    return h != nullptr && h->grab != nullptr ? h->grab->handle : nullptr;
 }
 
 unsigned long long W32_HeadlessPutPixels()

@@ -1,5 +1,6 @@
 // Kernel services over POSIX: the C heap, pthread mutexes and keys.
 #include "w32/kernel.h"
+#include "w32/handle.h"
 #include "w32/systime.h"
 
 #include <atomic>
@@ -39,9 +40,19 @@ static_assert(sizeof(GlobalRecord) % 16 == 0, "global record must keep 16-byte a
 const uint64_t kGlobalMagic = 0x5A47424C4F43u; // marks a live block
 std::atomic<unsigned> g_fail_allocs{0};
 
+// A block's handle names it through the table, never by its address: the
+// address of a freed block comes back for the next one, and a handle kept
+// after GlobalFree would reach that block.
+W32_HandleTable& Blocks()
+{
+    static W32_HandleTable* table =
+        new W32_HandleTable(W32_HandleTable::KIND_GLOBAL); // lives until the process ends
+    return *table;
+}
+
 GlobalRecord* RecordOf(HGLOBAL mem)
 {
-    GlobalRecord* rec = static_cast<GlobalRecord*>(mem);
+    GlobalRecord* rec = static_cast<GlobalRecord*>(Blocks().Find(mem));
     if (rec == nullptr || rec->magic != kGlobalMagic) {
         return nullptr;
     }
@@ -112,7 +123,11 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     if (flags & GMEM_ZEROINIT) {
         std::memset(rec + 1, 0, bytes);
     }
-    return rec;
+    HGLOBAL mem = Blocks().Add(rec);
+    if (mem == nullptr) {
+        std::free(rec);
+    }
+    return mem;
 }
 
 LPVOID GlobalLock(HGLOBAL mem)
@@ -151,7 +166,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags)
     if (moved == nullptr) {
         return nullptr;
     }
-    GlobalRecord* to = static_cast<GlobalRecord*>(moved);
+    GlobalRecord* to = RecordOf(moved);
     SIZE_T kept = rec->size < bytes ? rec->size : bytes;
     std::memcpy(to + 1, rec + 1, kept);
     if ((flags & GMEM_ZEROINIT) && bytes > kept) {
@@ -163,7 +178,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags)
 
 HGLOBAL GlobalFree(HGLOBAL mem)
 {
-    GlobalRecord* rec = RecordOf(mem);
+    GlobalRecord* rec = static_cast<GlobalRecord*>(Blocks().Remove(mem));
     if (rec == nullptr) {
         return mem;
     }

@@ -234,7 +234,7 @@ HANDLE CreateNamedPipeA(LPCSTR name, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, v
         delete p;
         return INVALID_HANDLE_VALUE;
     }
-    return p;
+    return W32_KernelObject::Open(p, INVALID_HANDLE_VALUE);
 }
 
 BOOL ConnectNamedPipe(HANDLE h, void* overlapped)
@@ -346,7 +346,7 @@ HANDLE W32_PipeOpenClient(LPCSTR name)
     }
     PipeObject* p = new PipeObject;
     p->conn_fd = fd;
-    return p;
+    return W32_KernelObject::Open(p, INVALID_HANDLE_VALUE);
 }
 
 BOOL W32_PipeRead(HANDLE h, LPVOID data, DWORD size, DWORD* done)

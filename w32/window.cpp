@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -39,20 +40,23 @@ struct Class {
     ATOM atom;
 };
 
+// A window's device context: one a window, for the window's life. Its
+// handle names it through a table of its own, so that a context kept after
+// its window went draws nowhere, even on a window made since at the same
+// address.
 struct DC {
-    unsigned magic;
     HWND hwnd;
 };
-const unsigned kDCMagic = 0x44435F5Fu;
 
 struct State {
     std::recursive_mutex lock;
     std::vector<Class> classes;
     ATOM next_atom = 0xC000;
-    std::vector<W32_Window*> z; // own windows, top first
-    std::set<W32_Window*> live;
+    std::vector<W32_Window*> z;                            // own windows, top first
+    W32_HandleTable windows{W32_HandleTable::KIND_WINDOW}; // own and foreign
     std::map<unsigned long, W32_Window*> foreign;
-    std::map<W32_Window*, DC*> dcs;
+    std::map<W32_Window*, HDC> dcs;
+    W32_HandleTable dc_handles{W32_HandleTable::KIND_DC};
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;
@@ -356,7 +360,7 @@ void SetAppActive(bool active)
             return;
         S().app_active = active;
         for (W32_Window* w : S().z)
-            all.push_back(w);
+            all.push_back(w->handle);
     }
     Notices notices;
     for (HWND h : all)
@@ -432,7 +436,8 @@ HWND Successor(HWND leaving)
 {
     Guard g(S().lock);
     auto fits = [leaving](const W32_Window* w) {
-        return w != nullptr && w != leaving && w->visible && !w->minimized && !w->destroying;
+        return w != nullptr && w->handle != leaving && w->visible && !w->minimized &&
+               !w->destroying;
     };
     W32_Window* w = Own(leaving);
     if (w != nullptr && fits(Own(w->owner)))
@@ -442,11 +447,11 @@ HWND Successor(HWND leaving)
         if (!fits(c))
             continue;
         if (!(c->ex_style & WS_EX_TOOLWINDOW))
-            return c;
+            return c->handle;
         if (tool == nullptr)
             tool = c;
     }
-    return tool;
+    return tool != nullptr ? tool->handle : nullptr;
 }
 
 // The window was hidden, minimised or is going: when it was the active one
@@ -646,9 +651,7 @@ W32_Window* W32_WindowOf(HWND hwnd)
 {
     if (hwnd == nullptr)
         return nullptr;
-    Guard g(S().lock);
-    W32_Window* w = static_cast<W32_Window*>(hwnd);
-    return S().live.count(w) != 0 ? w : nullptr;
+    return static_cast<W32_Window*>(S().windows.Find(hwnd));
 }
 
 std::vector<W32_Window*> W32_OwnWindows()
@@ -670,16 +673,16 @@ HWND W32_ForeignWindow(unsigned long native)
 {
     Guard g(S().lock);
     if (W32_Window* own = W32_FindNative(native))
-        return own;
+        return own->handle;
     W32_Window*& w = S().foreign[native];
     if (w == nullptr) {
         w = new W32_Window;
         w->magic = W32_WINDOW_MAGIC;
         w->foreign = true;
         w->native = native;
-        S().live.insert(w);
+        w->handle = S().windows.Add(w);
     }
-    return w;
+    return w->handle;
 }
 
 void W32_SystemGeometry(HWND hwnd, const RECT& rect)
@@ -1089,38 +1092,48 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
         w->style = style & ~WS_VISIBLE;
         w->ex_style = ex_style;
         w->rect = RECT{x, y, x + width, y + height};
-        w->owner = Own(owner);
+        w->owner = Own(owner) != nullptr ? owner : nullptr;
         w->thread = GetCurrentThreadId();
         w->topmost = (ex_style & WS_EX_TOPMOST) != 0;
-        S().live.insert(w);
-        Place(w, HWND_TOP);
-        if (!W32_TheBackend().Create(w)) {
-            S().z.erase(std::remove(S().z.begin(), S().z.end(), w), S().z.end());
-            S().live.erase(w);
+        w->handle = S().windows.Add(w);
+        if (w->handle == nullptr) {
             delete w;
             return nullptr;
         }
-        DC* dc = new DC{kDCMagic, w};
-        S().dcs[w] = dc;
+        Place(w, HWND_TOP);
+        if (!W32_TheBackend().Create(w)) {
+            S().z.erase(std::remove(S().z.begin(), S().z.end(), w), S().z.end());
+            S().windows.Remove(w->handle);
+            delete w;
+            return nullptr;
+        }
+        DC* dc = new DC{w->handle};
+        HDC hdc = S().dc_handles.Add(dc);
+        if (hdc == nullptr)
+            delete dc;
+        S().dcs[w] = hdc;
     }
     Restacked();
+    // The record may be gone once a window procedure ran (it may destroy
+    // the window it is told of): from here on only its handle is used.
+    const HWND hwnd = w->handle;
     // A window procedure that throws while the window is made refuses it,
     // as one that answers -1 does: the window goes, and the exception goes
     // on.
     LRESULT created;
     try {
-        created = Send(w, WM_CREATE, 0, 0);
+        created = Send(hwnd, WM_CREATE, 0, 0);
     } catch (...) {
-        DestroyWindow(w);
+        DestroyWindow(hwnd);
         throw;
     }
     if (created == -1) {
-        DestroyWindow(w);
+        DestroyWindow(hwnd);
         return nullptr;
     }
     if (style & WS_VISIBLE)
-        ShowWindow(w, SW_SHOW);
-    return w;
+        ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
 }
 
 BOOL DestroyWindow(HWND hwnd)
@@ -1134,7 +1147,7 @@ BOOL DestroyWindow(HWND hwnd)
         w->destroying = true;
         for (W32_Window* o : S().z)
             if (o->owner == hwnd)
-                owned.push_back(o);
+                owned.push_back(o->handle);
     }
     Notices notices;
     for (HWND o : owned)
@@ -1162,8 +1175,8 @@ BOOL DestroyWindow(HWND hwnd)
         w = Own(hwnd);
         W32_TheBackend().Destroy(w);
         S().z.erase(std::remove(S().z.begin(), S().z.end(), w), S().z.end());
-        S().live.erase(w);
-        delete S().dcs[w];
+        S().windows.Remove(hwnd);
+        delete static_cast<DC*>(S().dc_handles.Remove(S().dcs[w]));
         S().dcs.erase(w);
     }
     DropMessagesOf(hwnd);
@@ -1482,46 +1495,52 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 
 namespace {
 struct DeferList {
-    unsigned magic;
     std::vector<WINDOWPOS> items;
 };
-const unsigned kDeferMagic = 0x44574650u;
+
+// A list's handle is refused once the list is ended or given up, even when
+// a list begun since has its address.
+W32_HandleTable& DeferLists()
+{
+    static W32_HandleTable* table =
+        new W32_HandleTable(W32_HandleTable::KIND_DEFER); // lives until the process ends
+    return *table;
+}
 } // namespace
 
 HDWP BeginDeferWindowPos(int count)
 {
     DeferList* d = new DeferList;
-    d->magic = kDeferMagic;
     d->items.reserve(size_t(std::max(count, 0)));
-    return d;
+    HDWP info = DeferLists().Add(d);
+    if (info == nullptr)
+        delete d;
+    return info;
 }
 
 HDWP DeferWindowPos(HDWP info, HWND hwnd, HWND insert_after, int x, int y, int cx, int cy,
                     UINT flags)
 {
-    DeferList* d = static_cast<DeferList*>(info);
-    if (d == nullptr || d->magic != kDeferMagic)
+    DeferList* d = static_cast<DeferList*>(DeferLists().Find(info));
+    if (d == nullptr)
         return nullptr;
     if (Own(hwnd) == nullptr) {
-        d->magic = 0;
-        delete d;
+        delete static_cast<DeferList*>(DeferLists().Remove(info));
         return nullptr;
     }
     d->items.push_back(WINDOWPOS{hwnd, insert_after, x, y, cx, cy, flags});
-    return d;
+    return info;
 }
 
 BOOL EndDeferWindowPos(HDWP info)
 {
-    DeferList* d = static_cast<DeferList*>(info);
-    if (d == nullptr || d->magic != kDeferMagic)
+    std::unique_ptr<DeferList> d(static_cast<DeferList*>(DeferLists().Remove(info)));
+    if (d == nullptr)
         return FALSE;
     BOOL ok = TRUE;
     for (const WINDOWPOS& p : d->items)
         if (!SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags))
             ok = FALSE;
-    d->magic = 0;
-    delete d;
     return ok;
 }
 
@@ -1610,8 +1629,7 @@ HWND GetWindow(HWND hwnd, UINT command)
 
 HWND GetDesktopWindow()
 {
-    static int desktop;
-    return &desktop;
+    return W32_HandleTable::Reserved(W32_HandleTable::KIND_WINDOW);
 }
 
 HWND SetFocus(HWND hwnd)
@@ -1761,8 +1779,9 @@ HWND PaintPending(HWND filter)
     Guard g(S().lock);
     DWORD me = GetCurrentThreadId();
     for (W32_Window* w : S().z)
-        if (w->thread == me && w->has_update && w->visible && (filter == nullptr || filter == w))
-            return w;
+        if (w->thread == me && w->has_update && w->visible &&
+            (filter == nullptr || filter == w->handle))
+            return w->handle;
     return nullptr;
 }
 
@@ -2158,8 +2177,15 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
                       int y_src, UINT start_scan, UINT lines, const void* bits,
                       const BITMAPINFO* info, UINT)
 {
-    DC* dc = static_cast<DC*>(hdc);
-    if (dc == nullptr || dc->magic != kDCMagic || bits == nullptr || info == nullptr)
+    DC dc;
+    {
+        Guard gd(S().lock);
+        const DC* found = static_cast<const DC*>(S().dc_handles.Find(hdc));
+        if (found == nullptr)
+            return 0;
+        dc = *found;
+    }
+    if (bits == nullptr || info == nullptr)
         return 0;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     unsigned bpp = h.biBitCount;
@@ -2194,7 +2220,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
     RECT clip;
     {
         Guard gd(S().lock);
-        W32_Window* w = Own(dc->hwnd);
+        W32_Window* w = Own(dc.hwnd);
         if (w == nullptr)
             return 0;
         clip = w->painting ? Intersect(ClientOf(w), w->paint) : ClientOf(w);
@@ -2221,7 +2247,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
         if (run_start < 0)
             return;
         Guard gd(S().lock);
-        if (W32_Window* w = Own(dc->hwnd))
+        if (W32_Window* w = Own(dc.hwnd))
             W32_TheBackend().Put(w, x_dest + int(cx0), y_dest + int(run_start), int(cx1 - cx0),
                                  int(end - run_start), out.data(), int(cx1 - cx0), clip);
         out.clear();

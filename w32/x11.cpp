@@ -787,7 +787,7 @@ public:
                     pointer_inside = true;
                 }
             }
-            return shown ? own : nullptr;
+            return shown ? own->handle : nullptr;
         }
         return W32_ForeignWindow(w);
     }
@@ -1310,6 +1310,8 @@ private:
     // while minimised were not followed.
     void FollowManager(W32_Window* w)
     {
+        // The record may go while the program hears of the change.
+        const HWND hwnd = w->handle;
         const Window win = Window(w->native);
         const long state = WmState(win);
         int x = 0, y = 0;
@@ -1323,20 +1325,20 @@ private:
         }
         if (!known)
             return;
-        const bool iconic = IsIconic(w) != FALSE;
+        const bool iconic = IsIconic(hwnd) != FALSE;
         if (!iconic && state == IconicState && a.map_state != IsViewable) {
             {
                 std::lock_guard<std::recursive_mutex> guard(lock);
                 icons.insert(win);
             }
-            W32_SystemMinimized(w, true);
+            W32_SystemMinimized(hwnd, true);
         } else if (iconic && (state == NormalState || a.map_state == IsViewable)) {
             {
                 std::lock_guard<std::recursive_mutex> guard(lock);
                 icons.erase(win);
             }
-            W32_SystemMinimized(w, false);
-            W32_SystemGeometry(w, RECT{x, y, x + a.width, y + a.height});
+            W32_SystemMinimized(hwnd, false);
+            W32_SystemGeometry(hwnd, RECT{x, y, x + a.width, y + a.height});
         }
     }
 
@@ -1435,8 +1437,9 @@ private:
             break;
         case Expose:
             if (w != nullptr)
-                W32_SystemExpose(w, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
-                                         e.xexpose.y + e.xexpose.height});
+                W32_SystemExpose(w->handle,
+                                 RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+                                      e.xexpose.y + e.xexpose.height});
             break;
         case ConfigureNotify:
             if (w != nullptr) {
@@ -1447,7 +1450,8 @@ private:
                     if (!e.xconfigure.send_event)
                         XTranslateCoordinates(dpy, Window(w->native), root, 0, 0, &x, &y, &child);
                 }
-                W32_SystemGeometry(w, RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height});
+                W32_SystemGeometry(w->handle,
+                                   RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height});
                 bool asked = false;
                 if (e.xconfigure.send_event) {
                     std::lock_guard<std::recursive_mutex> guard(lock);
@@ -1483,7 +1487,7 @@ private:
             // focus again, and so on back and forth.
             if (w != nullptr && e.xfocus.detail != NotifyPointer &&
                 e.xfocus.detail != NotifyInferior && !BeforeOurFocus(e.xany.serial) && Takes(w))
-                W32_SystemActivate(w, true);
+                W32_SystemActivate(w->handle, true);
             break;
         case FocusOut:
             if (w != nullptr && e.xfocus.detail != NotifyPointer &&
@@ -1506,7 +1510,7 @@ private:
         case ClientMessage:
             if (w != nullptr && e.xclient.message_type == atoms[A_PROTOCOLS] &&
                 Atom(e.xclient.data.l[0]) == atoms[A_DELETE])
-                W32_SystemClose(w);
+                W32_SystemClose(w->handle);
             break;
         case ButtonPress:
         case ButtonRelease: {
@@ -2042,10 +2046,14 @@ void W32_X11PaintExposed()
         return;
     g_x11->HandleExposures();
     const DWORD thread = GetCurrentThreadId();
-    for (W32_Window* w : W32_OwnWindows()) {
-        const W32_Window* own = W32_WindowOf(w);
+    // By handle: a window painted may destroy another of the list.
+    std::vector<HWND> windows;
+    for (W32_Window* w : W32_OwnWindows())
+        windows.push_back(w->handle);
+    for (HWND hwnd : windows) {
+        const W32_Window* own = W32_WindowOf(hwnd);
         if (own != nullptr && own->thread == thread)
-            UpdateWindow(w);
+            UpdateWindow(hwnd);
     }
     W32_X11Sync();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sd/common/sd_file.h"
 #include "si/except.h"
 #include "si/memzone.h"
 #include "tests/support/imagefiles.h"
@@ -508,8 +509,19 @@ TEST_F(LoadGifTest, ALoadThatThrowsForWantOfMemoryKeepsNothing)
     for (const auto& c : cases) {
         // The small blocks of a load have their room (and the file layer
         // what it keeps from its first opening); the index image of the
-        // large file needs a new buffer.
+        // large file needs a new buffer. The zone keeps a quick block for
+        // each size of small block once one was asked for, and the strings
+        // of a path are as long as the path: the case's own file is opened
+        // once first, or a path longer than the damaged file's by a size
+        // step (as the folder the tests run in may make it) would leave
+        // the quick block its strings took, counted as kept by the load.
         ASSERT_TRUE(Zuvi::LoadGIF(ZuStringRef(damaged_path.c_str()), nullptr).IsValid());
+        if (c.path != nullptr) {
+            Zuvi_File* file =
+                Zuvi_File::Open(ZuStringRef(c.path->c_str()), Zuvi_FileOpenModes{ZU_FOPEN_READ});
+            ASSERT_NE(file, nullptr) << c.what;
+            Zuvi_File::Close(file);
+        }
         ZuObjectRef::RealiseDeletions();
         const uint64_t before = in_use();
         for (int i = 0; i < 10; ++i) {

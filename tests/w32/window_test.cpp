@@ -932,6 +932,117 @@ TEST_F(Windows, ToAsciiAndTranslateGiveTheCharacterOfTheKeyboardState)
     Drain();
 }
 
+// A window's handle names that window only: once it is destroyed every
+// call refuses the handle, even when the windows made since take the
+// destroyed record's memory (as the C library hands a freed block to the
+// next one of its size), and none of them hears of or changes by it.
+TEST_F(Windows, ADestroyedWindowsHandleIsRefusedAndReachesNoWindowMadeSince)
+{
+    HWND old = Make(0, 0, 40, 30);
+    HDC old_dc = GetDC(old);
+    ASSERT_NE(old_dc, nullptr);
+    HDWP pending = BeginDeferWindowPos(1);
+    pending = DeferWindowPos(pending, old, HWND_TOP, 5, 5, 0, 0, SWP_NOSIZE);
+    ASSERT_NE(pending, nullptr);
+    ASSERT_TRUE(DestroyWindow(old));
+    made.erase(std::find(made.begin(), made.end(), old));
+    std::vector<HWND> fresh;
+    for (int i = 0; i < 8; ++i) {
+        HWND w = Make(0, 0, 40, 30);
+        ASSERT_NE(w, old);
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+        SetWindowTextA(w, "neuf");
+        fresh.push_back(w);
+    }
+    Drain();
+    g_seen.clear();
+    const HWND focus = GetFocus(), active = GetActiveWindow();
+
+    static const unsigned char red_pixel[4] = {0, 0, 0xFF, 0};
+    BITMAPINFO red;
+    std::memset(&red, 0, sizeof red);
+    red.bmiHeader.biSize = sizeof red.bmiHeader;
+    red.bmiHeader.biWidth = 1;
+    red.bmiHeader.biHeight = 1;
+    red.bmiHeader.biPlanes = 1;
+    red.bmiHeader.biBitCount = 32;
+    RECT r{1, 2, 3, 4};
+    POINT p{1, 2};
+    char text[16] = "";
+    PAINTSTRUCT ps;
+    MSG m;
+    const struct {
+        const char* call;
+        std::function<bool()> refused;
+    } calls[] = {
+        {"IsWindow", [&] { return !IsWindow(old); }},
+        {"IsWindowVisible", [&] { return !IsWindowVisible(old); }},
+        {"IsIconic", [&] { return !IsIconic(old); }},
+        {"PostMessageA", [&] { return !PostMessageA(old, WM_USER + 1, 2, 3); }},
+        {"SendMessageA", [&] { return SendMessageA(old, WM_USER + 2, 2, 3) == 0; }},
+        {"ShowWindow", [&] { return !ShowWindow(old, SW_HIDE); }},
+        {"SetWindowPos",
+         [&] { return !SetWindowPos(old, HWND_BOTTOM, 100, 100, 5, 5, SWP_NOACTIVATE); }},
+        {"MoveWindow", [&] { return !MoveWindow(old, 200, 200, 9, 9, TRUE); }},
+        {"GetWindowRect", [&] { return !GetWindowRect(old, &r); }},
+        {"GetClientRect", [&] { return !GetClientRect(old, &r); }},
+        {"ClientToScreen", [&] { return !ClientToScreen(old, &p); }},
+        {"ScreenToClient", [&] { return !ScreenToClient(old, &p); }},
+        {"SetWindowTextA", [&] { return !SetWindowTextA(old, "vieux"); }},
+        {"GetWindowTextA", [&] { return GetWindowTextA(old, text, sizeof text) == 0; }},
+        {"GetClassNameA", [&] { return GetClassNameA(old, text, sizeof text) == 0; }},
+        {"SetWindowLongPtrA", [&] { return SetWindowLongPtrA(old, 0, 77) == 0; }},
+        {"SetWindowLongPtrA GWLP_WNDPROC",
+         [&] { return SetWindowLongPtrA(old, GWLP_WNDPROC, LONG_PTR(&DefWindowProcA)) == 0; }},
+        {"GetWindowLongPtrA", [&] { return GetWindowLongPtrA(old, 0) == 0; }},
+        {"InvalidateRect", [&] { return !InvalidateRect(old, nullptr, TRUE); }},
+        {"GetUpdateRect", [&] { return !GetUpdateRect(old, &r, FALSE); }},
+        {"UpdateWindow", [&] { return !UpdateWindow(old); }},
+        {"BeginPaint", [&] { return BeginPaint(old, &ps) == nullptr; }},
+        {"GetDC", [&] { return GetDC(old) == nullptr; }},
+        {"ReleaseDC", [&] { return ReleaseDC(fresh[0], old_dc) == 0; }},
+        {"SetDIBitsToDevice",
+         [&] {
+             return SetDIBitsToDevice(old_dc, 0, 0, 1, 1, 0, 0, 0, 1, red_pixel, &red,
+                                      DIB_RGB_COLORS) == 0;
+         }},
+        {"SetFocus", [&] { return SetFocus(old) == nullptr && GetFocus() == focus; }},
+        {"SetActiveWindow",
+         [&] { return SetActiveWindow(old) == nullptr && GetActiveWindow() == active; }},
+        {"SetForegroundWindow", [&] { return !SetForegroundWindow(old); }},
+        {"SetCapture", [&] { return SetCapture(old) == nullptr && GetCapture() == nullptr; }},
+        {"GetWindow", [&] { return GetWindow(old, GW_OWNER) == nullptr; }},
+        {"PeekMessageA", [&] { return !PeekMessageA(&m, old, 0, 0, PM_REMOVE); }},
+        {"EndDeferWindowPos", [&] { return !EndDeferWindowPos(pending); }},
+        {"CreateWindowExA as owner",
+         [&] {
+             HWND owned = CreateWindowExA(0, "Test:Record", "t", WS_POPUP, 0, 0, 1, 1, old, nullptr,
+                                          nullptr, nullptr);
+             made.push_back(owned);
+             return owned != nullptr && GetWindow(owned, GW_OWNER) == nullptr;
+         }},
+        {"DestroyWindow", [&] { return !DestroyWindow(old); }},
+    };
+    for (const auto& c : calls)
+        EXPECT_TRUE(c.refused()) << c.call;
+    Drain();
+
+    for (HWND w : fresh) {
+        EXPECT_TRUE(IsWindow(w));
+        EXPECT_TRUE(IsWindowVisible(w));
+        EXPECT_TRUE(SeenMessages(w).empty()) << SeenMessages(w).front();
+        RECT at;
+        ASSERT_TRUE(GetWindowRect(w, &at));
+        EXPECT_TRUE(at.left == 0 && at.top == 0 && at.right == 40 && at.bottom == 30);
+        EXPECT_EQ(GetWindowTextA(w, text, sizeof text), 4);
+        EXPECT_STREQ(text, "neuf");
+        EXPECT_EQ(GetWindowLongPtrA(w, 0), 0);
+        uint32_t pixel = 1;
+        ASSERT_TRUE(W32_HeadlessWindowPixel(w, 0, 0, pixel));
+        EXPECT_NE(pixel, 0x00FF0000u);
+    }
+}
+
 TEST(SystemMetrics, FramesCaptionsScreenAndCursor)
 {
     struct Case {
