@@ -321,6 +321,19 @@ TEST_F(SearchShellTest, TheIndexAnswersAsTheWalkOverEveryKindAfterEachEdit)
     auto child = [&](size_t i) { return Children()[i % Children().size()]; };
     const Step steps[] = {
         {"made", [] { return true; }},
+        // As typing does: the line's characters and box changed in place,
+        // in the same node.
+        {"typed into a line of text",
+         [&] {
+             for (const CTreeNodeRef& n : Children())
+                 if (CGraObjectRef(n->RetObject())->IsKindOf(CGraLineTextRef::RetRuntime())) {
+                     CGraLineTextRef x(n->RetObject());
+                     x->SetText(ZuStringRef("Cherche Wg et bien plus loin encore"));
+                     CGraPortRef port = view->RetMainPort();
+                     return x->UpdateBoundingBox(port);
+                 }
+             return false;
+         }},
         {"one selected",
          [&] {
              sel->SelectOnly(child(0));
