@@ -114,6 +114,7 @@ void CHitIndex::Build(CTreeNode* level)
     if (level == nullptr)
         return;
     const ZuRuntimeRef& kind = CGraObjectRef::RetRuntime();
+    entries.reserve(size_t(std::max(level->CountChildren(), 0)));
     for (CTreeNode* c = level->RetFirstChild().Resolve();
          c != nullptr && entries.size() < kMostChildren; c = c->RetNext().Resolve()) {
         ZuObject* o = c->RetObject().Resolve();
