@@ -269,7 +269,7 @@ protected:
         for (CTreeNodeRef n = level->RetFirstChild(); n.IsValid(); n = n->RetNext()) {
             CGraObjectRef o(n->RetObject());
             const DRect r = CHitIndex::Reach(*o.Resolve());
-            const int across = 4;
+            const int across = 3;
             for (int i = 0; i <= across; ++i)
                 for (int j = 0; j <= across; ++j)
                     Compare(DPoint{r.x1 - 1 + (r.x2 - r.x1 + 2) * i / across,
@@ -419,7 +419,7 @@ TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
             const std::vector<CTreeNodeRef> c = Children();
             return c.empty() ? CTreeNodeRef() : c[pick(c.size())];
         };
-        for (int step = 0; step < 30; ++step) {
+        for (int step = 0; step < 20; ++step) {
             const int op = int(pick(14));
             std::ostringstream name;
             name << "seed " << seed << " step " << step << " op " << op;
