@@ -1,4 +1,5 @@
 #include "app/graarrow.h"
+#include "app/hitindex.h"
 
 #include "app/graline.h"
 #include "app/graport.h"
@@ -92,6 +93,7 @@ void CGraArrow::CopyFrom(const CGraObjectRef& other)
     Paint().CopyFrom(o->Paint());
     Ends().CopyFrom(o->Ends());
     box = o->box;
+    CHitIndex::NoteChange();
     saved_width = o->saved_width;
     saved_slant[0] = o->saved_slant[0];
     saved_slant[1] = o->saved_slant[1];
@@ -489,6 +491,7 @@ bool CGraArrow::UpdateBoundingBox(CGraPortRef& port)
     }
     AddShadowToBox(measured);
     box = measured;
+    CHitIndex::NoteChange();
     return true;
 }
 
@@ -514,4 +517,5 @@ void CGraArrow::RestoreInstance(const ZuStorageRef& s)
     s >> start_head >> end_head >> ZuStorageSync::mark;
     s >> start.x >> start.y >> end.x >> end.y >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
+    CHitIndex::NoteChange();
 }

@@ -1,4 +1,5 @@
 #include "app/gragroup.h"
+#include "app/hitindex.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,6 +107,7 @@ void CGraGroup::CopyFrom(const CGraObjectRef& other)
     CloneInto(frame_colour, o->frame_colour);
     rect = o->rect;
     box = o->box;
+    CHitIndex::NoteChange();
     for (int i = 0; i < HANDLES; i++)
         selected[i] = o->selected[i];
     if (tree_node.IsInvalid())
@@ -496,6 +498,7 @@ bool CGraGroup::UpdateBoundingBox(CGraPortRef& port)
 {
     box = rect;
     NormaliseRect(box);
+    CHitIndex::NoteChange();
     DRect all{0.0, 0.0, 0.0, 0.0};
     const std::vector<CGraObjectRef> guarded = Members();
     Walking busy(this);
@@ -505,6 +508,7 @@ bool CGraGroup::UpdateBoundingBox(CGraPortRef& port)
     }
     if (!IsRectNull(all)) {
         box = all;
+        CHitIndex::NoteChange();
         rect = all;
     }
     return true;
@@ -528,4 +532,5 @@ void CGraGroup::RestoreInstance(const ZuStorageRef& s)
     s >> edit_mode >> editing >> ZuStorageSync::mark;
     s >> rect.x1 >> rect.y1 >> rect.x2 >> rect.y2 >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
+    CHitIndex::NoteChange();
 }

@@ -1,4 +1,5 @@
 #include "app/graline.h"
+#include "app/hitindex.h"
 
 #include <cmath>
 
@@ -164,6 +165,7 @@ void CGraLine::CopyFrom(const CGraObjectRef& other)
     Paint().CopyFrom(o->Paint());
     Ends().CopyFrom(o->Ends());
     box = o->box;
+    CHitIndex::NoteChange();
     saved_width = o->saved_width;
 }
 
@@ -525,4 +527,5 @@ void CGraLine::RestoreInstance(const ZuStorageRef& s)
     s >> ZuStorageSync::mark;
     s >> start.x >> start.y >> end.x >> end.y >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
+    CHitIndex::NoteChange();
 }

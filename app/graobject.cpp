@@ -1,4 +1,5 @@
 #include "app/graobject.h"
+#include "app/hitindex.h"
 
 #include <new>
 #include <type_traits>
@@ -624,6 +625,7 @@ bool CGraObject::MeasureOutline(CGraPortRef& port, const GraPaint& stroke, bool 
             DRect measured = answered;
             AddShadowToBox(measured);
             box = measured;
+            CHitIndex::NoteChange();
         });
         return true;
     }
@@ -632,6 +634,7 @@ bool CGraObject::MeasureOutline(CGraPortRef& port, const GraPaint& stroke, bool 
         return false;
     AddShadowToBox(measured);
     box = measured;
+    CHitIndex::NoteChange();
     return true;
 }
 

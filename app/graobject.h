@@ -275,7 +275,9 @@ protected:
     bool shown = true;
     CTreeNodeRef tree_node;
     ShadowPart* shadow = nullptr;
-    // Measured by the classes: the base itself measures nothing.
+    // Measured by the classes: the base itself measures nothing. Every
+    // write of it is followed by CHitIndex::NoteChange (app/hitindex.h):
+    // the page view's index of boxes is built again only when told.
     DRect box{0.0, 0.0, 0.0, 0.0};
 };
 ZU_CLASS_END(CGraObject)

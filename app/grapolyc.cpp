@@ -1,4 +1,5 @@
 #include "app/grapolyc.h"
+#include "app/hitindex.h"
 
 #include <cmath>
 
@@ -78,6 +79,7 @@ void CGraPolyCurve::CopyFrom(const CGraObjectRef& other)
     paint.CopyFrom(o->paint);
     Chain().CopyFrom(o->Chain());
     box = o->box;
+    CHitIndex::NoteChange();
     saved_width = o->saved_width;
 }
 
@@ -658,4 +660,5 @@ void CGraPolyCurve::RestoreInstance(const ZuStorageRef& s)
     for (int i = 0; i < count; i++)
         vertices[i] = read[i];
     box = b;
+    CHitIndex::NoteChange();
 }

@@ -1,4 +1,5 @@
 #include "app/grapolyl.h"
+#include "app/hitindex.h"
 
 #include <cmath>
 
@@ -107,6 +108,7 @@ void CGraPolyLine::CopyFrom(const CGraObjectRef& other)
         }
     }
     box = o->box;
+    CHitIndex::NoteChange();
     saved_width = o->saved_width;
 }
 
@@ -806,4 +808,5 @@ void CGraPolyLine::RestoreInstance(const ZuStorageRef& s)
     for (int i = 0; i < count; i++)
         vertices[i] = read[i];
     box = b;
+    CHitIndex::NoteChange();
 }

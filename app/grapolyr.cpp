@@ -1,4 +1,5 @@
 #include "app/grapolyr.h"
+#include "app/hitindex.h"
 
 #include <cmath>
 #include <cstdio>
@@ -89,6 +90,7 @@ void CGraPolyReg::CopyFrom(const CGraObjectRef& other)
     vertex = o->vertex;
     spare = o->spare;
     box = o->box;
+    CHitIndex::NoteChange();
     saved_centre = o->saved_centre;
     saved_vertex = o->saved_vertex;
     saved_outer = o->saved_outer;
@@ -691,5 +693,6 @@ void CGraPolyReg::RestoreInstance(const ZuStorageRef& s)
     s >> shape >> outer >> inner >> ZuStorageSync::mark;
     s >> centre.x >> centre.y >> vertex.x >> vertex.y >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::mark;
+    CHitIndex::NoteChange();
     s >> spare >> ZuStorageSync::end;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/graobject.h"
+#include "app/hitindex.h"
 #include "si/error.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
@@ -27,6 +28,7 @@ CTreeNode::~CTreeNode() {}
 
 void CTreeNode::Delete()
 {
+    CHitIndex::NoteChange();
     // Links that lead back here (a structure given up by a failed read)
     // find the node busy.
     if (deleting)
@@ -70,6 +72,7 @@ void CTreeNode::Delete()
 
 void CTreeNode::Sever()
 {
+    CHitIndex::NoteChange();
     parent = CTreeNodeRef();
     prev = CTreeNodeRef();
     next = CTreeNodeRef();
@@ -161,6 +164,7 @@ void CTreeNode::AddToSubtree(int delta)
 
 void CTreeNode::InsertFirstChild(const CTreeNodeRef& p)
 {
+    CHitIndex::NoteChange();
     if (p->first_child.IsValid()) {
         // A copy: the insertion changes p's first child.
         const CTreeNodeRef first = p->first_child;
@@ -189,6 +193,7 @@ void CTreeNode::InsertLastChild(const CTreeNodeRef& p)
 
 void CTreeNode::InsertBefore(const CTreeNodeRef& at)
 {
+    CHitIndex::NoteChange();
     // A copy: the caller's handle may be one of the links changed here.
     const CTreeNodeRef sibling = at;
     const CTreeNodeRef self(this);
@@ -209,6 +214,7 @@ void CTreeNode::InsertBefore(const CTreeNodeRef& at)
 
 void CTreeNode::InsertAfter(const CTreeNodeRef& at)
 {
+    CHitIndex::NoteChange();
     const CTreeNodeRef sibling = at;
     const CTreeNodeRef self(this);
     const CTreeNodeRef p = sibling->parent;
@@ -228,6 +234,7 @@ void CTreeNode::InsertAfter(const CTreeNodeRef& at)
 
 void CTreeNode::Unlink()
 {
+    CHitIndex::NoteChange();
     if (parent.IsInvalid())
         return;
     const CTreeNodeRef p = parent;
@@ -248,6 +255,7 @@ void CTreeNode::Unlink()
 
 bool CTreeNode::TakePlaceOf(const CTreeNodeRef& at)
 {
+    CHitIndex::NoteChange();
     // A copy: the caller's handle may be one of the links changed here.
     const CTreeNodeRef old = at;
     if (old.IsInvalid() || old->parent.IsInvalid() || old.Resolve() == this)
@@ -275,6 +283,7 @@ bool CTreeNode::TakePlaceOf(const CTreeNodeRef& at)
 
 void CTreeNode::RemoveAllChildren()
 {
+    CHitIndex::NoteChange();
     while (first_child.IsValid()) {
         const CTreeNodeRef child = first_child;
         child->RemoveAllChildren();
@@ -284,6 +293,7 @@ void CTreeNode::RemoveAllChildren()
 
 void CTreeNode::SetObject(const ZuObjectRef& o)
 {
+    CHitIndex::NoteChange();
     object = o;
     if (o.IsValid() && o->IsKindOf(CGraObjectRef::RetRuntime()))
         CGraObjectRef(o)->SetTreeNode(CTreeNodeRef(this));
@@ -336,6 +346,7 @@ void CTreeNode::StoreInstance(const ZuStorageRef& s)
 
 void CTreeNode::RestoreInstance(const ZuStorageRef& s)
 {
+    CHitIndex::NoteChange();
     ZuObject::RestoreInstance(s);
     s >> ZuStorageSync::begin >> parent >> prev >> next >> first_child >> last_child;
     s >> subtree_size >> child_count >> object >> ZuStorageSync::end;
