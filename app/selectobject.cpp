@@ -1311,7 +1311,9 @@ bool CSelectObject::ComputeSelectionBounds(DRect& out) const
 
 bool CSelectObject::GetSelectionText(ZuStringRef& out) const
 {
-    if (selectedCount != 1 || boxShown)
+    // Shown with the box too: a rotation or a slant is made on the box of
+    // one object, and what it did (the angle above all) is read here.
+    if (selectedCount != 1)
         return false;
     CTreeNodeRef node;
     GetFirstSelectedNode(node);
