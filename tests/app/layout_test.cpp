@@ -199,7 +199,10 @@ protected:
             entry->SetValue(held);
             if (at[0] < 0 || at[1] < 0 || at[2] < 0)
                 continue;
-            if (at[0] > first + length || at[1] < last - length ||
+            // The ends: within two cursor widths of the box's (the track
+            // keeps a margin, and the cursor is narrower than its travel
+            // reckons).
+            if (at[0] > first + 2 * length || at[1] < last - 2 * length ||
                 !(at[2] > at[0] + 2 && at[2] < at[1] - 2))
                 faults.push_back("slider cursor away from its value: " +
                                  Describe(ZuViewRef(slider)) + " at " + std::to_string(at[0]) +
