@@ -2554,8 +2554,9 @@ namespace {
 // fonts whose files may not be installed; asked for one, the interpreter
 // draws another in its place. ".zuvi.fontfile" follows the map's entries
 // for a name (aliases to a depth of 8) and answers true once one of them
-// is a file the interpreter finds; a name outside the map is a font file
-// of its own, and an entry of another kind (a procedure) is trusted. No
+// is a file the interpreter finds; a name outside the map must be a font
+// resource of its own (an alias to a name that is neither is drawn in
+// another face), and an entry of another kind (a procedure) is trusted. No
 // font is loaded: the check costs a file look-up a map entry. Where the
 // interpreter lacks what the check uses, every name is kept.
 const char kFontCheckProcs[] =
@@ -2565,7 +2566,9 @@ const char kFontCheckProcs[] =
     "dup type /nametype eq { 2 index .zuvi.fontfile } {\n"
     "dup type /stringtype eq { { findlibfile } stopped { $error /newerror false put pop false }\n"
     "{ { closefile pop true } { pop false } ifelse } ifelse } { pop true } ifelse } ifelse\n"
-    "{ pop true exit } if } forall exch pop } { pop pop true } ifelse } ifelse } bind def\n"
+    "{ pop true exit } if } forall exch pop }\n"
+    "{ exch pop /Font resourcestatus { pop pop true } { false } ifelse } ifelse } ifelse } bind "
+    "def\n"
     "/.zuvi.fontok { mark exch { cvn 0 .zuvi.fontfile } stopped\n"
     "{ $error /newerror false put cleartomark true } { exch pop } ifelse } bind def\n"
     "end } if\n";

@@ -247,7 +247,7 @@ std::map<std::string, bool> SubstitutedFonts()
              "{ (\\n@@) print dup print (\\n) print flush cvn findfont pop } forall\n";
     }
     const std::string command =
-        "gs -q -dNODISPLAY -dBATCH -dNOPAUSE -dSAFER " + ps + " >" + out + " 2>&1";
+        "gs -dNODISPLAY -dBATCH -dNOPAUSE -dSAFER " + ps + " >" + out + " 2>&1";
     std::map<std::string, bool> fonts;
     if (std::system(command.c_str()) != 0)
         return fonts;
@@ -275,12 +275,21 @@ TEST_F(FontPaneTest, TheListOffersTheFontsThatLoadAsThemselvesAndTellsAMissingOn
     std::map<std::string, bool> listed;
     for (int i = 0; i < Count(); ++i)
         listed[Name(i)] = true;
+    // Some names the map gives without a file are drawn in another face
+    // without a word; those the interpreter says it substitutes at least
+    // are all left out.
     std::string missing;
     for (const auto& [name, substituted] : fonts) {
-        EXPECT_EQ(!substituted, listed.count(name) != 0) << name;
-        if (substituted && missing.empty())
+        if (!substituted)
+            continue;
+        EXPECT_EQ(0u, listed.count(name)) << name;
+        if (missing.empty())
             missing = name;
     }
+    for (const auto& [name, shown] : listed)
+        EXPECT_TRUE(fonts.count(name) == 0 || !fonts.at(name)) << name;
+    EXPECT_FALSE(missing.empty());
+    EXPECT_GT(listed.size(), 30u);
     EXPECT_EQ(1u, listed.count("Helvetica"));
     EXPECT_EQ(1u, listed.count("Times-Bold"));
 
