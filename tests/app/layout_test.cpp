@@ -185,16 +185,27 @@ protected:
                 double sum = 0;
                 int count = 0;
                 for (std::size_t k = 0; k < pixels.size(); ++k)
-                    if (pixels[k] == ink) {
+                    if (SameInk(pixels[k], ink)) {
                         sum += vertical ? b.Y1() + double(int(k) / across)
                                         : b.X1() + double(int(k) % across);
                         ++count;
                     }
                 at[i] = count != 0 ? sum / count : -1;
                 // Fewer than a third of a cursor's pixels: no cursor shown.
-                if (count * 3 < int(size.first * size.second))
+                if (count * 3 < int(size.first * size.second)) {
+                    std::map<std::uint32_t, int> seen;
+                    for (std::uint32_t p : pixels)
+                        ++seen[p];
+                    std::string colours;
+                    char one[32];
+                    for (const auto& [colour, n] : seen) {
+                        std::snprintf(one, sizeof one, " %06x:%d", unsigned(colour), n);
+                        colours += one;
+                    }
+                    std::snprintf(one, sizeof one, " ink %06x", unsigned(ink));
                     faults.push_back("slider without its cursor at its " + std::string(names[i]) +
-                                     ": " + Describe(ZuViewRef(slider)));
+                                     ": " + Describe(ZuViewRef(slider)) + one + colours);
+                }
             }
             entry->SetValue(held);
             if (at[0] < 0 || at[1] < 0 || at[2] < 0)
@@ -208,6 +219,15 @@ protected:
                                  Describe(ZuViewRef(slider)) + " at " + std::to_string(at[0]) +
                                  ", " + std::to_string(at[1]) + ", " + std::to_string(at[2]));
         }
+    }
+
+    // The screen may hold fewer bits a channel than the picture.
+    static bool SameInk(std::uint32_t a, std::uint32_t b)
+    {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8)
+                return false;
+        return true;
     }
 
     // The size of the sliders' cursor as the look keeps it.
