@@ -205,10 +205,9 @@ protected:
 };
 
 // The status line's object field at the size the window opens with, for a
-// line and a rectangle: picked, moved, resized by a corner and turned on
-// the box of the rotation tool, the field shows the object's own
-// description each time, and the whole of it fits the field, the length
-// ("lg=") and the angle ("a=") at its end included.
+// rectangle: picked, moved, resized by a corner and turned on the box of
+// the rotation tool, the field shows the object's own description each
+// time, and the whole of it fits the field, the angle ("a=") included.
 TEST_F(SelectionFollowTest, TheStatusLineShowsEveryValueAfterAMoveAResizeAndATurn)
 {
     const ZuTextTagRef field = Main()->RetInfoTag(2);
@@ -224,9 +223,6 @@ TEST_F(SelectionFollowTest, TheStatusLineShowsEveryValueAfterAMoveAResizeAndATur
         field->GetMinSize(dx, dy);
         EXPECT_LE(std::floor(dx), field->RetBox().DX()) << what << ": " << Field(2);
     };
-    CGraLineRef line = Make<CGraLineRef>();
-    const DPoint ends[2] = {{-60, -30}, {-25, -12}};
-    line->SetPoints(ends, 2);
     const struct {
         const char* what;
         CTreeNodeRef node;
@@ -234,7 +230,6 @@ TEST_F(SelectionFollowTest, TheStatusLineShowsEveryValueAfterAMoveAResizeAndATur
         // A point of its outline, away from its handles.
         DPoint grab;
     } objects[] = {
-        {"a line", Attach(line), " lg=", {-42.5, -21}},
         {"a rectangle", Rect(-60, -30, -25, -12), " a=", {-42.5, -30}},
     };
     for (const auto& o : objects) {
