@@ -1,5 +1,7 @@
 #include "app/fontpane.h"
 
+#include <string>
+
 #include "app/graport.h"
 #include "app/gralinetext.h"
 #include "app/misc.h"
@@ -74,6 +76,12 @@ void CFontPane::BuildControls(int x, int y)
     sample = ZuNew<CSampleView>(Zuvi_app_zone, __LINE__, kFile);
     sample->Build(x + 4, y + 144, 190, 46, false);
     sample->SetParent(self);
+    // Left of the close button, below the entries; hidden until the
+    // definition names a font that is not there.
+    missing_note = ZuTextTagRef(NewLabel(self, x + 202, y + 172, 100, 16,
+                                         "Police remplac\xe9"
+                                         "e"));
+    missing_note->ChangeState(ZU_VIEW_NO_DISPLAY, true, false);
     FillFontList();
     CDefPane::BuildControls(x, y);
 }
@@ -163,6 +171,28 @@ void CFontPane::SelectFont()
     }
     font_list->Select(index);
     font_list->Display(true);
+    // The interpreter draws another font for a name it lacks: the name is
+    // kept (the document may go where the font is), and the pane says so.
+    // An empty list (no interpreter) tells nothing.
+    ZuObjectRef first;
+    const bool missing = index < 0 && name.IsValid() && font_names->Get(0, first);
+    if (missing_note.IsValid()) {
+        if (missing) {
+            std::string tip = "La police \xab ";
+            tip += name->AccessLatin() != nullptr ? name->AccessLatin() : "";
+            tip += " \xbb n'est pas install\xe9"
+                   "e : une autre police la remplace.";
+            missing_note->SetToolTip(ZuStringRef(tip.c_str()));
+        }
+        if (missing_note->RetState().TestBit(ZU_VIEW_NO_DISPLAY) == missing) {
+            missing_note->ChangeState(ZU_VIEW_NO_DISPLAY, !missing, true);
+            // Hidden, it leaves its place to the pane's ground.
+            if (missing)
+                missing_note->Display(true);
+            else
+                Display(true);
+        }
+    }
 }
 
 void CFontPane::WriteEntry(const CTextLineArrowRef& entry, double value)

@@ -2,8 +2,10 @@
 // PostScript interpreter offers (read once, when the pane is built), the
 // size, character spacing, stretch and slant entries, and a sample setting
 // "Abcdef" in the font. Every edit reports "def.notify_Modify" then
-// "def.notify_UpdateQuickProperty". A definition naming a font the
-// interpreter lacks keeps its name; the list then shows no selection.
+// "def.notify_UpdateQuickProperty". The list offers only the fonts the
+// interpreter loads as themselves. A definition naming a font the
+// interpreter lacks keeps its name; the list then shows no selection and
+// a note under the entries says that another font stands in for it.
 #ifndef LUMBRA_APP_FONTPANE_H
 #define LUMBRA_APP_FONTPANE_H
 
@@ -12,6 +14,7 @@
 #include "app/sampleview.h"
 #include "app/scrolllist.h"
 #include "si/list.h"
+#include "si/texttag.h"
 
 ZU_HANDLE(CFontPane, CDefPane)
 
@@ -39,6 +42,9 @@ public:
     const CTextLineArrowRef& RetStretchEntry() const { return stretch_entry; }
     const CTextLineArrowRef& RetSlantEntry() const { return slant_entry; }
     const CSampleViewRef& RetSample() const { return sample; }
+    // "Police remplacée", shown while the definition names a font the list
+    // lacks.
+    const ZuTextTagRef& RetMissingNote() const { return missing_note; }
     // How many times the sample was drawn (it is skipped when nothing
     // changed since the last drawing).
     int RetDrawCount() const { return draw_count; }
@@ -74,6 +80,7 @@ private:
     CTextLineArrowRef slant_entry;
     CTextLineArrowRef spacing_entry;
     CSampleViewRef sample;
+    ZuTextTagRef missing_note;
     int draw_count = 0;
 };
 ZU_CLASS_END(CFontPane)

@@ -2548,13 +2548,42 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
     return true;
 }
 
+namespace {
+
+// Whether a font the interpreter lists loads as itself. The font map names
+// fonts whose files may not be installed; asked for one, the interpreter
+// draws another in its place. ".zuvi.fontfile" follows the map's entries
+// for a name (aliases to a depth of 8) and answers true once one of them
+// is a file the interpreter finds; a name outside the map must be a font
+// resource of its own (an alias to a name that is neither is drawn in
+// another face), and an entry of another kind (a procedure) is trusted. No
+// font is loaded: the check costs a file look-up a map entry. Where the
+// interpreter lacks what the check uses, every name is kept.
+const char kFontCheckProcs[] =
+    "userdict /.zuvi.fontok known not { userdict begin\n"
+    "/.zuvi.fontfile { dup 8 gt { pop pop false } { 1 add exch\n"
+    "Fontmap 1 index .knownget { exch pop false exch {\n"
+    "dup type /nametype eq { 2 index .zuvi.fontfile } {\n"
+    "dup type /stringtype eq { { findlibfile } stopped { $error /newerror false put pop false }\n"
+    "{ { closefile pop true } { pop false } ifelse } ifelse } { pop true } ifelse } ifelse\n"
+    "{ pop true exit } if } forall exch pop }\n"
+    "{ exch pop /Font resourcestatus { pop pop true } { false } ifelse } ifelse } ifelse } bind "
+    "def\n"
+    "/.zuvi.fontok { mark exch { cvn 0 .zuvi.fontfile } stopped\n"
+    "{ $error /newerror false put cleartomark true } { exch pop } ifelse } bind def\n"
+    "end } if\n";
+
+} // namespace
+
 bool CGraPort::GetFontList(ZuListRef& out)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     // An interpreter without fonts answers nothing: an empty list.
     fontNames = NewObject<ZuListRef>(ZuListRef::RetRuntime());
+    PutText(kFontCheckProcs);
     Put("(*)");
-    Put("{0 printobject }");
+    // Only the fonts that load as themselves are offered.
+    Put("{ dup .zuvi.fontok { 0 printobject } { pop } ifelse }");
     Put("100 string");
     Put("/Font");
     Put("resourceforall");

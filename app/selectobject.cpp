@@ -309,8 +309,17 @@ void CSelectObject::RebuildSelection(bool keepKinds, int counted)
         noBox = noBox && p.x == 0.0 && p.y == 0.0;
     if (noBox)
         FitBoxToSelectedObjects();
-    if (selectedCount != 0)
+    // One object brought back makes current all it answers, as picking it
+    // does: a kind it holds no definition of (square corners, no shadow)
+    // too, or what the undone step had made current would stay shown and
+    // go to the next object drawn.
+    if (selectedCount == 1) {
+        CTreeNodeRef node;
+        GetFirstSelectedNode(node);
+        SetCurrentAll(DrawingObject(node));
+    } else if (selectedCount != 0) {
         ApplyCommonDefs(defs, same);
+    }
     UpdateSelectionCommands();
     RebuildPropertyDlg(false);
     // What the palettes are told next (ShowKindsOfSelection) is known.
@@ -1302,7 +1311,9 @@ bool CSelectObject::ComputeSelectionBounds(DRect& out) const
 
 bool CSelectObject::GetSelectionText(ZuStringRef& out) const
 {
-    if (selectedCount != 1 || boxShown)
+    // Shown with the box too: a rotation or a slant is made on the box of
+    // one object, and what it did (the angle above all) is read here.
+    if (selectedCount != 1)
         return false;
     CTreeNodeRef node;
     GetFirstSelectedNode(node);

@@ -225,8 +225,8 @@ public:
     bool GetSelectionBox(DRect& out) const;
     // The union of the selected objects' boxes; false without a selection.
     bool ComputeSelectionBounds(DRect& out) const;
-    // The one-line description of one object selected without the box;
-    // false otherwise.
+    // The one-line description of the one object selected, with the box
+    // shown or not; false otherwise.
     bool GetSelectionText(ZuStringRef& out) const;
 
     // ---- The selection tool. The point in page units, the modifier bits

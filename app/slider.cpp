@@ -351,9 +351,13 @@ void CSlider::DrawFront(const ZuGrailPortRef& port, const ZuRect& rect)
     const double along = vertical ? h : w;
     const double q = (along - c + 1) * Inverse(position) + c / 2 - 2;
     // The cursor reaches past the track into the room of the ticks; a
-    // slider without that room gets it drawn to the room it has across, so
-    // that its tip is not cut off by the slider's box.
+    // slider without that room gets it drawn squeezed to the room it has
+    // across, so that neither its tip is cut off by the slider's box nor
+    // the look, which keeps the cursor at one size only, is asked for
+    // another size (it would find none, and no cursor would show).
     const ZuAtomRef& cursor = vertical ? cursor_v : cursor_h;
+    const double cx = vertical ? x : x + q - c / 2;
+    const double cy = vertical ? y + q - c / 2 : y;
     double cw = 0, ch = 0;
     ZuIconRecordRef record;
     const ZuLookManRef& look = ZuLookMan::Current();
@@ -361,13 +365,14 @@ void CSlider::DrawFront(const ZuGrailPortRef& port, const ZuRect& rect)
         record->GetSize(cw, ch)) {
         const double room = vertical ? box.X2() - x + 1 : box.Y2() - y + 1;
         double& across = vertical ? cw : ch;
-        if (across > room && room > 0)
+        ZuCtrlState state = ZU_CTRL_STATE_NORMAL;
+        if (across > room && room > 0 && record->ResolveState(i_state, state) &&
+            record->RetSheet().IsValid()) {
             across = room;
-        else
-            cw = ch = 0;
+            port->BlendRect(record->RetSheet(), 0.0, record->RetIconRect(state),
+                            ZuRect(cx, cy, cx + cw - 1, cy + ch - 1));
+            return;
+        }
     }
-    if (vertical)
-        adorner->DrawIcon(x, y + q - c / 2, cursor, i_state, cw, ch);
-    else
-        adorner->DrawIcon(x + q - c / 2, y, cursor, i_state, cw, ch);
+    adorner->DrawIcon(cx, cy, cursor, i_state, 0.0, 0.0);
 }

@@ -8,9 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "app/arcdef.h"
 #include "app/arrowdef.h"
 #include "app/cornerdef.h"
+#include "app/fontdef.h"
 #include "app/graline.h"
+#include "app/misc.h"
+#include "app/motifdef.h"
+#include "app/patterndef.h"
+#include "app/pendef.h"
+#include "app/polyrdef.h"
+#include "app/positiondef.h"
+#include "app/pulsardef.h"
+#include "si/classfactory.h"
 #include "tests/app/selecttest.h"
 #include "tests/support/debugcapture.h"
 
@@ -253,6 +263,152 @@ TEST_F(CCurrentDefsTest, KindsOutsideTheWorkArraysFromARestoredObjectArePassedOv
     want.push_back(129);
     EXPECT_EQ(want, shell.defUsed);
     EXPECT_TRUE(shell.defDiffering.empty());
+}
+
+// A style changed on the one object selected, then undone and redone, as
+// "Attributs" and Ctrl+Z do it: after each replay the current definitions
+// are the object's, every kind it answers (a kind it holds none of, such
+// as square corners or no shadow, included), as picking it again makes
+// them, and the next object drawn with its tool takes them.
+TEST_F(CCurrentDefsTest, AReplayedStyleChangeLeavesTheObjectsDefinitionsCurrent)
+{
+    enum {
+        kLineTool = 10,
+        kRectTool = 11,
+        kRegularTool = 14,
+        kArrowTool = 15,
+        kTextTool = 16,
+        kArcTool = 18
+    };
+    const auto pen = [](double width, int kind) {
+        CPenDefRef p = Make<CPenDefRef>();
+        p->SetValue(kind);
+        p->SetWidth(width);
+        return ZuObjectRef(p);
+    };
+    const auto corner = [](int kind, double inset) { return ZuObjectRef(Corner(kind, inset)); };
+    const auto arrow = [](int flags) {
+        CArrowDefRef a = Make<CArrowDefRef>();
+        a->SetFlags(flags);
+        a->SetParam1(4.0);
+        return ZuObjectRef(a);
+    };
+    const auto motif = [](int kind) {
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(kind);
+        return ZuObjectRef(m);
+    };
+    const auto regular = [](int value, int sides) {
+        CPolyRegDefRef r = Make<CPolyRegDefRef>();
+        r->SetValue(value);
+        r->SetSides(sides);
+        return ZuObjectRef(r);
+    };
+    const auto arc = [](int mode) {
+        CArcDefRef a = Make<CArcDefRef>();
+        a->SetMode(mode);
+        return ZuObjectRef(a);
+    };
+    const auto font = [](const char* name) {
+        CFontDefRef f = Make<CFontDefRef>();
+        f->SetName(ZuStringRef(name));
+        return ZuObjectRef(f);
+    };
+    const auto pulsar = [](int value) {
+        CPulsarDefRef p = Make<CPulsarDefRef>();
+        p->SetValue(value);
+        return ZuObjectRef(p);
+    };
+    const auto colour = [](double r, double g, double b) { return ZuObjectRef(Colour(r, g, b)); };
+    const ZuObjectRef none;
+    struct Case {
+        const char* what;
+        int tool, kind;
+        ZuObjectRef before, after;
+        // Set on the object first: a brush or a pulsar is kept only on a
+        // fancy stroke.
+        int fancyPen;
+    } const cases[] = {
+        {"a pen's width", kRectTool, 10, pen(1.0, CPenDef::KIND_PLAIN),
+         pen(4.0, CPenDef::KIND_PLAIN), 0},
+        {"a stroke colour", kRectTool, 15, colour(1, 0, 0), colour(0, 0, 1), 0},
+        {"a fill colour", kRectTool, 25, colour(0, 1, 0), colour(1, 1, 0), 0},
+        {"a fill", kRectTool, 20, motif(CMotifDef::KIND_UNIFORM), motif(CMotifDef::KIND_HATCHING),
+         0},
+        {"a stroke brush", kRectTool, 11, none, Make<CPatternDefRef>(), 1},
+        {"a stroke pulsar", kLineTool, 12, none, pulsar(CPulsarDef::VARIABLE), 1},
+        {"square corners made concave", kRectTool, 30, none, corner(113, 10.0), 0},
+        {"rounded corners made bevelled", kRectTool, 30, corner(111, 4.0), corner(112, 4.0), 0},
+        {"an arrow head", kArrowTool, 41, arrow(0), arrow(3), 0},
+        {"an arc", kArcTool, 51, arc(222), arc(223), 0},
+        {"a polygon made a star", kRegularTool, 50, regular(CPolyRegDef::POLYGON, 7),
+         regular(CPolyRegDef::STAR, 22), 0},
+        {"a font", kTextTool, 120, font("Helvetica"), font("Times-Roman"), 0},
+        {"a shadow", kRectTool, 100, none, ShadowAt(CPositionDef::BOTTOM_RIGHT, 2, 2), 0},
+    };
+    // The object's definition of every kind it answers, against the
+    // current one: equal, or none for both.
+    const auto expectCurrentAre = [&](const CGraObjectRef& o, const std::string& what) {
+        for (int kind : {11,  12, 15, 10, 18, 21, 22, 25,  20,  100, 102, 105,
+                         101, 50, 51, 40, 41, 30, 31, 120, 125, 126, 127}) {
+            ZuObjectRef held;
+            if (!o->GetDefinition(kind, held))
+                continue;
+            const CDefRef current = shell.RetCurrentDefinition(kind);
+            if (held.IsInvalid())
+                EXPECT_TRUE(current.IsInvalid()) << what << ", kind " << kind;
+            else
+                EXPECT_TRUE(current.IsValid() && current->IsEqualCurrent(CDefRef(held)))
+                    << what << ", kind " << kind;
+        }
+    };
+    for (const Case& c : cases) {
+        shell.current.clear();
+        sel->EndSelection();
+        CGraObjectRef made(ZuObjectRef(ZuClassFactory::New(GetGraObjectRuntime(c.tool), nullptr,
+                                                           __LINE__, "currentdefs_test")));
+        ASSERT_TRUE(made.IsValid()) << c.what;
+        const DPoint corners[2] = {P(20, 20), P(70, 60)};
+        made->SetPoints(corners, 2);
+        if (c.fancyPen != 0) {
+            ASSERT_TRUE(made->SetDefinition(10, pen(2.0, CPenDef::KIND_FANCY))) << c.what;
+        }
+        ASSERT_TRUE(made->SetDefinition(c.kind, c.before)) << c.what;
+        const CTreeNodeRef node = Attach(made, layer, 0);
+        // Picked, then changed from the attributes palette.
+        sel->SelectOnly(node);
+        sel->SetCurrentAll(made);
+        shell.current[c.kind] = CDefRef(c.after);
+        const int kinds[1] = {c.kind};
+        ASSERT_TRUE(sel->ApplyDefinitions(kinds, 1)) << c.what;
+        for (const char* step : {"undo", "redo"}) {
+            const std::string what = std::string(c.what) + " after the " + step;
+            ASSERT_TRUE(std::string(step) == "undo" ? sel->Undo() : sel->Redo()) << what;
+            ASSERT_EQ(1, sel->GetSelectedCount()) << what;
+            CTreeNodeRef selected;
+            sel->GetFirstSelectedNode(selected);
+            const CGraObjectRef o = Object(selected);
+            ZuObjectRef held;
+            ASSERT_TRUE(o->GetDefinition(c.kind, held));
+            const ZuObjectRef& want = std::string(step) == "undo" ? c.before : c.after;
+            EXPECT_EQ(want.IsValid(), held.IsValid()) << what;
+            expectCurrentAre(o, what);
+            // The next object drawn with the tool.
+            ASSERT_TRUE(sel->CreatePress(P(120, 120), 0, c.tool)) << what;
+            const CGraObjectRef next = sel->GetCreatedObject();
+            ASSERT_TRUE(next.IsValid()) << what;
+            ZuObjectRef taken;
+            ASSERT_TRUE(next->GetDefinition(c.kind, taken)) << what;
+            if (held.IsInvalid())
+                EXPECT_TRUE(taken.IsInvalid()) << what << ": the new object's";
+            else
+                EXPECT_TRUE(taken.IsValid() && CDefRef(taken)->IsEqualCurrent(CDefRef(held)))
+                    << what << ": the new object's";
+            sel->DropCreated();
+        }
+        sel->EndSelection();
+        sel->ClearUndo();
+    }
 }
 
 } // namespace

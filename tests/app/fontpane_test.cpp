@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,9 @@
 #include "app/pendef.h"
 #include "tests/app/listrows.h"
 #include "tests/app/panetest.h"
+#include "tests/support/scratchdir.h"
+#include "sd/win32/sd_grailwdo.h"
+#include "w32/headless.h"
 
 namespace {
 
@@ -225,4 +232,96 @@ TEST_F(FontPaneTest, TheSampleSetsTheWordLevelFromLeftOfTheMiddle)
     EXPECT_NEAR(first, mid_y + 13, 2);
     EXPECT_NEAR(last, mid_y + 13, 2);
     EXPECT_LE(std::abs(first - last), 1);
+}
+
+// Each font the interpreter lists, asked for by name in an interpreter of
+// its own: whether it put another font in its place ("Substituting").
+std::map<std::string, bool> SubstitutedFonts()
+{
+    ScratchDir dir;
+    const std::string ps = dir.Path() + "/fonts.ps";
+    const std::string out = dir.Path() + "/fonts.txt";
+    {
+        std::ofstream f(ps);
+        f << "[ (*) { dup length string copy } 100 string /Font resourceforall ]\n"
+             "{ (\\n@@) print dup print (\\n) print flush cvn findfont pop } forall\n";
+    }
+    const std::string command =
+        "gs -dNODISPLAY -dBATCH -dNOPAUSE -dSAFER " + ps + " >" + out + " 2>&1";
+    std::map<std::string, bool> fonts;
+    if (std::system(command.c_str()) != 0)
+        return fonts;
+    std::ifstream in(out);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.rfind("@@", 0) == 0) {
+            current = line.substr(2);
+            fonts[current] = false;
+        } else if (!current.empty() && line.find("Substituting") != std::string::npos) {
+            fonts[current] = true;
+        }
+    }
+    return fonts;
+}
+
+// The list offers exactly the fonts the interpreter loads as themselves:
+// each listed name draws in its own face, and a name the font map gives
+// without its file (drawn in another face) is left out. A definition
+// naming one keeps the name, and the pane says the font is replaced.
+TEST_F(FontPaneTest, TheListOffersTheFontsThatLoadAsThemselvesAndTellsAMissingOne)
+{
+    const std::map<std::string, bool> fonts = SubstitutedFonts();
+    ASSERT_GT(fonts.size(), 10u);
+    std::map<std::string, bool> listed;
+    for (int i = 0; i < Count(); ++i)
+        listed[Name(i)] = true;
+    // Some names the map gives without a file are drawn in another face
+    // without a word; those the interpreter says it substitutes at least
+    // are all left out.
+    std::string missing;
+    for (const auto& [name, substituted] : fonts) {
+        if (!substituted)
+            continue;
+        EXPECT_EQ(0u, listed.count(name)) << name;
+        if (missing.empty())
+            missing = name;
+    }
+    for (const auto& [name, shown] : listed)
+        EXPECT_TRUE(fonts.count(name) == 0 || !fonts.at(name)) << name;
+    EXPECT_FALSE(missing.empty());
+    EXPECT_GT(listed.size(), 30u);
+    EXPECT_EQ(1u, listed.count("Helvetica"));
+    EXPECT_EQ(1u, listed.count("Times-Bold"));
+
+    const ZuTextTagRef& note = pane->RetMissingNote();
+    ASSERT_TRUE(note.IsValid());
+    const ZuRect box = note->RetBox();
+    // The dark pixels of the note's place, as the window shows them.
+    const auto ink = [&] {
+        PanePixel(0, 0);
+        const HWND hwnd = pw->RetScreenWindow()->RetPrivateWindowInfo()->hwnd;
+        int dark = 0;
+        for (int y = int(box.Y1()); y <= int(box.Y2()); ++y)
+            for (int x = int(box.X1()); x <= int(box.X2()); ++x) {
+                uint32_t p = 0xFFFFFF;
+                W32_HeadlessWindowPixel(hwnd, x, y, p);
+                dark += (p & 0xFF) < 0x60;
+            }
+        return dark;
+    };
+    for (const std::string& name :
+         {missing.empty() ? std::string("Pas une police") : missing, std::string("Helvetica")}) {
+        SCOPED_TRACE(name);
+        const bool absent = listed.count(name) == 0;
+        def->SetName(ZuStringRef(name.c_str()));
+        Show();
+        EXPECT_EQ(Latin(def->GetName()), name);
+        EXPECT_EQ(absent, !note->RetState().TestBit(ZU_VIEW_NO_DISPLAY));
+        EXPECT_EQ(absent, ink() > 20);
+        ZuStringRef text;
+        note->GetText(text);
+        EXPECT_EQ(Latin(text), "Police remplac\xe9"
+                               "e");
+    }
+    EXPECT_EQ(Reports(), "");
 }

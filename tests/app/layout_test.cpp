@@ -5,7 +5,8 @@
 // and inside the frame of a framed box (a box's title alone sits on its
 // frame), the ticks of two sliders keep apart, every picture a control
 // asks for is found (and is no icon number drawn in its place), every
-// text fits its control and every tab shows its whole label. One table of
+// text fits its control, every tab shows its whole label and every slider
+// of an entry shows its cursor where the entry's value puts it. One table of
 // windows, each opened and gone through state by state (every card and
 // variant of "Attributs", every tab of "Réglages"), one checker.
 #include <gtest/gtest.h>
@@ -143,7 +144,134 @@ protected:
                     faults.push_back("overlap: " + Describe(controls[i]) + " and " +
                                      Describe(controls[j]));
         DrawnFaults(window, controls, faults);
+        KnobFaults(window, shown, faults);
         return faults;
+    }
+
+    // Every slider of a shown numeric entry shows its cursor where the
+    // entry's value puts it, as the screen shows it: near the track's start
+    // at the minimum, near its end at the maximum, between them for a
+    // value between. The cursor's pixels are those of the cursor's own
+    // colour; the entry gets back the value it held.
+    void KnobFaults(const ZuWindowRef& window, const std::vector<ZuViewRef>& shown,
+                    std::vector<std::string>& faults)
+    {
+        for (const ZuViewRef& v : shown) {
+            if (!IsA(v, CTextLineArrowRef::RetRuntime()))
+                continue;
+            const CTextLineArrowRef entry(v);
+            const CSliderRef slider = entry->RetSlider();
+            if (slider.IsInvalid() || slider->RetParent().IsInvalid() || !Shown(ZuViewRef(slider)))
+                continue;
+            const double low = entry->GetMin(), high = entry->GetMax();
+            if (!(high > low))
+                continue;
+            const bool vertical = (slider->GetStyle() & CSlider::VERTICAL) != 0;
+            const std::uint32_t ink = CursorInk(vertical);
+            const ZuRect& b = slider->RetBox();
+            const double held = entry->GetValue();
+            const double first = vertical ? b.Y1() : b.X1();
+            const double last = vertical ? b.Y2() : b.X2();
+            // Along the track the cursor is its narrow side.
+            const std::pair<double, double> size = CursorSize();
+            const double length = std::min(size.first, size.second);
+            double at[3] = {0, 0, 0};
+            const double values[3] = {low, high, low + (high - low) * 0.4};
+            const char* names[3] = {"minimum", "maximum", "between"};
+            for (int i = 0; i < 3; ++i) {
+                entry->SetValue(values[i]);
+                const std::vector<std::uint32_t> pixels = BoxPixels(window, b);
+                const int across = int(b.X2()) - int(b.X1()) + 1;
+                double sum = 0;
+                int count = 0;
+                for (std::size_t k = 0; k < pixels.size(); ++k)
+                    if (SameInk(pixels[k], ink)) {
+                        sum += vertical ? b.Y1() + double(int(k) / across)
+                                        : b.X1() + double(int(k) % across);
+                        ++count;
+                    }
+                at[i] = count != 0 ? sum / count : -1;
+                // Fewer than a third of a cursor's pixels: no cursor shown.
+                if (count * 3 < int(size.first * size.second)) {
+                    std::map<std::uint32_t, int> seen;
+                    for (std::uint32_t p : pixels)
+                        ++seen[p];
+                    std::string colours;
+                    char one[32];
+                    for (const auto& [colour, n] : seen) {
+                        std::snprintf(one, sizeof one, " %06x:%d", unsigned(colour), n);
+                        colours += one;
+                    }
+                    std::snprintf(one, sizeof one, " ink %06x", unsigned(ink));
+                    faults.push_back("slider without its cursor at its " + std::string(names[i]) +
+                                     ": " + Describe(ZuViewRef(slider)) + one + colours);
+                }
+            }
+            entry->SetValue(held);
+            if (at[0] < 0 || at[1] < 0 || at[2] < 0)
+                continue;
+            // The ends: within two cursor widths of the box's (the track
+            // keeps a margin, and the cursor is narrower than its travel
+            // reckons).
+            if (at[0] > first + 2 * length || at[1] < last - 2 * length ||
+                !(at[2] > at[0] + 2 && at[2] < at[1] - 2))
+                faults.push_back("slider cursor away from its value: " +
+                                 Describe(ZuViewRef(slider)) + " at " + std::to_string(at[0]) +
+                                 ", " + std::to_string(at[1]) + ", " + std::to_string(at[2]));
+        }
+    }
+
+    // The screen may hold fewer bits a channel than the picture.
+    static bool SameInk(std::uint32_t a, std::uint32_t b)
+    {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8)
+                return false;
+        return true;
+    }
+
+    // The size of the sliders' cursor as the look keeps it.
+    static std::pair<double, double> CursorSize()
+    {
+        double w = 0, h = 0;
+        ZuIconRecordRef record;
+        if (ZuLookMan::Current()->GetIconRecord(ZuAtomRef("lumbra_CursorH"), record, 0))
+            record->GetSize(w, h);
+        return {w, h};
+    }
+
+    // The colour most of a slider's cursor is painted in: the picture drawn
+    // alone on a ground no look uses.
+    std::uint32_t CursorInk(bool vertical)
+    {
+        const ZuAtomRef name(vertical ? "lumbra_CursorV" : "lumbra_CursorH");
+        ZuIconRecordRef record;
+        if (!ZuLookMan::Current()->GetIconRecord(name, record, 0))
+            return 0xFFFFFFFFu;
+        double w = 0, h = 0;
+        record->GetSize(w, h);
+        ZuGrailPixmapRef alone = NewPixmap(32, w, h);
+        alone->BeginDraw(0, 0, w - 1, h - 1);
+        alone->SetForeColor(ZuColorPixel(kGround));
+        alone->FillRect(0, 0, w - 1, h - 1);
+        alone->RetAdorner()->DrawIcon(0, 0, name, ZU_CTRL_STATE_NORMAL, 0, 0);
+        alone->EndDraw();
+        std::map<std::uint32_t, int> seen;
+        for (int y = 0; y < int(h); ++y)
+            for (int x = 0; x < int(w); ++x) {
+                const std::uint32_t p = Pixel(ZuGrailPortRef(alone), x, y) & 0xFFFFFF;
+                if (p != (kGround & 0xFFFFFF))
+                    ++seen[p];
+            }
+        alone->Delete();
+        std::uint32_t best = 0xFFFFFFFFu;
+        int most = 0;
+        for (const auto& [colour, n] : seen)
+            if (n > most) {
+                most = n;
+                best = colour;
+            }
+        return best;
     }
 
     // What every control draws (a slider its track and ticks, a button its

@@ -204,6 +204,64 @@ protected:
     CPropertyDlgRef props;
 };
 
+// The status line's object field at the size the window opens with, for a
+// rectangle: picked, moved, resized by a corner and turned on the box of
+// the rotation tool, the field shows the object's own description each
+// time, and the whole of it fits the field, the angle ("a=") included.
+TEST_F(SelectionFollowTest, TheStatusLineShowsEveryValueAfterAMoveAResizeAndATurn)
+{
+    const ZuTextTagRef field = Main()->RetInfoTag(2);
+    ASSERT_TRUE(field.IsValid());
+    const auto expectShown = [&](const std::string& what) {
+        ASSERT_EQ(sel->GetSelectedCount(), 1) << what;
+        CTreeNodeRef node;
+        sel->GetFirstSelectedNode(node);
+        ZuStringRef description;
+        ASSERT_TRUE(CGraObjectRef(node->RetObject())->GetDebugText(description)) << what;
+        EXPECT_EQ(Field(2), description->AccessLatin()) << what;
+        double dx = 0, dy = 0;
+        field->GetMinSize(dx, dy);
+        EXPECT_LE(std::floor(dx), field->RetBox().DX()) << what << ": " << Field(2);
+    };
+    const struct {
+        const char* what;
+        CTreeNodeRef node;
+        const char* last;
+        // A point of its outline, away from its handles.
+        DPoint grab;
+    } objects[] = {
+        {"a rectangle", Rect(-60, -30, -25, -12), " a=", {-42.5, -30}},
+    };
+    for (const auto& o : objects) {
+        SCOPED_TRACE(o.what);
+        Layer()->RemoveAllChildren();
+        o.node->InsertLastChild(Layer());
+        view->Redraw(true);
+        SelectionTool();
+        sel->EndSelection();
+        ClickPage(o.grab);
+        expectShown("picked");
+        EXPECT_NE(Field(2).find(o.last), std::string::npos) << Field(2);
+        DragPage(o.grab, DPoint{o.grab.x + 10, o.grab.y + 10});
+        expectShown("moved");
+        // Its second handle (the end, a corner) dragged out.
+        DPoint corner{};
+        ASSERT_TRUE(CGraObjectRef(o.node->RetObject())->GetHandle(1, corner));
+        DragPage(corner, DPoint{corner.x + 12, corner.y + 9});
+        expectShown("resized");
+        // Turned by a corner of the box, about its centre.
+        ASSERT_TRUE(ClickPaletteEntry(Palette(), CSelectObject::MODE_ROTATE));
+        ASSERT_TRUE(sel->IsBoxShown());
+        const DPoint from = sel->GetHandlePoint(1), centre = sel->GetHandlePoint(4);
+        const DPoint to{centre.x + (from.x - centre.x) * 0.5 - (from.y - centre.y) * 0.87,
+                        centre.y + (from.x - centre.x) * 0.87 + (from.y - centre.y) * 0.5};
+        const std::string before = Field(2);
+        DragPage(from, to);
+        expectShown("turned");
+        EXPECT_NE(Field(2), before);
+    }
+}
+
 } // namespace
 
 // A rectangle with a shadow picked, then an object without one (its
