@@ -39,6 +39,10 @@ void CToolBar::SetButtons(const ToolbarRecord* table)
             continue;
         CButtonRef button;
         NewIconButton(button, ZuViewRef(this), x, y, buttonWidth, buttonHeight, n + 1, r->icon);
+        // A click leaves the keys where they were, as the window's other
+        // buttons do: taken by the button, they would no longer reach a
+        // line of text in editing, whose caret goes on blinking.
+        button->ChangeState(ZU_VIEW_OK_ACTIVE, false, false);
         char name[128];
         std::snprintf(name, sizeof name, "Toolbar%s", r->command);
         button->SetUserName(ZuAtomRef(name));
