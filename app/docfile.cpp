@@ -367,6 +367,12 @@ unsigned ArchiveFileError()
     return file_error;
 }
 
+void ForgetArchiveFailure()
+{
+    not_read_back = false;
+    file_error = 0;
+}
+
 bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
                      bool beside_program, const std::function<void(std::int64_t)>& opened)
 {

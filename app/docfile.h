@@ -44,6 +44,11 @@ bool ArchiveSaveNotReadBack();
 // is no archive or is cut short, a save that did not read back, memory).
 unsigned ArchiveFileError();
 
+// Forgets why an earlier file task of this thread failed: a task that fails
+// before it reaches a file (it has nothing whole to write) then tells no
+// system's cause and no reading back, only that it failed.
+void ForgetArchiveFailure();
+
 // Restores through `body` from the archive in the file, then lets the
 // restored objects finish awaking. With beside_program, a bare name (no
 // folder) missing from the working directory is looked up beside the

@@ -366,9 +366,13 @@ bool CDocument::ReadSamples(ZuStringRef& name)
 bool CDocument::WriteSamples(ZuStringRef& name)
 {
     BuildSampleFileName(name);
+    // Lists missing: nothing is written, and the message then says the
+    // writing failed rather than the cause of an earlier file task.
     for (const CSampleListRef& list : sample_lists)
-        if (list.IsInvalid())
+        if (list.IsInvalid()) {
+            ForgetArchiveFailure();
             return false;
+        }
     const bool ok = WriteArchiveFile(
         name,
         [this](const ZuStorageRef& s) {

@@ -277,7 +277,11 @@ bool CGraArc::Transform(const ChangeRecord& change, int flags)
         radii.x = (fx < 0.0 ? -1.0 : 1.0) * (ax * c2 + ay * s2) * saved_radii.x;
         radii.y = (fy < 0.0 ? -1.0 : 1.0) * (ay * c2 + ax * s2) * saved_radii.y;
         inclination = ChangeMirrors(change) ? MirroredAngle(saved_inclination) : saved_inclination;
-        ApplyCircle();
+        // An even scale or a mirror (within the rounding of a box dragged
+        // across) keeps the shape as it is: a circle whose radii were given
+        // apart stays the ellipse it shows. A stretch keeps a circle round.
+        if (Abs(ax - ay) > 1e-9 * Max(ax, ay))
+            ApplyCircle();
         Paint().ScalePen(saved_width, change, flags);
     } else if (change.kind == 3) {
         inclination = saved_inclination + change.c.x;

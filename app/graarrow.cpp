@@ -332,6 +332,11 @@ void CGraArrow::GetPropertyLayout(int, int, int, int, int* out) const
     SetPlainLayout(out);
 }
 
+bool CGraArrow::GetPropertyRange(int n, double& min, double& max) const
+{
+    return CGraLine::LinePropertyRange(start, end, chosen, n, min, max);
+}
+
 bool CGraArrow::GetPropertyValue(int n, double& out) const
 {
     return CGraLine::LinePropertyValue(start, end, chosen, n, out);

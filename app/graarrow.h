@@ -66,6 +66,7 @@ public:
 
     // ---- Properties: the line's
     void GetPropertyLayout(int a, int b, int c, int d, int* out) const override;
+    bool GetPropertyRange(int n, double& min, double& max) const override;
     bool GetPropertyValue(int n, double& out) const override;
     bool SetPropertyValue(int n, double value) override;
     bool GetPropertyHandles(int n, DPoint& a, DPoint& b, int& kind) const override;

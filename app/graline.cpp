@@ -1,6 +1,7 @@
 #include "app/graline.h"
 #include "app/hitindex.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/graport.h"
@@ -32,6 +33,30 @@ const GraProperty kProperties[CGraLine::PROPERTIES] = {
 };
 
 const GraPropertyTable kTable{kProperties, GraPropertyTable::WITHOUT_OPTIONS};
+
+// The lengths the segment from r to c may take, r fixed and its direction
+// kept (a negative length turns it round), with its far end on the page:
+// on each axis, the shifts that keep r on the page, along the direction.
+// False where the page gives no range (no document, r off the page).
+bool LengthRangeOnPage(const DPoint& r, const DPoint& c, double& min, double& max)
+{
+    const DPoint u = PolarPoint(DPoint{0.0, 0.0}, 1.0, Inclination(r, c));
+    const double along[2] = {u.x, u.y};
+    min = -HUGE_VAL;
+    max = HUGE_VAL;
+    for (int k = 0; k < 2; ++k) {
+        double low = 0.0, high = 0.0;
+        if (!ShiftRangeOnPage(&r, 1, k, 0.0, low, high))
+            return false;
+        if (along[k] == 0.0)
+            continue;
+        const double a = low / along[k];
+        const double b = high / along[k];
+        min = std::max(min, std::min(a, b));
+        max = std::min(max, std::max(a, b));
+    }
+    return min <= max;
+}
 
 } // namespace
 
@@ -274,6 +299,11 @@ void CGraLine::GetPropertyLayout(int, int, int, int, int* out) const
     SetPlainLayout(out);
 }
 
+bool CGraLine::GetPropertyRange(int n, double& min, double& max) const
+{
+    return LinePropertyRange(start, end, chosen, n, min, max);
+}
+
 bool CGraLine::GetPropertyValue(int n, double& out) const
 {
     return LinePropertyValue(start, end, chosen, n, out);
@@ -332,6 +362,35 @@ bool CGraLine::LinePropertyValue(const DPoint& start, const DPoint& end, int cho
         out = Inclination(r, c);
         break;
     }
+    return true;
+}
+
+bool CGraLine::LinePropertyRange(const DPoint& start, const DPoint& end, int chosen, int n,
+                                 double& min, double& max)
+{
+    // A value that would put a point off the page is refused: the range
+    // given is the one taken (but for the one value that puts both points
+    // together). A turn of the chosen point takes no range of values.
+    if (!kTable.Range(n, min, max))
+        return false;
+    double current = 0.0;
+    if (n == 2 || n == 8 || !LinePropertyValue(start, end, chosen, n, current))
+        return true;
+    const DPoint& c = chosen == 0 ? start : end;
+    const DPoint& r = chosen == 0 ? end : start;
+    double low = 0.0, high = 0.0;
+    if (n < 2) {
+        const DPoint both[2] = {start, end};
+        if (!ShiftRangeOnPage(both, 2, n, current, low, high))
+            return true;
+    } else if (n < 7) {
+        if (!ShiftRangeOnPage(&c, 1, (n - 3) % 2, current, low, high))
+            return true;
+    } else if (!LengthRangeOnPage(r, c, low, high)) {
+        return true;
+    }
+    min = std::max(min, low);
+    max = std::min(max, high);
     return true;
 }
 

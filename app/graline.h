@@ -97,6 +97,7 @@ public:
 
     // ---- Properties
     void GetPropertyLayout(int a, int b, int c, int d, int* out) const override;
+    bool GetPropertyRange(int n, double& min, double& max) const override;
     bool GetPropertyValue(int n, double& out) const override;
     bool SetPropertyValue(int n, double value) override;
     bool GetPropertyHandles(int n, DPoint& a, DPoint& b, int& kind) const override;
@@ -132,6 +133,11 @@ public:
     static const GraPropertyTable& LineProperties();
     static bool LinePropertyValue(const DPoint& start, const DPoint& end, int chosen, int n,
                                   double& out);
+    // The values a row takes: those of the table, narrowed for the
+    // positions, lengths and sides to the ones that keep the points moved on
+    // the page.
+    static bool LinePropertyRange(const DPoint& start, const DPoint& end, int chosen, int n,
+                                  double& min, double& max);
     // False, nothing changed, when the result would be two equal points or
     // a point off the page, or when 3 to 8 are set with no chosen point.
     static bool SetLineProperty(DPoint& start, DPoint& end, int& chosen, int n, double value);

@@ -253,9 +253,12 @@ bool CPageView::AsyncPropertyModify(const ZuObjectRef& source, unsigned)
         return true;
     int entry = -1, property = -1, option = 0;
     double value = 0.0;
-    CPropertyDlgRef(source)->RetModification(&entry, &property, &value, &option);
+    const CPropertyDlgRef dlg(source);
+    dlg->RetModification(&entry, &property, &value, &option);
     if (property >= 0 && selection.IsValid())
         SetPropertyValue(entry, property, value, option);
+    // Every way out, the selection's refresh among them or not.
+    dlg->EndModification();
     UpdateStatus();
     return true;
 }

@@ -199,6 +199,11 @@ void CPropertyDlg::RetModification(int* entry, int* property, double* value, int
         *option = last_option;
 }
 
+void CPropertyDlg::EndModification()
+{
+    pending_row = -1;
+}
+
 ZuAtomRef CPropertyDlg::RetUserName()
 {
     return ZuAtomRef("property");

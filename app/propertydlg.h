@@ -58,6 +58,9 @@ public:
     // the selection yet keeps its text.
     bool UpdateValues(CGraObjectRef object, int skip);
     void RetModification(int* entry, int* property, double* value, int* option) const;
+    // The reported value has been handled, taken or not (refused, nothing
+    // selected any more): its row follows the refreshes again.
+    void EndModification();
     // The focus mask when not 0, else the switched mask.
     int RetHiliteMask() const { return focus_mask != 0 ? focus_mask : switched_mask; }
     void SetWindowFrame(const DPoint& origin, const DPoint& size);

@@ -278,6 +278,10 @@ void CTextLineArrow::FormatValue(char* out, std::size_t room, double value) cons
 
 bool CTextLineArrow::SetValue(double value)
 {
+    // Bounds that leave no value between them make the entry hold its
+    // minimum whatever it is given: it shows what it holds.
+    if (minimum > maximum)
+        value = Clamp(value);
     // What is not a number shows the minimum; an infinity says which bound
     // it passes and stands for that bound.
     char text[80];

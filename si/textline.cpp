@@ -251,6 +251,10 @@ double ZuTextLine::BaselineY() const
 bool ZuTextLine::SetText(const ZuTextRef& t)
 {
     ZuTextTagBase::SetText(t);
+    // The caret is measured on the new text: at an index that stays the
+    // same (a text as long as the one it replaces) it stands elsewhere.
+    UpdateCursorGeometry();
+    ScrollToCursor();
     SetCursorPos(Length());
     NotifyTextChange(false);
     Display(true);

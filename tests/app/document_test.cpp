@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -808,6 +809,39 @@ TEST_F(CDocumentFileTest, AWrittenFileThatDoesNotReadBackKeepsTheOldFile)
     EXPECT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
     EXPECT_TRUE(doc->WriteSamples(samples));
     EXPECT_FALSE(ArchiveSaveNotReadBack());
+}
+
+// A save of samples that fails before it writes (a list is missing) tells
+// no cause of an earlier file task: the message says the writing failed.
+TEST_F(CDocumentFileTest, ASampleSaveWithAListMissingTellsNoEarlierCause)
+{
+    CDocumentRef doc = NewDocument();
+    // Never reset: it holds no sample lists.
+    CDocumentRef bare = Make<CDocumentRef>();
+    ASSERT_TRUE(bare->GetSampleList(0).IsInvalid());
+    const std::function<void()> earlier[] = {
+        [&] {
+            ZuStringRef nowhere("nowhere/x.sample");
+            EXPECT_FALSE(doc->WriteSamples(nowhere));
+            EXPECT_NE(0u, ArchiveFileError());
+        },
+        [&] {
+            doc->SetAttribute("plant", ZuNew<TUnreadableRecord>());
+            DebugCapture quiet;
+            EXPECT_FALSE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+            EXPECT_TRUE(ArchiveSaveNotReadBack());
+            doc->RemoveAttribute("plant", 0);
+        },
+    };
+    Spit("old.sample", "old samples");
+    for (const auto& fail : earlier) {
+        fail();
+        ZuStringRef name("old.sample");
+        EXPECT_FALSE(bare->WriteSamples(name));
+        EXPECT_EQ(0u, ArchiveFileError());
+        EXPECT_FALSE(ArchiveSaveNotReadBack());
+        EXPECT_EQ("old samples", Slurp("old.sample"));
+    }
 }
 
 TEST_F(CDocumentFileTest, ASamplesClassComesBackThroughBothFiles)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,7 @@ TEST_F(CDuplicateTest, NothingSelectedRecordsNothing)
 const double kDegree = 3.141592653589793 / 180.0;
 
 // One kind of drawing object made about (150, 150), tilted by the angle.
+// A kind with sides or radii is made too with each of them negative.
 struct MirrorKind {
     const char* name;
     std::function<CTreeNodeRef(double)> make;
@@ -182,6 +184,7 @@ struct MirrorKind {
     // measure a box that is not quite the mirror of theirs (one letter's
     // side bearing).
     double twice = 0.26;
+    bool sized = false;
 };
 
 class CMirrorTest : public CSelectObjectTest {
@@ -262,22 +265,32 @@ protected:
 
 TEST_F(CMirrorTest, AMirrorKeepsTheSizeAndMirrorsTheTiltOfEveryKind)
 {
-    auto rect = [this](double tilt, int corner, const CTreeNodeRef& parent) {
+    // The signs of the sides and radii of the next object made.
+    DPoint sign{1, 1};
+    auto rect = [this, &sign](double tilt, int corner, const CTreeNodeRef& parent) {
         CGraRectRef r = Make<CGraRectRef>();
-        const DPoint corners[2] = {{120, 130}, {184, 210}};
+        // The first corner is P: a side whose P is the right or the lower
+        // end is negative.
+        DPoint corners[2] = {{120, 130}, {184, 210}};
+        if (sign.x < 0)
+            std::swap(corners[0].x, corners[1].x);
+        if (sign.y < 0)
+            std::swap(corners[0].y, corners[1].y);
         r->SetPoints(corners, 2);
         r->SetPropertyValue(8, tilt);
         if (corner != 0)
             r->SetDefinition(30, Corner(corner, 12));
         return Add(r, parent);
     };
-    auto arc = [this](double tilt, int shape, const CTreeNodeRef& parent) {
+    // A circle's radii given apart in the properties window make it an
+    // ellipse all the same.
+    auto arc = [this, &sign](double tilt, int shape, const CTreeNodeRef& parent, int value = 221) {
         CGraArcRef a = Make<CGraArcRef>();
         CArcDefRef def = Make<CArcDefRef>();
-        def->SetValue(221);
+        def->SetValue(value);
         def->SetMode(shape);
         a->SetDefinition(51, def);
-        const double values[] = {150, 150, 60, 45, 0.3, 2.0, tilt};
+        const double values[] = {150, 150, 60 * sign.x, 45 * sign.y, 0.3, 2.0, tilt};
         for (int i = 0; i < 7; ++i)
             a->SetPropertyValue(i, values[i]);
         return Add(a, parent);
@@ -329,11 +342,14 @@ TEST_F(CMirrorTest, AMirrorKeepsTheSizeAndMirrorsTheTiltOfEveryKind)
         return Add(x, parent);
     };
     const MirrorKind kinds[] = {
-        {"rectangle", [&](double a) { return rect(a, 0, CTreeNodeRef()); }, 8, 6, 7},
-        {"rounded rectangle", [&](double a) { return rect(a, 112, CTreeNodeRef()); }, 8, 6, 7},
-        {"ellipse", [&](double a) { return arc(a, 222, CTreeNodeRef()); }, 6, 2, 3},
-        {"arc", [&](double a) { return arc(a, 223, CTreeNodeRef()); }, 6, 2, 3},
-        {"pie", [&](double a) { return arc(a, 225, CTreeNodeRef()); }, 6, 2, 3},
+        {"rectangle", [&](double a) { return rect(a, 0, CTreeNodeRef()); }, 8, 6, 7, 0.26, true},
+        {"rounded rectangle", [&](double a) { return rect(a, 112, CTreeNodeRef()); }, 8, 6, 7, 0.26,
+         true},
+        {"ellipse", [&](double a) { return arc(a, 222, CTreeNodeRef()); }, 6, 2, 3, 0.26, true},
+        {"circle given two radii", [&](double a) { return arc(a, 222, CTreeNodeRef(), 220); }, 6, 2,
+         3, 0.26, true},
+        {"arc", [&](double a) { return arc(a, 223, CTreeNodeRef()); }, 6, 2, 3, 0.26, true},
+        {"pie", [&](double a) { return arc(a, 225, CTreeNodeRef()); }, 6, 2, 3, 0.26, true},
         {"line",
          [this](double a) {
              CGraLineRef l = Make<CGraLineRef>();
@@ -364,7 +380,7 @@ TEST_F(CMirrorTest, AMirrorKeepsTheSizeAndMirrorsTheTiltOfEveryKind)
              g->UpdateBoundingBox(port);
              return node;
          },
-         -1, -1, -1},
+         -1, -1, -1, 0.26, true},
     };
     struct Mirror {
         const char* name;
@@ -405,76 +421,81 @@ TEST_F(CMirrorTest, AMirrorKeepsTheSizeAndMirrorsTheTiltOfEveryKind)
              return [axis](DPoint p) { return DPoint{2 * axis - p.x, p.y}; };
          }},
     };
+    const std::vector<DPoint> all_signs = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
     for (const MirrorKind& kind : kinds)
-        for (double tilt : {0.0, 30.0, 90.0, -30.0, 200.0})
-            for (const Mirror& mirror : mirrors) {
-                SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(int(tilt)) + ", " +
-                             mirror.name);
-                sel->EndSelection();
-                sel->ClearUndo();
-                layer->RemoveAllChildren();
-                const CTreeNodeRef node = kind.make(tilt * kDegree);
-                const CGraObjectRef before = Object(node);
-                const std::vector<DPoint> outline = Outline(before);
-                const DRect box = before->GetBoundingBox();
-                std::vector<CTreeNodeRef> nodes = {node};
-                if (mirror.two) {
-                    CGraLineRef other = Make<CGraLineRef>();
-                    other->SetHandlePosition(0, DPoint{20, 280});
-                    other->SetHandlePosition(1, DPoint{40, 270});
-                    nodes.push_back(Add(other));
-                }
-                Select(nodes);
-                sel->FitBoxToSelection();
-                sel->FitBoxToSelectedObjects();
-                auto image = mirror.apply(*sel.Resolve());
-                ASSERT_EQ(nodes.size(), Children(layer).size());
-                const CGraObjectRef after = Shown(layer);
-                ASSERT_NE(after.Resolve(), before.Resolve());
-                // The same shape on the other side: every handle, and the
-                // box the interpreter measures (a text's letters included).
-                EXPECT_TRUE(SamePoints(outline, Outline(after), image, 1e-3));
-                const DPoint b1 = image(DPoint{box.x1, box.y1});
-                const DPoint b2 = image(DPoint{box.x2, box.y2});
-                const DRect got = after->GetBoundingBox();
-                EXPECT_NEAR(std::min(b1.x, b2.x), got.x1, 0.6);
-                EXPECT_NEAR(std::max(b1.x, b2.x), got.x2, 0.6);
-                EXPECT_NEAR(std::min(b1.y, b2.y), got.y1, 0.6);
-                EXPECT_NEAR(std::max(b1.y, b2.y), got.y2, 0.6);
-                // What the properties window shows: the sizes kept, the
-                // mirrored tilt.
-                if (kind.tilt >= 0) {
-                    EXPECT_NEAR(MirroredAngle(Property(before, kind.tilt)),
-                                Property(after, kind.tilt), 1e-9);
-                    for (int n : {kind.width, kind.height})
-                        EXPECT_NEAR(std::abs(Property(before, n)), std::abs(Property(after, n)),
-                                    1e-6)
-                            << n;
-                }
-                // Twice gives the object back, but for the measure of the
-                // box whose centre the mirror takes; the undo, the very
-                // object.
-                mirror.apply(*sel.Resolve());
-                const CGraObjectRef again = Shown(layer);
-                const std::vector<DPoint> back = Outline(again);
-                ASSERT_EQ(outline.size(), back.size());
-                for (size_t i = 0; i < back.size(); ++i) {
-                    EXPECT_NEAR(outline[i].x, back[i].x, kind.twice) << i;
-                    EXPECT_NEAR(outline[i].y, back[i].y, kind.twice) << i;
-                }
-                for (int n = 0; n < before->GetPropertyCount(); ++n) {
-                    double v = 0.0, w = 0.0;
-                    if (before->GetPropertyValue(n, v) && again->GetPropertyValue(n, w)) {
-                        // A tilt reads in 0 .. 2 pi once mirrored.
-                        const double off = n == kind.tilt ? std::remainder(v - w, kTwoPi) : v - w;
-                        EXPECT_NEAR(off, 0.0, kind.twice) << "property " << n;
+        for (const DPoint& s : kind.sized ? all_signs : std::vector<DPoint>{{1, 1}})
+            for (double tilt : {0.0, 30.0, 90.0, -30.0, 200.0})
+                for (const Mirror& mirror : mirrors) {
+                    sign = s;
+                    SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(int(tilt)) +
+                                 ", " + mirror.name + ", signs " + std::to_string(int(s.x)) + " " +
+                                 std::to_string(int(s.y)));
+                    sel->EndSelection();
+                    sel->ClearUndo();
+                    layer->RemoveAllChildren();
+                    const CTreeNodeRef node = kind.make(tilt * kDegree);
+                    const CGraObjectRef before = Object(node);
+                    const std::vector<DPoint> outline = Outline(before);
+                    const DRect box = before->GetBoundingBox();
+                    std::vector<CTreeNodeRef> nodes = {node};
+                    if (mirror.two) {
+                        CGraLineRef other = Make<CGraLineRef>();
+                        other->SetHandlePosition(0, DPoint{20, 280});
+                        other->SetHandlePosition(1, DPoint{40, 270});
+                        nodes.push_back(Add(other));
                     }
+                    Select(nodes);
+                    sel->FitBoxToSelection();
+                    sel->FitBoxToSelectedObjects();
+                    auto image = mirror.apply(*sel.Resolve());
+                    ASSERT_EQ(nodes.size(), Children(layer).size());
+                    const CGraObjectRef after = Shown(layer);
+                    ASSERT_NE(after.Resolve(), before.Resolve());
+                    // The same shape on the other side: every handle, and the
+                    // box the interpreter measures (a text's letters included).
+                    EXPECT_TRUE(SamePoints(outline, Outline(after), image, 1e-3));
+                    const DPoint b1 = image(DPoint{box.x1, box.y1});
+                    const DPoint b2 = image(DPoint{box.x2, box.y2});
+                    const DRect got = after->GetBoundingBox();
+                    EXPECT_NEAR(std::min(b1.x, b2.x), got.x1, 0.6);
+                    EXPECT_NEAR(std::max(b1.x, b2.x), got.x2, 0.6);
+                    EXPECT_NEAR(std::min(b1.y, b2.y), got.y1, 0.6);
+                    EXPECT_NEAR(std::max(b1.y, b2.y), got.y2, 0.6);
+                    // What the properties window shows: the sizes kept, the
+                    // mirrored tilt.
+                    if (kind.tilt >= 0) {
+                        EXPECT_NEAR(MirroredAngle(Property(before, kind.tilt)),
+                                    Property(after, kind.tilt), 1e-9);
+                        for (int n : {kind.width, kind.height})
+                            EXPECT_NEAR(std::abs(Property(before, n)), std::abs(Property(after, n)),
+                                        1e-6)
+                                << n;
+                    }
+                    // Twice gives the object back, but for the measure of the
+                    // box whose centre the mirror takes; the undo, the very
+                    // object.
+                    mirror.apply(*sel.Resolve());
+                    const CGraObjectRef again = Shown(layer);
+                    const std::vector<DPoint> back = Outline(again);
+                    ASSERT_EQ(outline.size(), back.size());
+                    for (size_t i = 0; i < back.size(); ++i) {
+                        EXPECT_NEAR(outline[i].x, back[i].x, kind.twice) << i;
+                        EXPECT_NEAR(outline[i].y, back[i].y, kind.twice) << i;
+                    }
+                    for (int n = 0; n < before->GetPropertyCount(); ++n) {
+                        double v = 0.0, w = 0.0;
+                        if (before->GetPropertyValue(n, v) && again->GetPropertyValue(n, w)) {
+                            // A tilt reads in 0 .. 2 pi once mirrored.
+                            const double off =
+                                n == kind.tilt ? std::remainder(v - w, kTwoPi) : v - w;
+                            EXPECT_NEAR(off, 0.0, kind.twice) << "property " << n;
+                        }
+                    }
+                    ASSERT_TRUE(sel->Undo());
+                    ASSERT_TRUE(sel->Undo());
+                    EXPECT_EQ(Nodes(nodes), Children(layer));
+                    EXPECT_EQ(before.Resolve(), Shown(layer).Resolve());
                 }
-                ASSERT_TRUE(sel->Undo());
-                ASSERT_TRUE(sel->Undo());
-                EXPECT_EQ(Nodes(nodes), Children(layer));
-                EXPECT_EQ(before.Resolve(), Shown(layer).Resolve());
-            }
 }
 
 } // namespace

@@ -1493,3 +1493,48 @@ TEST_F(PropertyDlgTest, EveryStepOfARowStartsFromTheValueHeldAndShowsIt)
         }
     }
 }
+
+// A line near the page's corner: a value typed beyond what a row takes is
+// held at the limit its tip gives, and taken there, for the positions, the
+// chosen point, its sides and its length (a point off the page is
+// refused).
+TEST_F(PropertyDlgTest, ALinesRowTakesTheValuesItsTipGives)
+{
+    Open();
+    const struct {
+        int row;
+        const char* typed;
+        bool high;
+    } cases[] = {{0, "2000", true}, {1, "2000", true}, {3, "2000", true}, {4, "2000", true},
+                 {5, "2000", true}, {6, "2000", true}, {7, "2000", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " " + c.typed);
+        sel->EndSelection();
+        const CTreeNodeRef node = Line(60, 100, 90, 120);
+        Select({node});
+        // Its second point chosen (a selection chooses none).
+        CGraObjectRef(node->RetObject())->SetPropertyValue(2, 2.0);
+        sel->UpdatePropertyValues(-1);
+        const CTextLineArrowRef e = dlg->RetEntry(c.row);
+        // The tip gives the range the entry holds the value in.
+        const std::string tip = e->RetToolTip()->AccessLatin();
+        char low[64], high[64];
+        FormatInUnit(low, sizeof low, e->GetMin(), e->GetUnit());
+        FormatInUnit(high, sizeof high, e->GetMax(), e->GetUnit());
+        EXPECT_NE(tip.find(std::string("[de ") + low + " \xe0 " + high + "]"), std::string::npos)
+            << tip;
+        EXPECT_LT(e->GetMax() - e->GetMin(), 400.0);
+        const double limit = c.high ? e->GetMax() : e->GetMin();
+        TypeInto(c.row, c.typed);
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+        W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
+        Pump();
+        Show();
+        CTreeNodeRef now;
+        sel->GetFirstSelectedNode(now);
+        ASSERT_TRUE(now.IsValid());
+        double held = 0;
+        CGraObjectRef(now->RetObject())->GetPropertyValue(c.row, held);
+        EXPECT_NEAR(held, limit, 1e-5);
+    }
+}

@@ -294,11 +294,15 @@ TEST_F(EntryTest, SetValueShowsTheValueHeldNeverReportsAndWholeUnitsCutTowardZer
     EXPECT_EQ(Text(), "5e+16");
     EXPECT_EQ(entry->GetValue(), 5e16);
     entry->SetUnit(10);
-    // Crossed bounds: the minimum wins.
+    // Crossed bounds: the minimum wins, and shows.
     entry->SetMin(5);
     entry->SetMax(2);
-    entry->SetValue(3);
-    EXPECT_EQ(entry->GetValue(), 5);
+    for (double v : {3.0, 1.0, 9.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(v);
+        entry->SetValue(v);
+        EXPECT_EQ(entry->GetValue(), 5);
+        EXPECT_EQ(Text(), "5");
+    }
     entry->SetUnit(14);
     EXPECT_EQ(reports->log, "");
 }
@@ -559,6 +563,15 @@ TEST_F(EntryTest, ANumberBeyondADoublesRangeGivesBackTheValueHeldBefore)
     EXPECT_EQ(reports->log, "");
     Tap(VK_TAB, 0x0F);
     EXPECT_EQ(Text(), "25.00");
+    // Refused on Return, in an entry that keeps the keys: the caret stands
+    // at the end of the value given back, as long as the text refused.
+    Focus();
+    typing.SelectLine();
+    typing.Type("1e400");
+    Tap(VK_RETURN, 0x1C);
+    EXPECT_EQ(Text(), "25.00");
+    EXPECT_EQ(entry->RetCursorPos(), 5u);
+    EXPECT_DOUBLE_EQ(entry->RetCursorX(), entry->RetTextWidth());
 }
 
 // A number wider than its box, or too close to its edge for the cursor at

@@ -4,6 +4,7 @@
 // strings in, the stored form, and the checker's highlight.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "si/checker.h"
@@ -466,6 +467,38 @@ TEST_F(TextLineTest, TheCursorBlinksOnlyWithFocusAndWithoutSelection)
     line->SetCursorPos(1);
     line->BecomeMain(false);
     EXPECT_EQ(Range(), "0-3@3");
+}
+
+// A text the program sets in place of one as long as it puts the caret at
+// its own end, where the screen shows it, not where the end of the text
+// before stood.
+TEST_F(TextLineTest, TheCaretStandsAtTheEndOfATextSetInPlaceOfOneAsLong)
+{
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {{"1e400", "52.92"}, {"WWW", "iii"}, {"iii", "WWW"}};
+    auto until = [&](bool visible) {
+        for (int i = 0; i < 5000 && line->RetCursorVisible() != visible; ++i)
+            Advance(1);
+        ASSERT_EQ(line->RetCursorVisible(), visible);
+    };
+    Focus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        Set(c.before);
+        line->SetHiliteRange(0, 0, false);
+        Set(c.after);
+        EXPECT_DOUBLE_EQ(line->RetCursorX(), Width(c.after));
+        // The caret's column shown and hidden, at the new end and the old.
+        until(false);
+        const int ends[2] = {int(TextX() + Width(c.after)), int(TextX() + Width(c.before))};
+        const unsigned hidden[2] = {WindowPixel(ends[0], 20), WindowPixel(ends[1], 20)};
+        until(true);
+        EXPECT_NE(WindowPixel(ends[0], 20), hidden[0]);
+        if (std::abs(ends[1] - ends[0]) >= 2)
+            EXPECT_EQ(WindowPixel(ends[1], 20), hidden[1]);
+    }
 }
 
 // A line that keeps the focus in a window taken off the screen (a dialog
