@@ -1632,32 +1632,46 @@ void CPageView::RefreshInteraction()
 
 void CPageView::RefreshInteraction(const ZuRect& area)
 {
-    if (interactionContext.IsInvalid() || interactionContext->GetType() != GS_VIEW_MONO)
+    RefreshInteraction(&area, 1);
+}
+
+void CPageView::RefreshInteraction(const ZuRect* areas, int count)
+{
+    if (count <= 0 || interactionContext.IsInvalid() ||
+        interactionContext->GetType() != GS_VIEW_MONO)
         return;
     // The feedback is shown over a fresh copy of the rendered image, in a
-    // draw pass of the view's own box (or the part of it asked for): outside
-    // a pass the window's port draws nothing, and the feedback of the step
-    // before must go with the image under it. Nothing is rendered here, and
-    // a display that is due (a render with it) stays due.
-    ZuRect part = area;
-    part *= box;
-    if (part.IsEmpty())
+    // draw pass of the view's own box (or the parts of it asked for):
+    // outside a pass the window's port draws nothing, and the feedback of
+    // the step before must go with the image under it. Nothing is rendered
+    // here, and a display that is due (a render with it) stays due.
+    std::vector<ZuRect> parts;
+    parts.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ZuRect part = areas[i];
+        part *= box;
+        if (!part.IsEmpty())
+            parts.push_back(part);
+    }
+    if (parts.empty())
         return;
     const ZuGrailPortRef& port = RetGrailPort();
     if (port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY)) {
         RenderHold hold(*this, false);
-        if (hold.Held()) {
-            ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
-            Compose(port, part, ZU_DRAW_ALL);
-        }
+        if (hold.Held())
+            for (const ZuRect& part : parts) {
+                ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
+                Compose(port, part, ZU_DRAW_ALL);
+            }
     }
     if (window.IsValid()) {
         const ZuGrailWindowRef& screen = window->RetScreenWindow();
         if (screen.IsValid()) {
-            if (part == box)
-                screen->Redraw();
-            else
-                screen->Redraw(part);
+            for (const ZuRect& part : parts)
+                if (part == box)
+                    screen->Redraw();
+                else
+                    screen->Redraw(part);
             screen->Flush();
         }
     }
@@ -1889,6 +1903,7 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
     if (overlay.hotHandle)
         DrawHandleIcon(port, overlay.hotPoint, overlay.hotKind, 1);
     DrawReticle(port);
+    NoteReticle(area);
     if (selection->IsSelectedAlone())
         DrawHandleIcon(port, overlay.lonePoint, overlay.loneKind, 0);
 }
