@@ -1645,33 +1645,30 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
     // outside a pass the window's port draws nothing, and the feedback of
     // the step before must go with the image under it. Nothing is rendered
     // here, and a display that is due (a render with it) stays due.
-    std::vector<ZuRect> parts;
-    parts.reserve(size_t(count));
+    const ZuGrailPortRef& port = RetGrailPort();
+    const bool compose = port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY);
+    const ZuGrailWindowRef screen =
+        window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
+    // Each part is composed and goes to the screen by itself: the screen
+    // window sends the box around what was drawn since its last paint,
+    // and the reticle's two lines together would be most of the view.
     for (int i = 0; i < count; ++i) {
         ZuRect part = areas[i];
         part *= box;
-        if (!part.IsEmpty())
-            parts.push_back(part);
-    }
-    if (parts.empty())
-        return;
-    const ZuGrailPortRef& port = RetGrailPort();
-    if (port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY)) {
-        RenderHold hold(*this, false);
-        if (hold.Held())
-            for (const ZuRect& part : parts) {
+        if (part.IsEmpty())
+            continue;
+        if (compose) {
+            RenderHold hold(*this, false);
+            if (hold.Held()) {
                 ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
                 Compose(port, part, ZU_DRAW_ALL);
             }
-    }
-    if (window.IsValid()) {
-        const ZuGrailWindowRef& screen = window->RetScreenWindow();
+        }
         if (screen.IsValid()) {
-            for (const ZuRect& part : parts)
-                if (part == box)
-                    screen->Redraw();
-                else
-                    screen->Redraw(part);
+            if (part == box)
+                screen->Redraw();
+            else
+                screen->Redraw(part);
             screen->Flush();
         }
     }

@@ -740,6 +740,19 @@ TEST_F(LiveShellTest, AMotionSendsTheCoordinatesAndTheReticlesLinesOnly)
         return r.X1() >= outer.X1() && r.Y1() >= outer.Y1() && r.X2() <= outer.X2() &&
                r.Y2() <= outer.Y2();
     };
+    // Whether every pixel of r lies in one of the areas.
+    auto covered = [](const ZuRect& r, const std::vector<ZuRect>& areas) {
+        for (double y = r.Y1(); y <= r.Y2(); ++y)
+            for (double x = r.X1(); x <= r.X2(); ++x)
+                if (std::none_of(areas.begin(), areas.end(),
+                                 [&](const ZuRect& a) { return a.IsInside(x, y); }))
+                    return false;
+        return true;
+    };
+    auto text = [&] {
+        const ZuStringRef& t = Main()->RetInfoTag(0)->RetText();
+        return std::string(t.IsValid() && t->AccessLatin() ? t->AccessLatin() : "");
+    };
     std::vector<W32_HeadlessPut> puts;
     struct Tool {
         const char* name;
@@ -765,6 +778,7 @@ TEST_F(LiveShellTest, AMotionSendsTheCoordinatesAndTheReticlesLinesOnly)
                 SCOPED_TRACE(std::to_string(step[0]) + "," + std::to_string(step[1]));
                 ZuRect was[2], now[2];
                 const int before = lines(was);
+                const std::string wasText = text();
                 x += step[0];
                 y += step[1];
                 puts.clear();
@@ -773,29 +787,25 @@ TEST_F(LiveShellTest, AMotionSendsTheCoordinatesAndTheReticlesLinesOnly)
                 W32_HeadlessRecordPuts(nullptr);
                 const int after = lines(now);
                 EXPECT_EQ(after > 0, reticle && tool.page != 2);
-                // Each put within the field or the reticle's lines, and the
-                // field among them: its coordinates changed.
+                // The field and the reticle's lines where they were and
+                // where they go: each put within them, and the field among
+                // them when its coordinates changed (the magnet may keep
+                // them).
+                std::vector<ZuRect> shown{field};
+                for (int i = 0; i < before; ++i)
+                    shown.push_back(was[i]);
+                for (int i = 0; i < after; ++i)
+                    shown.push_back(now[i]);
                 bool coordinates = false;
                 for (const W32_HeadlessPut& put : puts) {
                     const ZuRect r(put.rect.left + frame.X1(), put.rect.top + frame.Y1(),
                                    put.rect.right - 1 + frame.X1(),
                                    put.rect.bottom - 1 + frame.Y1());
                     coordinates = coordinates || inside(field, r);
-                    bool allowed = put.hwnd == Hwnd(Window()) && inside(field, r);
-                    for (int i = 0; i < before; ++i)
-                        allowed = allowed || inside(was[i], r);
-                    for (int i = 0; i < after; ++i)
-                        allowed = allowed || inside(now[i], r);
-                    EXPECT_TRUE(allowed)
+                    EXPECT_TRUE(put.hwnd == Hwnd(Window()) && covered(r, shown))
                         << "put " << r.X1() << "," << r.Y1() << " " << r.DX() << "x" << r.DY();
                 }
-                EXPECT_TRUE(coordinates);
-                // The lines where they went, and none left where they were.
-                std::vector<ZuRect> shown{field};
-                for (int i = 0; i < before; ++i)
-                    shown.push_back(was[i]);
-                for (int i = 0; i < after; ++i)
-                    shown.push_back(now[i]);
+                EXPECT_EQ(coordinates, text() != wasText) << text();
                 std::vector<std::vector<std::uint32_t>> partial;
                 for (const ZuRect& r : shown)
                     partial.push_back(BoxPixels(Window(), r));
