@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -831,6 +832,63 @@ TEST_F(LiveShellTest, AMotionSendsTheCoordinatesAndTheReticlesLinesOnly)
     Pump();
     EXPECT_TRUE(BoxPixels(Window(), was[0]) == left[0]);
     EXPECT_TRUE(BoxPixels(Window(), was[1]) == left[1]);
+
+    // Seeded walks with no whole redraw between their steps: motions near
+    // and far, out of the view and back, the reticle switched and the tool
+    // changed on the way. Each put stays within the field and the lines,
+    // and at the end every line the walk showed is as a whole redraw shows
+    // it (no line left behind).
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        std::vector<ZuRect> visited{field};
+        int x = 360, y = 490;
+        for (int step = 0; step < 30; ++step) {
+            SCOPED_TRACE(step);
+            // The lines the window shows before the step changes anything.
+            ZuRect was[2], now[2];
+            std::vector<ZuRect> shown{field};
+            for (int i = 0, n = lines(was); i < n; ++i)
+                shown.push_back(was[i]);
+            const Tool& tool = tools[pick(int(sizeof tools / sizeof tools[0]))];
+            if (pick(8) == 0) {
+                View()->RetDocument()->SetToolChoice(tool.page, tool.code);
+                View()->UpdateTool(tool.page);
+                Pump();
+            }
+            if (pick(6) == 0)
+                Settings()->switches[CView::RETICULE_VISIBLE] =
+                    !Settings()->switches[CView::RETICULE_VISIBLE];
+            const bool out = pick(10) == 0;
+            x = std::clamp(x + (pick(3) == 0 ? pick(161) - 80 : pick(7) - 3), 200, 650);
+            y = std::clamp(y + (pick(3) == 0 ? pick(161) - 80 : pick(7) - 3), 420, 800);
+            puts.clear();
+            W32_HeadlessRecordPuts(&puts);
+            if (out)
+                Mouse(int(field.X1() + field.DX() / 2), int(field.Y1() + field.DY() / 2), 0);
+            else
+                Mouse(x, y, 0);
+            W32_HeadlessRecordPuts(nullptr);
+            for (int i = 0, n = lines(now); i < n; ++i) {
+                shown.push_back(now[i]);
+                visited.push_back(now[i]);
+            }
+            for (const W32_HeadlessPut& put : puts) {
+                const ZuRect r(put.rect.left + frame.X1(), put.rect.top + frame.Y1(),
+                               put.rect.right - 1 + frame.X1(), put.rect.bottom - 1 + frame.Y1());
+                EXPECT_TRUE(covered(r, shown))
+                    << "put " << r.X1() << "," << r.Y1() << " " << r.DX() << "x" << r.DY();
+            }
+        }
+        std::vector<std::vector<std::uint32_t>> partial;
+        for (const ZuRect& r : visited)
+            partial.push_back(BoxPixels(Window(), r));
+        View()->RefreshInteraction();
+        Pump();
+        for (size_t i = 0; i < visited.size(); ++i)
+            EXPECT_TRUE(BoxPixels(Window(), visited[i]) == partial[i]) << "line " << i;
+    }
 }
 
 // ---------------------------------------------------------------------------
