@@ -106,6 +106,8 @@ void CGraGroup::CopyFrom(const CGraObjectRef& other)
     CloneInto(frame_colour, o->frame_colour);
     rect = o->rect;
     box = o->box;
+    drawn = o->drawn;
+    drawn_with = o->drawn_with;
     for (int i = 0; i < HANDLES; i++)
         selected[i] = o->selected[i];
     if (tree_node.IsInvalid())
@@ -496,18 +498,28 @@ bool CGraGroup::UpdateBoundingBox(CGraPortRef& port)
 {
     box = rect;
     NormaliseRect(box);
-    DRect all{0.0, 0.0, 0.0, 0.0};
+    DRect all{0.0, 0.0, 0.0, 0.0}, shown{0.0, 0.0, 0.0, 0.0};
     const std::vector<CGraObjectRef> guarded = Members();
     Walking busy(this);
     for (const CGraObjectRef& member : guarded) {
         member->UpdateBoundingBox(port);
-        all = UnionRect(all, member->GetBoundingBox());
+        all = UnionRect(all, member->GetMeasuredBox());
+        shown = UnionRect(shown, member->GetBoundingBox());
     }
     if (!IsRectNull(all)) {
         box = all;
         rect = all;
     }
+    drawn = IsRectNull(shown) ? box : UnionRect(box, shown);
+    drawn_with = box;
     return true;
+}
+
+DRect CGraGroup::GetBoundingBox() const
+{
+    const bool same = drawn_with.x1 == box.x1 && drawn_with.y1 == box.y1 &&
+                      drawn_with.x2 == box.x2 && drawn_with.y2 == box.y2;
+    return same ? drawn : box;
 }
 
 // ---------------------------------------------------------------- storage

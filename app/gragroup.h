@@ -98,6 +98,9 @@ public:
     // The box and rectangle become the union of the members' boxes; without
     // members the rectangle, normalised.
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    // The union of the members' boxes, the shadows of their lines of text
+    // included, as the last UpdateBoundingBox found it; the box until then.
+    DRect GetBoundingBox() const override;
 
     // With flags bit 2 the dragged corner makes a square with the opposite
     // one (only y changes).
@@ -118,6 +121,10 @@ protected:
     CPenDefRef frame_pen;
     CColorDefRef frame_colour;
     DRect rect{0.0, 0.0, 0.0, 0.0};
+    // What the members draw (GetBoundingBox), and the box it was found
+    // with: a box set any other way (a record read) answers for itself.
+    DRect drawn{0.0, 0.0, 0.0, 0.0};
+    DRect drawn_with{0.0, 0.0, 0.0, 0.0};
     bool selected[HANDLES] = {false, false, false, false};
 
 private:

@@ -659,6 +659,15 @@ bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
     return true;
 }
 
+DRect CGraLineText::GetBoundingBox() const
+{
+    // As an outline object's box holds its shadow: a redraw of the pixels
+    // of the shadow alone draws the text again.
+    DRect shown = box;
+    AddShadowToBox(shown);
+    return shown;
+}
+
 // ---------------------------------------------------------------- storage
 
 void CGraLineText::StoreInstance(const ZuStorageRef& s)

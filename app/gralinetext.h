@@ -100,6 +100,9 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    // The glyphs' box widened on the side the shadow falls; the record
+    // keeps the glyphs' box alone.
+    DRect GetBoundingBox() const override;
 
     // With flags bit 2 the baseline is made horizontal or vertical.
     virtual void ConstrainPoint(int flags, int which, DPoint& p) const;

@@ -534,6 +534,11 @@ DRect CGraObject::GetBoundingBox() const
     return box;
 }
 
+DRect CGraObject::GetMeasuredBox() const
+{
+    return box;
+}
+
 DRect CGraObject::GetHandlesBox() const
 {
     DRect box{0.0, 0.0, 0.0, 0.0};

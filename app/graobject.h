@@ -176,8 +176,14 @@ public:
     // interpreter. The object must live until that send.
     void QueueBoundingBox(CGraPortRef& port);
     // The box the last UpdateBoundingBox measured; the zero rectangle until
-    // a class measures one.
+    // a class measures one. It holds every pixel the object draws on the
+    // page, its shadow included: a redraw of part of the page draws the
+    // objects whose boxes reach it.
     virtual DRect GetBoundingBox() const;
+    // The box the class keeps in its record: GetBoundingBox, but for the
+    // shadow of a line of text, which its record (and a group's rectangle
+    // around it) has always left out.
+    virtual DRect GetMeasuredBox() const;
     // The box of the handles of kinds 2 and 3; the zero rectangle without.
     virtual DRect GetHandlesBox() const;
     // Widens the box on the side the shadow falls.

@@ -1892,7 +1892,8 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
         DrawGrid(port);
     DrawPropertyMarks(port);
     DrawOverlayMarks(port);
-    if (interactionContext.IsValid() && interactionContext->GetType() == GS_VIEW_MONO)
+    if (composeFeedback && interactionContext.IsValid() &&
+        interactionContext->GetType() == GS_VIEW_MONO)
         interactionContext->CopyRectToPort(port, box, area);
     if (selection->HasSelection() && !overlay.suppressHandles[0] && !overlay.suppressHandles[1] &&
         !overlay.suppressHandles[2])

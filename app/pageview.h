@@ -44,12 +44,15 @@
 #include "app/view.h"
 #include "ghost/gsview.h"
 #include "si/colorpixel.h"
+#include "si/grailpxm.h"
 #include "si/scroller.h"
 #include "si/string.h"
 #include "si/textline.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 ZU_HANDLE(CPageView, GSView)
@@ -220,10 +223,50 @@ public:
     // The pixels the hover frame of node covers, with its pens' width and
     // the object's own outline; empty when it shows none.
     ZuRect HoverFrameArea(const CTreeNodeRef& node);
+    // The pixels (the view's coordinates, within its box) that a drawing
+    // over the page box `page` reaches, with `pen` pixels around it for its
+    // pens, smoothing and rounding: every area a partial redraw erases and
+    // sends is measured here, from the boxes of what it draws.
+    ZuRect AreaOf(const DRect& page, double pen);
+    // What an object draws on the page or as feedback, in page
+    // coordinates: its box (its shadow included) and, for a line of text,
+    // the frame drawn around it in editing and under the text tool.
+    DRect DrawnBox(const CGraObjectRef& o);
+    // The hover frame of the object under the pointer drawn again at its
+    // dash's step and the object's present size, over what the feedback
+    // image showed of it before: the pixels of both, to be shown (empty
+    // without a hover).
+    ZuRect RedrawHoverFrame();
+    // The drawing flags of the hover frame under the tool in use.
+    int HoverFlags();
+    // The pixels of the feedback image drawn since it was last cleared
+    // whole, as far as the partial steps know them (the hover frame's).
+    const ZuRect& FeedbackDrawn() const { return feedbackDrawn; }
     // Makes the context, the image the size of the view (its width rounded
     // up to 8 pixels), when there is none.
     void SetupRendering();
     void SetPendingDraw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op);
+
+    // ---- The whole-redraw check (the tests hold every partial redraw to it)
+    // n pixels (0x00RRGGBB) of what the screen shows of the window's row y
+    // from column x, in the window's points; false when they cannot be read.
+    using ScreenReader = std::function<bool(int x, int y, int n, std::uint32_t* out)>;
+    struct RedrawDifference {
+        long pixels = 0;
+        ZuRect where;     // the box of the pixels that differ
+        int x = 0, y = 0; // the first of them, in the window's points
+        std::uint32_t shown = 0, whole = 0;
+    };
+    // What the screen shows of the view against a whole redraw of the same
+    // state composed into an image of its own: the page rendered whole and,
+    // between gestures, the feedback drawn afresh from the pointer's state
+    // (the hover frame at its step). The view is left as it was (its
+    // rendered page, feedback image and counts). The number of pixels that
+    // differ, -1 when nothing could be compared.
+    long CheckWholeRedraw(const ScreenReader& read, RedrawDifference* difference = nullptr);
+    // Whether no gesture is under way: the feedback image then shows the
+    // hover frame and nothing else.
+    bool AtRest() const;
 
     // The marks the input handlers show over the image (page points).
     struct Overlay {
@@ -725,6 +768,29 @@ private:
     CGraPortRef mainPort;
     CGraPortRef overlayPort;
     unsigned feedbackClears = 0;
+    ZuRect feedbackDrawn;
+    // The whole-redraw check's image, kept from one check to the next, and
+    // what the page and its view were when a check last found the rendered
+    // page whole.
+    ZuGrailPixmapRef checkImage;
+    double checkImageWidth = 0.0, checkImageHeight = 0.0;
+    struct CheckKey {
+        bool valid = false;
+        unsigned renders = 0, wholeRenders = 0;
+        unsigned long long stamp = 0;
+        double zoom = 0.0, scrollX = 0.0, scrollY = 0.0;
+        ZuRect box;
+        std::string text;
+        bool operator==(const CheckKey& o) const
+        {
+            return renders == o.renders && wholeRenders == o.wholeRenders && stamp == o.stamp &&
+                   zoom == o.zoom && scrollX == o.scrollX && scrollY == o.scrollY && box == o.box &&
+                   text == o.text;
+        }
+    };
+    CheckKey checkedKey;
+    // Off while the check composes a view without feedback.
+    bool composeFeedback = true;
     unsigned renders = 0;
     // Of those, the renders of the whole page.
     unsigned wholeRenders = 0;

@@ -28,6 +28,7 @@ void CPageView::LeaveEditing()
     if (overlayPort.IsValid()) {
         overlayPort->ErasePage();
         SetPortTransform(overlayPort);
+        feedbackDrawn.MakeEmpty();
     }
 }
 

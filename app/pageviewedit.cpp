@@ -422,6 +422,7 @@ void CPageView::ClearOverlay()
         return;
     overlayPort->ErasePage();
     SetPortTransform(overlayPort);
+    feedbackDrawn.MakeEmpty();
 }
 
 void CPageView::UpdateTextCaret(bool render)

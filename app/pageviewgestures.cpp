@@ -263,7 +263,10 @@ void CPageView::SelectRepeat()
         }
         // Only the dashes move: the frame's own pixels are erased, drawn
         // and shown again, not the whole window.
-        const ZuRect area = HoverFrameArea(input.hoverNode);
+        // The frame's pixels as it is now and as it was drawn last (the
+        // object may have changed its size since).
+        ZuRect area = HoverFrameArea(input.hoverNode);
+        area += FeedbackDrawn();
         input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
         int band = 0;
         if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, band)) {
@@ -475,15 +478,9 @@ void CPageView::UpdateCaret(bool force)
 
 ZuRect CPageView::CaretArea()
 {
-    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-    Pixel(overlay.cursorEnds[0], x1, y1);
-    Pixel(overlay.cursorEnds[1], x2, y2);
     // Two smoothed lines a pixel apart: a few pixels around their ends.
-    const double margin = 3.0;
-    ZuRect area(std::floor(std::min(x1, x2) - margin), std::floor(std::min(y1, y2) - margin),
-                std::ceil(std::max(x1, x2) + margin), std::ceil(std::max(y1, y2) + margin));
-    area *= box;
-    return area;
+    const DPoint* ends = overlay.cursorEnds;
+    return AreaOf(DRect{ends[0].x, ends[0].y, ends[1].x, ends[1].y}, 3.0);
 }
 
 void CPageView::EditRepeat()
@@ -502,19 +499,10 @@ void CPageView::EditRepeat()
         }
     }
     if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid()) {
-        // Only the frame's dashes move: its own pixels are erased, drawn
-        // and shown again.
-        const ZuRect area = HoverFrameArea(input.hoverNode);
+        // Only the frame's dashes move: its own pixels, of its size before
+        // and now, are erased, drawn and shown again.
         input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
-        if (area.IsEmpty())
-            ClearFeedback();
-        else
-            ClearFeedback(area);
-        DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 64);
-        if (area.IsEmpty())
-            RefreshInteraction();
-        else
-            RefreshInteraction(area);
+        RefreshInteraction(RedrawHoverFrame());
     }
 }
 

@@ -84,6 +84,7 @@ void CPageView::ClearFeedback()
         return;
     ForgetHoverSteps();
     ++feedbackClears;
+    feedbackDrawn.MakeEmpty();
     overlayPort->ErasePage();
     SetPortTransform(overlayPort);
 }
@@ -97,6 +98,11 @@ void CPageView::ClearFeedback(const ZuRect& area)
         return;
     }
     ++feedbackClears;
+    // What was drawn within the area is gone.
+    ZuRect outside = feedbackDrawn;
+    outside *= area;
+    if (outside == feedbackDrawn)
+        feedbackDrawn.MakeEmpty();
     DPoint a{area.X1(), area.Y1()}, b{area.X2() + 1, area.Y2() + 1};
     ViewToPage(a);
     ViewToPage(b);
@@ -400,10 +406,12 @@ void CPageView::KeyDown(const ZuEventRef& event)
         RunCommand("DuplicateSelected");
 }
 
-DRect CPageView::TextExtent(const CGraObjectRef& o)
+DRect CPageView::DrawnBox(const CGraObjectRef& o)
 {
-    // The glyphs' box, and the frame drawn around a line in editing, which
-    // reaches the line's end past its last glyph (trailing spaces).
+    // The object's box (its shadow included), and for a line of text the
+    // frame drawn around it in editing or under the text tool, which
+    // reaches past its glyphs by a fifth of the font's height and to the
+    // line's end past its last glyph (trailing spaces).
     DRect r = o->GetBoundingBox();
     if (o->IsKindOf(CGraLineTextRef::RetRuntime())) {
         DPoint frame[4];
@@ -418,27 +426,43 @@ DRect CPageView::TextExtent(const CGraObjectRef& o)
     return r;
 }
 
-ZuRect CPageView::PixelsOf(const DRect& a, const DRect& b)
+DRect CPageView::TextExtent(const CGraObjectRef& o)
 {
-    DPoint low{std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-    DPoint high{std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+    return DrawnBox(o);
+}
+
+ZuRect CPageView::AreaOf(const DRect& page, double pen)
+{
+    DPoint low{std::min(page.x1, page.x2), std::min(page.y1, page.y2)};
+    DPoint high{std::max(page.x1, page.x2), std::max(page.y1, page.y2)};
     PageToView(low);
     PageToView(high);
-    // The pens and marks drawn on a box's edges (the frame of a text in
-    // editing, the caret) reach a few pixels beyond it.
-    const double margin = 6.0;
     if (!std::isfinite(low.x) || !std::isfinite(low.y) || !std::isfinite(high.x) ||
         !std::isfinite(high.y))
         return box;
-    ZuRect area(
-        std::floor(std::min(low.x, high.x) - margin), std::floor(std::min(low.y, high.y) - margin),
-        std::ceil(std::max(low.x, high.x) + margin), std::ceil(std::max(low.y, high.y) + margin));
+    ZuRect area(std::floor(std::min(low.x, high.x) - pen),
+                std::floor(std::min(low.y, high.y) - pen), std::ceil(std::max(low.x, high.x) + pen),
+                std::ceil(std::max(low.y, high.y) + pen));
     area *= box;
     return area;
 }
 
+ZuRect CPageView::PixelsOf(const DRect& a, const DRect& b)
+{
+    // The pens and marks drawn on a box's edges (the frame of a text in
+    // editing, the caret) reach a few pixels beyond it.
+    return AreaOf(UnionRect(a, b), 6.0);
+}
+
 void CPageView::RedrawTextEdit(const DRect& was, const DRect& is)
 {
+    // The frame of the line under the pointer takes the line's new size at
+    // once: the frame of the size before is erased with it. A scroll to the
+    // caret moved the whole feedback: it is drawn afresh, in the view's new
+    // place.
+    if (renderNeeded)
+        ClearFeedback();
+    const ZuRect frame = RedrawHoverFrame();
     // A key that typed, erased or moved the caret changes the line of text
     // alone: its pixels, before and after, are rendered again, not the
     // page (a scroll to the caret renders the page already).
@@ -446,7 +470,9 @@ void CPageView::RedrawTextEdit(const DRect& was, const DRect& is)
         Redraw(true);
         return;
     }
-    RenderAreaLater(PixelsOf(was, is));
+    ZuRect area = PixelsOf(was, is);
+    area += frame;
+    RenderAreaLater(area);
     UpdateStatus();
     if (selection.IsValid())
         selection->UpdatePropertyValues(-1);
@@ -679,6 +705,9 @@ void CPageView::DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int 
         pen->SetWidth(0.0);
         overlayPort->SetPen(pen);
     }
+    // Whatever it draws, the step that erases it finds it there.
+    const ZuRect area = HoverFrameArea(node);
+    feedbackDrawn += area.IsEmpty() ? box : area;
     const DRect b = o->GetBoundingBox();
     overlayPort->DrawRect(DPoint{b.x1, b.y1}, DPoint{b.x2, b.y2}, 0.0, false, true);
     if (o->GetEditMode() == 0) {
@@ -706,15 +735,32 @@ ZuRect CPageView::HoverFrameArea(const CTreeNodeRef& node)
     if (o->GetEditMode() != 0 && selection.IsValid() && !selection->IsSingleWithoutBox() &&
         selection->GetSelectedCount() < 21)
         return box;
-    const DRect b = o->GetBoundingBox();
-    DPoint a{b.x1, b.y1}, c{b.x2, b.y2};
-    PageToView(a);
-    PageToView(c);
     // The frame's pen is 2 pixels wide at most, drawn on the box's edges;
-    // the rest is room for rounding and the object's own outline.
-    const double margin = 4.0;
-    return ZuRect(std::floor(std::min(a.x, c.x) - margin), std::floor(std::min(a.y, c.y) - margin),
-                  std::ceil(std::max(a.x, c.x) + margin), std::ceil(std::max(a.y, c.y) + margin));
+    // the rest is room for rounding and the object's own outline (the text
+    // tool's frame around a line of text included).
+    return AreaOf(DrawnBox(o), 4.0);
+}
+
+ZuRect CPageView::RedrawHoverFrame()
+{
+    if (input.hoverNode.IsInvalid() || GraObjectOf(input.hoverNode).IsInvalid())
+        return ZuRect();
+    // The frame as it was drawn last, whatever size the object had then,
+    // and as it is now.
+    ZuRect area = HoverFrameArea(input.hoverNode);
+    area += feedbackDrawn;
+    if (area.IsEmpty() || area == box)
+        ClearFeedback();
+    else
+        ClearFeedback(area);
+    DrawHoverFrame(input.hoverNode, input.hoverDashOffset, HoverFlags());
+    return area.IsEmpty() ? box : area;
+}
+
+int CPageView::HoverFlags()
+{
+    // The text tool frames the line of text it would type into.
+    return RetPaletteTool(2) == 7 ? 64 : 0;
 }
 
 // Between the points of an object of several points, the segment to the
@@ -875,7 +921,7 @@ void CPageView::MotionNotify(const ZuEventRef& event)
         drewAny = true;
         if (hover.IsValid()) {
             input.hoverDashOffset = 0.0;
-            DrawHoverFrame(hover, 0.0, tool == 7 ? 64 : 0);
+            DrawHoverFrame(hover, 0.0, HoverFlags());
             if (tool != 7)
                 StartAutoScroll();
         } else if (tool != 7) {

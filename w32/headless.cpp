@@ -152,6 +152,18 @@ public:
         return true;
     }
 
+    bool WindowRow(W32_Window* w, int x, int y, int n, uint32_t* out)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto found = pixels.find(w);
+        if (found == pixels.end() || n < 0 || x < 0 || y < 0 || x + n > found->second.width ||
+            y >= found->second.height)
+            return false;
+        const uint32_t* row = &found->second.data[size_t(y) * size_t(found->second.width)];
+        std::copy(row + x, row + x + n, out);
+        return true;
+    }
+
     std::recursive_mutex lock;
     std::map<W32_Window*, Pixels> pixels;
     int screen_w, screen_h;
@@ -197,6 +209,13 @@ bool W32_HeadlessWindowPixel(HWND hwnd, int x, int y, uint32_t& out)
     Headless* h = TheHeadless();
     W32_Window* w = W32_WindowOf(hwnd);
     return h != nullptr && w != nullptr && h->WindowPixel(w, x, y, out);
+}
+
+bool W32_HeadlessWindowRow(HWND hwnd, int x, int y, int n, uint32_t* out)
+{
+    Headless* h = TheHeadless();
+    W32_Window* w = W32_WindowOf(hwnd);
+    return h != nullptr && w != nullptr && h->WindowRow(w, x, y, n, out);
 }
 
 void W32_HeadlessMouse(int x, int y, unsigned buttons)

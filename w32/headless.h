@@ -19,6 +19,9 @@ bool W32_HeadlessInUse();
 uint32_t W32_HeadlessScreenPixel(int x, int y);
 // A window's own pixel, shown or not; false outside it.
 bool W32_HeadlessWindowPixel(HWND hwnd, int x, int y, uint32_t& out);
+// n of a window's own pixels along its row y from column x; false, and
+// nothing read, when they do not all lie inside it.
+bool W32_HeadlessWindowRow(HWND hwnd, int x, int y, int n, uint32_t* out);
 // The pointer at a screen point with the MK_ buttons held.
 void W32_HeadlessMouse(int x, int y, unsigned buttons);
 // A key press or release: virtual key, set-1 scan code, extended flag, and

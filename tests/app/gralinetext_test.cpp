@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/colordef.h"
 #include "app/gralinetext.h"
 #include "app/misc.h"
+#include "app/motifdef.h"
+#include "app/patterndef.h"
+#include "app/positiondef.h"
 #include "si/event.h"
 #include "si/except.h"
 #include "si/string.h"
@@ -315,6 +319,48 @@ TEST_F(CGraLineTextTest, AnEmptyTextMeasuresACapitalAndADescender)
     ASSERT_TRUE(d->UpdateBoundingBox(port));
     EXPECT_NEAR(10.0 / std::sqrt(2.0), d->GetHandlePosition(1).x, 1e-6);
     EXPECT_NEAR(10.0 / std::sqrt(2.0), d->GetHandlePosition(1).y, 1e-6);
+}
+
+// A shadow widens the box on the side it falls, as an outline object's
+// does (a redraw of the shadow's pixels draws the text again); the record
+// keeps the glyphs' box it always kept.
+TEST_F(CGraLineTextTest, AShadowWidensTheBoxOnItsSideButNotTheRecord)
+{
+    Live(200, 100, 2.0);
+    const struct {
+        int mode;
+        double dx1, dy1, dx2, dy2;
+    } rows[] = {
+        {CPositionDef::TOP_LEFT, -3, 0, 0, 5},     {CPositionDef::TOP_RIGHT, 0, 0, 3, 5},
+        {CPositionDef::BOTTOM_LEFT, -3, -5, 0, 0}, {CPositionDef::BOTTOM_RIGHT, 0, -5, 3, 0},
+        {CPositionDef::NO_SHADOW, 0, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        CGraLineTextRef t = Text("Hop", P(10, 20), P(60, 20));
+        ASSERT_TRUE(t->UpdateBoundingBox(port));
+        const DRect glyphs = t->GetBoundingBox();
+        CPositionDefRef where = Make<CPositionDefRef>();
+        where->SetValue(row.mode);
+        where->SetOffsetX(3.0);
+        where->SetOffsetY(5.0);
+        t->SetDefinition(100, where);
+        t->SetDefinition(101, Make<CMotifDefRef>());
+        t->SetDefinition(102, Make<CPatternDefRef>());
+        t->SetDefinition(105, Make<CColorDefRef>());
+        ASSERT_TRUE(t->UpdateBoundingBox(port));
+        for (const CGraLineTextRef& o : {t, CGraLineTextRef(Restored(Stored(t)))}) {
+            const DRect b = o->GetBoundingBox(), kept = o->GetMeasuredBox();
+            EXPECT_NEAR(glyphs.x1 + row.dx1, b.x1, 1e-9);
+            EXPECT_NEAR(glyphs.y1 + row.dy1, b.y1, 1e-9);
+            EXPECT_NEAR(glyphs.x2 + row.dx2, b.x2, 1e-9);
+            EXPECT_NEAR(glyphs.y2 + row.dy2, b.y2, 1e-9);
+            EXPECT_EQ(glyphs.x1, kept.x1);
+            EXPECT_EQ(glyphs.y1, kept.y1);
+            EXPECT_EQ(glyphs.x2, kept.x2);
+            EXPECT_EQ(glyphs.y2, kept.y2);
+        }
+    }
 }
 
 TEST_F(CGraLineTextTest, MeasuresHitsAndCaretOfAText)

@@ -1,0 +1,376 @@
+// Every partial redraw of the page view leaves the screen as a whole redraw
+// of the same state leaves it: typing, erasing and moving the caret in a
+// line of text (shadowed, tilted, beside a group, over other shapes, while
+// the view scrolls), resting with the pointer on it while the text tool's
+// frame marches, the hover frame of every tool, at 50, 100 and 400 %, and
+// seeded random sequences of input on the page. The check runs after each
+// event (tests/app/redrawcheck.h).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/colordef.h"
+#include "app/gralinetext.h"
+#include "app/grarect.h"
+#include "app/motifdef.h"
+#include "app/patterndef.h"
+#include "app/positiondef.h"
+#include "app/selectobject.h"
+#include "app/treenode.h"
+#include "app/view.h"
+#include "si/classfactory.h"
+#include "tests/app/redrawcheck.h"
+
+namespace {
+
+template <class R>
+R Make()
+{
+    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
+}
+
+class PageRedrawTest : public RedrawCheckTest {
+public:
+    // A page point of a window point.
+    DPoint Page(int x, int y)
+    {
+        DPoint p{double(x), double(y)};
+        View()->ViewToPage(p);
+        return p;
+    }
+    // The object given a shadow falling (dx, dy) points away, in grey.
+    static void Shadow(const CGraObjectRef& o, double dx, double dy)
+    {
+        CPositionDefRef where = Make<CPositionDefRef>();
+        where->SetValue(dy < 0.0 ? CPositionDef::BOTTOM_RIGHT : CPositionDef::TOP_RIGHT);
+        where->SetOffsetX(std::fabs(dx));
+        where->SetOffsetY(std::fabs(dy));
+        CMotifDefRef plain = Make<CMotifDefRef>();
+        plain->SetValue(60);
+        CColorDefRef grey = Make<CColorDefRef>();
+        grey->SetRGB(0.5, 0.5, 0.5);
+        o->SetDefinition(100, where);
+        o->SetDefinition(101, plain);
+        o->SetDefinition(102, Make<CPatternDefRef>());
+        o->SetDefinition(105, grey);
+    }
+    // A filled rectangle put on the page (page points).
+    CTreeNodeRef Filled(const DPoint& a, const DPoint& b, double r, double g, double bl)
+    {
+        CGraRectRef rect = Make<CGraRectRef>();
+        const DPoint corners[2] = {a, b};
+        rect->SetPoints(corners, 2);
+        CMotifDefRef plain = Make<CMotifDefRef>();
+        plain->SetValue(60);
+        CColorDefRef colour = Make<CColorDefRef>();
+        colour->SetRGB(r, g, bl);
+        rect->SetDefinition(20, plain);
+        rect->SetDefinition(25, colour);
+        return Put(CGraObjectRef(rect));
+    }
+    CTreeNodeRef Put(const CGraObjectRef& o)
+    {
+        CTreeNodeRef layer;
+        View()->RetSelectObject()->GetEditParent(layer);
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(o);
+        n->InsertLastChild(layer);
+        CGraPortRef port = View()->RetMainPort();
+        o->UpdateBoundingBox(port);
+        return n;
+    }
+    // A line of text typed as a user types one: the text tool, a click,
+    // the letters. The node of the line in editing.
+    CTreeNodeRef TypeNewText(int x, int y, const char* letters)
+    {
+        Tool(1, 7);
+        ClickAt(x, y);
+        Type(letters);
+        return View()->RetEditedTextNode();
+    }
+    // What the settings or a change of an object's attributes bring, as
+    // after an edit: the feedback cleared, the page rendered whole and
+    // shown.
+    void RenderWhole()
+    {
+        View()->ClearOverlay();
+        View()->SetRenderNeeded(true);
+        View()->RefreshDisplay(true);
+        PumpChecked();
+    }
+    void Zoom(double percent)
+    {
+        View()->SetZoomFactor(percent / 100.0, true);
+        RenderWhole();
+    }
+    // The window point of the middle of a node's box.
+    void Middle(const CTreeNodeRef& n, int& x, int& y)
+    {
+        const DRect b = CGraObjectRef(n->RetObject())->GetBoundingBox();
+        DPoint c{(b.x1 + b.x2) / 2.0, (b.y1 + b.y2) / 2.0};
+        View()->PageToView(c);
+        x = int(c.x);
+        y = int(c.y);
+    }
+};
+
+struct Sequence {
+    const char* name;
+    double zoom;
+    std::function<void(PageRedrawTest&)> run;
+};
+
+} // namespace
+
+// Each sequence on a new document, checked after every event.
+TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
+{
+    const std::vector<Sequence> table = {
+        {"typing with the pointer resting on the line", 100.0,
+         [](PageRedrawTest& t) {
+             t.TypeNewText(200, 300, "ab");
+             t.Mouse(205, 295, 0);
+             t.Ticks(2);
+             t.Type("cdefghijklmnopqrstuvwxyz mmm");
+             t.Ticks(3);
+             for (int i = 0; i < 6; ++i)
+                 t.Tap(VK_BACK, 0x0E);
+             t.Ticks(3);
+         }},
+        {"after the edit, the text tool's frame marching over the line", 100.0,
+         [](PageRedrawTest& t) {
+             t.TypeNewText(200, 300, "marche");
+             ASSERT_TRUE(t.View()->RunCommand("EndSelected"));
+             t.PumpChecked();
+             t.Mouse(215, 297, 0);
+             t.Ticks(6);
+             t.RenderWhole();
+             t.Ticks(2);
+         }},
+        {"a shadowed text typed into and erased", 100.0,
+         [](PageRedrawTest& t) {
+             const CTreeNodeRef n = t.TypeNewText(200, 300, "ombre");
+             ASSERT_TRUE(n.IsValid());
+             Shadow(CGraObjectRef(n->RetObject()), 6.0, -6.0);
+             CGraPortRef port = t.View()->RetMainPort();
+             CGraObjectRef(n->RetObject())->UpdateBoundingBox(port);
+             t.RenderWhole();
+             t.Type("mm");
+             t.Tap(VK_BACK, 0x0E);
+             t.Tap(VK_BACK, 0x0E);
+             t.Tap(VK_BACK, 0x0E);
+         }},
+        {"another text's shadow falling into the line", 100.0,
+         [](PageRedrawTest& t) {
+             const CTreeNodeRef other = t.TypeNewText(200, 320, "dessous");
+             ASSERT_TRUE(other.IsValid());
+             Shadow(CGraObjectRef(other->RetObject()), 5.0, 14.0);
+             CGraPortRef port = t.View()->RetMainPort();
+             CGraObjectRef(other->RetObject())->UpdateBoundingBox(port);
+             t.RenderWhole();
+             t.TypeNewText(200, 300, "mwm");
+             t.Tap(VK_BACK, 0x0E);
+             t.Type("w");
+         }},
+        {"arrows, Home and End, the caret blinking", 100.0,
+         [](PageRedrawTest& t) {
+             t.TypeNewText(200, 300, "fleche");
+             t.Mouse(500, 500, 0);
+             for (const UINT vk : {VK_LEFT, VK_LEFT, VK_HOME, VK_RIGHT, VK_END})
+                 t.Tap(vk, 0);
+             t.Ticks(12);
+             t.Type("x");
+         }},
+        {"a tilted line typed into", 100.0,
+         [](PageRedrawTest& t) {
+             CGraLineTextRef line = Make<CGraLineTextRef>();
+             const DPoint a = t.Page(200, 320), b = t.Page(260, 280);
+             const DPoint ends[2] = {a, b};
+             line->SetPoints(ends, 2);
+             t.Put(CGraObjectRef(line));
+             t.RenderWhole();
+             t.Tool(1, 7);
+             t.ClickAt(202, 318);
+             t.Type("penche");
+             t.Mouse(215, 305, 0);
+             t.Ticks(3);
+             t.Tap(VK_BACK, 0x0E);
+         }},
+        {"beside a group holding a shadowed text, over other shapes", 100.0,
+         [](PageRedrawTest& t) {
+             const CTreeNodeRef n = t.TypeNewText(200, 340, "groupe");
+             ASSERT_TRUE(n.IsValid());
+             Shadow(CGraObjectRef(n->RetObject()), 4.0, 16.0);
+             t.Filled(t.Page(190, 360), t.Page(230, 345), 0.2, 0.6, 1.0);
+             t.RenderWhole();
+             t.Mouse(170, 370, 0);
+             t.Tool(1, 6);
+             t.Mouse(170, 370, MK_LBUTTON);
+             t.Mouse(260, 330, MK_LBUTTON);
+             t.Mouse(300, 325, MK_LBUTTON);
+             t.Mouse(300, 325, 0);
+             ASSERT_TRUE(t.View()->RunCommand("SelectGroup"));
+             t.RenderWhole();
+             t.Filled(t.Page(225, 305), t.Page(240, 280), 1.0, 0.5, 0.0);
+             t.RenderWhole();
+             t.TypeNewText(200, 310, "mwmw");
+             t.Tap(VK_BACK, 0x0E);
+             t.Tap(VK_BACK, 0x0E);
+         }},
+        {"the view scrolling sideways as the caret goes on", 400.0,
+         [](PageRedrawTest& t) {
+             t.TypeNewText(600, 400, "abc");
+             t.Mouse(610, 390, 0);
+             t.Type("defghijklmnopqrstuvwxyz abcdefghij");
+             t.Ticks(2);
+             for (int i = 0; i < 6; ++i)
+                 t.Tap(VK_BACK, 0x0E);
+         }},
+        {"typing at 50 %", 50.0,
+         [](PageRedrawTest& t) {
+             t.TypeNewText(300, 300, "petit");
+             t.Mouse(305, 298, 0);
+             t.Ticks(2);
+             t.Type("s mots");
+             t.Tap(VK_BACK, 0x0E);
+         }},
+        {"the hover frame of every tool", 100.0,
+         [](PageRedrawTest& t) {
+             t.Filled(t.Page(300, 300), t.Page(400, 250), 0.2, 0.6, 1.0);
+             t.RenderWhole();
+             t.TypeNewText(200, 400, "survol");
+             t.Mouse(500, 500, 0);
+             t.Tool(1, 6);
+             t.ClickAt(350, 275);
+             for (const int tool : {6, 7, 10, 11, 12, 13, 14, 15, 16, 18}) {
+                 t.step = "tool " + std::to_string(tool);
+                 if (tool == 6 || tool == 7)
+                     t.Tool(1, tool);
+                 else
+                     t.Tool(0, tool);
+                 for (const auto& at : {std::pair<int, int>{350, 275},
+                                        {300, 300},
+                                        {400, 250},
+                                        {210, 397},
+                                        {500, 500}}) {
+                     t.Mouse(at.first, at.second, 0);
+                     t.Ticks(2);
+                 }
+             }
+         }},
+    };
+    for (const Sequence& s : table) {
+        SCOPED_TRACE(s.name);
+        step = s.name;
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        View()->SetZoomFactor(s.zoom / 100.0, true);
+        View()->SetRenderNeeded(true);
+        View()->RefreshDisplay(true);
+        Pump();
+        checking = true;
+        s.run(*this);
+        // Off the view: no hover, no reticle for the next sequence.
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(checks, 300);
+}
+
+namespace {
+
+// Input on the page drawn at random, from a seed: pointer motions over
+// the page, its objects, their handles and the guides, with every tool, the
+// reticle shown and hidden, clicks, short drags, keys into a line of text
+// and resting ticks.
+void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    t.Filled(t.Page(300, 300), t.Page(420, 240), 0.2, 0.6, 1.0);
+    t.Filled(t.Page(380, 330), t.Page(460, 280), 1.0, 0.5, 0.0);
+    const CTreeNodeRef text = t.TypeNewText(250, 400, "hasard");
+    if (text.IsValid()) {
+        PageRedrawTest::Shadow(CGraObjectRef(text->RetObject()), 4.0, -4.0);
+        CGraPortRef port = t.View()->RetMainPort();
+        CGraObjectRef(text->RetObject())->UpdateBoundingBox(port);
+    }
+    t.Doc()->AddGuide(true, t.Page(0, 260).y);
+    t.Doc()->AddGuide(false, t.Page(350, 0).x);
+    t.View()->RetView()->switches[CView::SHOW_GUIDES] = true;
+    t.RenderWhole();
+    // Places worth the pointer's visit: the objects' corners and middles,
+    // the text, the guides, and empty page.
+    const std::vector<std::pair<int, int>> spots = {{300, 300}, {420, 240}, {360, 270}, {380, 330},
+                                                    {460, 280}, {420, 305}, {255, 397}, {270, 395},
+                                                    {350, 260}, {350, 420}, {200, 260}, {520, 480}};
+    const int tools[] = {6, 7, 10, 11, 12, 13, 14, 15, 16, 18};
+    int x = 350, y = 350;
+    bool held = false;
+    for (int i = 0; i < events; ++i) {
+        t.step = "seed " + std::to_string(seed) + " event " + std::to_string(i);
+        const int what = pick(100);
+        if (held && what < 60) {
+            x += pick(21) - 10;
+            y += pick(21) - 10;
+            t.Mouse(x, y, MK_LBUTTON);
+        } else if (held) {
+            t.Mouse(x, y, 0);
+            held = false;
+        } else if (what < 40) {
+            if (pick(3) == 0) {
+                const auto& s = spots[size_t(pick(int(spots.size())))];
+                x = s.first + pick(7) - 3;
+                y = s.second + pick(7) - 3;
+            } else {
+                x = std::max(60, std::min(700, x + pick(41) - 20));
+                y = std::max(120, std::min(600, y + pick(41) - 20));
+            }
+            t.Mouse(x, y, 0);
+        } else if (what < 50) {
+            const int tool = tools[pick(int(sizeof tools / sizeof tools[0]))];
+            t.Tool(tool == 6 || tool == 7 ? 1 : 0, tool);
+        } else if (what < 55) {
+            CViewRef settings = t.View()->RetView();
+            settings->switches[CView::RETICULE_VISIBLE] =
+                !settings->switches[CView::RETICULE_VISIBLE];
+            t.RenderWhole();
+        } else if (what < 65) {
+            t.Mouse(x, y, MK_LBUTTON);
+            held = true;
+        } else if (what < 80) {
+            static const std::pair<UINT, UINT> keys[] = {
+                {'M', 0x32},  {'A', 0x1E},   {VK_SPACE, 0x39}, {VK_BACK, 0x0E},
+                {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_HOME, 0},     {VK_END, 0}};
+            const auto& k = keys[pick(int(sizeof keys / sizeof keys[0]))];
+            t.Tap(k.first, k.second);
+        } else {
+            t.Ticks(1 + pick(3));
+        }
+    }
+    if (held)
+        t.Mouse(x, y, 0);
+}
+
+} // namespace
+
+TEST_F(PageRedrawTest, RandomInputOnThePageShowsWhatAWholeRedrawShows)
+{
+    for (const unsigned seed : {1u, 132u}) {
+        SCOPED_TRACE(seed);
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        checking = true;
+        RandomSequence(*this, seed, 500);
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
