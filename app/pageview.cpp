@@ -1901,7 +1901,10 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
     if (overlay.hotHandle)
         DrawHandleIcon(port, overlay.hotPoint, overlay.hotKind, 1);
     DrawReticle(port);
-    NoteReticle(area);
+    // Only what reaches the window counts (not an image of the view
+    // composed aside).
+    if (port == RetGrailPort())
+        NoteReticle(area);
     if (selection->IsSelectedAlone())
         DrawHandleIcon(port, overlay.lonePoint, overlay.loneKind, 0);
 }
