@@ -1632,27 +1632,38 @@ void CPageView::RefreshInteraction()
 
 void CPageView::RefreshInteraction(const ZuRect& area)
 {
-    if (interactionContext.IsInvalid() || interactionContext->GetType() != GS_VIEW_MONO)
+    RefreshInteraction(&area, 1);
+}
+
+void CPageView::RefreshInteraction(const ZuRect* areas, int count)
+{
+    if (count <= 0 || interactionContext.IsInvalid() ||
+        interactionContext->GetType() != GS_VIEW_MONO)
         return;
     // The feedback is shown over a fresh copy of the rendered image, in a
-    // draw pass of the view's own box (or the part of it asked for): outside
-    // a pass the window's port draws nothing, and the feedback of the step
-    // before must go with the image under it. Nothing is rendered here, and
-    // a display that is due (a render with it) stays due.
-    ZuRect part = area;
-    part *= box;
-    if (part.IsEmpty())
-        return;
+    // draw pass of the view's own box (or the parts of it asked for):
+    // outside a pass the window's port draws nothing, and the feedback of
+    // the step before must go with the image under it. Nothing is rendered
+    // here, and a display that is due (a render with it) stays due.
     const ZuGrailPortRef& port = RetGrailPort();
-    if (port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY)) {
-        RenderHold hold(*this, false);
-        if (hold.Held()) {
-            ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
-            Compose(port, part, ZU_DRAW_ALL);
+    const bool compose = port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY);
+    const ZuGrailWindowRef screen =
+        window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
+    // Each part is composed and goes to the screen by itself: the screen
+    // window sends the box around what was drawn since its last paint,
+    // and the reticle's two lines together would be most of the view.
+    for (int i = 0; i < count; ++i) {
+        ZuRect part = areas[i];
+        part *= box;
+        if (part.IsEmpty())
+            continue;
+        if (compose) {
+            RenderHold hold(*this, false);
+            if (hold.Held()) {
+                ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
+                Compose(port, part, ZU_DRAW_ALL);
+            }
         }
-    }
-    if (window.IsValid()) {
-        const ZuGrailWindowRef& screen = window->RetScreenWindow();
         if (screen.IsValid()) {
             if (part == box)
                 screen->Redraw();
@@ -1890,6 +1901,10 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
     if (overlay.hotHandle)
         DrawHandleIcon(port, overlay.hotPoint, overlay.hotKind, 1);
     DrawReticle(port);
+    // Only what reaches the window counts (not an image of the view
+    // composed aside).
+    if (port == RetGrailPort())
+        NoteReticle(area);
     if (selection->IsSelectedAlone())
         DrawHandleIcon(port, overlay.lonePoint, overlay.loneKind, 0);
 }

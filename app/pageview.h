@@ -217,6 +217,9 @@ public:
     // step of a feedback that stays within it (the hover frame's dashes)
     // composes and copies no more than that to the screen.
     void RefreshInteraction(const ZuRect& area);
+    // The same for several such areas at once, in one hold of the image
+    // and one flush to the screen.
+    void RefreshInteraction(const ZuRect* areas, int count);
     // The pixels the hover frame of node covers, with its pens' width and
     // the object's own outline; empty when it shows none.
     ZuRect HoverFrameArea(const CTreeNodeRef& node);
@@ -336,9 +339,17 @@ public:
     // The edited line of text changed from the box `was` to `is`: what
     // shows it is drawn again.
     void RedrawTextEdit(const DRect& was, const DRect& is);
-    // Whether the reticle the window shows (shown or not, at that point)
-    // is no longer the one the pointer handling just placed.
-    bool ReticleMoved(bool wasShown, const DPoint& was) const;
+    // The pixels of the reticle's two lines where the view draws them now
+    // (the view's coordinates, within its box): none while the tools or
+    // "Réticule visible" hide it.
+    int ReticleLines(ZuRect lines[2]);
+    // What the window is to show again for the reticle the pointer
+    // handling just placed: the pixels where it may still show lines it
+    // drew before and those of its lines now, none when the window shows
+    // these already. At most kReticleAreas areas.
+    static constexpr int kReticleMarks = 6;
+    static constexpr int kReticleAreas = kReticleMarks + 2;
+    int ReticleMoved(ZuRect areas[kReticleAreas]);
     bool IsClick(const DPoint& a, const DPoint& b);
     // Gestures.
     void SelectPress(const DPoint& p, int mask);
@@ -709,6 +720,22 @@ private:
     unsigned long long pointerSearches = 0;
     CColorDefRef NamedColor(int i) const;
     void Pixel(const DPoint& page, double& x, double& y);
+    // Where the window may show pixels of the reticle (the view's
+    // coordinates) and in what colour: each compose forgets the marks it
+    // drew over and adds the lines it drew, so that a motion sends the
+    // lines that go and those that come, not the view. Past kReticleMarks
+    // marks the window's reticle is unknown until a compose of the whole
+    // view.
+    struct ReticleMarks {
+        ZuRect areas[kReticleMarks];
+        int count = 0;
+        bool unknown = false;
+        unsigned colour = 0;
+    } reticleMarks;
+    // A compose of area drew the reticle as it is now.
+    void NoteReticle(const ZuRect& area);
+    // The reticle's colour as the view draws it.
+    unsigned ReticleColour() const;
 
     GSContextRef interactionContext;
     ZuGrailPortRef windowPort;

@@ -212,11 +212,123 @@ void CPageView::StoreHoverStep(const ZuRect& area, double offset)
         h.steps.emplace_back(offset, std::move(bytes));
 }
 
-bool CPageView::ReticleMoved(bool wasShown, const DPoint& was) const
+int CPageView::ReticleLines(ZuRect lines[2])
 {
-    if (input.reticleShown != wasShown)
-        return true;
-    return input.reticleShown && (input.reticle.x != was.x || input.reticle.y != was.y);
+    if (!input.reticleShown || viewSettings.IsInvalid() ||
+        !viewSettings->switches[CView::RETICULE_VISIBLE])
+        return 0;
+    DPoint at = input.reticle;
+    PageToView(at);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y))
+        return 0;
+    // Each line is one pixel wide where its ends fall; the rows or columns
+    // on either side take in the rounding of the antialiased stroke.
+    const double x = std::floor(at.x), y = std::floor(at.y);
+    ZuRect across(box.X1(), y - 1, box.X2(), y + 1), down(x - 1, box.Y1(), x + 1, box.Y2());
+    across *= box;
+    down *= box;
+    int n = 0;
+    if (!across.IsEmpty())
+        lines[n++] = across;
+    if (!down.IsEmpty())
+        lines[n++] = down;
+    return n;
+}
+
+unsigned CPageView::ReticleColour() const
+{
+    ZuColorPixel colour;
+    MakeDrawColor(NamedColor(kReticleColour), colour, false);
+    return unsigned(colour);
+}
+
+void CPageView::NoteReticle(const ZuRect& area)
+{
+    ZuRect drawn = area;
+    drawn *= box;
+    if (drawn.IsEmpty())
+        return;
+    ReticleMarks& m = reticleMarks;
+    auto within = [](const ZuRect& outer, const ZuRect& r) {
+        return r.X1() >= outer.X1() && r.Y1() >= outer.Y1() && r.X2() <= outer.X2() &&
+               r.Y2() <= outer.Y2();
+    };
+    // What the compose drew over shows the reticle as it is now; a compose
+    // of the whole view leaves no other (marks of a larger box before
+    // included).
+    int kept = 0;
+    if (within(drawn, box))
+        m.unknown = false;
+    else
+        for (int i = 0; i < m.count; ++i)
+            if (!within(drawn, m.areas[i]))
+                m.areas[kept++] = m.areas[i];
+    m.count = kept;
+    ZuRect lines[2];
+    const int n = ReticleLines(lines);
+    if (n > 0)
+        m.colour = ReticleColour();
+    for (int i = 0; i < n; ++i) {
+        ZuRect part = lines[i];
+        part *= drawn;
+        if (part.IsEmpty())
+            continue;
+        bool known = false;
+        kept = 0;
+        for (int j = 0; j < m.count; ++j) {
+            known = known || within(m.areas[j], part);
+            if (!within(part, m.areas[j]))
+                m.areas[kept++] = m.areas[j];
+        }
+        m.count = kept;
+        if (known)
+            continue;
+        if (m.count == kReticleMarks)
+            m.unknown = true;
+        else
+            m.areas[m.count++] = part;
+    }
+}
+
+int CPageView::ReticleMoved(ZuRect areas[kReticleAreas])
+{
+    const ReticleMarks& m = reticleMarks;
+    if (m.unknown) {
+        areas[0] = box;
+        return 1;
+    }
+    ZuRect lines[2];
+    const int n = ReticleLines(lines);
+    const bool recoloured = n > 0 && m.count > 0 && m.colour != ReticleColour();
+    auto among = [](const ZuRect& r, const ZuRect* list, int count) {
+        for (int i = 0; i < count; ++i)
+            if (!list[i].IsEmpty() && list[i] == r)
+                return true;
+        return false;
+    };
+    // A line the window shows already, in its colour, stays; the others
+    // go and come. Neighbours that overlap (a line moved by a pixel or two)
+    // go to the screen as one.
+    int count = 0;
+    auto add = [&](ZuRect r) {
+        for (int i = 0; i < count; ++i) {
+            ZuRect both = areas[i];
+            both += r;
+            if (areas[i].DoOverlap(r) &&
+                both.DX() * both.DY() <= areas[i].DX() * areas[i].DY() + r.DX() * r.DY()) {
+                areas[i] = both;
+                return;
+            }
+        }
+        areas[count++] = r;
+    };
+    for (int i = 0; i < m.count; ++i)
+        if (recoloured || !among(m.areas[i], lines, n))
+            add(m.areas[i]);
+    for (int i = 0; i < n; ++i)
+        if (recoloured || !among(lines[i], m.areas, m.count))
+            add(lines[i]);
+    return count;
 }
 
 void CPageView::DrawReticle(const ZuGrailPortRef& port)
@@ -725,9 +837,6 @@ void CPageView::MotionNotify(const ZuEventRef& event)
     ViewToPage(page);
     const DPoint magnet = Magnetize(page);
     ShowRulerMarks(page);
-    // The reticle as the window shows it, to tell whether it moves.
-    const bool reticleWasShown = input.reticleShown;
-    const DPoint reticleWas = input.reticle;
     input.reticleShown = false;
     const int tool = RetPaletteTool(2);
     const bool modes = glassMode || handMode;
@@ -865,8 +974,13 @@ void CPageView::MotionNotify(const ZuEventRef& event)
         const ZuAppRef& app = ZuApp::Current();
         if (app.IsValid())
             app->ResetIdleSyncMode();
-    } else if (drewAny || ReticleMoved(reticleWasShown, reticleWas)) {
+    } else if (drewAny) {
         RefreshInteraction();
+    } else {
+        // The lines of the reticle that moved, and nothing else of the
+        // view: with the reticle hidden, none.
+        ZuRect areas[kReticleAreas];
+        RefreshInteraction(areas, ReticleMoved(areas));
     }
     // The selection field too: nothing else fills it before the first
     // command.
@@ -897,6 +1011,11 @@ void CPageView::LeaveNotify(const ZuEventRef& event)
     EndPointerFeedback();
     ShowCoordinates(DPoint{0.0, 0.0}, false);
     ClearRulerMarks();
-    if (erased)
+    if (erased) {
         RefreshDisplay(true);
+    } else {
+        // The reticle goes with the pointer.
+        ZuRect areas[kReticleAreas];
+        RefreshInteraction(areas, ReticleMoved(areas));
+    }
 }

@@ -9,6 +9,12 @@
 //                the pixels sent to the screen a key (4 a pixel). Beside
 //                it, in the same run, the pointer moved by one pixel over
 //                the same page (PointerPixel).
+//   PointerPixel one pixel of pointer motion with the selection tool,
+//                the reticle hidden (as a new document has it), and shown
+//                (PointerPixelReticle); "put_bytes" the bytes sent to the
+//                screen a motion. Beside them, the status line's
+//                coordinates field given a new text and shown, all that a
+//                motion changes with the reticle hidden (StatusField).
 //   TypeText     120 letters typed into a line of text, each pressed,
 //                released and shown before the next; the last one is
 //                checked on the screen, and "last_ms" is the time from its
@@ -43,6 +49,7 @@
 #include "si/maininit.h"
 #include "si/memzone.h"
 #include "si/textline.h"
+#include "si/texttag.h"
 #include "si/time.h"
 #include "w32/headless.h"
 #include "w32/module.h"
@@ -347,19 +354,60 @@ void BM_KeyNothing(benchmark::State& state)
         state.SkipWithError("a key that changes nothing rendered the page");
 }
 
-// The reference: the pointer moved by one pixel and back.
-void BM_PointerPixel(benchmark::State& state)
+// The pointer moved by one pixel and back, with the reticle hidden (as a
+// new document has it) or shown; "put_bytes" the bytes of the pixels sent
+// to the screen a motion.
+void PointerPixel(benchmark::State& state, bool reticle)
 {
     Shell& s = TheShell();
     if (!PageOf(state, s))
         return;
     RestOnPage(s);
+    CViewRef settings = s.view->RetView();
+    settings->switches[CView::RETICULE_VISIBLE] = reticle;
     int x = 0, y = 0;
     s.ScreenPoint(Shell::Resting(), x, y);
     int step = 0;
+    s.Mouse(x + (++step & 1), y, 0);
+    const unsigned long long put = W32_HeadlessPutPixels();
     for (auto _ : state)
         s.Mouse(x + (++step & 1), y, 0);
+    state.counters["put_bytes"] = benchmark::Counter(4.0 * double(W32_HeadlessPutPixels() - put) /
+                                                     double(state.iterations()));
+    settings->switches[CView::RETICULE_VISIBLE] = false;
     s.Mouse(x, y, 0);
+}
+
+void BM_PointerPixel(benchmark::State& state)
+{
+    PointerPixel(state, false);
+}
+
+void BM_PointerPixelReticle(benchmark::State& state)
+{
+    PointerPixel(state, true);
+}
+
+// The reference of a motion: the status line's coordinates field given
+// another text and shown, as a motion of one pixel changes it, and
+// nothing else.
+void BM_StatusField(benchmark::State& state)
+{
+    Shell& s = TheShell();
+    if (!PageOf(state, s))
+        return;
+    RestOnPage(s);
+    const ZuTextTagRef field = s.app->RetMainWindowObject()->RetInfoTag(0);
+    const char* const texts[2] = {"  X=52,35 Y=70,00", "  X=52,00 Y=70,00"};
+    int step = 0;
+    const unsigned long long put = W32_HeadlessPutPixels();
+    for (auto _ : state) {
+        field->SetText(ZuTextRef(texts[++step & 1]));
+        field->Display(true);
+        s.Pump();
+    }
+    state.counters["put_bytes"] = benchmark::Counter(4.0 * double(W32_HeadlessPutPixels() - put) /
+                                                     double(state.iterations()));
 }
 
 // The processor time of the whole process so far, in seconds.
@@ -503,6 +551,8 @@ void BM_ZoomFieldBlink(benchmark::State& state)
 // The empty page's first: the big page stays made.
 BENCHMARK(BM_KeyNothing)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointerPixel)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerPixelReticle)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusField)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomFieldBlink)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeText)
     ->Arg(0)

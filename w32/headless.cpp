@@ -82,6 +82,13 @@ public:
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         Pixels& p = pixels[w];
+        if (record != nullptr) {
+            const RECT r{std::max({x, int(clip.left), 0}), std::max({y, int(clip.top), 0}),
+                         std::min({x + width, int(clip.right), p.width}),
+                         std::min({y + height, int(clip.bottom), p.height})};
+            if (r.left < r.right && r.top < r.bottom)
+                record->push_back(W32_HeadlessPut{w, r});
+        }
         for (int j = 0; j < height; ++j) {
             int ty = y + j;
             if (ty < clip.top || ty >= clip.bottom || ty < 0 || ty >= p.height)
@@ -164,6 +171,7 @@ public:
     W32_Cursor* shown = nullptr;
     W32_Window* grab = nullptr;
     unsigned long long put_pixels = 0;
+    std::vector<W32_HeadlessPut>* record = nullptr;
 };
 
 Headless* TheHeadless()
@@ -260,4 +268,13 @@ unsigned long long W32_HeadlessPutPixels()
         return 0;
     std::lock_guard<std::recursive_mutex> guard(h->lock);
     return h->put_pixels;
+}
+
+void W32_HeadlessRecordPuts(std::vector<W32_HeadlessPut>* into)
+{
+    Headless* h = TheHeadless();
+    if (h == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(h->lock);
+    h->record = into;
 }

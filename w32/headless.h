@@ -9,6 +9,8 @@
 
 #include "w32/winuser.h"
 
+#include <vector>
+
 struct W32_Cursor;
 
 // Whether the headless backend is the one in use.
@@ -33,6 +35,15 @@ void W32_HeadlessCloseBySystem(HWND hwnd);
 // How many pixels the program has put into its windows so far (those that
 // land inside a window and its clip): what a redraw costs the display.
 unsigned long long W32_HeadlessPutPixels();
+// A put into a window: the window and its pixels that the put reached
+// (within the window and its clip; right and bottom excluded).
+struct W32_HeadlessPut {
+    HWND hwnd;
+    RECT rect;
+};
+// While a list is given, every put that reaches a window's pixels is added
+// to it; nullptr stops.
+void W32_HeadlessRecordPuts(std::vector<W32_HeadlessPut>* into);
 // The cursor shown and the window holding the pointer.
 W32_Cursor* W32_HeadlessShownCursor();
 HWND W32_HeadlessGrab();

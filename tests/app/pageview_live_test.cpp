@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -842,6 +843,192 @@ TEST_F(LiveShellTest, AHoverStepAfterTheFirstRoundRunsNoPostScript)
     }
     EXPECT_EQ(GSRetLib()->RetRunCount(), runs);
     EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 10) << "the dashes do not march";
+}
+
+// A pointer motion over the page sends the screen what it changes and no
+// more: with the reticle hidden the status line's coordinates, with it
+// shown also the reticle's lines where they were and where they go, for
+// every tool, past a selected rectangle's handles and across guides; the
+// window then shows what a whole redraw of the view shows.
+TEST_F(LiveShellTest, AMotionSendsTheCoordinatesAndTheReticlesLinesOnly)
+{
+    DrawAndSelectRectangle(300, 300, 420, 390);
+    // Guides across the walk, shown.
+    const int gx = 372, gy = 497;
+    DPoint guide{double(gx), double(gy)};
+    View()->ViewToPage(guide);
+    Doc()->AddGuide(true, guide.y + Doc()->GetPageHeight() / 2.0);
+    Doc()->AddGuide(false, guide.x + Doc()->GetPageWidth() / 2.0);
+    Settings()->switches[CView::SHOW_GUIDES] = true;
+    View()->RefreshDisplay(true);
+    Pump();
+    ZuRect frame;
+    Window()->GetFrameGeometry(frame);
+    const ZuRect view = View()->RetBox();
+    const ZuRect field = Main()->RetInfoTag(0)->RetBox();
+    // The window points of the reticle's lines, a few pixels either side.
+    auto lines = [&](ZuRect out[2]) {
+        if (!View()->RetInput().reticleShown || !Settings()->switches[CView::RETICULE_VISIBLE])
+            return 0;
+        DPoint at = View()->RetInput().reticle;
+        View()->PageToView(at);
+        const double x = std::floor(at.x), y = std::floor(at.y);
+        out[0] = ZuRect(view.X1(), y - 3, view.X2(), y + 3);
+        out[1] = ZuRect(x - 3, view.Y1(), x + 3, view.Y2());
+        return 2;
+    };
+    auto inside = [](const ZuRect& outer, const ZuRect& r) {
+        return r.X1() >= outer.X1() && r.Y1() >= outer.Y1() && r.X2() <= outer.X2() &&
+               r.Y2() <= outer.Y2();
+    };
+    // Whether every pixel of r lies in one of the areas.
+    auto covered = [](const ZuRect& r, const std::vector<ZuRect>& areas) {
+        for (double y = r.Y1(); y <= r.Y2(); ++y)
+            for (double x = r.X1(); x <= r.X2(); ++x)
+                if (std::none_of(areas.begin(), areas.end(),
+                                 [&](const ZuRect& a) { return a.IsInside(x, y); }))
+                    return false;
+        return true;
+    };
+    auto text = [&] {
+        const ZuStringRef& t = Main()->RetInfoTag(0)->RetText();
+        return std::string(t.IsValid() && t->AccessLatin() ? t->AccessLatin() : "");
+    };
+    std::vector<W32_HeadlessPut> puts;
+    struct Tool {
+        const char* name;
+        int page, code;
+    } const tools[] = {
+        {"selection", 1, 6}, {"text", 1, 7},      {"rectangle", 0, 11},
+        {"line", 0, 10},     {"magnifier", 2, 3}, {"hand", 2, 5},
+    };
+    // From the pointer's resting point below the rectangle: a pixel each
+    // way, a few, onto both guides, and far.
+    const int steps[][2] = {{1, 0}, {0, 1}, {3, 2}, {gx - 364, gy - 493}, {-60, 40}};
+    for (const Tool& tool : tools)
+        for (bool reticle : {false, true}) {
+            SCOPED_TRACE(std::string(tool.name) + (reticle ? ", reticle" : ""));
+            View()->RetDocument()->SetToolChoice(tool.page, tool.code);
+            View()->UpdateTool(tool.page);
+            Settings()->switches[CView::RETICULE_VISIBLE] = reticle;
+            int x = 360, y = 490;
+            Mouse(x, y, 0);
+            ASSERT_TRUE(View()->RetInput().hoverNode.IsInvalid());
+            ASSERT_FALSE(View()->RetInput().overHandle);
+            for (const auto& step : steps) {
+                SCOPED_TRACE(std::to_string(step[0]) + "," + std::to_string(step[1]));
+                ZuRect was[2], now[2];
+                const int before = lines(was);
+                const std::string wasText = text();
+                x += step[0];
+                y += step[1];
+                puts.clear();
+                W32_HeadlessRecordPuts(&puts);
+                Mouse(x, y, 0);
+                W32_HeadlessRecordPuts(nullptr);
+                const int after = lines(now);
+                EXPECT_EQ(after > 0, reticle && tool.page != 2);
+                // The field and the reticle's lines where they were and
+                // where they go: each put within them, and the field among
+                // them when its coordinates changed (the magnet may keep
+                // them).
+                std::vector<ZuRect> shown{field};
+                for (int i = 0; i < before; ++i)
+                    shown.push_back(was[i]);
+                for (int i = 0; i < after; ++i)
+                    shown.push_back(now[i]);
+                bool coordinates = false;
+                for (const W32_HeadlessPut& put : puts) {
+                    const ZuRect r(put.rect.left + frame.X1(), put.rect.top + frame.Y1(),
+                                   put.rect.right - 1 + frame.X1(),
+                                   put.rect.bottom - 1 + frame.Y1());
+                    coordinates = coordinates || inside(field, r);
+                    EXPECT_TRUE(put.hwnd == Hwnd(Window()) && covered(r, shown))
+                        << "put " << r.X1() << "," << r.Y1() << " " << r.DX() << "x" << r.DY();
+                }
+                EXPECT_EQ(coordinates, text() != wasText) << text();
+                std::vector<std::vector<std::uint32_t>> partial;
+                for (const ZuRect& r : shown)
+                    partial.push_back(BoxPixels(Window(), r));
+                View()->RefreshInteraction();
+                Pump();
+                for (size_t i = 0; i < shown.size(); ++i)
+                    EXPECT_TRUE(BoxPixels(Window(), shown[i]) == partial[i])
+                        << "not as a whole redraw shows it: area " << i;
+            }
+        }
+    // Out of the view onto the status line: the reticle goes with the
+    // pointer.
+    View()->RetDocument()->SetToolChoice(0, 11);
+    View()->UpdateTool(0);
+    Mouse(360, 490, 0);
+    ZuRect was[2];
+    ASSERT_EQ(lines(was), 2);
+    Mouse(int(field.X1() + field.DX() / 2), int(field.Y1() + field.DY() / 2), 0);
+    ASSERT_FALSE(View()->RetInput().reticleShown);
+    const std::vector<std::uint32_t> left[2] = {BoxPixels(Window(), was[0]),
+                                                BoxPixels(Window(), was[1])};
+    View()->RefreshInteraction();
+    Pump();
+    EXPECT_TRUE(BoxPixels(Window(), was[0]) == left[0]);
+    EXPECT_TRUE(BoxPixels(Window(), was[1]) == left[1]);
+
+    // Seeded walks with no whole redraw between their steps: motions near
+    // and far, out of the view and back, the reticle switched and the tool
+    // changed on the way. Each put stays within the field and the lines,
+    // and at the end every line the walk showed is as a whole redraw shows
+    // it (no line left behind).
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        std::vector<ZuRect> visited{field};
+        int x = 360, y = 490;
+        for (int step = 0; step < 30; ++step) {
+            SCOPED_TRACE(step);
+            // The lines the window shows before the step changes anything.
+            ZuRect was[2], now[2];
+            std::vector<ZuRect> shown{field};
+            for (int i = 0, n = lines(was); i < n; ++i)
+                shown.push_back(was[i]);
+            const Tool& tool = tools[pick(int(sizeof tools / sizeof tools[0]))];
+            if (pick(8) == 0) {
+                View()->RetDocument()->SetToolChoice(tool.page, tool.code);
+                View()->UpdateTool(tool.page);
+                Pump();
+            }
+            if (pick(6) == 0)
+                Settings()->switches[CView::RETICULE_VISIBLE] =
+                    !Settings()->switches[CView::RETICULE_VISIBLE];
+            const bool out = pick(10) == 0;
+            x = std::clamp(x + (pick(3) == 0 ? pick(161) - 80 : pick(7) - 3), 200, 650);
+            y = std::clamp(y + (pick(3) == 0 ? pick(161) - 80 : pick(7) - 3), 420, 800);
+            puts.clear();
+            W32_HeadlessRecordPuts(&puts);
+            if (out)
+                Mouse(int(field.X1() + field.DX() / 2), int(field.Y1() + field.DY() / 2), 0);
+            else
+                Mouse(x, y, 0);
+            W32_HeadlessRecordPuts(nullptr);
+            for (int i = 0, n = lines(now); i < n; ++i) {
+                shown.push_back(now[i]);
+                visited.push_back(now[i]);
+            }
+            for (const W32_HeadlessPut& put : puts) {
+                const ZuRect r(put.rect.left + frame.X1(), put.rect.top + frame.Y1(),
+                               put.rect.right - 1 + frame.X1(), put.rect.bottom - 1 + frame.Y1());
+                EXPECT_TRUE(covered(r, shown))
+                    << "put " << r.X1() << "," << r.Y1() << " " << r.DX() << "x" << r.DY();
+            }
+        }
+        std::vector<std::vector<std::uint32_t>> partial;
+        for (const ZuRect& r : visited)
+            partial.push_back(BoxPixels(Window(), r));
+        View()->RefreshInteraction();
+        Pump();
+        for (size_t i = 0; i < visited.size(); ++i)
+            EXPECT_TRUE(BoxPixels(Window(), visited[i]) == partial[i]) << "line " << i;
+    }
 }
 
 // ---------------------------------------------------------------------------
