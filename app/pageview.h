@@ -769,6 +769,9 @@ private:
     CGraPortRef overlayPort;
     unsigned feedbackClears = 0;
     ZuRect feedbackDrawn;
+    // The drawing flags the hover frame was last drawn with: a new tool
+    // draws it with its own.
+    int hoverFlagsDrawn = 0;
     // The whole-redraw check's image, kept from one check to the next, and
     // what the page and its view were when a check last found the rendered
     // page whole.

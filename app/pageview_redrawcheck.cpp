@@ -88,6 +88,7 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     const bool redrawFeedback = hover && interactionContext->SavePart(box, box, feedback);
     const unsigned keptRenders = renders, keptWhole = wholeRenders, keptClears = feedbackClears;
     const ZuRect keptDue = renderArea, keptDrawn = feedbackDrawn;
+    const int keptFlags = hoverFlagsDrawn;
     const bool keptNeeded = renderNeeded;
     const PointerFinding keptFinding = pointerFinding;
 
@@ -123,6 +124,7 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     feedbackClears = keptClears;
     renderArea = keptDue;
     feedbackDrawn = keptDrawn;
+    hoverFlagsDrawn = keptFlags;
     renderNeeded = keptNeeded;
     pointerFinding = keptFinding;
 

@@ -708,6 +708,7 @@ void CPageView::DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int 
     // Whatever it draws, the step that erases it finds it there.
     const ZuRect area = HoverFrameArea(node);
     feedbackDrawn += area.IsEmpty() ? box : area;
+    hoverFlagsDrawn = drawFlags;
     const DRect b = o->GetBoundingBox();
     overlayPort->DrawRect(DPoint{b.x1, b.y1}, DPoint{b.x2, b.y2}, 0.0, false, true);
     if (o->GetEditMode() == 0) {

@@ -234,6 +234,12 @@ void CPageView::UpdateTool(int page)
             RetEditShell().SetSampleDlgUsedKinds(none, none);
         }
     }
+    // The hover frame at rest is drawn as the tool now in use draws it (the
+    // text tool frames a line of text as a place to type): not left as
+    // the tool before drew it until the pointer moves.
+    if (AtRest() && !feedbackDrawn.IsEmpty() && input.hoverNode.IsValid() &&
+        HoverFlags() != hoverFlagsDrawn)
+        RefreshInteraction(RedrawHoverFrame());
     const int64_t t4 = ZuTime::NowLocalAbsTime();
     Zuvi_Trace("CPageView::UpdateTool t=%d %d %d %d\n", int(t1 - t0), int(t2 - t1), int(t3 - t2),
                int(t4 - t3));

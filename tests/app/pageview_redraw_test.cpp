@@ -232,6 +232,16 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
              for (int i = 0; i < 6; ++i)
                  t.Tap(VK_BACK, 0x0E);
          }},
+        {"tools switched with the pointer resting on the line in editing", 100.0,
+         [](PageRedrawTest& t) {
+             t.TypeNewText(200, 300, "outil");
+             t.Mouse(205, 295, 0);
+             t.Ticks(1);
+             for (const int tool : {6, 7, 11, 7}) {
+                 t.Tool(tool == 6 || tool == 7 ? 1 : 0, tool);
+                 t.Ticks(1);
+             }
+         }},
         {"typing at 50 %", 50.0,
          [](PageRedrawTest& t) {
              t.TypeNewText(300, 300, "petit");
