@@ -431,7 +431,8 @@ void CPageView::UpdateTextCaret(bool render)
     DPoint a{}, b{};
     // Measured again: a new font or size, or a line moved, turned or
     // mirrored, puts the caret elsewhere than where it was last measured.
-    const bool shown = o.IsValid() && o->HasText() && o->GetCaret(mainPort, a, b, true);
+    const bool shown =
+        input.keysHeld && o.IsValid() && o->HasText() && o->GetCaret(mainPort, a, b, true);
     const bool changed =
         shown != overlay.editCursor ||
         (shown && (a.x != overlay.cursorEnds[0].x || a.y != overlay.cursorEnds[0].y ||
