@@ -484,13 +484,19 @@ bool CMainWindow::OnReduce()
     return true;
 }
 
+// The window takes the keys with the activation and gives them up with it:
+// the page's caret blinks only while the letters typed reach the page.
 bool CMainWindow::OnActive()
 {
+    if (const CPageViewRef view = PageViewOf(page_view); view.IsValid())
+        view->SetKeysHeld(true);
     return true;
 }
 
 bool CMainWindow::OnDeactive()
 {
+    if (const CPageViewRef view = PageViewOf(page_view); view.IsValid())
+        view->SetKeysHeld(false);
     return true;
 }
 

@@ -370,6 +370,9 @@ public:
     void ContextRelease(const DPoint& p, int mask);
     bool IsDrawingOnSelection();
     void UpdateCaret(bool force);
+    // The view's window got the keys (true) or lost them to another
+    // window: the caret of the line in editing shows again or hides.
+    void SetKeysHeld(bool held);
     // The pixels of the text caret (the view's coordinates, within its
     // box): what a blink draws again.
     ZuRect CaretArea();

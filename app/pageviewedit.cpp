@@ -431,14 +431,17 @@ void CPageView::UpdateTextCaret(bool render)
     DPoint a{}, b{};
     // Measured again: a new font or size, or a line moved, turned or
     // mirrored, puts the caret elsewhere than where it was last measured.
-    const bool shown = o.IsValid() && o->HasText() && o->GetCaret(mainPort, a, b, true);
-    const bool changed =
-        shown != overlay.editCursor ||
-        (shown && (a.x != overlay.cursorEnds[0].x || a.y != overlay.cursorEnds[0].y ||
-                   b.x != overlay.cursorEnds[1].x || b.y != overlay.cursorEnds[1].y));
+    // While another window holds the keys the caret is measured all the
+    // same, hidden: it shows where the line puts it when they come back.
+    const bool measured = o.IsValid() && o->HasText() && o->GetCaret(mainPort, a, b, true);
+    const bool shown = measured && input.keysHeld;
+    const bool moved =
+        measured && (a.x != overlay.cursorEnds[0].x || a.y != overlay.cursorEnds[0].y ||
+                     b.x != overlay.cursorEnds[1].x || b.y != overlay.cursorEnds[1].y);
+    const bool changed = shown != overlay.editCursor || (shown && moved);
     overlay.editCursor = shown;
     input.caretShown = shown;
-    if (shown && changed) {
+    if (moved) {
         overlay.cursorEnds[0] = input.caret[0] = a;
         overlay.cursorEnds[1] = input.caret[1] = b;
         // A caret that moves starts shown.

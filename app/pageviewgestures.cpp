@@ -448,7 +448,8 @@ void CPageView::UpdateCaret(bool force)
     overlay.editCursor = false;
     CTreeNodeRef inEdit = TextNodeInEdit(selection);
     DPoint a, b;
-    if (inEdit.IsInvalid() || !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, false)) {
+    if (!input.keysHeld || inEdit.IsInvalid() ||
+        !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, false)) {
         CaretTick(false);
         return;
     }
@@ -473,6 +474,31 @@ void CPageView::UpdateCaret(bool force)
     if (scrolled_to_a || scrolled_to_b) {
         renderNeeded = true;
         RefreshDisplay(true);
+    }
+}
+
+void CPageView::SetKeysHeld(bool held)
+{
+    if (input.keysHeld == held)
+        return;
+    input.keysHeld = held;
+    if (held) {
+        // The edit goes on where it was: the caret shows at once.
+        UpdateCaret(false);
+        input.blink = 0;
+        overlay.editStep = 0;
+    } else if (overlay.editCursor) {
+        // The caret's pixels are drawn again without it.
+        const ZuRect area = CaretArea();
+        UpdateCaret(false);
+        if (!area.IsEmpty())
+            Display(area, true, false);
+        return;
+    }
+    if (overlay.editCursor) {
+        const ZuRect area = CaretArea();
+        if (!area.IsEmpty())
+            Display(area, true, false);
     }
 }
 

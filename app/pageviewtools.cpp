@@ -442,6 +442,12 @@ void CPageView::ClickTool(int code, const ZuEventRef& event)
         ClearFeedback();
         redraw = true;
     }
+    // A command that ended the line's edit takes its caret at once: left
+    // flagged, the caret would go on blinking with no line to type into.
+    if (textInEdit && RetEditedTextNode().IsInvalid() && input.caretShown) {
+        UpdateCaret(false);
+        redraw = true;
+    }
     if (refreshPalette)
         RefreshTool();
     if (redraw)

@@ -57,6 +57,9 @@ struct CToolInput {
     bool caretShown = false;
     DPoint caret[2] = {};
     int blink = 0;
+    // Whether the view's window holds the keys: away, no caret shows, as
+    // the letters typed go to another window.
+    bool keysHeld = true;
 
     // The right button's target.
     CTreeNodeRef contextNode;

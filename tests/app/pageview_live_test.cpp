@@ -1249,8 +1249,8 @@ TEST_F(KeysShellTest, TypingRendersTheLinesPixelsOnlyAndShowsWhatTheWholePageSho
 
 // A line of text typed and left in editing, the pointer resting on the
 // page away from it: the tick blinks the caret. Every way the edit ends
-// stops the tick (a new document at once: the caret and the hover go with
-// the old one), and the loop has nothing left to wake for.
+// stops the tick (a new document or a palette entry at once: the caret and
+// the hover go with the edit), and the loop has nothing left to wake for.
 TEST_F(KeysShellTest, EveryWayOutOfATextEditStopsTheTick)
 {
     ScratchDir scratch;
@@ -1288,8 +1288,9 @@ TEST_F(KeysShellTest, EveryWayOutOfATextEditStopsTheTick)
              Tap('Z', 0x2C);
              Key(VK_CONTROL, 0x1D, false);
          }},
-        {"Terminer", false, [&] { ASSERT_TRUE(ClickPaletteEntry(palette, 70)); }},
-        {"the selection tool", false, [&] { ASSERT_TRUE(ClickPaletteEntry(palette, 6)); }},
+        {"Terminer", true, [&] { ASSERT_TRUE(ClickPaletteEntry(palette, 70)); }},
+        {"the selection tool", true, [&] { ASSERT_TRUE(ClickPaletteEntry(palette, 6)); }},
+        {"Dessiner", true, [&] { ASSERT_TRUE(ClickPaletteEntry(palette, 0)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1427,10 +1428,13 @@ TEST_F(KeysShellTest, TheCaretMovesWithTheLettersToANewFontSizeOrTurn)
     }
 }
 
-// In the middle of typing a line of text, each button of the tool bar
-// clicked, then a letter typed: the keyboard and the caret agree. Either
-// the edit goes on and the letter shows in the line, or the edit has ended
-// and no caret blinks through the ticks that follow.
+// In the middle of typing a line of text, each button of the tool bar and
+// each entry of the "Outils" palette clicked, then a letter typed: the
+// keyboard and the caret agree. Either the edit goes on and the letter
+// shows in the line, or the edit has ended and no caret blinks through the
+// ticks that follow. A window that takes the keys (the file buttons'
+// question, file and print boxes) hides the caret while it has them; sent
+// away with Escape, it gives them back to the line, whose edit goes on.
 TEST_F(KeysShellTest, AfterAToolBarClickTheKeysAndTheCaretAgree)
 {
     std::vector<ZuViewRef> buttons;
@@ -1450,49 +1454,77 @@ TEST_F(KeysShellTest, AfterAToolBarClickTheKeysAndTheCaretAgree)
         child = next;
     }
     ASSERT_EQ(buttons.size(), 20u);
+    const CToolPaletteRef palette(View()->RetToolPalette(0));
+    struct Case {
+        std::string what;
+        std::function<void()> click;
+    };
+    std::vector<Case> cases;
+    for (const ZuViewRef& button : buttons)
+        cases.push_back({"tool bar " + std::to_string(button->RetUserTag()), [this, button] {
+                             const ZuRect& box = button->RetBox();
+                             Click(Window(), box.X1() + box.DX() / 2, box.Y1() + box.DY() / 2);
+                         }});
+    // The palette's entries while a line is in editing.
+    ASSERT_TRUE(TypeNewText(200, 300, "abc").IsValid());
+    for (int n = 0; n < CToolPalette::kMaxItems; ++n)
+        if (const int code = palette->RetItem(n).code; code >= 0)
+            cases.push_back({"palette " + std::to_string(code), [this, palette, code] {
+                                 ASSERT_TRUE(ClickPaletteEntry(palette, code));
+                             }});
+    ASSERT_GT(cases.size(), buttons.size());
     const int step = int(ZuLookMan::Current()->RetAutoRepeatTime());
-    for (const ZuViewRef& button : buttons) {
-        SCOPED_TRACE(button->RetUserTag());
-        // The file buttons (1 to 5) open a window that takes the keys.
-        if (button->RetUserTag() <= 5)
-            continue;
-        // Each button on a new document, its changes dropped.
+    // Around where the line is typed.
+    const ZuRect around(170, 270, 300, 330);
+    // No caret: the ticks that follow change nothing on the screen.
+    auto noCaretBlinks = [&](const char* why) {
+        const std::vector<std::uint32_t> before = Shown(around);
+        for (int i = 0; i < 10; ++i) {
+            W32_AdvanceTestClock(step);
+            app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+            Pump();
+        }
+        EXPECT_FALSE(View()->RetInput().caretShown) << why;
+        EXPECT_TRUE(Shown(around) == before) << "a caret blinks " << why;
+    };
+    // What the command left in the line ("Coller" adds to it).
+    auto lineText = [&] {
+        const CTreeNodeRef n = View()->RetEditedTextNode();
+        return n.IsValid() ? std::string(CGraLineTextRef(n->RetObject())->RetText()->AccessLatin())
+                           : std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each on a new document, its changes dropped.
         ChooseMenuRow(0, 0);
         if (app->RetQuestionFileSave()->RetWindow()->IsVisible())
             app->RetQuestionFileSave()->OnClickButton2(); // "Non"
         MainLoopTurn();
-        const CTreeNodeRef text = TypeNewText(200, 300, "abc");
-        ASSERT_TRUE(text.IsValid());
+        ASSERT_TRUE(TypeNewText(200, 300, "abc").IsValid());
         Mouse(400, 600, 0);
-        const ZuRect& box = button->RetBox();
-        Click(Window(), box.X1() + box.DX() / 2, box.Y1() + box.DY() / 2);
+        c.click();
         MainLoopTurn();
-        // What the command left in the line ("Coller" adds to it).
-        auto lineText = [&] {
-            const CTreeNodeRef n = View()->RetEditedTextNode();
-            return n.IsValid()
-                       ? std::string(CGraLineTextRef(n->RetObject())->RetText()->AccessLatin())
-                       : std::string();
-        };
+        if (app->RetActiveWindow() != Window()) {
+            const ZuWindowRef taker = app->RetActiveWindow();
+            ASSERT_TRUE(taker.IsValid()) << "no window holds the keys";
+            noCaretBlinks("while another window holds the keys");
+            // Escape, or the close box of a window that stays ("Attributs").
+            Tap(VK_ESCAPE, 0x01);
+            MainLoopTurn();
+            if (taker->IsVisible())
+                W32_HeadlessCloseBySystem(Hwnd(taker));
+            MainLoopTurn();
+            ASSERT_FALSE(taker->IsVisible());
+            ASSERT_TRUE(app->RetActiveWindow() == Window()) << "the keys did not come back";
+        }
         const std::string afterClick = lineText();
         Tap('E', 0x12);
         MainLoopTurn();
-        const CTreeNodeRef edited = View()->RetEditedTextNode();
-        if (edited.IsValid()) {
+        if (View()->RetEditedTextNode().IsValid()) {
             EXPECT_EQ(lineText(), afterClick + "e") << "the edit goes on, the letter did not show";
             EXPECT_TRUE(View()->RetInput().caretShown);
         } else {
-            // No caret: the ticks that follow change nothing on the screen.
-            // Around where the line was typed.
-            const ZuRect around(170, 270, 300, 330);
-            const std::vector<std::uint32_t> before = Shown(around);
-            for (int i = 0; i < 10; ++i) {
-                W32_AdvanceTestClock(step);
-                app->HandleTick(ZuTime::NowGMTAbsTime(), true);
-                Pump();
-            }
-            EXPECT_FALSE(View()->RetInput().caretShown);
-            EXPECT_TRUE(Shown(around) == before) << "a caret blinks with no edit";
+            noCaretBlinks("with no edit");
         }
     }
 }
