@@ -496,8 +496,9 @@ TEST_F(TextLineTest, TheCaretStandsAtTheEndOfATextSetInPlaceOfOneAsLong)
         const unsigned hidden[2] = {WindowPixel(ends[0], 20), WindowPixel(ends[1], 20)};
         until(true);
         EXPECT_NE(WindowPixel(ends[0], 20), hidden[0]);
-        if (std::abs(ends[1] - ends[0]) >= 2)
+        if (std::abs(ends[1] - ends[0]) >= 2) {
             EXPECT_EQ(WindowPixel(ends[1], 20), hidden[1]);
+        }
     }
 }
 
