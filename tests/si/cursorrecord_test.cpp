@@ -55,8 +55,8 @@ TEST_F(CursorRecordTest, ARecordKeepsItsNameSizeAndHotSpotAndCutsItsCursor)
     EXPECT_EQ(W32_CursorPixel(c, 31, 31), 0xFF000000u);
 
     record->Activate();
-    EXPECT_EQ(GetCursor(), c);
-    EXPECT_EQ(Zuvi_RetCurrentCursor(), c);
+    EXPECT_EQ(W32_CursorOf(GetCursor()), c);
+    EXPECT_EQ(W32_CursorOf(Zuvi_RetCurrentCursor()), c);
 }
 
 TEST_F(CursorRecordTest, AnEmptyRegionActivatesTheArrow)
