@@ -101,15 +101,17 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     }
     double width = 0.0, height = 0.0;
     screen->GetSize(width, height);
-    // Made for each check and let go with it: a port kept in the view would
-    // hold the look's font past the end of the program.
-    ZuGrailPixmapRef image = ZuNew<ZuGrailPixmap>(Zuvi_app_zone, __LINE__, __FILE__);
-    // Of the window's own surface, which its pixels went through.
-    image->Initialise(ZuGrailPixmapRef(screen), width, height);
+    if (checkImage.IsInvalid() || checkImageWidth != width || checkImageHeight != height) {
+        checkImage = ZuNew<ZuGrailPixmap>(Zuvi_app_zone, __LINE__, __FILE__);
+        // Of the window's own surface, which its pixels went through.
+        checkImage->Initialise(ZuGrailPixmapRef(screen), width, height);
+        checkImageWidth = width;
+        checkImageHeight = height;
+    }
     {
-        ZuGrailPass pass(ZuGrailPortRef(image), box.X1(), box.Y1(), box.X2(), box.Y2());
+        ZuGrailPass pass(ZuGrailPortRef(checkImage), box.X1(), box.Y1(), box.X2(), box.Y2());
         composeFeedback = !rest || redrawFeedback;
-        Compose(ZuGrailPortRef(image), box, ZU_DRAW_ALL);
+        Compose(ZuGrailPortRef(checkImage), box, ZU_DRAW_ALL);
         composeFeedback = true;
     }
 
@@ -134,7 +136,7 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     ZuRect where;
     for (int y = y1; y <= int(box.Y2()); ++y) {
         if (!read(x1, y, n, shown.data()) ||
-            !image->GetRGBPixels(x1, y, n, r.data(), g.data(), b.data()))
+            !checkImage->GetRGBPixels(x1, y, n, r.data(), g.data(), b.data()))
             return -1;
         for (int i = 0; i < n; ++i) {
             const std::uint32_t whole =
