@@ -41,6 +41,13 @@ bool CPageView::AtRest() const
 
 long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* difference)
 {
+    // Without a reader the check lets its image go: the image holds the
+    // window's surface and the look's font, which must not outlive them.
+    if (!read) {
+        checkImage = ZuGrailPixmapRef();
+        checkImageWidth = checkImageHeight = 0.0;
+        return -1;
+    }
     if (!hasDocument || !read || context.IsInvalid() || window.IsInvalid() ||
         selection.IsInvalid() || state.TestBit(ZU_VIEW_NO_DISPLAY))
         return -1;

@@ -26,12 +26,9 @@
 
 // Listing the interpreter's fonts makes the font configuration library
 // that it calls keep a block to the end of the process: not ours to free.
-// The page view's whole-redraw check keeps its image, which holds the
-// look's font, to the end of the process: the view is not destroyed
-// before the tests' zones are wiped.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\nleak:CPageView::CheckWholeRedraw\nleak:GfxFontCache::OpenFace\n";
+    return "leak:libfontconfig\n";
 }
 
 // A context that keeps what it is sent and answers what the test gives it:
