@@ -775,7 +775,8 @@ private:
     // The drawing flags the hover frame was last drawn with: a new tool
     // draws it with its own.
     int hoverFlagsDrawn = 0;
-    // The whole-redraw check's image, kept from one check to the next, and
+    // The whole-redraw check's image (kept between checks, let go by a call
+    // without a reader), and
     // what the page and its view were when a check last found the rendered
     // page whole.
     ZuGrailPixmapRef checkImage;
