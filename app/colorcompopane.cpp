@@ -266,9 +266,14 @@ CColorDefRef CColorCompoPane::Shown() const
 
 ZuColorPixel CColorCompoPane::HeldPixel() const
 {
+    // Each component to its nearest byte, as the page renders it: a
+    // colour taken from the field comes back from another model a hair
+    // below its byte, and the pixel's setters, which cut, would show the
+    // swatch a shade off the object on the page.
     double r = 0, g = 0, b = 0;
     def->GetRGB(r, g, b);
-    return Rgb(r, g, b);
+    auto byte = [](double v) { return unsigned(std::lround(Clamp01(v) * 255.0)); };
+    return ZuColorPixel((byte(r) << 16) | (byte(g) << 8) | byte(b));
 }
 
 double CColorCompoPane::Component(int n) const

@@ -13,12 +13,14 @@
 // or the transparency switch writes, and the definition then takes the
 // model shown. Every change reports "def.notify_Modify" only, then asks the
 // dialog to rebuild the index buttons of the pane's kind. While the model
-// is not one of 50 to 54 no row shows and nothing is written. A row's entry keeps the
-// text as typed while it is typed in; Return, leaving it, or a press
-// anywhere off it, shows what the definition holds (a component is held
-// within its range; text that is no number changes nothing). An entry
+// is not one of 50 to 54 no row shows and nothing is written. A row's entry
+// keeps the text as typed while it is typed in; Return, leaving it, or a
+// press anywhere off it, shows what the definition holds (a component is
+// held within its range; text that is no number changes nothing). An entry
 // shows its component on the row's scale as the nearest whole number, so
-// that a whole number typed comes back as typed.
+// that a whole number typed comes back as typed. The swatch shows the
+// colour held with each component at its nearest byte, as the page shows
+// the object.
 #ifndef LUMBRA_APP_COLORCOMPOPANE_H
 #define LUMBRA_APP_COLORCOMPOPANE_H
 
@@ -102,7 +104,8 @@ private:
     // The colour held in the model shown: the definition itself, or a copy
     // converted when the models differ.
     CColorDefRef Shown() const;
-    // The colour held as a pixel, for the swatch and the gradients.
+    // The colour held as a pixel, each component at its nearest byte, for
+    // the swatch and the gradients.
     ZuColorPixel HeldPixel() const;
     // Component n in the model shown, as a number (0 when it is none).
     double Component(int n) const;
