@@ -185,19 +185,31 @@ void CColorCompoPane::BuildControls(int x, int y)
 
 bool CColorCompoPane::SetValue(int model)
 {
-    if (def.IsValid())
-        def->SetValue(model);
+    if (!def.IsValid())
+        return true;
+    // Looking at the colour in another model converts nothing: converted
+    // and back, a colour would come out a little different, and grey would
+    // lose its hue.
+    if (model == def->GetValue()) {
+        shown_model = shown_index = -1;
+    } else {
+        shown_model = model;
+        shown_index = def->GetIndex();
+    }
     return true;
 }
 
 int CColorCompoPane::GetValue()
 {
-    return def.IsValid() ? def->GetValue() : -1;
+    return def.IsValid() ? Model() : -1;
 }
 
 bool CColorCompoPane::SetDef(const CDefRef& other)
 {
-    return TakeDef(other, def);
+    if (!TakeDef(other, def))
+        return false;
+    shown_model = shown_index = -1;
+    return true;
 }
 
 bool CColorCompoPane::IsColorPane()
@@ -218,19 +230,57 @@ void CColorCompoPane::NotifyChange(bool property_update, bool full)
     CDefPane::NotifyChange(property_update, full);
 }
 
+int CColorCompoPane::Model() const
+{
+    if (shown_model >= 0 && shown_index == def->GetIndex())
+        return shown_model;
+    return def->GetValue();
+}
+
 bool CColorCompoPane::KnownModel() const
 {
     if (!def.IsValid())
         return false;
-    const int model = def->GetValue();
+    const int model = Model();
     return model >= 50 && model <= 54;
+}
+
+void CColorCompoPane::AdoptModel()
+{
+    const int model = Model();
+    if (model != def->GetValue())
+        def->SetValue(model);
+    shown_model = shown_index = -1;
+}
+
+CColorDefRef CColorCompoPane::Shown() const
+{
+    const int model = Model();
+    if (model == def->GetValue())
+        return def;
+    CColorDefRef copy = ZuNew<CColorDef>(Zuvi_app_zone, __LINE__, kFile);
+    copy->CopyFrom(CDefRef(ZuObjectRef(def)));
+    copy->SetValue(model);
+    return copy;
+}
+
+ZuColorPixel CColorCompoPane::HeldPixel() const
+{
+    // Each component to its nearest byte, as the page renders it: a
+    // colour taken from the field comes back from another model a hair
+    // below its byte, and the pixel's setters, which cut, would show the
+    // swatch a shade off the object on the page.
+    double r = 0, g = 0, b = 0;
+    def->GetRGB(r, g, b);
+    auto byte = [](double v) { return unsigned(std::lround(Clamp01(v) * 255.0)); };
+    return ZuColorPixel((byte(r) << 16) | (byte(g) << 8) | byte(b));
 }
 
 double CColorCompoPane::Component(int n) const
 {
     double v = 0;
     if (def.IsValid())
-        def->GetComponent(n, v);
+        Shown()->GetComponent(n, v);
     return std::isfinite(v) ? v : 0.0;
 }
 
@@ -267,7 +317,7 @@ void CColorCompoPane::Refresh()
 
 void CColorCompoPane::UpdateNames()
 {
-    const int model = def->GetValue();
+    const int model = Model();
     if (model != 54) {
         const ModelRows* rows = FindModel(model);
         for (int n = 0; n < kRows; ++n)
@@ -299,7 +349,7 @@ void CColorCompoPane::UpdateNames()
 
 void CColorCompoPane::UpdateScales()
 {
-    if (const ModelRows* rows = FindModel(def->GetValue()))
+    if (const ModelRows* rows = FindModel(Model()))
         for (int n = 0; n < kRows; ++n)
             scales[n] = rows->scales[n];
     char tip[32];
@@ -340,12 +390,12 @@ void CColorCompoPane::UpdateHueBar()
     if (!hue_bar.IsValid())
         return;
     double position;
-    if (def->GetValue() == CColorDef::MODEL_GRAY) {
+    if (Model() == CColorDef::MODEL_GRAY) {
         hue_bar->SetStyle(0x10001);
         hue_bar->SetColorUL(Rgb(1, 1, 1));
         hue_bar->SetColorDL(Rgb(0, 0, 0));
         double grey = 0;
-        def->GetGray(grey);
+        Shown()->GetGray(grey);
         position = 1 - grey;
     } else {
         hue_bar->SetStyle(0x10101);
@@ -403,7 +453,7 @@ void CColorCompoPane::UpdateField()
         corners[2] = Rgb(1, 1, 0);
         break;
     }
-    if (def->GetValue() == CColorDef::MODEL_GRAY)
+    if (Model() == CColorDef::MODEL_GRAY)
         for (ZuColorPixel& c : corners)
             c = Grey(c);
     field->SetColorUR(corners[0]);
@@ -417,10 +467,11 @@ void CColorCompoPane::UpdateField()
 
 void CColorCompoPane::UpdateSample()
 {
-    if (!sample.IsValid() || !field.IsValid())
+    if (!sample.IsValid())
         return;
-    ZuColorPixel c;
-    field->RetColor(c);
+    // The colour held, not the one under the field's point: the field
+    // finds the nearest colour it has, which may not be the same.
+    const ZuColorPixel c = HeldPixel();
     sample->SetStyle(0x20000);
     sample->SetColorUL(c);
     sample->SetColorUR(c);
@@ -440,7 +491,7 @@ void CColorCompoPane::UpdateGradients()
         sliders[n]->SetColorUL(from);
         sliders[n]->SetColorUR(to);
     };
-    switch (def->GetValue()) {
+    switch (Model()) {
     case CColorDef::MODEL_RGB:
         set(0, black, Rgb(1, 0, 0), 0x10002);
         set(1, black, Rgb(0, 1, 0), 0x10002);
@@ -464,10 +515,7 @@ void CColorCompoPane::UpdateGradients()
         set(0, black, white, 0x10002);
         break;
     }
-    ZuColorPixel c;
-    if (field.IsValid())
-        field->RetColor(c);
-    set(4, c, Rgb(0.75, 0.75, 0.75), 0x10002);
+    set(4, HeldPixel(), Rgb(0.75, 0.75, 0.75), 0x10002);
     for (int n = 0; n < kRows; ++n)
         if (used[n])
             sliders[n]->Display(true);
@@ -500,6 +548,7 @@ bool CColorCompoPane::ValueChanged(int n)
     if (!CTextLineArrow::IsNumberText(entries[n]->RetText()))
         return false;
     const int v = GetTextLineInt(entries[n]);
+    AdoptModel();
     def->SetComponent(n, scales[n] != 0 ? v / scales[n] : 0.0);
     UpdateHueBar();
     UpdateField();
@@ -518,6 +567,7 @@ bool CColorCompoPane::ChangeSlider(int n)
     if (!def.IsValid() || !sliders[n].IsValid() || !KnownModel())
         return false;
     const double p = sliders[n]->GetPositionX();
+    AdoptModel();
     def->SetComponent(n, p);
     if (entries[n].IsValid()) {
         {
@@ -541,6 +591,7 @@ bool CColorCompoPane::OnTransparency(const ZuObjectRef&, unsigned)
         return true;
     if (!KnownModel() || !transparency.IsValid())
         return false;
+    AdoptModel();
     def->SetComponent(4, transparency->RetSwitchState() ? 1.0 : 0.0);
     UpdateHueBar();
     UpdateField();
@@ -555,6 +606,7 @@ void CColorCompoPane::TakeFieldColor()
 {
     ZuColorPixel c;
     field->RetColor(c);
+    AdoptModel();
     def->SetRGB(c.RealRed(), c.RealGreen(), c.RealBlue());
     UpdateSample();
     UpdateEntries();
@@ -574,6 +626,7 @@ bool CColorCompoPane::OnChangePane1(const ZuObjectRef&, unsigned)
     field->SetColorUL(top);
     ZuColorPixel c;
     field->RetColor(c);
+    AdoptModel();
     def->SetRGB(c.RealRed(), c.RealGreen(), c.RealBlue());
     UpdateField();
     UpdateSample();
@@ -600,15 +653,15 @@ bool CColorCompoPane::ClickStyle(int style)
     UpdateStyleButtons();
     if (!def.IsValid())
         return false;
+    // Another palette is another way of looking at the colour: the point
+    // moves to the nearest colour the new field has, and the colour held
+    // stays (taking the colour under the point would drift it at every
+    // click).
     UpdateHueBar();
     UpdateField();
     UpdateSample();
-    if (!KnownModel() || !field.IsValid())
-        return false;
-    // The colour under the field's point in the new palette becomes the
-    // definition's colour.
-    TakeFieldColor();
-    return true;
+    UpdateGradients();
+    return KnownModel() && field.IsValid();
 }
 
 bool CColorCompoPane::OnClickStyle1(const ZuObjectRef&, unsigned)

@@ -6,14 +6,21 @@
 // transparency switch. A wide swatch shows the colour.
 //
 // The pane edits the dialog's very definition (SetDef keeps the handle).
-// Every change reports "def.notify_Modify" only, then asks the dialog to
-// rebuild the index buttons of the pane's kind. While the model is not one
-// of 50 to 54 no row shows and nothing is written. A row's entry keeps the
-// text as typed while it is typed in; Return, leaving it, or a press
-// anywhere off it, shows what the definition holds (a component is held
-// within its range; text that is no number changes nothing). An entry
+// Choosing a model (SetValue), a palette or showing the pane again is only
+// another way of looking at the colour held: the rows show it converted,
+// the field's point moves to it and the swatch shows it, and nothing is
+// written. Only a drag on the hue bar, the field or a slider, a typed value
+// or the transparency switch writes, and the definition then takes the
+// model shown. Every change reports "def.notify_Modify" only, then asks the
+// dialog to rebuild the index buttons of the pane's kind. While the model
+// is not one of 50 to 54 no row shows and nothing is written. A row's entry
+// keeps the text as typed while it is typed in; Return, leaving it, or a
+// press anywhere off it, shows what the definition holds (a component is
+// held within its range; text that is no number changes nothing). An entry
 // shows its component on the row's scale as the nearest whole number, so
-// that a whole number typed comes back as typed.
+// that a whole number typed comes back as typed. The swatch shows the
+// colour held with each component at its nearest byte, as the page shows
+// the object.
 #ifndef LUMBRA_APP_COLORCOMPOPANE_H
 #define LUMBRA_APP_COLORCOMPOPANE_H
 
@@ -36,7 +43,9 @@ public:
 
     bool Create(int kind) override;
     void BuildControls(int x, int y) override;
+    // The model the rows show; the definition keeps its own until a write.
     bool SetValue(int model) override;
+    // The model shown.
     int GetValue() override;
     // Takes a colour definition (the handle itself); any other is refused.
     bool SetDef(const CDefRef& def) override;
@@ -85,9 +94,20 @@ private:
     bool ClickStyle(int style);
     bool ValueChanged(int n);
     bool ChangeSlider(int n);
-    // The definition's model is one the pane edits (50 to 54).
+    // The model shown: the one chosen for the definition's current index,
+    // else the definition's own.
+    int Model() const;
+    // The model shown is one the pane edits (50 to 54).
     bool KnownModel() const;
-    // Component n as a number (0 when it is none).
+    // Before a write: the definition takes the model shown.
+    void AdoptModel();
+    // The colour held in the model shown: the definition itself, or a copy
+    // converted when the models differ.
+    CColorDefRef Shown() const;
+    // The colour held as a pixel, each component at its nearest byte, for
+    // the swatch and the gradients.
+    ZuColorPixel HeldPixel() const;
+    // Component n in the model shown, as a number (0 when it is none).
     double Component(int n) const;
     // What row n's entry shows: component n on the row's scale, to the
     // nearest whole number.
@@ -109,6 +129,10 @@ private:
     void TakeFieldColor();
 
     CColorDefRef def;
+    // The model chosen for looking at index shown_index (-1: none chosen,
+    // the definition's own is shown).
+    int shown_model = -1;
+    int shown_index = -1;
     bool built = true;
     bool ready = true;
     int palette_style = 0;

@@ -252,12 +252,17 @@ TEST_F(ColorPaneTest, GreyTurnsTheBarAndTheCornersGrey)
     EXPECT_NEAR(ur.RealRed(), 1.0 / 3, 0.005);
 }
 
-TEST_F(ColorPaneTest, PalettesSetTheFieldCornersAndTakeTheColourUnderThePoint)
+// A palette is another way of looking at the colour: the corners change,
+// the point moves to the colour held, and the colour held, the rows and the
+// swatch stay; nothing is reported.
+TEST_F(ColorPaneTest, PalettesSetTheFieldCornersAndMoveThePointToTheColourHeld)
 {
     def->SetValue(52);
-    def->SetHSB(0.05, 1.0, 1.0);
+    def->SetHSB(0.05, 0.8, 0.9);
     Show(52);
     Reports();
+    double h0, s0, v0;
+    def->GetHSB(h0, s0, v0);
     Click(201 + 2 * 25 + 3 + 12, 16); // style 2: near colours
     EXPECT_EQ(pane->RetPaletteStyle(), 2);
     for (int i = 0; i < 6; ++i)
@@ -268,13 +273,26 @@ TEST_F(ColorPaneTest, PalettesSetTheFieldCornersAndTakeTheColourUnderThePoint)
     double h, s, v;
     probe->GetHSB(h, s, v);
     EXPECT_NEAR(h, 0.925, 0.005);
-    ZuColorPixel under;
-    pane->RetField()->RetColor(under);
+    double h1, s1, v1;
+    def->GetHSB(h1, s1, v1);
+    EXPECT_EQ(h1, h0);
+    EXPECT_EQ(s1, s0);
+    EXPECT_EQ(v1, v0);
+    EXPECT_EQ(EntryText(0), "18");
+    EXPECT_EQ(EntryText(1), "80");
+    EXPECT_EQ(EntryText(2), "90");
     double r, g, b;
     def->GetRGB(r, g, b);
-    EXPECT_NEAR(r, under.RealRed(), 1e-9);
-    EXPECT_NEAR(g, under.RealGreen(), 1e-9);
-    EXPECT_EQ(Reports(), "Modify ");
+    ZuColorPixel held(0u);
+    def->GetColorPixel(held);
+    EXPECT_TRUE(Near(PanePixel(80, 160), Word(held)));
+    // The point stands on the field's nearest colour to the one held.
+    ZuColorPixel under;
+    pane->RetField()->RetColor(under);
+    EXPECT_LT(std::fabs(under.RealRed() - r) + std::fabs(under.RealGreen() - g) +
+                  std::fabs(under.RealBlue() - b),
+              0.1);
+    EXPECT_EQ(Reports(), "");
 }
 
 TEST_F(ColorPaneTest, DraggingOnTheFieldKeepsEntriesSwatchAndDefinitionInStep)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -406,6 +407,185 @@ TEST_F(LiveShellTest, ASaturationTypedShowsAsTypedAgainAfterASaveAndAnOpening)
         EXPECT_EQ(Text(saturation()->RetText()), typed) << "opened again";
     }
     std::remove(path.c_str());
+}
+
+// Looking at the fill colour another way, in every combination: each
+// model, each palette picture, the card shown away and back, on colours
+// held in each model with every component away from 0 and 1. The colour
+// held, the rectangle's colour, the document's modified state and the undo
+// list stay as they were; the rows show the colour held in the model shown
+// and the swatch shows it.
+TEST_F(LiveShellTest, LookingAtAColourAnotherWayChangesNothing)
+{
+    const int x1 = 600, y1 = 400, x2 = 800, y2 = 550;
+    DrawAndSelectRectangle(x1, y1, x2, y2);
+    const CSelectObjectRef sel = View()->RetSelectObject();
+    const CDefDlgRef defs = app->RetDefDlg();
+    View()->ClickTool(30, ZuEventRef());
+    Pump();
+    ASSERT_TRUE(defs->RetWindow()->IsVisible());
+    const ZuWindowRef& dialog = defs->RetWindow();
+    auto clickIn = [&](const ZuViewRef& v) {
+        const ZuRect& b = v->RetBox();
+        Click(dialog, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        MainLoopTurn();
+    };
+    const ZuCardStackRef stack = defs->RetCardStack(1);
+    auto card = [&](unsigned i) {
+        stack->UpdateTabGeometry();
+        clickIn(ZuViewRef(ZuObjectRef(stack->RetTabs()[i])));
+    };
+    clickIn(ZuViewRef(defs->RetTabButton(1)));
+    ASSERT_EQ(defs->RetCurrentPage(), 1);
+    card(1);
+    const CDefViewRef colours = defs->RetPane(25);
+    auto pane = [&] { return CColorCompoPaneRef(ZuObjectRef(colours->RetShownPane())); };
+    ASSERT_TRUE(pane().IsValid());
+    auto modelButton = [&](int model) {
+        for (int slot = 0; slot < CDefView::SLOTS; ++slot)
+            if (colours->RetStyleKey(slot) == model)
+                return colours->RetTagged(CDefView::STYLE_TAG + slot);
+        return ZuViewRef();
+    };
+    auto objectColour = [&] {
+        CTreeNodeRef node;
+        sel->GetFirstSelectedNode(node);
+        ZuObjectRef d;
+        if (node.IsValid())
+            CGraObjectRef(node->RetObject())->GetDefinition(25, d);
+        return CColorDefRef(d);
+    };
+    // The model and the five components as held, bit for bit.
+    auto held = [](const CColorDefRef& c) {
+        std::vector<double> v{double(c->GetValue())};
+        for (int n = 0; n < 5; ++n) {
+            double x = -1;
+            c->GetComponent(n, x);
+            v.push_back(x);
+        }
+        return v;
+    };
+    const struct {
+        int model;
+        std::vector<const char*> typed;
+    } colourCases[] = {
+        {CColorDef::MODEL_RGB, {"97", "41", "150"}},
+        {CColorDef::MODEL_CMYK, {"30", "60", "20", "25"}},
+        {CColorDef::MODEL_HSB, {"300", "59", "39"}},
+        {CColorDef::MODEL_GRAY, {"37"}},
+    };
+    const int models[] = {CColorDef::MODEL_RGB, CColorDef::MODEL_CMYK, CColorDef::MODEL_HSB,
+                          CColorDef::MODEL_GRAY};
+    for (const auto& c : colourCases) {
+        SCOPED_TRACE(c.model);
+        // The colour typed in its model, as a user gives it.
+        clickIn(modelButton(c.model));
+        for (size_t n = 0; n < c.typed.size(); ++n) {
+            clickIn(ZuViewRef(pane()->RetEntry(int(n))));
+            Typing typing([&] { Pump(); });
+            typing.SelectLine();
+            typing.Type(c.typed[n]);
+            typing.Tap(VK_RETURN, 0x1C);
+            MainLoopTurn();
+        }
+        const CColorDefRef object = objectColour();
+        ASSERT_TRUE(object.IsValid());
+        const std::vector<double> before = held(object);
+        ASSERT_EQ(before[0], c.model);
+        for (size_t n = 0; n < c.typed.size(); ++n)
+            ASSERT_TRUE(before[n + 1] > 0.0 && before[n + 1] < 1.0) << n;
+        // The document as if saved (a save would end the selection): from
+        // here on nothing may change it.
+        View()->RetDocument()->SetModified(false);
+        const int steps = sel->RetUndoList()->GetCount();
+        for (int model : models) {
+            clickIn(modelButton(model));
+            for (int picture = 0; picture < CColorCompoPane::kStyles; ++picture) {
+                SCOPED_TRACE(std::to_string(model) + " picture " + std::to_string(picture));
+                clickIn(ZuViewRef(pane()->RetStyleButton(picture)));
+                // Right after a row was typed in, the first click may only
+                // end the typing.
+                if (pane()->RetPaletteStyle() != picture)
+                    clickIn(ZuViewRef(pane()->RetStyleButton(picture)));
+                ASSERT_EQ(pane()->RetPaletteStyle(), picture);
+                for (bool away : {false, true}) {
+                    SCOPED_TRACE(away ? "card shown again" : "");
+                    if (away) {
+                        card(0);
+                        card(1);
+                    }
+                    const CColorCompoPaneRef p = pane();
+                    ASSERT_TRUE(p.IsValid());
+                    EXPECT_EQ(held(p->RetDef()), before) << "the colour held moved";
+                    EXPECT_EQ(held(objectColour()), before) << "the object's colour moved";
+                    EXPECT_EQ(sel->RetUndoList()->GetCount(), steps);
+                    EXPECT_FALSE(View()->RetDocument()->IsModified());
+                    // The rows: the colour held in the model shown.
+                    CColorDefRef seen(ZuObjectRef(ZuClassFactory::New(
+                        CColorDefRef::RetRuntime(), nullptr, __LINE__, __FILE__)));
+                    seen->CopyFrom(CDefRef(ZuObjectRef(object)));
+                    seen->SetValue(model);
+                    for (int n = 0; n < 4; ++n) {
+                        if (!p->IsRowUsed(n))
+                            continue;
+                        double v = 0;
+                        seen->GetComponent(n, v);
+                        EXPECT_EQ(Text(p->RetEntry(n)->RetText()),
+                                  std::to_string(std::lround(v * p->RetScale(n))))
+                            << "row " << n;
+                    }
+                }
+            }
+        }
+        // Back to the colour's own model: the rows show what was typed.
+        clickIn(modelButton(c.model));
+        for (size_t n = 0; n < c.typed.size(); ++n)
+            EXPECT_EQ(Text(pane()->RetEntry(int(n))->RetText()), c.typed[n]);
+        EXPECT_EQ(held(objectColour()), before);
+        EXPECT_EQ(sel->RetUndoList()->GetCount(), steps);
+        // Then a press in the field and a drag on it, the main loop turning
+        // between them: the colour held and the rectangle's take the
+        // colour under the point, in one undo step (successive changes of
+        // the rectangle's fill merge into the step before), and the swatch
+        // shows it as the page shows the rectangle.
+        const ZuRect f = pane()->RetField()->RetBox();
+        double ox = 0, oy = 0, left = 0, top = 0;
+        dialog->GetWindowOrigin(ox, oy);
+        dialog->GetFrameOffset(left, top);
+        const int fx = int(ox + f.X1()), fy = int(oy + f.Y1());
+        const ZuRect sample = pane()->RetSample()->RetBox();
+        const int sx = int(left + sample.X1() + sample.DX() / 2);
+        const int sy = int(top + sample.Y1() + sample.DY() / 2);
+        std::vector<std::array<int, 2>> path;
+        for (int i = 0; i < 26; ++i)
+            path.push_back({5 + 5 * i, 130 - 5 * i});
+        W32_HeadlessMouse(fx + path[0][0], fy + path[0][1], 0);
+        MainLoopTurn();
+        for (const auto& at : path) {
+            W32_HeadlessMouse(fx + at[0], fy + at[1], MK_LBUTTON);
+            MainLoopTurn();
+            // The page renders a colour held in CMYK through the
+            // interpreter's own conversion, which the swatch does not follow.
+            if (c.model != CColorDef::MODEL_CMYK) {
+                EXPECT_EQ(WindowPixel(dialog, sx, sy), At((x1 + x2) / 2, (y1 + y2) / 2))
+                    << "the swatch does not show the rectangle's colour at " << at[0] << ","
+                    << at[1];
+            }
+        }
+        W32_HeadlessMouse(fx + path.back()[0], fy + path.back()[1], 0);
+        MainLoopTurn();
+        EXPECT_NE(held(objectColour()), before) << "the press did not reach the rectangle";
+        EXPECT_EQ(held(pane()->RetDef()), held(objectColour()));
+        const int added = sel->RetUndoList()->GetCount() - steps;
+        EXPECT_TRUE(added == 0 || added == 1) << added;
+        EXPECT_TRUE(View()->RetDocument()->IsModified());
+        const std::vector<double> pressed = held(objectColour());
+        ASSERT_TRUE(sel->Undo());
+        EXPECT_NE(held(objectColour()), pressed) << "an undo does not take the press back";
+        ASSERT_TRUE(sel->Redo());
+        EXPECT_EQ(held(objectColour()), pressed);
+        MainLoopTurn();
+    }
 }
 
 // A drag of the selected rectangle while the pointer moves faster than the
