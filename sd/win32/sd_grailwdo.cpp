@@ -1050,8 +1050,18 @@ LRESULT Zuvi_GrWindowProc::Handle(ZuGrailWindow* w, HWND hwnd, UINT message, WPA
     }
     case WM_ACTIVATE: {
         bool activating = LOWORD(wparam) != 0;
-        if (activating && rec->no_activation)
+        if (activating && rec->no_activation) {
+            // Activated all the same (a window manager activates the
+            // window clicked, a palette too): the activation and the keys
+            // go back to the window that had them, as a click on the
+            // palette leaves them where the user was typing.
+            HWND previous = reinterpret_cast<HWND>(lparam);
+            ZuGrailWindow* other = GrailWindowFromHandle(previous);
+            if (previous != hwnd && other != nullptr && other->record != nullptr &&
+                !other->record->no_activation && IsWindowVisible(previous))
+                SetActiveWindow(previous);
             return 0;
+        }
         if (!activating) {
             ZuGrailWindow* other = GrailWindowFromHandle(reinterpret_cast<HWND>(lparam));
             if (other != nullptr && other->record != nullptr && other->record->no_activation)

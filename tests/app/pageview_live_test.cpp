@@ -51,6 +51,7 @@
 #include "tests/support/scratchdir.h"
 #include "tests/support/text.h"
 #include "tests/support/typing.h"
+#include "w32/backend.h"
 #include "w32/headless.h"
 #include "w32/winuser.h"
 
@@ -1514,10 +1515,18 @@ TEST_F(KeysShellTest, AfterAToolBarClickTheKeysAndTheCaretAgree)
     // The palette's entries while a line is in editing.
     ASSERT_TRUE(TypeNewText(200, 300, "abc").IsValid());
     for (int n = 0; n < CToolPalette::kMaxItems; ++n)
-        if (const int code = palette->RetItem(n).code; code >= 0)
+        if (const int code = palette->RetItem(n).code; code >= 0) {
             cases.push_back({"palette " + std::to_string(code), [this, palette, code] {
                                  ASSERT_TRUE(ClickPaletteEntry(palette, code));
                              }});
+            // A window manager that activates the window clicked activates
+            // the palette too (X11 under openbox).
+            cases.push_back({"palette " + std::to_string(code) + " activated by the manager",
+                             [this, palette, code] {
+                                 W32_SystemActivate(Hwnd(palette->RetWindow()), true);
+                                 ASSERT_TRUE(ClickPaletteEntry(palette, code));
+                             }});
+        }
     ASSERT_GT(cases.size(), buttons.size());
     const int step = int(ZuLookMan::Current()->RetAutoRepeatTime());
     // Around where the line is typed.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/docfile.h"
+#include "app/exportdlg.h"
 #include "app/filenamedlg.h"
 #include "app/pageview.h"
 #include "app/questiondlg.h"
@@ -1387,6 +1388,75 @@ TEST_F(PageViewFilesTest, EveryFileTaskTellsTheSystemsCauseInTheSameWords)
         EXPECT_EQ(EveryName(folder).size(), folder == base ? 16u : 4u)
             << ::testing::PrintToString(EveryName(folder));
     EXPECT_TRUE(std::filesystem::is_empty(mine.Path("ferme")));
+}
+
+// A long name typed into a file box, then one click on its button: the
+// box closes and the task runs, whether the name is too long for the
+// system or not (130 accented letters take 260 bytes on the disk).
+TEST_F(PageViewFilesTest, OneClickOnTheButtonAnswersABoxAfterALongTypedName)
+{
+    CPageViewRef view = View();
+    AddObject();
+    const CFilenameDlgRef save = app->RetFilenameSave(), open = app->RetFilenameOpen();
+    const CExportDlgRef exporter = app->RetExportDlg();
+    std::string accented;
+    for (int i = 0; i < 130; ++i)
+        accented += '\xe9';
+    const std::string plain(200, 'a');
+    enum Box { SAVE, OPEN, EXPORT };
+    const struct {
+        Box box;
+        std::string typed;
+        const char* written; // the file the click writes; null: told too long
+    } cases[] = {
+        {SAVE, plain, ".lumbra"},
+        {SAVE, accented, nullptr},
+        {OPEN, accented, nullptr},
+        {EXPORT, accented, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.box) + " " + std::to_string(c.typed.size()));
+        ZuWindowRef window;
+        ZuRect button;
+        if (c.box == EXPORT) {
+            ASSERT_TRUE(ZuObjectRef(view)->Action(ZuAtomRef("FileExport"), ZuObjectRef(), 0));
+            Serve();
+            window = exporter->RetWindow();
+            // The user clicks into the name and types it in place of what
+            // it shows.
+            const ZuRect& field = exporter->RetNameField()->RetBox();
+            Click(window, field.X1() + 20, field.Y1() + field.DY() / 2);
+            W32_HeadlessKey(VK_END, 0x4F, false, true);
+            W32_HeadlessKey(VK_END, 0x4F, false, false);
+            for (int i = 0; i < 8; ++i) {
+                W32_HeadlessKey(VK_BACK, 0x0E, false, true);
+                W32_HeadlessKey(VK_BACK, 0x0E, false, false);
+            }
+            button = ZuRect(184, 186, 264, 210);
+        } else {
+            ChooseMenuRow(0, c.box == SAVE ? 3 : 1);
+            Serve();
+            const CFilenameDlgRef dlg = c.box == SAVE ? save : open;
+            window = dlg->RetWindow();
+            button = dlg->RetConfirmButton()->RetBox();
+        }
+        ASSERT_TRUE(Shown(window));
+        TypeName(c.typed.c_str());
+        Serve();
+        DebugCapture capture;
+        Click(window, button.X1() + button.DX() / 2, button.Y1() + button.DY() / 2);
+        Serve();
+        EXPECT_FALSE(Shown(window)) << "the click did not answer the box";
+        if (c.written != nullptr) {
+            EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+            EXPECT_FALSE(FileBytes(Path(c.typed + c.written)).empty());
+        } else {
+            ASSERT_EQ(capture.Boxes().size(), 1u);
+            EXPECT_NE(capture.LastBox().text.find("le nom du fichier est trop long."),
+                      std::string::npos)
+                << capture.LastBox().text;
+        }
+    }
 }
 
 TEST_F(PageViewFilesTest, ANameTooLongIsToldAsSuch)

@@ -1538,3 +1538,67 @@ TEST_F(PropertyDlgTest, ALinesRowTakesTheValuesItsTipGives)
         EXPECT_NEAR(held, limit, 1e-5);
     }
 }
+
+TEST_F(PropertyDlgTest, EachStepOnALinesRowsLeavesTheWindowAsAWholeDrawingShowsIt)
+{
+    const CTreeNodeRef node = Line(60, 100, 90, 120);
+    Open();
+    Select({node});
+    const ZuWindowRef& w = dlg->RetWindow();
+    double left = 0, top = 0, width = 0, height = 0;
+    w->GetFrameOffset(left, top);
+    w->GetSize(width, height);
+    auto shot = [&] {
+        app->SyncWindows(true);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < int(height); ++y)
+            for (int x = 0; x < int(width); ++x) {
+                std::uint32_t p = 0xDEADBEEF;
+                W32_HeadlessWindowPixel(Hwnd(w), int(left) + x, int(top) + y, p);
+                pixels.push_back(p & 0xFFFFFF);
+            }
+        return pixels;
+    };
+    // Rows 7 and 8 are "Longueur" and "Inclinaison"; the single-point
+    // switch enables and disables the rows of a point.
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"ticked", [&] { ClickAt(dlg->RetOnlyOneSwitch(), 6, 7); }},
+        {"length typed",
+         [&] {
+             TypeInto(7, "50");
+             W32_HeadlessKey(VK_RETURN, 0x1C, false, true);
+             W32_HeadlessKey(VK_RETURN, 0x1C, false, false);
+         }},
+        {"length highlighted", [&] { ClickAt(dlg->RetHiliteSwitch(7), 8, 9); }},
+        {"slant stepped", [&] { ClickAt(ZuViewRef(dlg->RetEntry(8)->RetPlusArrow()), 4, 3); }},
+        {"unticked", [&] { ClickAt(dlg->RetOnlyOneSwitch(), 6, 7); }},
+        {"length highlighted off", [&] { ClickAt(dlg->RetHiliteSwitch(7), 8, 9); }},
+        {"ticked again", [&] { ClickAt(dlg->RetOnlyOneSwitch(), 6, 7); }},
+    };
+    std::vector<std::uint32_t> before = shot();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        Pump();
+        Show();
+        const std::vector<std::uint32_t> seen = shot();
+        // Every step shows something new: the pixels read are the screen's.
+        EXPECT_NE(seen, before);
+        before = seen;
+        w->Display(false);
+        const std::vector<std::uint32_t> whole = shot();
+        int wrong = 0;
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i] != whole[i] && wrong++ < 5)
+                ADD_FAILURE() << "at " << i % size_t(width) << "," << i / size_t(width) << ": "
+                              << std::hex << seen[i] << " where a whole drawing shows " << whole[i];
+        EXPECT_EQ(wrong, 0);
+    }
+    // The steps reached the line: its rows are enabled and show its values.
+    EXPECT_TRUE(dlg->RetOnlyOneSwitch()->RetSwitchState());
+    EXPECT_TRUE(dlg->RetEntry(7)->RetState().TestBit(ZU_VIEW_IS_ENABLED));
+    EXPECT_EQ(Text(dlg->RetEntry(7)), "50.00");
+}
