@@ -8,6 +8,11 @@
 //                over every object (/0) that it replaces.
 //   IndexBuild   the first search after a change of the page, which builds
 //                the index again (what a motion after an edit pays once).
+//   EditSearch   the first search after an edit of one rectangle of the
+//                page (mirrored: the program puts a changed copy in its
+//                place), the index brought up to date from its log of
+//                changes (/1) beside the same edit followed by the whole
+//                build (/0); the edit itself is not timed.
 //   ShiftPress   Shift pressed and let go with the pointer resting on an
 //                object of the page of 64,000, each up to the screen
 //                settled (a change of the modifiers searches again), the
@@ -20,6 +25,7 @@
 #include "app/hitindex.h"
 #include "app/motifdef.h"
 #include "app/pageview.h"
+#include "app/selectobject.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
 #include "sd/common/sd_file.h"
@@ -230,6 +236,35 @@ void BM_IndexBuild(benchmark::State& state)
     }
 }
 
+// The search after one rectangle was mirrored.
+void BM_EditSearch(benchmark::State& state)
+{
+    Shell& s = TheShell();
+    s.MakePage(int(state.range(0)));
+    const double z = s.view->RetZoom();
+    CSelectObjectRef sel = s.view->RetSelectObject();
+    CTreeNodeRef layer;
+    sel->GetEditParent(layer);
+    sel->SelectOnly(layer->RetLastChild());
+    const unsigned long long builds = CHitIndex::Shared().RetBuilds();
+    for (auto _ : state) {
+        state.PauseTiming();
+        sel->MirrorX();
+        if (state.range(1) == 0)
+            CHitIndex::NoteChange();
+        state.ResumeTiming();
+        int shape = -1, handleKind = 0;
+        bool overHandle = false;
+        DPoint handlePoint{0, 0};
+        CTreeNodeRef hover;
+        s.view->Search(s.resting, z, 0, 6, shape, overHandle, handlePoint, handleKind, hover);
+        benchmark::DoNotOptimize(shape);
+    }
+    state.counters["builds"] =
+        double(CHitIndex::Shared().RetBuilds() - builds) / double(state.iterations());
+    sel->EndSelection();
+}
+
 // Shift pressed and let go with the pointer resting on an object.
 void BM_ShiftPress(benchmark::State& state)
 {
@@ -261,10 +296,13 @@ void BM_ShiftPress(benchmark::State& state)
 
 BENCHMARK(BM_Search)->ArgsProduct({{4000}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_IndexBuild)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditSearch)->ArgsProduct({{4000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->ArgsProduct({{16000}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_IndexBuild)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditSearch)->ArgsProduct({{16000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->ArgsProduct({{64000}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_IndexBuild)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditSearch)->ArgsProduct({{64000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftPress)
     ->ArgsProduct({{64000}, {0, 1}})
     ->MeasureProcessCPUTime()
