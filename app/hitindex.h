@@ -14,7 +14,7 @@
 //
 // Three changes are told with what they touched rather than moving the
 // stamp, and kept in a log: a drawing object's box or ends changed
-// (NoteChange(object)), a node not in any tree taking another's place
+// (NoteChange(object)), a node that was no child taking another's place
 // (NoteReplaced, how an edit and its undo swap an object for its copy) and
 // one put after the last child of a node (NoteAppended, how a new object
 // arrives). An index built while the stamp has not moved since reads the
@@ -25,7 +25,9 @@
 //
 // It keeps plain pointers: they are read only while every change since
 // they were taken was told, so every node is still a child of the level
-// and holds its object. The log's pointers are only compared, never read.
+// and holds its object. The log's pointers are only compared; a node it
+// hands an entry is read once the whole log is applied, a child of the
+// level by then.
 #ifndef LUMBRA_APP_HITINDEX_H
 #define LUMBRA_APP_HITINDEX_H
 
@@ -39,14 +41,14 @@ class CGraObject;
 
 class CHitIndex {
 public:
-    // The stamp that every change an index depends on moves on.
+    // The stamp that every change the log does not tell moves on.
     static unsigned long long RetChangeStamp() { return changeStamp; }
     static void NoteChange();
     // The object's box, ends or font changed.
     static void NoteChange(const CGraObject* object);
-    // The node `now`, in no tree before, took the place of `old`.
+    // The node `now`, no child before, took the place of `old`.
     static void NoteReplaced(const CTreeNode* old, const CTreeNode* now);
-    // The node `child`, in no tree before, was put after the last child of
+    // The node `child`, no child before, was put after the last child of
     // `parent`.
     static void NoteAppended(const CTreeNode* parent, const CTreeNode* child);
     // A rectangle outside which none of the object's hit tests (HitTest,

@@ -214,8 +214,8 @@ void CTreeNode::InsertBefore(const CTreeNodeRef& at)
 
 void CTreeNode::InsertAfter(const CTreeNodeRef& at)
 {
-    // A node in no tree put after the last child: told as such, the index
-    // of the searches adds it on top.
+    // A node that was no child put after the last child: told as such, the
+    // index of the searches adds it on top.
     if (parent.IsInvalid() && at.IsValid() && at->next.IsInvalid() && at->parent.IsValid() &&
         at.Resolve() != this)
         CHitIndex::NoteAppended(at->parent.Resolve(), this);
@@ -267,8 +267,8 @@ bool CTreeNode::TakePlaceOf(const CTreeNodeRef& at)
         CHitIndex::NoteChange();
         return false;
     }
-    // A node in no tree in the place of another: the index of the searches
-    // hands it the other's entry.
+    // A node that was no child in the place of another: the index of the
+    // searches hands it the other's entry.
     if (parent.IsInvalid())
         CHitIndex::NoteReplaced(old.Resolve(), this);
     else
@@ -306,8 +306,8 @@ void CTreeNode::RemoveAllChildren()
 
 void CTreeNode::SetObject(const ZuObjectRef& o)
 {
-    // A node in no tree is no child that a search asks: as a copy is made
-    // before it takes an object's place, nothing is told.
+    // A node that is no child is none that a search asks (a copy made
+    // before it takes an object's place): nothing is told.
     if (parent.IsValid())
         CHitIndex::NoteChange();
     object = o;
