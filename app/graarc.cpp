@@ -107,7 +107,7 @@ void CGraArc::CopyFrom(const CGraObjectRef& other)
     end_angle = o->end_angle;
     inclination = o->inclination;
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     saved_width = o->saved_width;
 }
 
@@ -582,7 +582,7 @@ void CGraArc::RestoreInstance(const ZuStorageRef& s)
     s >> centre.x >> centre.y >> radii.x >> radii.y >> start_angle >> end_angle >>
         ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::mark;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     // Older records end before the inclination.
     inclination = s->RestoreReal(0.0);
     s >> ZuStorageSync::end;

@@ -93,7 +93,7 @@ void CGraArrow::CopyFrom(const CGraObjectRef& other)
     Paint().CopyFrom(o->Paint());
     Ends().CopyFrom(o->Ends());
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     saved_width = o->saved_width;
     saved_slant[0] = o->saved_slant[0];
     saved_slant[1] = o->saved_slant[1];
@@ -496,7 +496,7 @@ bool CGraArrow::UpdateBoundingBox(CGraPortRef& port)
     }
     AddShadowToBox(measured);
     box = measured;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     return true;
 }
 
@@ -522,5 +522,5 @@ void CGraArrow::RestoreInstance(const ZuStorageRef& s)
     s >> start_head >> end_head >> ZuStorageSync::mark;
     s >> start.x >> start.y >> end.x >> end.y >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
 }

@@ -107,7 +107,7 @@ void CGraGroup::CopyFrom(const CGraObjectRef& other)
     CloneInto(frame_colour, o->frame_colour);
     rect = o->rect;
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     drawn = o->drawn;
     drawn_with = o->drawn_with;
     for (int i = 0; i < HANDLES; i++)
@@ -500,7 +500,7 @@ bool CGraGroup::UpdateBoundingBox(CGraPortRef& port)
 {
     box = rect;
     NormaliseRect(box);
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     DRect all{0.0, 0.0, 0.0, 0.0}, shown{0.0, 0.0, 0.0, 0.0};
     const std::vector<CGraObjectRef> guarded = Members();
     Walking busy(this);
@@ -511,7 +511,7 @@ bool CGraGroup::UpdateBoundingBox(CGraPortRef& port)
     }
     if (!IsRectNull(all)) {
         box = all;
-        CHitIndex::NoteChange();
+        CHitIndex::NoteChange(this);
         rect = all;
     }
     drawn = IsRectNull(shown) ? box : UnionRect(box, shown);
@@ -544,5 +544,5 @@ void CGraGroup::RestoreInstance(const ZuStorageRef& s)
     s >> edit_mode >> editing >> ZuStorageSync::mark;
     s >> rect.x1 >> rect.y1 >> rect.x2 >> rect.y2 >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
 }

@@ -190,7 +190,7 @@ void CGraLine::CopyFrom(const CGraObjectRef& other)
     Paint().CopyFrom(o->Paint());
     Ends().CopyFrom(o->Ends());
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     saved_width = o->saved_width;
 }
 
@@ -586,5 +586,5 @@ void CGraLine::RestoreInstance(const ZuStorageRef& s)
     s >> ZuStorageSync::mark;
     s >> start.x >> start.y >> end.x >> end.y >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
 }

@@ -66,7 +66,7 @@ void CGraLineText::CopyFrom(const CGraObjectRef& other)
     caret_top = o->caret_top;
     caret_bottom = o->caret_bottom;
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     saved_size = o->saved_size;
 }
 
@@ -113,7 +113,7 @@ DPoint CGraLineText::GetHandlePosition(int n) const
 void CGraLineText::SetHandlePosition(int n, const DPoint& p)
 {
     // The text's frame follows its ends and font, not only its box.
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     Ends().Set(n, p);
 }
 
@@ -137,7 +137,7 @@ bool CGraLineText::SaveGeometry(const ChangeRecord&)
 bool CGraLineText::Transform(const ChangeRecord& change, int flags)
 {
     // The text's frame follows its ends and font, not only its box.
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     const bool whole = Ends().Transform(change);
     // The glyphs cannot be mirrored: a mirrored line of text reads from the
     // image of its end to the image of its start, so that it covers the
@@ -160,7 +160,7 @@ bool CGraLineText::SetPoints(const DPoint* points, int n)
     if (points == nullptr || n < 2)
         return false;
     // The text's frame follows its ends and font, not only its box.
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     start = points[0];
     end = points[1];
     return true;
@@ -171,7 +171,7 @@ void CGraLineText::PlacePoint(const DPoint& p, int flags)
     DPoint q = p;
     ConstrainPoint(flags, 1, q);
     // The text's frame follows its ends and font, not only its box.
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     end = q;
 }
 
@@ -548,7 +548,7 @@ bool CGraLineText::SetDefinition(int kind, const ZuObjectRef& def)
         if (def.IsInvalid() || !def->IsKindOf(CFontDefRef::RetRuntime()))
             return false;
         // The text's frame follows its ends and font, not only its box.
-        CHitIndex::NoteChange();
+        CHitIndex::NoteChange(this);
         CloneAlways(font, def);
         return true;
     }
@@ -665,7 +665,7 @@ bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
                 Min(corners[0].y, corners[1].y, corners[2].y, corners[3].y),
                 Max(corners[0].x, corners[1].x, corners[2].x, corners[3].x),
                 Max(corners[0].y, corners[1].y, corners[2].y, corners[3].y)};
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     if (pen.x == start.x && pen.y == start.y)
         pen.x += 10.0;
     end = FromFrame(pen);
@@ -699,7 +699,7 @@ void CGraLineText::RestoreInstance(const ZuStorageRef& s)
     s >> start.x >> start.y >> end.x >> end.y >> ZuStorageSync::mark;
     s >> text >> sel_start >> sel_end >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     // A record without its definitions or string still edits and draws.
     if (text_colour.IsInvalid())
         text_colour = ZuNew<CColorDef>();

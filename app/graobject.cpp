@@ -630,7 +630,7 @@ bool CGraObject::MeasureOutline(CGraPortRef& port, const GraPaint& stroke, bool 
             DRect measured = answered;
             AddShadowToBox(measured);
             box = measured;
-            CHitIndex::NoteChange();
+            CHitIndex::NoteChange(this);
         });
         return true;
     }
@@ -639,7 +639,7 @@ bool CGraObject::MeasureOutline(CGraPortRef& port, const GraPaint& stroke, bool 
         return false;
     AddShadowToBox(measured);
     box = measured;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     return true;
 }
 

@@ -79,7 +79,7 @@ void CGraPolyCurve::CopyFrom(const CGraObjectRef& other)
     paint.CopyFrom(o->paint);
     Chain().CopyFrom(o->Chain());
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     saved_width = o->saved_width;
 }
 
@@ -660,5 +660,5 @@ void CGraPolyCurve::RestoreInstance(const ZuStorageRef& s)
     for (int i = 0; i < count; i++)
         vertices[i] = read[i];
     box = b;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
 }

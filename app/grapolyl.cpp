@@ -108,7 +108,7 @@ void CGraPolyLine::CopyFrom(const CGraObjectRef& other)
         }
     }
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     saved_width = o->saved_width;
 }
 
@@ -808,5 +808,5 @@ void CGraPolyLine::RestoreInstance(const ZuStorageRef& s)
     for (int i = 0; i < count; i++)
         vertices[i] = read[i];
     box = b;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
 }

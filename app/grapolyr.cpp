@@ -90,7 +90,7 @@ void CGraPolyReg::CopyFrom(const CGraObjectRef& other)
     vertex = o->vertex;
     spare = o->spare;
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     saved_centre = o->saved_centre;
     saved_vertex = o->saved_vertex;
     saved_outer = o->saved_outer;
@@ -693,6 +693,6 @@ void CGraPolyReg::RestoreInstance(const ZuStorageRef& s)
     s >> shape >> outer >> inner >> ZuStorageSync::mark;
     s >> centre.x >> centre.y >> vertex.x >> vertex.y >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::mark;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
     s >> spare >> ZuStorageSync::end;
 }

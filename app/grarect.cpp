@@ -148,7 +148,7 @@ void CGraRect::CopyFrom(const CGraObjectRef& other)
     saved_angle = o->saved_angle;
     saved_width = o->saved_width;
     box = o->box;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
 }
 
 bool CGraRect::GetTypeName(ZuStringRef& out) const
@@ -744,5 +744,5 @@ void CGraRect::RestoreInstance(const ZuStorageRef& s)
     s >> ZuStorageSync::mark;
     s >> p.x >> p.y >> q.x >> q.y >> angle >> ZuStorageSync::mark;
     s >> box.x1 >> box.y1 >> box.x2 >> box.y2 >> ZuStorageSync::end;
-    CHitIndex::NoteChange();
+    CHitIndex::NoteChange(this);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/graobject.h"
 #include "app/gralinetext.h"
@@ -16,6 +19,11 @@ const size_t kMostChildren = size_t(1) << 24;
 // written into before it is asked everywhere instead.
 const int kMostCells = 1024;
 const long kMostCellsOfEntry = 64;
+// The most changes the log keeps before the next search builds the index
+// whole, and the most entries out of their cells (beyond a share of the
+// level) before it does.
+const size_t kMostLogged = 4096;
+const size_t kMostLoose = 256;
 
 // Memory that goes without its objects' destructors (a zone destroyed)
 // may hold nodes the index points to: it counts as a change.
@@ -31,9 +39,43 @@ bool IsFinite(const DRect& r)
 
 } // namespace
 
-unsigned long long CHitIndex::changeStamp = 0;
+std::atomic<unsigned long long> CHitIndex::changeStamp{0};
+std::vector<CHitIndex::Change> CHitIndex::log;
+unsigned long long CHitIndex::logBase = 0;
 int CHitIndex::searchMode = CHitIndex::SEARCH_INDEX;
 unsigned long long CHitIndex::mismatches = 0;
+
+// Memory may go on the collector's thread: a change that names nothing
+// only moves the stamp on, and the log is read and emptied by the searches
+// alone.
+void CHitIndex::NoteChange()
+{
+    ++changeStamp;
+}
+
+void CHitIndex::Log(Change::Kind kind, const void* a, const void* b)
+{
+    if (log.size() >= kMostLogged) {
+        NoteChange();
+        return;
+    }
+    log.push_back(Change{kind, a, b});
+}
+
+void CHitIndex::NoteChange(const CGraObject* object)
+{
+    Log(Change::OBJECT, object, nullptr);
+}
+
+void CHitIndex::NoteReplaced(const CTreeNode* old, const CTreeNode* now)
+{
+    Log(Change::REPLACED, old, now);
+}
+
+void CHitIndex::NoteAppended(const CTreeNode* parent, const CTreeNode* child)
+{
+    Log(Change::APPENDED, parent, child);
+}
 
 CHitIndex& CHitIndex::Shared()
 {
@@ -75,9 +117,114 @@ DRect CHitIndex::Reach(const CGraObject& object)
 void CHitIndex::Update(const CTreeNodeRef& level)
 {
     CTreeNode* const l = level.Resolve();
-    if (valid && built == l && stamp == changeStamp)
-        return;
+    if (valid && built == l && stamp == changeStamp && logSeen >= logBase) {
+        if (logSeen == logBase + log.size())
+            return;
+        if (l != nullptr && Apply())
+            return;
+    }
     Build(l);
+}
+
+bool CHitIndex::Apply()
+{
+    const size_t first = size_t(logSeen - logBase);
+    // The entries the changes name, found in one pass over the level: the
+    // pointers a change names, and a filter of their bits that most
+    // entries miss at the first look.
+    std::unordered_set<const void*> named;
+    uint64_t filter[64] = {};
+    auto slot = [](const void* p) {
+        return unsigned(((uint64_t(uintptr_t(p)) >> 4) * 0x9E3779B97F4A7C15ull) >> 52);
+    };
+    for (size_t k = first; k < log.size(); ++k) {
+        const Change& change = log[k];
+        if (change.kind == Change::APPENDED)
+            continue;
+        named.insert(change.a);
+        const unsigned s = slot(change.a);
+        filter[s >> 6] |= uint64_t(1) << (s & 63u);
+    }
+    auto maybe = [&](const void* p) {
+        const unsigned s = slot(p);
+        return (filter[s >> 6] >> (s & 63u)) & 1u;
+    };
+    // A node is one child; an object may be held by more than one node.
+    std::unordered_map<const void*, size_t> where;
+    std::unordered_multimap<const void*, size_t> holders;
+    if (!named.empty())
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            if (maybe(e.node) && named.count(e.node) != 0)
+                where[e.node] = i;
+            if (maybe(e.object) && named.count(e.object) != 0)
+                holders.emplace(e.object, i);
+        }
+    // The changes in their order: a node replaced hands its entry to the
+    // one that took its place, which a later change may name.
+    std::vector<size_t> touched;
+    for (size_t k = first; k < log.size(); ++k) {
+        const Change& change = log[k];
+        // The level itself put among the children: no tree.
+        if (change.b == built)
+            return false;
+        switch (change.kind) {
+        case Change::OBJECT: {
+            const auto held = holders.equal_range(change.a);
+            for (auto it = held.first; it != held.second; ++it)
+                touched.push_back(it->second);
+            break;
+        }
+        case Change::REPLACED: {
+            const auto it = where.find(change.a);
+            if (it == where.end())
+                break;
+            const size_t i = it->second;
+            where.erase(it);
+            entries[i].node = const_cast<CTreeNode*>(static_cast<const CTreeNode*>(change.b));
+            where[change.b] = i;
+            touched.push_back(i);
+            break;
+        }
+        case Change::APPENDED:
+            if (change.a != built)
+                break;
+            if (entries.size() >= kMostChildren)
+                return false;
+            where[change.b] = entries.size();
+            touched.push_back(entries.size());
+            entries.push_back(Entry{const_cast<CTreeNode*>(static_cast<const CTreeNode*>(change.b)),
+                                    nullptr, DRect{0.0, 0.0, 0.0, 0.0}});
+            break;
+        }
+    }
+    logSeen = logBase + log.size();
+    // The log is read: an index that had not read it all builds whole.
+    logBase = logSeen;
+    log.clear();
+    // Any change makes the list of edited objects again, as a build did.
+    ++version;
+    ++updates;
+    if (touched.empty())
+        return true;
+    // Each entry touched measured as it is now: its node is a child of the
+    // level, as every change since the build was told.
+    isLoose.resize(entries.size(), false);
+    seen.resize(entries.size(), 0);
+    const ZuRuntimeRef& kind = CGraObjectRef::RetRuntime();
+    for (size_t i : touched) {
+        Entry& e = entries[i];
+        ZuObject* o = e.node->RetObject().Resolve();
+        if (o == nullptr || !o->IsKindOf(kind))
+            return false;
+        e.object = static_cast<CGraObject*>(o);
+        e.reach = Reach(*e.object);
+        if (!isLoose[i]) {
+            isLoose[i] = true;
+            loose.push_back(int(i));
+        }
+    }
+    return loose.size() <= kMostLoose + entries.size() / 8;
 }
 
 int CHitIndex::CellX(double x) const
@@ -100,12 +247,19 @@ void CHitIndex::Build(CTreeNode* level)
 {
     ZuObjectRef::WatchMemoryGoing(&MemoryGoing);
     ++builds;
+    ++version;
     built = level;
     stamp = changeStamp;
+    // What the log told is in the build: emptied, an index that had not
+    // read it all builds whole too.
+    logBase += log.size();
+    log.clear();
+    logSeen = logBase;
     valid = true;
     editedValid = false;
     entries.clear();
     always.clear();
+    loose.clear();
     cellStart.assign(2, 0);
     cellItems.clear();
     columns = rows = 1;
@@ -125,6 +279,7 @@ void CHitIndex::Build(CTreeNode* level)
     }
     seen.assign(entries.size(), 0);
     seenTick = 0;
+    isLoose.assign(entries.size(), false);
     // The grid covers the reaches that are numbers, about one cell an
     // object, its cells as square as the page allows.
     bool any = false;
@@ -198,6 +353,12 @@ size_t CHitIndex::RetCount(const CTreeNodeRef& level)
     return entries.size();
 }
 
+const std::vector<CHitIndex::Entry>& CHitIndex::RetEntries(const CTreeNodeRef& level)
+{
+    Update(level);
+    return entries;
+}
+
 const std::vector<const CHitIndex::Entry*>& CHitIndex::Near(const CTreeNodeRef& level,
                                                             const DPoint& p, double margin)
 {
@@ -222,6 +383,8 @@ const std::vector<const CHitIndex::Entry*>& CHitIndex::Near(const CTreeNodeRef& 
     };
     for (int i : always)
         take(i);
+    for (int i : loose)
+        take(i);
     const int x1 = CellX(p.x - margin), x2 = CellX(p.x + margin);
     const int y1 = CellY(p.y - margin), y2 = CellY(p.y + margin);
     for (int y = y1; y <= y2; ++y)
@@ -240,7 +403,7 @@ const std::vector<const CHitIndex::Entry*>& CHitIndex::Edited(const CTreeNodeRef
                                                               unsigned long long selectionStamp)
 {
     Update(level);
-    if (editedValid && editedStamp == selectionStamp && editedChange == stamp)
+    if (editedValid && editedStamp == selectionStamp && editedChange == version)
         return edited;
     edited.clear();
     for (size_t i = entries.size(); i-- > 0;)
@@ -248,6 +411,6 @@ const std::vector<const CHitIndex::Entry*>& CHitIndex::Edited(const CTreeNodeRef
             edited.push_back(&entries[i]);
     editedValid = true;
     editedStamp = selectionStamp;
-    editedChange = stamp;
+    editedChange = version;
     return edited;
 }

@@ -214,7 +214,13 @@ void CTreeNode::InsertBefore(const CTreeNodeRef& at)
 
 void CTreeNode::InsertAfter(const CTreeNodeRef& at)
 {
-    CHitIndex::NoteChange();
+    // A node that was no child put after the last child: told as such, the
+    // index of the searches adds it on top.
+    if (parent.IsInvalid() && at.IsValid() && at->next.IsInvalid() && at->parent.IsValid() &&
+        at.Resolve() != this)
+        CHitIndex::NoteAppended(at->parent.Resolve(), this);
+    else
+        CHitIndex::NoteChange();
     const CTreeNodeRef sibling = at;
     const CTreeNodeRef self(this);
     const CTreeNodeRef p = sibling->parent;
@@ -255,11 +261,18 @@ void CTreeNode::Unlink()
 
 bool CTreeNode::TakePlaceOf(const CTreeNodeRef& at)
 {
-    CHitIndex::NoteChange();
     // A copy: the caller's handle may be one of the links changed here.
     const CTreeNodeRef old = at;
-    if (old.IsInvalid() || old->parent.IsInvalid() || old.Resolve() == this)
+    if (old.IsInvalid() || old->parent.IsInvalid() || old.Resolve() == this) {
+        CHitIndex::NoteChange();
         return false;
+    }
+    // A node that was no child in the place of another: the index of the
+    // searches hands it the other's entry.
+    if (parent.IsInvalid())
+        CHitIndex::NoteReplaced(old.Resolve(), this);
+    else
+        CHitIndex::NoteChange();
     CTreeNode* o = old.CheckAndResolve();
     const CTreeNodeRef self(this);
     parent = o->parent;
@@ -293,7 +306,10 @@ void CTreeNode::RemoveAllChildren()
 
 void CTreeNode::SetObject(const ZuObjectRef& o)
 {
-    CHitIndex::NoteChange();
+    // A node that is no child is none that a search asks (a copy made
+    // before it takes an object's place): nothing is told.
+    if (parent.IsValid())
+        CHitIndex::NoteChange();
     object = o;
     if (o.IsValid() && o->IsKindOf(CGraObjectRef::RetRuntime()))
         CGraObjectRef(o)->SetTreeNode(CTreeNodeRef(this));

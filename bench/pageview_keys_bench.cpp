@@ -28,33 +28,12 @@
 //
 // Each on an empty page (/0) and on a page of 64,000 filled rectangles
 // (/64000) under the text; the benchmarks of the empty page run first.
-#include "app/app.h"
-#include "app/colordef.h"
 #include "app/fontdef.h"
 #include "app/gralinetext.h"
-#include "app/grarect.h"
-#include "app/mainwindow.h"
-#include "app/motifdef.h"
-#include "app/pageview.h"
-#include "app/toolpalette.h"
-#include "app/treenode.h"
-#include "sd/common/sd_file.h"
-#include "sd/win32/sd_event.h"
-#include "sd/win32/sd_grailwdo.h"
-#include "si/classfactory.h"
-#include "si/event.h"
-#include "si/fontman.h"
-#include "si/grailwdo.h"
-#include "si/lookman.h"
-#include "si/maininit.h"
-#include "si/memzone.h"
+#include "bench/pageshell.h"
 #include "si/textline.h"
 #include "si/texttag.h"
 #include "si/time.h"
-#include "w32/headless.h"
-#include "w32/module.h"
-#include "w32/systime.h"
-#include "w32/winuser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,111 +48,16 @@
 
 namespace {
 
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
-
 const int kBigPage = 64000;
 const int kTyped = 120;
 
 // The program as its start-up makes it, on the headless screen with the
 // test clock, and a pump that serves events as the main loop does.
-class Shell {
+class Shell : public PageShell {
 public:
-    Shell()
-    {
-        setenv("ZUVI_BACKEND", "headless", 1);
-        unsetenv("ZUVI_DIR");
-        Zuvi_StartServices();
-        Zuvi_SetGfxMemoryHooks();
-        font_man = ZuNew<ZuFontMan>(Zuvi_app_zone);
-        ZuFontMan::InitSystemFontMan(font_man);
-        ZuLookMan::Initialise();
-        WNDCLASSEXA wc;
-        if (!GetClassInfoExA(nullptr, Zuvi_GrWindowRec::RetClassName(), &wc))
-            Zuvi_GrWindowRec::GlobalInit(GetModuleHandleA(nullptr));
-        W32_SetTestClock(1700000000000LL);
-        app = AppRef(ZuObjectRef(ZuClassFactory::New("App", nullptr, __LINE__, "bench")));
-        if (app.IsInvalid())
-            std::abort();
-        ZuApp::Initialise(app);
-        app->NotifyActiveApp(true);
-        app->Initialise(true);
-        Pump();
-        view = CPageViewRef(app->RetMainWindowObject()->RetPageView());
-        if (view.IsInvalid())
-            std::abort();
-        // The selection tool, the page clicked where nothing lies: the
-        // page holds the keys and the pointer rests on it.
-        ChooseTool(6);
-        ClickPage(Resting());
-    }
-    void Pump()
-    {
-        app->SyncWindows(true);
-        ZuEvent::PostQuitEvent();
-        const ZuEventRef& e = ZuEvent::Current();
-        while (e->WaitForEvent())
-            e->DispatchEvent();
-        app->SyncWindows(true);
-        // As the loop ends every event: what was let go of is deleted.
-        ZuObjectRef::RealiseDeletions();
-    }
-    const ZuWindowRef& Window() const { return app->RetMainWindowObject()->RetWindow(); }
-    HWND Hwnd() const
-    {
-        const ZuGrailWindowRef& screen = Window()->RetScreenWindow();
-        return screen.IsValid() && screen->RetPrivateWindowInfo() != nullptr
-                   ? screen->RetPrivateWindowInfo()->hwnd
-                   : nullptr;
-    }
-    // The screen point of a page point.
-    void ScreenPoint(const DPoint& page, int& x, int& y)
-    {
-        DPoint p = page;
-        view->PageToView(p);
-        double ox = 0, oy = 0;
-        Window()->GetWindowOrigin(ox, oy);
-        x = int(std::lround(ox + p.x));
-        y = int(std::lround(oy + p.y));
-    }
-    void Mouse(int x, int y, unsigned buttons)
-    {
-        W32_HeadlessMouse(x, y, buttons);
-        Pump();
-    }
-    void ClickAt(int x, int y)
-    {
-        Mouse(x, y, 0);
-        Mouse(x, y, MK_LBUTTON);
-        Mouse(x, y, 0);
-    }
-    void ClickPage(const DPoint& page)
-    {
-        int x = 0, y = 0;
-        ScreenPoint(page, x, y);
-        ClickAt(x, y);
-    }
-    // A click on the tool palette's entry of that code, on the page of
-    // the selection and text tools.
-    void ChooseTool(int code)
-    {
-        CToolPaletteRef palette(app->RetToolPalette());
-        for (int page : {1, code})
-            for (int n = 0; n < CToolPalette::kMaxItems; n++) {
-                const CToolPalette::Item& it = palette->RetItem(n);
-                if (it.code != page)
-                    continue;
-                double ox = 0, oy = 0;
-                palette->RetWindow()->GetWindowOrigin(ox, oy);
-                ClickAt(int(ox + (it.x1 + it.x2) / 2), int(oy + (it.y1 + it.y2) / 2));
-                break;
-            }
-        if (view->RetPaletteTool(2) != code)
-            std::abort();
-    }
+    // The page clicked where nothing lies: the page holds the keys and the
+    // pointer rests on it.
+    Shell() { ClickPage(Resting()); }
     void Key(UINT vk, UINT scan, bool down)
     {
         W32_HeadlessKey(vk, scan, false, down);
@@ -226,48 +110,16 @@ public:
         if (!view->RetInput().caretShown)
             std::abort();
     }
-    // The rectangles of the big page, in a grid over the page around the
-    // text, their boxes measured through the interpreter a few hundred at
-    // a time.
+    // The rectangles of the big page, in a grid over the page under the
+    // text.
     void MakeBigPage()
     {
         if (big)
             return;
         big = true;
-        CColorDefRef colour = Make<CColorDefRef>();
-        colour->SetRGB(0.2, 0.4, 0.8);
-        CMotifDefRef fill = Make<CMotifDefRef>();
-        fill->SetValue(60);
-        CGraPortRef port = view->RetMainPort();
-        const int columns = int(std::ceil(std::sqrt(kBigPage * 190.0 / 277.0)));
-        const int rows = (kBigPage + columns - 1) / columns;
-        const double cw = 190.0 / columns, ch = 277.0 / rows;
-        CTreeNodeRef layer = Layer();
-        port->BeginQueuedBounds();
-        for (int i = 0; i < kBigPage; ++i) {
-            const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
-            const DPoint corners[2] = {{x, y}, {x + cw * 0.5, y + ch * 0.5}};
-            CGraRectRef r = Make<CGraRectRef>();
-            r->SetPoints(corners, 2);
-            r->SetDefinition(20, fill);
-            r->SetDefinition(25, colour);
-            CTreeNodeRef n = Make<CTreeNodeRef>();
-            n->SetObject(r);
-            // Under the text, which stays on top.
-            if (text.IsValid())
-                n->InsertBefore(text);
-            else
-                n->InsertLastChild(layer);
-            CGraObjectRef(r)->QueueBoundingBox(port);
-            if (port->RetQueuedBoundsCount() >= 256) {
-                port->FlushQueuedBounds();
-                port->BeginQueuedBounds();
-            }
-        }
-        port->FlushQueuedBounds();
-        view->SetRenderNeeded(true);
-        view->RefreshDisplay(true);
-        Pump();
+        int columns = 0;
+        DPoint cell{0, 0};
+        AddSpreadRectangles(kBigPage, text, columns, cell);
     }
     bool IsBig() const { return big; }
 
@@ -287,17 +139,7 @@ public:
         return out;
     }
 
-    AppRef app;
-    CPageViewRef view;
-
 private:
-    CTreeNodeRef Layer()
-    {
-        CTreeNodeRef layer;
-        view->RetSelectObject()->GetEditParent(layer);
-        return layer;
-    }
-    ZuFontManRef font_man;
     CTreeNodeRef text;
     bool big = false;
 };

@@ -22,6 +22,8 @@
 // process.
 #include <benchmark/benchmark.h>
 
+#include "bench/xvfbserver.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -38,70 +40,11 @@
 
 namespace {
 
-// The server, started on first use and ended at exit.
-class Server {
-public:
-    static bool Ready()
-    {
-        static Server server;
-        return server.pid > 0;
-    }
-
-private:
-    Server()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-            }
-            std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(fds[0]);
-        if (number.empty()) {
-            Stop();
-            return;
-        }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    ~Server() { Stop(); }
-    void Stop()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-    pid_t pid = -1;
-};
-
 constexpr unsigned long kMiddle = 0x3060C0;
-
-// The harness's own connection, which reads the screen.
-Display* Peer()
-{
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
 
 unsigned long MiddlePixel()
 {
-    Display* d = Peer();
+    Display* d = XvfbPeer();
     XSync(d, False);
     XImage* image = XGetImage(d, DefaultRootWindow(d), 400, 300, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr)
@@ -138,7 +81,7 @@ bool AwaitMiddle(bool painted)
 double RunOnce(const char* program)
 {
     // The previous run's window is gone from the screen.
-    if (Peer() == nullptr || !AwaitMiddle(false))
+    if (XvfbPeer() == nullptr || !AwaitMiddle(false))
         return -1;
     int fds[2];
     if (::pipe(fds) != 0)
@@ -175,7 +118,7 @@ double RunOnce(const char* program)
 
 void Startup(benchmark::State& state, const char* program)
 {
-    if (!Server::Ready()) {
+    if (!XvfbServer::Ready()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
@@ -199,7 +142,7 @@ const int kLumbraPoints[][2] = {{300, 50}, {650, 1012}};
 
 unsigned long ScreenPixel(int x, int y)
 {
-    Display* d = Peer();
+    Display* d = XvfbPeer();
     XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr)
         return 0;
@@ -210,7 +153,7 @@ unsigned long ScreenPixel(int x, int y)
 
 bool LumbraPainted()
 {
-    XSync(Peer(), False);
+    XSync(XvfbPeer(), False);
     for (const auto& point : kLumbraPoints)
         if (ScreenPixel(point[0], point[1]) != kBandGrey)
             return false;
@@ -221,7 +164,7 @@ bool LumbraPainted()
 // message (the program's windows end the program; there are no others).
 void CloseWindows()
 {
-    Display* d = Peer();
+    Display* d = XvfbPeer();
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
@@ -246,7 +189,7 @@ void CloseWindows()
 // The main window of lumbra: the top-level window named "Lumbra".
 Window LumbraMain()
 {
-    Display* d = Peer();
+    Display* d = XvfbPeer();
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
@@ -268,7 +211,7 @@ Window LumbraMain()
 // Asks one window to close, as a window manager does.
 void CloseWindow(Window w)
 {
-    Display* d = Peer();
+    Display* d = XvfbPeer();
     XEvent e;
     std::memset(&e, 0, sizeof e);
     e.xclient.type = ClientMessage;
@@ -287,7 +230,7 @@ void CloseWindow(Window w)
 // when the interpreter has started) to the end of the process instead.
 double RunLumbra(const char* program, bool quit = false)
 {
-    if (Peer() == nullptr)
+    if (XvfbPeer() == nullptr)
         return -1;
     // The previous run's window is gone from the screen.
     for (int i = 0; i < 200000 && LumbraPainted(); ++i) {}
@@ -369,7 +312,7 @@ double RunGhostscript()
 
 void StartLumbra(benchmark::State& state, const char* program)
 {
-    if (!Server::Ready()) {
+    if (!XvfbServer::Ready()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
@@ -385,7 +328,7 @@ void StartLumbra(benchmark::State& state, const char* program)
 
 void QuitLumbra(benchmark::State& state, const char* program)
 {
-    if (!Server::Ready()) {
+    if (!XvfbServer::Ready()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }

@@ -10,6 +10,8 @@
 // went to the server per copy in requests.
 #include <benchmark/benchmark.h>
 
+#include "bench/xvfbserver.h"
+
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -29,58 +31,6 @@
 #include "w32/x11.h"
 
 namespace {
-
-// The server, started on first use and ended at exit.
-class Server {
-public:
-    static bool Ready()
-    {
-        static Server server;
-        return server.pid > 0;
-    }
-
-private:
-    Server()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-            }
-            std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(fds[0]);
-        if (number.empty()) {
-            Stop();
-            return;
-        }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    ~Server() { Stop(); }
-    void Stop()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-    pid_t pid = -1;
-};
 
 constexpr int kViewWidth = 1000, kViewHeight = 641;
 
@@ -104,13 +54,6 @@ HWND TheWindow()
     return window;
 }
 
-// The bench's own connection, for the copies made beside the layer's.
-Display* Peer()
-{
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
-
 std::vector<uint32_t> Pixels(int w, int h, int k)
 {
     std::vector<uint32_t> bits(size_t(w) * size_t(h));
@@ -121,7 +64,8 @@ std::vector<uint32_t> Pixels(int w, int h, int k)
 
 bool Start(benchmark::State& state)
 {
-    if (!Server::Ready() || !W32_X11InUse() || TheWindow() == nullptr || Peer() == nullptr) {
+    if (!XvfbServer::Ready() || !W32_X11InUse() || TheWindow() == nullptr ||
+        XvfbPeer() == nullptr) {
         state.SkipWithError("Xvfb did not start");
         return false;
     }
@@ -187,7 +131,7 @@ void BM_CopyFreshSegment(benchmark::State& state)
         return;
     const int w = int(state.range(0)), h = int(state.range(1));
     const std::vector<uint32_t> bits = Pixels(w, h, 3);
-    Display* d = Peer();
+    Display* d = XvfbPeer();
     const Window win = Window(W32_X11Window(TheWindow()));
     const int screen = DefaultScreen(d);
     GC gc = XCreateGC(d, win, 0, nullptr);
@@ -225,7 +169,7 @@ void BM_CopyInRequest(benchmark::State& state)
         return;
     const int w = int(state.range(0)), h = int(state.range(1));
     std::vector<uint32_t> bits = Pixels(w, h, 4);
-    Display* d = Peer();
+    Display* d = XvfbPeer();
     const Window win = Window(W32_X11Window(TheWindow()));
     const int screen = DefaultScreen(d);
     GC gc = XCreateGC(d, win, 0, nullptr);

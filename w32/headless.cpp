@@ -86,8 +86,10 @@ public:
             const RECT r{std::max({x, int(clip.left), 0}), std::max({y, int(clip.top), 0}),
                          std::min({x + width, int(clip.right), p.width}),
                          std::min({y + height, int(clip.bottom), p.height})};
+            // The window's handle, as callers know it: not the record's
+            // address.
             if (r.left < r.right && r.top < r.bottom)
-                record->push_back(W32_HeadlessPut{w, r});
+                record->push_back(W32_HeadlessPut{w->handle, r});
         }
         for (int j = 0; j < height; ++j) {
             int ty = y + j;

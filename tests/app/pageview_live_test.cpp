@@ -894,7 +894,7 @@ TEST_F(LiveShellTest, AHoverStepAfterTheFirstRoundRunsNoPostScript)
 // shown also the reticle's lines where they were and where they go, for
 // every tool, past a selected rectangle's handles and across guides; the
 // window then shows what a whole redraw of the view shows.
-TEST_F(LiveShellTest, DISABLED_AMotionSendsTheCoordinatesAndTheReticlesLinesOnly)
+TEST_F(LiveShellTest, AMotionSendsTheCoordinatesAndTheReticlesLinesOnly)
 {
     DrawAndSelectRectangle(300, 300, 420, 390);
     // Guides across the walk, shown.

@@ -292,6 +292,31 @@ protected:
             for (int h = 0; h < sel->GetHandleCount(); ++h)
                 Compare(sel->GetHandlePoint(h), z, when + " box handle");
     }
+    // The shared index, brought up to date from its log of changes, holds
+    // what an index built afresh holds, and gives the same objects near
+    // probes.
+    void HeldToAFreshBuild(const std::string& when, const std::vector<DPoint>& probes)
+    {
+        CHitIndex fresh;
+        const std::vector<CHitIndex::Entry> kept = CHitIndex::Shared().RetEntries(Layer());
+        const std::vector<CHitIndex::Entry>& built = fresh.RetEntries(Layer());
+        ASSERT_EQ(kept.size(), built.size()) << when;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const CHitIndex::Entry &a = kept[i], &b = built[i];
+            EXPECT_TRUE(a.node == b.node && a.object == b.object) << when << ": entry " << i;
+            EXPECT_TRUE(a.reach.x1 == b.reach.x1 && a.reach.y1 == b.reach.y1 &&
+                        a.reach.x2 == b.reach.x2 && a.reach.y2 == b.reach.y2)
+                << when << ": reach of entry " << i;
+        }
+        for (const DPoint& p : probes) {
+            std::vector<const CTreeNode*> near, expected;
+            for (const CHitIndex::Entry* e : CHitIndex::Shared().Near(Layer(), p, 0.5))
+                near.push_back(e->node);
+            for (const CHitIndex::Entry* e : fresh.Near(Layer(), p, 0.5))
+                expected.push_back(e->node);
+            EXPECT_TRUE(near == expected) << Where(p, 1, when);
+        }
+    }
     std::vector<CTreeNodeRef> Children()
     {
         std::vector<CTreeNodeRef> out;
@@ -411,6 +436,7 @@ TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
 {
     CHitIndex::SetSearchMode(CHitIndex::SEARCH_CHECK);
     const unsigned long long mismatches = CHitIndex::RetMismatchCount();
+    const unsigned long long updates = CHitIndex::Shared().RetUpdates();
     MakeEveryKind();
     for (unsigned seed : {1u, 2u, 3u}) {
         std::mt19937 random(seed);
@@ -419,8 +445,8 @@ TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
             const std::vector<CTreeNodeRef> c = Children();
             return c.empty() ? CTreeNodeRef() : c[pick(c.size())];
         };
-        for (int step = 0; step < 20; ++step) {
-            const int op = int(pick(14));
+        for (int step = 0; step < 30; ++step) {
+            const int op = int(pick(17));
             std::ostringstream name;
             name << "seed " << seed << " step " << step << " op " << op;
             CTreeNodeRef n = any();
@@ -465,6 +491,34 @@ TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
             case 12:
                 sel->SendToFront();
                 break;
+            case 13:
+                // Dragged by the pointer, as the user moves an object.
+                if (n.IsValid()) {
+                    const DRect b = CGraObjectRef(n->RetObject())->GetBoundingBox();
+                    const DPoint from{(b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2};
+                    const DPoint to{from.x + double(pick(41)) - 20, from.y + double(pick(41)) - 20};
+                    Mouse(from, 0);
+                    Mouse(from, MK_LBUTTON);
+                    Mouse(DPoint{(from.x + to.x) / 2, (from.y + to.y) / 2}, MK_LBUTTON);
+                    Mouse(to, MK_LBUTTON);
+                    Mouse(to, 0);
+                }
+                break;
+            case 14:
+                // A new object on top.
+                FilledRect(DPoint{double(pick(160)) - 80, double(pick(240)) - 120},
+                           double(pick(2)) * 30.0 * kDegree, CTreeNodeRef());
+                break;
+            case 15:
+                // Typed into a line of text in place.
+                if (n.IsValid() &&
+                    CGraObjectRef(n->RetObject())->IsKindOf(CGraLineTextRef::RetRuntime())) {
+                    CGraLineTextRef x(n->RetObject());
+                    x->SetText(ZuStringRef(pick(2) ? "Wg" : "Cherche Wg et plus loin"));
+                    CGraPortRef port = view->RetMainPort();
+                    x->UpdateBoundingBox(port);
+                }
+                break;
             default:
                 sel->EndSelection();
                 break;
@@ -484,16 +538,26 @@ TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
             }
             Compare(DPoint{double(pick(200)) - 100, double(pick(280)) - 140}, view->RetZoom(),
                     name.str());
+            std::vector<DPoint> probes;
+            for (const CTreeNodeRef& child : Children()) {
+                const DRect r = CHitIndex::Reach(*CGraObjectRef(child->RetObject()).Resolve());
+                probes.push_back(DPoint{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2});
+            }
+            HeldToAFreshBuild(name.str(), probes);
             if (HasFailure())
                 return;
         }
     }
     CHitIndex::SetSearchMode(CHitIndex::SEARCH_CHECK);
     EXPECT_EQ(mismatches, CHitIndex::RetMismatchCount());
+    // Edits of the sessions were taken from the log, not only by builds.
+    EXPECT_GT(CHitIndex::Shared().RetUpdates(), updates + 10);
 }
 
 // The pointer moved over a page of many objects builds the index once;
-// an edit builds it again at the next motion, and then no more.
+// an edit that the log of changes tells (a copy on top) brings it up to
+// date at the next motion, and one it does not (a deletion) builds it
+// again; then no more.
 TEST_F(SearchShellTest, MotionsBuildTheIndexOnlyAfterAChange)
 {
     for (int i = 0; i < 400; ++i)
@@ -501,6 +565,7 @@ TEST_F(SearchShellTest, MotionsBuildTheIndexOnlyAfterAChange)
     const CHitIndex& index = CHitIndex::Shared();
     Mouse(DPoint{-50, 20}, 0);
     const unsigned long long built = index.RetBuilds();
+    const unsigned long long updated = index.RetUpdates();
     for (int i = 0; i < 10; ++i)
         Mouse(DPoint{-50.0 + i, 20.0 + i}, 0);
     EXPECT_EQ(built, index.RetBuilds());
@@ -508,5 +573,11 @@ TEST_F(SearchShellTest, MotionsBuildTheIndexOnlyAfterAChange)
     ASSERT_TRUE(sel->Duplicate(DPoint{2, 2}));
     for (int i = 0; i < 10; ++i)
         Mouse(DPoint{-40.0 + i, 10.0 + i}, 0);
+    EXPECT_EQ(built, index.RetBuilds());
+    EXPECT_EQ(updated + 1, index.RetUpdates());
+    ASSERT_TRUE(sel->DeleteSelected());
+    for (int i = 0; i < 10; ++i)
+        Mouse(DPoint{-30.0 + i, 10.0 + i}, 0);
     EXPECT_EQ(built + 1, index.RetBuilds());
+    EXPECT_EQ(updated + 1, index.RetUpdates());
 }

@@ -1,0 +1,186 @@
+// The whole program of the page benchmarks, started headless (its App,
+// main window and palettes) on the test clock, with the selection tool in
+// hand; input injected as the display reports it, each step pumped as the
+// main loop serves events. Included by one file of each program.
+#ifndef BENCH_PAGESHELL_H
+#define BENCH_PAGESHELL_H
+
+#include "app/app.h"
+#include "app/colordef.h"
+#include "app/grarect.h"
+#include "app/mainwindow.h"
+#include "app/motifdef.h"
+#include "app/pageview.h"
+#include "app/toolpalette.h"
+#include "app/treenode.h"
+#include "sd/common/sd_file.h"
+#include "sd/win32/sd_event.h"
+#include "sd/win32/sd_grailwdo.h"
+#include "si/classfactory.h"
+#include "si/event.h"
+#include "si/fontman.h"
+#include "si/grailwdo.h"
+#include "si/lookman.h"
+#include "si/maininit.h"
+#include "si/memzone.h"
+#include "w32/headless.h"
+#include "w32/module.h"
+#include "w32/systime.h"
+#include "w32/winuser.h"
+
+#include <cmath>
+#include <cstdlib>
+
+template <class R>
+R Make()
+{
+    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
+}
+
+class PageShell {
+public:
+    PageShell()
+    {
+        setenv("ZUVI_BACKEND", "headless", 1);
+        unsetenv("ZUVI_DIR");
+        Zuvi_StartServices();
+        Zuvi_SetGfxMemoryHooks();
+        font_man = ZuNew<ZuFontMan>(Zuvi_app_zone);
+        ZuFontMan::InitSystemFontMan(font_man);
+        ZuLookMan::Initialise();
+        WNDCLASSEXA wc;
+        if (!GetClassInfoExA(nullptr, Zuvi_GrWindowRec::RetClassName(), &wc))
+            Zuvi_GrWindowRec::GlobalInit(GetModuleHandleA(nullptr));
+        W32_SetTestClock(1700000000000LL);
+        app = AppRef(ZuObjectRef(ZuClassFactory::New("App", nullptr, __LINE__, "bench")));
+        if (app.IsInvalid())
+            std::abort();
+        ZuApp::Initialise(app);
+        app->NotifyActiveApp(true);
+        app->Initialise(true);
+        Pump();
+        view = CPageViewRef(app->RetMainWindowObject()->RetPageView());
+        if (view.IsInvalid())
+            std::abort();
+        ChooseTool(6);
+    }
+    void Pump()
+    {
+        app->SyncWindows(true);
+        ZuEvent::PostQuitEvent();
+        const ZuEventRef& e = ZuEvent::Current();
+        while (e->WaitForEvent())
+            e->DispatchEvent();
+        app->SyncWindows(true);
+        // As the loop ends every event: what was let go of is deleted.
+        ZuObjectRef::RealiseDeletions();
+    }
+    const ZuWindowRef& Window() const { return app->RetMainWindowObject()->RetWindow(); }
+    HWND Hwnd() const
+    {
+        const ZuGrailWindowRef& screen = Window()->RetScreenWindow();
+        return screen.IsValid() && screen->RetPrivateWindowInfo() != nullptr
+                   ? screen->RetPrivateWindowInfo()->hwnd
+                   : nullptr;
+    }
+    // The screen point of a page point.
+    void ScreenPoint(const DPoint& page, int& x, int& y)
+    {
+        DPoint p = page;
+        view->PageToView(p);
+        double ox = 0, oy = 0;
+        Window()->GetWindowOrigin(ox, oy);
+        x = int(std::lround(ox + p.x));
+        y = int(std::lround(oy + p.y));
+    }
+    void Mouse(int x, int y, unsigned buttons)
+    {
+        W32_HeadlessMouse(x, y, buttons);
+        Pump();
+    }
+    void ClickAt(int x, int y)
+    {
+        Mouse(x, y, 0);
+        Mouse(x, y, MK_LBUTTON);
+        Mouse(x, y, 0);
+    }
+    void ClickPage(const DPoint& page)
+    {
+        int x = 0, y = 0;
+        ScreenPoint(page, x, y);
+        ClickAt(x, y);
+    }
+    // A click on the tool palette's entry of that code, on the page of
+    // the selection and text tools.
+    void ChooseTool(int code)
+    {
+        CToolPaletteRef palette(app->RetToolPalette());
+        for (int page : {1, code})
+            for (int n = 0; n < CToolPalette::kMaxItems; n++) {
+                const CToolPalette::Item& it = palette->RetItem(n);
+                if (it.code != page)
+                    continue;
+                double ox = 0, oy = 0;
+                palette->RetWindow()->GetWindowOrigin(ox, oy);
+                ClickAt(int(ox + (it.x1 + it.x2) / 2), int(oy + (it.y1 + it.y2) / 2));
+                break;
+            }
+        if (view->RetPaletteTool(2) != code)
+            std::abort();
+    }
+    CTreeNodeRef Layer()
+    {
+        CTreeNodeRef layer;
+        view->RetSelectObject()->GetEditParent(layer);
+        return layer;
+    }
+    // That many filled rectangles in a grid over the page, each half its
+    // cell across, put under `above` (on top of the layer without it),
+    // their boxes measured through the interpreter a few hundred at a
+    // time; the grid's columns and cell size are given back.
+    void AddSpreadRectangles(int count, const CTreeNodeRef& above, int& columns, DPoint& cell)
+    {
+        CColorDefRef colour = Make<CColorDefRef>();
+        colour->SetRGB(0.2, 0.4, 0.8);
+        CMotifDefRef fill = Make<CMotifDefRef>();
+        fill->SetValue(60);
+        CGraPortRef port = view->RetMainPort();
+        columns = int(std::ceil(std::sqrt(count * 190.0 / 277.0)));
+        const int rows = (count + columns - 1) / columns;
+        const double cw = 190.0 / columns, ch = 277.0 / rows;
+        cell = DPoint{cw, ch};
+        const CTreeNodeRef layer = Layer();
+        port->BeginQueuedBounds();
+        for (int i = 0; i < count; ++i) {
+            const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
+            const DPoint corners[2] = {{x, y}, {x + cw * 0.5, y + ch * 0.5}};
+            CGraRectRef r = Make<CGraRectRef>();
+            r->SetPoints(corners, 2);
+            r->SetDefinition(20, fill);
+            r->SetDefinition(25, colour);
+            CTreeNodeRef n = Make<CTreeNodeRef>();
+            n->SetObject(r);
+            if (above.IsValid())
+                n->InsertBefore(above);
+            else
+                n->InsertLastChild(layer);
+            CGraObjectRef(r)->QueueBoundingBox(port);
+            if (port->RetQueuedBoundsCount() >= 256) {
+                port->FlushQueuedBounds();
+                port->BeginQueuedBounds();
+            }
+        }
+        port->FlushQueuedBounds();
+        view->SetRenderNeeded(true);
+        view->RefreshDisplay(true);
+        Pump();
+    }
+
+    AppRef app;
+    CPageViewRef view;
+
+private:
+    ZuFontManRef font_man;
+};
+
+#endif
