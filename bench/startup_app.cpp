@@ -2,8 +2,10 @@
 // Its App opens an 800 x 600 window at the screen's corner with a few
 // views; once the window's first paint is at the X server (the paint's
 // report, then a round trip on the library's connection) it writes a byte
-// to the descriptor named by ZUVI_BENCH_READY_FD and quits. The view in the
+// to the descriptor named by ZUVI_BENCH_READY_FD, waits for the benchmark
+// to close the other end of that socket, and quits. The view in the
 // middle is 0x3060C0, as the bare Xlib program paints it there.
+#include <cerrno>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -82,6 +84,12 @@ public:
         char byte = 1;
         if (fd != nullptr && ::write(std::atoi(fd), &byte, 1) != 1)
             std::exit(1);
+        // The window stays until the benchmark has seen it on the screen
+        // and closed its end.
+        ssize_t n = 0;
+        do
+            n = fd != nullptr ? ::read(std::atoi(fd), &byte, 1) : 0;
+        while (n > 0 || (n < 0 && errno == EINTR));
         ZuEvent::PostQuitEvent();
         return true;
     }

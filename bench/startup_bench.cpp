@@ -3,10 +3,13 @@
 // 800 x 600 window with a few views) from its exec until its first paint
 // has reached the X server, beside a bare Xlib program that maps and
 // paints one window (bench/startup_xlib.cpp). Each run is a new process,
-// which writes a byte to the pipe named by ZUVI_BENCH_READY_FD once its
+// which writes a byte to the socket named by ZUVI_BENCH_READY_FD once its
 // paint is at the server; the time is taken from the fork to that byte,
 // or to the moment the screen shows the middle of the window painted
-// (0x3060C0) if that comes later. 20 runs each; the median is the figure.
+// (0x3060C0) if that comes later. The program keeps its window until the
+// benchmark closes its end of the socket: a program that ended at once
+// would take its window off the screen before it could be seen there.
+// 20 runs each; the median is the figure.
 //
 // Beside them, the drawing program itself (lumbra) from its exec until its
 // main window's first paint is at the server (the band grey at two points
@@ -32,6 +35,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,10 +71,11 @@ bool IsMiddleColour(unsigned long p)
 }
 
 // Asks the server until the middle of the screen is (or is no longer)
-// painted; false when it never comes.
+// painted; false when it has not come within 30 seconds.
 bool AwaitMiddle(bool painted)
 {
-    for (int i = 0; i < 200000; ++i)
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         if (IsMiddleColour(MiddlePixel()) == painted)
             return true;
     return false;
@@ -83,8 +88,10 @@ double RunOnce(const char* program)
     // The previous run's window is gone from the screen.
     if (XvfbPeer() == nullptr || !AwaitMiddle(false))
         return -1;
+    // A socket rather than a pipe: the program reads its end until the
+    // benchmark closes this one, once it has seen the window painted.
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
         return -1;
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
@@ -268,7 +275,10 @@ double RunLumbra(const char* program, bool quit = false)
         }
         asked = std::chrono::steady_clock::now();
         CloseWindow(main);
-        for (int i = 0; i < 3000000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        // Thirty seconds at most, by the clock: a count of short sleeps
+        // stretches with the machine's load.
+        while (::waitpid(child, &status, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() - asked < std::chrono::seconds(30))
             ::poll(nullptr, 0, 1);
         end = std::chrono::steady_clock::now();
     } else if (painted) {

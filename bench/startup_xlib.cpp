@@ -1,7 +1,9 @@
 // The reference of the start-up benchmark: a bare Xlib program that maps
 // one 800 x 600 window, waits for its first expose, puts one image over it
 // and, once the server has the image (XSync), writes a byte to the
-// descriptor named by ZUVI_BENCH_READY_FD and ends.
+// descriptor named by ZUVI_BENCH_READY_FD, keeps its window until the
+// benchmark closes the other end of that socket, and ends.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +44,12 @@ int main()
         char byte = 1;
         if (::write(std::atoi(fd), &byte, 1) != 1)
             return 1;
+        // The window stays until the benchmark has seen it on the screen
+        // and closed its end.
+        ssize_t n;
+        do
+            n = ::read(std::atoi(fd), &byte, 1);
+        while (n > 0 || (n < 0 && errno == EINTR));
     }
     XDestroyImage(image);
     XCloseDisplay(display);
