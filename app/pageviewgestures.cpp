@@ -448,8 +448,10 @@ void CPageView::UpdateCaret(bool force)
     overlay.editCursor = false;
     CTreeNodeRef inEdit = TextNodeInEdit(selection);
     DPoint a, b;
+    // Measured from the line as it is: a line made by a drag has placed no
+    // caret of its own yet.
     if (!input.keysHeld || inEdit.IsInvalid() ||
-        !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, false)) {
+        !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, true)) {
         CaretTick(false);
         return;
     }
