@@ -388,10 +388,10 @@ void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
 
 } // namespace
 
-// Off until the faults it finds are mended: with seed 1, after events 248
-// to 250 (a press on the selected shapes with the selection tool and the
-// first drag of the move) the screen and a whole redraw differ; each
-// seed's 500 events take about a minute under the sanitizers.
+// Off until the faults it finds are mended: seed 1 passes; with seed 132,
+// after event 32 and events 58 and 59 the screen and a whole redraw
+// differ (not yet looked into); each seed's 500 events take about a
+// minute under the sanitizers.
 TEST_F(PageRedrawTest, DISABLED_RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
     for (const unsigned seed : {1u, 132u}) {
