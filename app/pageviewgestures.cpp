@@ -142,13 +142,17 @@ void CPageView::SelectPress(const DPoint& p, int mask)
     }
     CTreeNodeRef node = (mask & 2) ? CTreeNodeRef() : FindObjectAt(p, z);
     CGraObjectRef o = GraObjectOf(node);
+    // The page shows the selected objects' dashes: a press that changes
+    // the selection renders the page again (the button's display).
     if (o.IsValid()) {
         if (o->GetEditMode() == 0) {
             if (!(mask & 1))
                 selection->EndSelection();
             selection->AddToSelection(node);
+            renderNeeded = true;
         } else if (mask & 1) {
             selection->RemoveFromSelection(node);
+            renderNeeded = true;
         }
         input.moving = true;
         input.pressHandle = -1;
@@ -157,8 +161,10 @@ void CPageView::SelectPress(const DPoint& p, int mask)
         return;
     }
     input.rubberBand = true;
-    if (!(mask & 1))
+    if (!(mask & 1) && selection->HasSelection()) {
         selection->EndSelection();
+        renderNeeded = true;
+    }
     input.bandCorners[0] = input.bandCorners[1] = p;
     input.bandDashOffset = 0.0;
     ClearFeedback();

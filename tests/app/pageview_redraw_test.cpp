@@ -218,6 +218,17 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
              t.Type("ab");
              t.Tap(VK_BACK, 0x0E);
          }},
+        {"a selection let go by a press that begins a band", 100.0,
+         [](PageRedrawTest& t) {
+             t.Filled(t.Page(300, 300), t.Page(400, 250), 0.2, 0.6, 1.0);
+             t.RenderWhole();
+             t.Tool(1, 6);
+             t.ClickAt(350, 275);
+             t.Mouse(500, 450, 0);
+             t.Mouse(500, 450, MK_LBUTTON);
+             t.Mouse(520, 470, MK_LBUTTON);
+             t.Mouse(520, 470, 0);
+         }},
         {"beside a group holding a shadowed text, over other shapes", 100.0,
          [](PageRedrawTest& t) {
              const CTreeNodeRef n = t.TypeNewText(200, 340, "groupe");
@@ -389,8 +400,9 @@ void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
 } // namespace
 
 // Off until the faults it finds are mended: seed 1 passes; with seed 132,
-// after event 32 and events 58 and 59 the screen and a whole redraw
-// differ (not yet looked into); each seed's 500 events take about a
+// after event 32 (the release of a move with the selection tool) and
+// events 138 and 139 (a motion with tool 18: a line of the reticle) the
+// screen and a whole redraw differ; each seed's 500 events take about a
 // minute under the sanitizers.
 TEST_F(PageRedrawTest, DISABLED_RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
