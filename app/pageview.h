@@ -336,9 +336,10 @@ public:
     // The pixels (the view's coordinates, within its box) of two page
     // boxes together, with the few around them that their marks reach.
     ZuRect PixelsOf(const DRect& a, const DRect& b);
-    // The edited line of text changed from the box `was` to `is`: what
-    // shows it is drawn again.
-    void RedrawTextEdit(const DRect& was, const DRect& is);
+    // The edited line of text changed from the box `was` to `is`, its caret
+    // from the pixels `caretWas` (empty when none showed): what shows them,
+    // and the caret now, is drawn again.
+    void RedrawTextEdit(const DRect& was, const DRect& is, const ZuRect& caretWas);
     // The pixels of the reticle's two lines where the view draws them now
     // (the view's coordinates, within its box): none while the tools or
     // "Réticule visible" hide it.

@@ -78,7 +78,13 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
         key.text += std::to_string(b.x1) + std::to_string(b.y1) + std::to_string(b.x2) +
                     std::to_string(b.y2);
     }
-    const bool renderAgain = !(checkedKey.valid && checkedKey == key);
+    // A move, a transformation of the box or a handle's drag changes the
+    // objects as the pointer goes, while the screen keeps the page as it
+    // was rendered when the gesture began and shows the outlines over it;
+    // the page is rendered again at the release. Until then the rendered
+    // page stands for the whole page.
+    const bool live = input.moving || input.boxTransform || input.handleDrag;
+    const bool renderAgain = !live && !(checkedKey.valid && checkedKey == key);
     // The rendered page and the feedback image are kept and put back: the
     // check leaves the view as it found it, faults included, for the next
     // step to show them or not.
@@ -162,7 +168,7 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     }
     // A page found whole needs no render until something changes.
     checkedKey = key;
-    checkedKey.valid = differ == 0;
+    checkedKey.valid = differ == 0 && !live;
     if (difference != nullptr) {
         difference->pixels = differ;
         difference->where = where;

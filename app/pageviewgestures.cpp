@@ -142,13 +142,17 @@ void CPageView::SelectPress(const DPoint& p, int mask)
     }
     CTreeNodeRef node = (mask & 2) ? CTreeNodeRef() : FindObjectAt(p, z);
     CGraObjectRef o = GraObjectOf(node);
+    // The page shows the selected objects' dashes: a press that changes
+    // the selection renders the page again (the button's display).
     if (o.IsValid()) {
         if (o->GetEditMode() == 0) {
             if (!(mask & 1))
                 selection->EndSelection();
             selection->AddToSelection(node);
+            renderNeeded = true;
         } else if (mask & 1) {
             selection->RemoveFromSelection(node);
+            renderNeeded = true;
         }
         input.moving = true;
         input.pressHandle = -1;
@@ -157,8 +161,10 @@ void CPageView::SelectPress(const DPoint& p, int mask)
         return;
     }
     input.rubberBand = true;
-    if (!(mask & 1))
+    if (!(mask & 1) && selection->HasSelection()) {
         selection->EndSelection();
+        renderNeeded = true;
+    }
     input.bandCorners[0] = input.bandCorners[1] = p;
     input.bandDashOffset = 0.0;
     ClearFeedback();
@@ -448,8 +454,10 @@ void CPageView::UpdateCaret(bool force)
     overlay.editCursor = false;
     CTreeNodeRef inEdit = TextNodeInEdit(selection);
     DPoint a, b;
+    // Measured from the line as it is: a line made by a drag has placed no
+    // caret of its own yet.
     if (!input.keysHeld || inEdit.IsInvalid() ||
-        !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, false)) {
+        !GraObjectOf(inEdit)->GetCaret(mainPort, a, b, true)) {
         CaretTick(false);
         return;
     }

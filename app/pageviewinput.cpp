@@ -388,11 +388,14 @@ void CPageView::KeyDown(const ZuEventRef& event)
         if (o.IsValid() && o->HasText()) {
             const ZuStringRef before = TextCopyOf(o);
             const DRect was = TextExtent(o);
+            // The caret drawn before the key goes with it, wherever it
+            // stood.
+            const ZuRect caretWas = overlay.editCursor ? CaretArea() : ZuRect();
             if (o->TextHandleEvent(mainPort, event)) {
                 MarkIfTextChanged(node, o, before);
                 o->UpdateBoundingBox(mainPort);
                 UpdateCaret(false);
-                RedrawTextEdit(was, TextExtent(o));
+                RedrawTextEdit(was, TextExtent(o), caretWas);
             }
             return;
         }
@@ -454,7 +457,7 @@ ZuRect CPageView::PixelsOf(const DRect& a, const DRect& b)
     return AreaOf(UnionRect(a, b), 6.0);
 }
 
-void CPageView::RedrawTextEdit(const DRect& was, const DRect& is)
+void CPageView::RedrawTextEdit(const DRect& was, const DRect& is, const ZuRect& caretWas)
 {
     // The frame of the line under the pointer takes the line's new size at
     // once: the frame of the size before is erased with it. A scroll to the
@@ -472,6 +475,9 @@ void CPageView::RedrawTextEdit(const DRect& was, const DRect& is)
     }
     ZuRect area = PixelsOf(was, is);
     area += frame;
+    area += caretWas;
+    if (overlay.editCursor)
+        area += CaretArea();
     RenderAreaLater(area);
     UpdateStatus();
     if (selection.IsValid())

@@ -202,6 +202,33 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
              t.Ticks(3);
              t.Tap(VK_BACK, 0x0E);
          }},
+        {"a line of text made by a drag, typed into", 100.0,
+         [](PageRedrawTest& t) {
+             t.Tool(1, 7);
+             t.Mouse(420, 310, 0);
+             t.Mouse(420, 310, MK_LBUTTON);
+             t.Mouse(424, 290, MK_LBUTTON);
+             t.Mouse(424, 290, 0);
+             // The caret stands at the line, before any key moved it.
+             const CTreeNodeRef n = t.View()->RetEditedTextNode();
+             ASSERT_TRUE(n.IsValid());
+             ZuRect line = t.View()->AreaOf(t.View()->DrawnBox(CGraObjectRef(n->RetObject())), 0.0);
+             line *= t.View()->CaretArea();
+             EXPECT_FALSE(line.IsEmpty());
+             t.Type("ab");
+             t.Tap(VK_BACK, 0x0E);
+         }},
+        {"a selection let go by a press that begins a band", 100.0,
+         [](PageRedrawTest& t) {
+             t.Filled(t.Page(300, 300), t.Page(400, 250), 0.2, 0.6, 1.0);
+             t.RenderWhole();
+             t.Tool(1, 6);
+             t.ClickAt(350, 275);
+             t.Mouse(500, 450, 0);
+             t.Mouse(500, 450, MK_LBUTTON);
+             t.Mouse(520, 470, MK_LBUTTON);
+             t.Mouse(520, 470, 0);
+         }},
         {"beside a group holding a shadowed text, over other shapes", 100.0,
          [](PageRedrawTest& t) {
              const CTreeNodeRef n = t.TypeNewText(200, 340, "groupe");
@@ -372,11 +399,11 @@ void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
 
 } // namespace
 
-// Off until the faults it finds are mended: with seed 1, after event 183
-// two red pixels stay where a whole redraw shows none, and after events
-// 248 and 249 (a press held with a drawing or the selection tool) the
-// screen lacks what a whole redraw shows; each seed's 500 events take
-// about a minute under the sanitizers.
+// Off until the faults it finds are mended: seed 1 passes; with seed 132,
+// after event 32 (the release of a move with the selection tool) and
+// events 138 and 139 (a motion with tool 18: a line of the reticle) the
+// screen and a whole redraw differ; each seed's 500 events take about a
+// minute under the sanitizers.
 TEST_F(PageRedrawTest, DISABLED_RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
     for (const unsigned seed : {1u, 132u}) {
