@@ -306,6 +306,7 @@ void CPageView::Delete()
 {
     StopAutoScroll();
     StopFollowingClipboard(true);
+    DropCheckImage();
     // The program's current document is this view's: it must not outlive
     // the view (the zones holding it may go next).
     if (document.IsValid() && GetCurrentDocument() == document)
