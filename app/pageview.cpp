@@ -1906,6 +1906,8 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
     // composed aside).
     if (port == RetGrailPort())
         NoteReticle(area);
-    if (selection->IsSelectedAlone())
+    // A selection made alone has no point of its own until one is set:
+    // drawn anyway, its handle stood at the page's origin.
+    if (overlay.loneHandle && selection->IsSelectedAlone())
         DrawHandleIcon(port, overlay.lonePoint, overlay.loneKind, 0);
 }

@@ -283,6 +283,8 @@ public:
         bool hotHandle = false;
         DPoint hotPoint = {};
         int hotKind = 0;
+        // The handle of a lone selected point, drawn only when set.
+        bool loneHandle = false;
         DPoint lonePoint = {};
         int loneKind = 0;
     };
