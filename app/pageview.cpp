@@ -306,6 +306,7 @@ void CPageView::Delete()
 {
     StopAutoScroll();
     StopFollowingClipboard(true);
+    DropCheckImage();
     // The program's current document is this view's: it must not outlive
     // the view (the zones holding it may go next).
     if (document.IsValid() && GetCurrentDocument() == document)
@@ -1905,6 +1906,8 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
     // composed aside).
     if (port == RetGrailPort())
         NoteReticle(area);
-    if (selection->IsSelectedAlone())
+    // A selection made alone has no point of its own until one is set:
+    // drawn anyway, its handle stood at the page's origin.
+    if (overlay.loneHandle && selection->IsSelectedAlone())
         DrawHandleIcon(port, overlay.lonePoint, overlay.loneKind, 0);
 }

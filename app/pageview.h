@@ -267,6 +267,8 @@ public:
     // Whether no gesture is under way: the feedback image then shows the
     // hover frame and nothing else.
     bool AtRest() const;
+    // Deletes the check's image, if any (see CheckWholeRedraw).
+    void DropCheckImage();
 
     // The marks the input handlers show over the image (page points).
     struct Overlay {
@@ -281,6 +283,8 @@ public:
         bool hotHandle = false;
         DPoint hotPoint = {};
         int hotKind = 0;
+        // The handle of a lone selected point, drawn only when set.
+        bool loneHandle = false;
         DPoint lonePoint = {};
         int loneKind = 0;
     };

@@ -29,6 +29,20 @@ CGraObjectRef GraObjectOf(const CTreeNodeRef& node)
 
 } // namespace
 
+void CPageView::DropCheckImage()
+{
+    // The handle icons drawn into the image made its adorner, which holds
+    // the image in turn: dropping the handle alone would keep both, with
+    // the look's fonts and icon sheet they hold. Deleting the image breaks
+    // the pair.
+    if (checkImage.IsValid()) {
+        const ZuGrailPixmapRef gone = checkImage;
+        checkImage = ZuGrailPixmapRef();
+        gone->Delete();
+    }
+    checkImageWidth = checkImageHeight = 0.0;
+}
+
 bool CPageView::AtRest() const
 {
     // Between gestures the feedback image holds the hover frame alone; a
@@ -44,8 +58,7 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     // Without a reader the check lets its image go: the image holds the
     // window's surface and the look's font, which must not outlive them.
     if (!read) {
-        checkImage = ZuGrailPixmapRef();
-        checkImageWidth = checkImageHeight = 0.0;
+        DropCheckImage();
         return -1;
     }
     if (!hasDocument || !read || context.IsInvalid() || window.IsInvalid() ||
@@ -115,6 +128,7 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     double width = 0.0, height = 0.0;
     screen->GetSize(width, height);
     if (checkImage.IsInvalid() || checkImageWidth != width || checkImageHeight != height) {
+        DropCheckImage();
         checkImage = ZuNew<ZuGrailPixmap>(Zuvi_app_zone, __LINE__, __FILE__);
         // Of the window's own surface, which its pixels went through.
         checkImage->Initialise(ZuGrailPixmapRef(screen), width, height);

@@ -22,25 +22,8 @@
 #include "tests/support/typing.h"
 #include "w32/headless.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 class RedrawCheckTest : public SetupTest {
 public:
-    // The look made for these tests is still held at their end by what the
-    // check drew (not yet found): its blocks are left out of the leak count
-    // of these tests alone, made while this fixture lives.
-#if defined(__SANITIZE_ADDRESS__)
-    RedrawCheckTest()
-    {
-        __lsan_disable();
-    }
-    ~RedrawCheckTest() override
-    {
-        __lsan_enable();
-    }
-#endif
     void TearDown() override
     {
         // The check's image goes before the window and the look it holds.
@@ -51,10 +34,7 @@ public:
     // The helpers are open to the steps of a table (functions of the test).
     using SetupTest::Doc;
     using SetupTest::View;
-    const ZuWindowRef& Window() const
-    {
-        return Main()->RetWindow();
-    }
+    const ZuWindowRef& Window() const { return Main()->RetWindow(); }
 
     // Serves the waiting events one at a time, each followed by the check.
     void PumpChecked()
@@ -117,10 +97,7 @@ public:
         W32_HeadlessMouse(int(ox) + x, int(oy) + y, buttons);
         PumpChecked();
     }
-    void Press(int x, int y)
-    {
-        Mouse(x, y, MK_LBUTTON);
-    }
+    void Press(int x, int y) { Mouse(x, y, MK_LBUTTON); }
     void ClickAt(int x, int y)
     {
         Mouse(x, y, 0);

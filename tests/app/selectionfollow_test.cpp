@@ -861,3 +861,22 @@ TEST_F(SelectionFollowTest, TheCornerHandleStandsOnTheDrawnCornerAndDrags)
         y += 60;
     }
 }
+
+// An object selected alone shows its handles on itself and no other: the
+// page's origin, away from it, shows what it showed before.
+TEST_F(SelectionFollowTest, AnObjectSelectedAloneShowsNoHandleAtThePageOrigin)
+{
+    const CTreeNodeRef node = Rect(-60, -60, -40, -50);
+    view->Redraw(true);
+    PointerAway();
+    const std::vector<std::uint32_t> before = PagePixels(DRect{0, 0, 0, 0});
+    sel->SelectOnly(node);
+    ASSERT_TRUE(sel->IsSelectedAlone());
+    view->Redraw(true);
+    Pump();
+    EXPECT_TRUE(HandleAt(DPoint{-60, -60}));
+    EXPECT_FALSE(HandleAt(DPoint{0, 0}));
+    const std::vector<std::uint32_t> after = PagePixels(DRect{0, 0, 0, 0});
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin()));
+}
