@@ -229,6 +229,17 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
              t.Mouse(520, 470, MK_LBUTTON);
              t.Mouse(520, 470, 0);
          }},
+        {"a band over empty page let go with nothing selected", 100.0,
+         [](PageRedrawTest& t) {
+             t.Filled(t.Page(300, 300), t.Page(420, 240), 0.2, 0.6, 1.0);
+             t.RenderWhole();
+             t.Tool(1, 6);
+             t.Mouse(302, 302, 0);
+             t.Mouse(302, 302, MK_LBUTTON);
+             t.Mouse(292, 305, MK_LBUTTON);
+             t.Mouse(296, 314, MK_LBUTTON);
+             t.Mouse(296, 314, 0);
+         }},
         {"beside a group holding a shadowed text, over other shapes", 100.0,
          [](PageRedrawTest& t) {
              const CTreeNodeRef n = t.TypeNewText(200, 340, "groupe");
