@@ -239,6 +239,10 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
     ShowPickedDefinitions(selection);
     renderNeeded = true;
     RefreshDisplay(false);
+    // The display above does not reach the screen by itself: without this
+    // the dashes of a band let go over empty page stay on it until
+    // something else sends their area.
+    RefreshInteraction();
     const int64_t t2 = ZuTime::NowLocalAbsTime();
     RefreshTool();
     const int64_t t3 = ZuTime::NowLocalAbsTime();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ R Make()
 
 class PageRedrawTest : public RedrawCheckTest {
 public:
+    using RedrawCheckTest::Pump;
     // A page point of a window point.
     DPoint Page(int x, int y)
     {
@@ -229,6 +231,17 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
              t.Mouse(520, 470, MK_LBUTTON);
              t.Mouse(520, 470, 0);
          }},
+        {"a band over empty page let go with nothing selected", 100.0,
+         [](PageRedrawTest& t) {
+             t.Filled(t.Page(300, 300), t.Page(420, 240), 0.2, 0.6, 1.0);
+             t.RenderWhole();
+             t.Tool(1, 6);
+             t.Mouse(302, 302, 0);
+             t.Mouse(302, 302, MK_LBUTTON);
+             t.Mouse(292, 305, MK_LBUTTON);
+             t.Mouse(296, 314, MK_LBUTTON);
+             t.Mouse(296, 314, 0);
+         }},
         {"beside a group holding a shadowed text, over other shapes", 100.0,
          [](PageRedrawTest& t) {
              const CTreeNodeRef n = t.TypeNewText(200, 340, "groupe");
@@ -397,23 +410,39 @@ void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
         t.Mouse(x, y, 0);
 }
 
+// Each seed's 500 events on a new document, checked after every event.
+void RunSeeds(PageRedrawTest& t, std::initializer_list<unsigned> seeds)
+{
+    for (const unsigned seed : seeds) {
+        SCOPED_TRACE(seed);
+        t.checking = false;
+        t.View()->NewDocument();
+        t.Pump();
+        t.checking = true;
+        RandomSequence(t, seed, 500);
+        t.Mouse(5, 5, 0);
+    }
+}
+
+// The random sequences in a suite of their own: with the table, one
+// process would take about two minutes under the sanitizers.
+class PageRedrawRandomTest : public PageRedrawTest {};
+
 } // namespace
 
-// Off until the faults it finds are mended: seed 1 passes; with seed 132,
-// after event 32 (the release of a move with the selection tool) and
-// events 138 and 139 (a motion with tool 18: a line of the reticle) the
-// screen and a whole redraw differ; each seed's 500 events take about a
-// minute under the sanitizers.
-TEST_F(PageRedrawTest, DISABLED_RandomInputOnThePageShowsWhatAWholeRedrawShows)
+TEST_F(PageRedrawRandomTest, RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
-    for (const unsigned seed : {1u, 132u}) {
-        SCOPED_TRACE(seed);
-        checking = false;
-        View()->NewDocument();
-        Pump();
-        checking = true;
-        RandomSequence(*this, seed, 500);
-        Mouse(5, 5, 0);
-    }
+    RunSeeds(*this, {1u, 2u});
+    EXPECT_EQ(failures, 0);
+}
+
+// Off until the fault it finds is mended: with seed 132, after a motion
+// with tool 18 onto a line of text (events 138 and on), the screen lacks
+// the reticle's vertical line where a whole redraw draws it (two columns
+// of the view's height); the line on the screen stands a pixel or two to
+// its right.
+TEST_F(PageRedrawRandomTest, DISABLED_RandomInputWithTheReticleOverAText)
+{
+    RunSeeds(*this, {132u});
     EXPECT_EQ(failures, 0);
 }
