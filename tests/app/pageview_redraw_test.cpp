@@ -427,12 +427,20 @@ void RunSeeds(PageRedrawTest& t, std::initializer_list<unsigned> seeds)
 // The random sequences in a suite of their own: with the table, one
 // process would take about two minutes under the sanitizers.
 class PageRedrawRandomTest : public PageRedrawTest {};
+// Each seed in a suite, a process, of its own: about 40 s each.
+class PageRedrawOtherRandomTest : public PageRedrawTest {};
 
 } // namespace
 
 TEST_F(PageRedrawRandomTest, RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
-    RunSeeds(*this, {1u, 2u});
+    RunSeeds(*this, {1u});
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(PageRedrawOtherRandomTest, RandomInputOnThePageShowsWhatAWholeRedrawShows)
+{
+    RunSeeds(*this, {2u});
     EXPECT_EQ(failures, 0);
 }
 
