@@ -212,6 +212,16 @@ void CPageView::StoreHoverStep(const ZuRect& area, double offset)
         h.steps.emplace_back(offset, std::move(bytes));
 }
 
+namespace {
+
+// The whole pixel of the view a line of the reticle is drawn on.
+double ReticlePixel(double v)
+{
+    return std::floor(v + 1e-6);
+}
+
+} // namespace
+
 int CPageView::ReticleLines(ZuRect lines[2])
 {
     if (!input.reticleShown || viewSettings.IsInvalid() ||
@@ -223,7 +233,7 @@ int CPageView::ReticleLines(ZuRect lines[2])
         return 0;
     // Each line is one pixel wide where its ends fall; the rows or columns
     // on either side take in the rounding of the antialiased stroke.
-    const double x = std::floor(at.x), y = std::floor(at.y);
+    const double x = ReticlePixel(at.x), y = ReticlePixel(at.y);
     ZuRect across(box.X1(), y - 1, box.X2(), y + 1), down(x - 1, box.Y1(), x + 1, box.Y2());
     across *= box;
     down *= box;
@@ -345,6 +355,12 @@ void CPageView::DrawReticle(const ZuGrailPortRef& port)
     PageToView(b);
     PageToView(c);
     PageToView(d);
+    // On the whole pixel that ReticleLines gives: a place a hair under a
+    // whole number would fall on one pixel or the next by the port's
+    // origin, and the window and an image of the view composed aside
+    // would differ, or a partial redraw miss the line it drew.
+    a.y = b.y = ReticlePixel(a.y);
+    c.x = d.x = ReticlePixel(c.x);
     // In the colour the user gives "Réticule" in the settings' colours.
     ZuColorPixel colour;
     MakeDrawColor(NamedColor(kReticleColour), colour, false);

@@ -429,6 +429,7 @@ void RunSeeds(PageRedrawTest& t, std::initializer_list<unsigned> seeds)
 class PageRedrawRandomTest : public PageRedrawTest {};
 // Each seed in a suite, a process, of its own: about 40 s each.
 class PageRedrawOtherRandomTest : public PageRedrawTest {};
+class PageRedrawReticleRandomTest : public PageRedrawTest {};
 
 } // namespace
 
@@ -444,12 +445,10 @@ TEST_F(PageRedrawOtherRandomTest, RandomInputOnThePageShowsWhatAWholeRedrawShows
     EXPECT_EQ(failures, 0);
 }
 
-// Off until the fault it finds is mended: with seed 132, after a motion
-// with tool 18 onto a line of text (events 138 and on), the screen lacks
-// the reticle's vertical line where a whole redraw draws it (two columns
-// of the view's height); the line on the screen stands a pixel or two to
-// its right.
-TEST_F(PageRedrawRandomTest, DISABLED_RandomInputWithTheReticleOverAText)
+// With this seed a motion with the arc tool onto a line of text put the
+// reticle's vertical line a hair under a whole pixel: the window drew it
+// on one column, a whole redraw on the one before.
+TEST_F(PageRedrawReticleRandomTest, RandomInputWithTheReticleOverAText)
 {
     RunSeeds(*this, {132u});
     EXPECT_EQ(failures, 0);
