@@ -3,13 +3,14 @@
 #   make test  installs what is missing, builds with the sanitizers and runs every test
 # and `make test-release`, the same tests built as the release is built (CI runs
 # both),
-# and, beside them, `make bench` for the benchmarks, `make fuzz` for the fuzzers and
-# `make tsan` for the tests that share objects between threads under ThreadSanitizer.
+# and, beside them, `make bench` for the benchmarks, `make fuzz` for the fuzzers,
+# `make tsan` for the tests that share objects between threads under ThreadSanitizer
+# and `make docs-pictures` for the README's pictures.
 
 JOBS ?= $(shell nproc)
 GEN  := -G Ninja
 
-.PHONY: run test test-release bench fuzz fuzz-run tsan deps release clean
+.PHONY: run test test-release bench fuzz fuzz-run tsan docs-pictures deps release clean
 
 deps:
 	@tools/install-deps.sh
@@ -42,6 +43,11 @@ test-release: deps
 	cmake -S . -B build/test-release $(GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/test-release -j $(JOBS)
 	cd build/test-release && ctest --output-on-failure -j $(JOBS) --timeout 300 -E '$(RELEASE_SKIP)'
+
+# The README's pictures (docs/*.png), taken from the release program under
+# Xvfb and openbox by tools/docs_pictures.sh.
+docs-pictures: release
+	tools/docs_pictures.sh build/release/lumbra docs
 
 bench: deps
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DZUVI_TESTS=OFF -DZUVI_BENCH=ON
