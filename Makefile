@@ -47,6 +47,7 @@ test-release: deps
 # The README's pictures (docs/*.png), taken from the release program under
 # Xvfb and openbox by tools/docs_pictures.sh.
 docs-pictures: release
+	@tools/install-deps.sh xdotool x11-utils imagemagick
 	tools/docs_pictures.sh build/release/lumbra docs
 
 bench: deps

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need.
 # Idempotent: only missing packages are installed, and apt's lists are
-# refreshed only when something has to be installed.
+# refreshed only when something has to be installed. Packages named as
+# arguments are installed beside them (`make docs-pictures` asks for the
+# tools that drive and photograph the program).
 set -euo pipefail
 
 pkgs=(
@@ -13,6 +15,7 @@ pkgs=(
   libgs10 libgs-dev ghostscript
   fonts-liberation fonts-dejavu-core
   locales
+  "$@"
 )
 
 missing=()
