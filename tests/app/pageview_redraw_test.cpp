@@ -173,7 +173,10 @@ public:
             group = GroupWithin(around);
             ASSERT_TRUE(group.IsValid());
         }
+        // Let go by a click on empty page: the frame over a selected
+        // object with its box is drawn over the whole view.
         Tool(1, 6);
+        ClickAt(int(View()->RetBox().X2()) - 30, int(View()->RetBox().Y2()) - 30);
         const ZuRect b = WindowBox(group);
         Mouse(int(b.X1()) + 1, int(b.Y1() + b.Y2()) / 2, 0);
         Ticks(8);
