@@ -230,7 +230,8 @@ public:
     ZuRect AreaOf(const DRect& page, double pen);
     // What an object draws on the page or as feedback, in page
     // coordinates: its box (its shadow included) and, for a line of text,
-    // the frame drawn around it in editing and under the text tool.
+    // the frame drawn around it in editing and under the text tool; for a
+    // group, all that its members draw.
     DRect DrawnBox(const CGraObjectRef& o);
     // The hover frame of the object under the pointer drawn again at its
     // dash's step and the object's present size, over what the feedback
@@ -662,6 +663,8 @@ private:
         double spanX, spanY;
     };
     void GetGeometry(Geometry& g);
+    // DrawnBox within groups `depth` deep.
+    DRect DrawnBox(const CGraObjectRef& o, int depth);
     bool IsLayerVisible(int layer) const;
     void DrawOtherLayer(const CGraPortRef& into, int layer, const DRect& visible);
     void DrawObjectsAroundGroup(const CGraPortRef& into, const CTreeNodeRef& layer,
@@ -793,11 +796,15 @@ private:
         double zoom = 0.0, scrollX = 0.0, scrollY = 0.0;
         ZuRect box;
         std::string text;
+        // The bytes the document and the view's settings store: an edit
+        // that changes what the page shows changes them, whether or not it
+        // rendered the page.
+        std::string content;
         bool operator==(const CheckKey& o) const
         {
             return renders == o.renders && wholeRenders == o.wholeRenders && stamp == o.stamp &&
                    zoom == o.zoom && scrollX == o.scrollX && scrollY == o.scrollY && box == o.box &&
-                   text == o.text;
+                   text == o.text && content == o.content;
         }
     };
     CheckKey checkedKey;

@@ -5,7 +5,9 @@
 #include "app/gralinetext.h"
 #include "app/pageview.h"
 #include "ghost/gscontext.h"
+#include "si/carbon.h"
 #include "si/classfactory.h"
+#include "si/except.h"
 #include "si/grail.h"
 #include "si/grailpxm.h"
 #include "si/grailwdo.h"
@@ -25,6 +27,26 @@ CGraObjectRef GraObjectOf(const CTreeNodeRef& node)
     const ZuObjectRef& o = node->RetObject();
     return o.IsValid() && o->IsKindOf(CGraObjectRef::RetRuntime()) ? CGraObjectRef(o)
                                                                    : CGraObjectRef();
+}
+
+// The bytes the document and the view's settings store together; empty
+// when they cannot be stored.
+std::string StoredContent(const ZuObjectRef& document, const ZuObjectRef& settings)
+{
+    std::string bytes;
+    ZuCarbonCopyRef copy = ZuNew<ZuCarbonCopy>(nullptr, __LINE__, __FILE__);
+    try {
+        copy->StartStoring();
+        copy->StoreObject(document);
+        copy->StoreObject(settings);
+        bytes.resize(copy->RetRawDataSize());
+        if (!bytes.empty() && !copy->ExtractRawData(&bytes[0], unsigned(bytes.size())))
+            bytes.clear();
+    } catch (const ZuException&) {
+        bytes.clear();
+    }
+    copy->Delete();
+    return bytes;
 }
 
 } // namespace
@@ -73,7 +95,9 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     // The page is rendered whole again unless nothing was rendered, nor
     // changed in the page, its view or the line in editing, since a check
     // found the rendered page to be the whole page: the render and the
-    // copies around it are most of a check's cost.
+    // copies around it are most of a check's cost. What the document holds
+    // is part of the key, so that an edit that forgot to render the page
+    // is seen: the screen then shows the page from before the edit.
     CheckKey key;
     key.renders = renders;
     key.wholeRenders = wholeRenders;
@@ -82,6 +106,7 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     key.scrollX = RetScrollX();
     key.scrollY = RetScrollY();
     key.box = box;
+    key.content = StoredContent(ZuObjectRef(document), ZuObjectRef(viewSettings));
     const CGraObjectRef edited = GraObjectOf(RetEditedTextNode());
     if (edited.IsValid() && edited->IsKindOf(CGraLineTextRef::RetRuntime())) {
         const ZuStringRef& text = CGraLineTextRef(edited)->RetText();

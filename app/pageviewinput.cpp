@@ -6,6 +6,7 @@
 // release, by the first rule that holds: the right button held, hand mode,
 // magnifier mode, then the current tool. Since those change only between
 // gestures, one gesture stays in one family. No key cancels a gesture.
+#include "app/gragroup.h"
 #include "app/graobject.h"
 #include "app/gralinetext.h"
 #include "app/pageview.h"
@@ -425,21 +426,43 @@ void CPageView::KeyDown(const ZuEventRef& event)
         RunCommand("DuplicateSelected");
 }
 
+namespace {
+
+// A group holding itself (a damaged file) is walked no deeper than this.
+constexpr int kDeepestGroup = 64;
+
+} // namespace
+
 DRect CPageView::DrawnBox(const CGraObjectRef& o)
+{
+    return DrawnBox(o, 0);
+}
+
+DRect CPageView::DrawnBox(const CGraObjectRef& o, int depth)
 {
     // The object's box (its shadow included), and for a line of text the
     // frame drawn around it in editing or under the text tool, which
     // reaches past its glyphs by a fifth of the font's height and to the
-    // line's end past its last glyph (trailing spaces).
+    // line's end past its last glyph (trailing spaces), as does its
+    // baseline. A group draws its members as they draw themselves: it
+    // reaches wherever one of them does, in groups within groups too.
     DRect r = o->GetBoundingBox();
+    const auto add = [&r](const DPoint& p) {
+        r.x1 = std::min(r.x1, p.x);
+        r.y1 = std::min(r.y1, p.y);
+        r.x2 = std::max(r.x2, p.x);
+        r.y2 = std::max(r.y2, p.y);
+    };
     if (o->IsKindOf(CGraLineTextRef::RetRuntime())) {
         DPoint frame[4];
         CGraLineTextRef(o)->GetTextFrame(mainPort, true, frame);
-        for (const DPoint& p : frame) {
-            r.x1 = std::min(r.x1, p.x);
-            r.y1 = std::min(r.y1, p.y);
-            r.x2 = std::max(r.x2, p.x);
-            r.y2 = std::max(r.y2, p.y);
+        for (const DPoint& p : frame)
+            add(p);
+    } else if (o->IsKindOf(CGraGroupRef::RetRuntime()) && depth < kDeepestGroup) {
+        for (const CGraObjectRef& member : CGraGroupRef(o)->Members()) {
+            const DRect m = DrawnBox(member, depth + 1);
+            add(DPoint{std::min(m.x1, m.x2), std::min(m.y1, m.y2)});
+            add(DPoint{std::max(m.x1, m.x2), std::max(m.y1, m.y2)});
         }
     }
     return r;

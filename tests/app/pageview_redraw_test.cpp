@@ -120,6 +120,67 @@ public:
         x = int(c.x);
         y = int(c.y);
     }
+    // The window box of a node's box.
+    ZuRect WindowBox(const CTreeNodeRef& n)
+    {
+        return View()->AreaOf(CGraObjectRef(n->RetObject())->GetBoundingBox(), 0.0);
+    }
+    // The selection tool's band drawn around the pixels `around`, 12 pixels
+    // off them, then "Grouper": the node of the group.
+    CTreeNodeRef GroupWithin(const ZuRect& around)
+    {
+        Tool(1, 6);
+        const int x1 = int(around.X1()) - 12, y1 = int(around.Y2()) + 12;
+        const int x2 = int(around.X2()) + 12, y2 = int(around.Y1()) - 12;
+        Mouse(x1, y1, 0);
+        Mouse(x1, y1, MK_LBUTTON);
+        Mouse((x1 + x2) / 2, (y1 + y2) / 2, MK_LBUTTON);
+        Mouse(x2, y2, MK_LBUTTON);
+        Mouse(x2, y2, 0);
+        EXPECT_TRUE(View()->RunCommand("SelectGroup"));
+        RenderWhole();
+        CTreeNodeRef group;
+        View()->RetSelectObject()->GetFirstSelectedNode(group);
+        return group;
+    }
+    // A line of text typed ending in eight spaces ("wg" first), from (x, y) towards
+    // (x + dx, y - dy), ended, and grouped (and that group grouped again
+    // with a rectangle beside it, when nested); the selection tool then
+    // rests on the group's edge while its frame marches. Its members'
+    // baselines reach to the text's last space, past the group's box.
+    void RestOnGroupedText(int x, int y, int dx, int dy, bool nested)
+    {
+        CGraLineTextRef line = Make<CGraLineTextRef>();
+        const DPoint ends[2] = {Page(x, y), Page(x + dx, y - dy)};
+        line->SetPoints(ends, 2);
+        const CTreeNodeRef text = Put(CGraObjectRef(line));
+        RenderWhole();
+        Tool(1, 7);
+        ClickAt(x + 2, y - 2);
+        Type("wg        ");
+        ASSERT_TRUE(View()->RunCommand("EndSelected"));
+        PumpChecked();
+        ZuRect around = WindowBox(text);
+        CTreeNodeRef group = GroupWithin(around);
+        ASSERT_TRUE(group.IsValid());
+        if (nested) {
+            const ZuRect b = WindowBox(group);
+            Filled(Page(int(b.X1()), int(b.Y2()) + 30), Page(int(b.X1()) + 20, int(b.Y2()) + 15),
+                   0.2, 0.6, 1.0);
+            RenderWhole();
+            around = b;
+            around += ZuRect(b.X1(), b.Y2() + 15, b.X1() + 20, b.Y2() + 30);
+            group = GroupWithin(around);
+            ASSERT_TRUE(group.IsValid());
+        }
+        // Let go by a click on empty page: the frame over a selected
+        // object with its box is drawn over the whole view.
+        Tool(1, 6);
+        ClickAt(int(View()->RetBox().X2()) - 30, int(View()->RetBox().Y2()) - 30);
+        const ZuRect b = WindowBox(group);
+        Mouse(int(b.X1()) + 1, int(b.Y1() + b.Y2()) / 2, 0);
+        Ticks(8);
+    }
 };
 
 struct Sequence {
@@ -272,6 +333,12 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
              for (int i = 0; i < 6; ++i)
                  t.Tap(VK_BACK, 0x0E);
          }},
+        {"a group of a text ending in spaces, under the selection tool", 100.0,
+         [](PageRedrawTest& t) { t.RestOnGroupedText(200, 300, 60, 0, false); }},
+        {"a group of a tilted text ending in spaces, in a group", 100.0,
+         [](PageRedrawTest& t) { t.RestOnGroupedText(200, 330, 60, 40, true); }},
+        {"a group of a text ending in spaces at 400 %", 400.0,
+         [](PageRedrawTest& t) { t.RestOnGroupedText(200, 300, 60, 0, false); }},
         {"tools switched with the pointer resting on the line in editing", 100.0,
          [](PageRedrawTest& t) {
              t.TypeNewText(200, 300, "outil");
@@ -332,6 +399,30 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
     }
     EXPECT_EQ(failures, 0);
     EXPECT_GT(checks, 300);
+}
+
+// An edit that changes what an object shows and renders nothing leaves the
+// screen showing the object as it was: the check sees the difference, even
+// though the page was found whole before and nothing was rendered since.
+TEST_F(PageRedrawTest, TheCheckSeesAnEditThatRenderedNothing)
+{
+    View()->NewDocument();
+    Pump();
+    const CTreeNodeRef n = Filled(Page(300, 300), Page(400, 250), 0.2, 0.6, 1.0);
+    RenderWhole();
+    CPageView::RedrawDifference d;
+    ASSERT_EQ(Differences(d), 0);
+    CColorDefRef red = Make<CColorDefRef>();
+    red->SetRGB(1.0, 0.0, 0.0);
+    ASSERT_TRUE(CGraObjectRef(n->RetObject())->SetDefinition(25, red));
+    EXPECT_GT(Differences(d), 2000);
+    // Inside the rectangle: the blue shown where red is due.
+    EXPECT_LT(d.shown >> 16, 0x40u);
+    EXPECT_EQ(d.shown & 0xFF, 0xFFu);
+    EXPECT_EQ(d.whole, 0xFF0000u);
+    RenderWhole();
+    EXPECT_EQ(Differences(d), 0);
+    EXPECT_EQ(failures, 0);
 }
 
 namespace {

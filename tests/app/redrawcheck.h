@@ -53,20 +53,26 @@ public:
         if (!checked)
             Check();
     }
-    // The screen against a whole redraw, now.
-    void Check()
+    // The pixels the screen shows that a whole redraw does not, now (-1
+    // when nothing could be compared).
+    long Differences(CPageView::RedrawDifference& d)
     {
-        if (!checking)
-            return;
-        ++checks;
         double left = 0, top = 0;
         Window()->GetFrameOffset(left, top);
         const HWND hwnd = Hwnd(Window());
         const CPageView::ScreenReader read = [&](int x, int y, int n, std::uint32_t* out) {
             return W32_HeadlessWindowRow(hwnd, int(left) + x, int(top) + y, n, out);
         };
+        return View()->CheckWholeRedraw(read, &d);
+    }
+    // The screen against a whole redraw, now.
+    void Check()
+    {
+        if (!checking)
+            return;
+        ++checks;
         CPageView::RedrawDifference d;
-        const long differ = View()->CheckWholeRedraw(read, &d);
+        const long differ = Differences(d);
         if (differ == 0)
             return;
         ++failures;
