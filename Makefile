@@ -35,13 +35,11 @@ test: deps
 # debug information, which is most of what an optimised build writes and
 # links. The checks that do not run the build's code (the format, the
 # include directions, refused class declarations, the suite runner against
-# its probe) are run once, by `make test`.
-RELEASE_SKIP := ^(zuclass_refusal_|include_check|gtest_groups_runner)
-
+# its probe) are built and run once, by `make test`.
 test-release: deps
-	cmake -S . -B build/test-release $(GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build/test-release $(GEN) -DCMAKE_BUILD_TYPE=Release -DZUVI_SOURCE_CHECKS=OFF
 	cmake --build build/test-release -j $(JOBS)
-	cd build/test-release && ctest --output-on-failure -j $(JOBS) --timeout 300 -E '$(RELEASE_SKIP)'
+	cd build/test-release && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DZUVI_TESTS=OFF -DZUVI_BENCH=ON
