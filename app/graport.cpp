@@ -1343,6 +1343,14 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
         PutReal(a1);
         PutReal(a2);
         Put("arc");
+        if (kind == 223) {
+            // Ends the subpath where the arc ends, in the arc's own matrix,
+            // so that a later "closepath" leaves the arc open: the subpath
+            // it closes is that one point, which round ends draw as a dot
+            // inside the arc's own round end and nowhere else.
+            Put("currentpoint");
+            Put("moveto");
+        }
         Put("1");
         PutReal(rx / ry);
         Put("scale");
@@ -1351,12 +1359,6 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
         PutReal(-centre.x);
         PutReal(-centre.y);
         Put("translate");
-        if (kind == 223) {
-            // Ends the subpath, so that a later "closepath" leaves the arc open.
-            PutReal(rx * std::cos(a2 * kRadiansPerDegree));
-            PutReal(rx * std::sin(a2 * kRadiansPerDegree));
-            Put("moveto");
-        }
         pathOpen = true;
         lastX = centre.x;
         lastY = centre.y;

@@ -849,9 +849,9 @@ TEST_F(CGraPortTest, CollectingEllipticArcs)
          90,
          223,
          "10.000000 20.000000 translate 15.000000 rotate 1 0.500000 scale 4.000000 0.000000 moveto "
-         "0 0 4.000000 0.000000 90.000000 arc 1 2.000000 scale -15.000000 rotate -10.000000 "
-         "-20.000000 "
-         "translate 0.000000 4.000000 moveto \n"},
+         "0 0 4.000000 0.000000 90.000000 arc currentpoint moveto 1 2.000000 scale -15.000000 "
+         "rotate -10.000000 -20.000000 "
+         "translate \n"},
         {"pie",
          {4, 2},
          0,
