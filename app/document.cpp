@@ -94,7 +94,9 @@ void CDocument::Reset()
         colours[i] = ZuNew<CColorDef>();
         colours[i]->SetRGB(kDefaultColours[i].r, kDefaultColours[i].g, kDefaultColours[i].b);
     }
+    // The new document's samples file, read when it is there.
     ZuStringRef name(kDefaultSampleFile);
+    SetSampleFileName(name);
     ReadSamples(name);
 }
 

@@ -96,7 +96,8 @@ void CFontPane::FillFontList()
     port->InitBinaryMode();
     port->SetTarget(context);
     ZuListRef names;
-    port->GetFontList(names);
+    font_aliases.clear();
+    port->GetFontList(names, &font_aliases);
     // No interpreter, or one without fonts: an empty list, the pane works.
     if (!names.IsValid())
         names = ZuNew<ZuList>(Zuvi_app_zone, __LINE__, kFile);
@@ -160,14 +161,21 @@ void CFontPane::SelectFont()
     if (!font_list.IsValid() || !font_names.IsValid())
         return;
     const ZuStringRef name = def->GetName();
-    int index = -1;
-    ZuObjectRef item;
-    for (unsigned i = 0; name.IsValid() && font_names->Get(i, item); ++i) {
-        if (item.IsValid() && item->IsKindOf(ZuStringRef::RetRuntime()) &&
-            ZuStringRef(item)->CompareWith(name, true) == 0) {
-            index = int(i);
-            break;
-        }
+    const auto line_of = [this](const ZuStringRef& font) {
+        ZuObjectRef item;
+        for (unsigned i = 0; font.IsValid() && font_names->Get(i, item); ++i)
+            if (item.IsValid() && item->IsKindOf(ZuStringRef::RetRuntime()) &&
+                ZuStringRef(item)->CompareWith(font, true) == 0)
+                return int(i);
+        return -1;
+    };
+    int index = line_of(name);
+    // Another name of a listed face shows the face's line; the definition
+    // keeps the name it has (stored documents name their fonts so).
+    if (index < 0 && name.IsValid() && name->AccessLatin() != nullptr) {
+        const auto alias = font_aliases.find(name->AccessLatin());
+        if (alias != font_aliases.end())
+            index = line_of(ZuStringRef(alias->second.c_str()));
     }
     font_list->Select(index);
     font_list->Display(true);

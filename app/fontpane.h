@@ -2,12 +2,17 @@
 // PostScript interpreter offers (read once, when the pane is built), the
 // size, character spacing, stretch and slant entries, and a sample setting
 // "Abcdef" in the font. Every edit reports "def.notify_Modify" then
-// "def.notify_UpdateQuickProperty". The list offers only the fonts the
-// interpreter loads as themselves. A definition naming a font the
+// "def.notify_UpdateQuickProperty". The list offers each face the
+// interpreter draws once, under the name it is drawn and printed as. A
+// definition naming another name of a face (an older name, an alias) keeps
+// it, and the list shows the face's line. A definition naming a font the
 // interpreter lacks keeps its name; the list then shows no selection and
 // a note under the entries says that another font stands in for it.
 #ifndef LUMBRA_APP_FONTPANE_H
 #define LUMBRA_APP_FONTPANE_H
+
+#include <map>
+#include <string>
 
 #include "app/defpane.h"
 #include "app/fontdef.h"
@@ -71,6 +76,8 @@ private:
     CFontDefRef def;
     CFontDefRef drawn;
     ZuListRef font_names;
+    // The other names that load a listed face, with the face's name.
+    std::map<std::string, std::string> font_aliases;
     // built: the entry handlers act; ready: NotifyChange reports.
     bool built = true;
     bool ready = true;

@@ -552,7 +552,13 @@ bool CGraArc::DrawShadow(CGraPortRef& port, int flags)
 
 bool CGraArc::UpdateBoundingBox(CGraPortRef& port)
 {
-    return MeasureOutline(port, Paint(), true, [&] { AppendArc(port); });
+    // Measured as it is drawn: an open arc is not closed.
+    return MeasureOutline(port, Paint(), Shape() != 223, [&] { AppendArc(port); });
+}
+
+bool CGraArc::MeasureWhenOpened() const
+{
+    return Shape() == 223;
 }
 
 // ---------------------------------------------------------------- storage

@@ -80,6 +80,9 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    // An open arc: files hold boxes measured with a stray point far from
+    // the arc under round ends.
+    bool MeasureWhenOpened() const override;
 
     // The arc has no constraint of its own on a placed point.
     virtual void ConstrainPoint(int flags, int which, DPoint& p) const;

@@ -175,6 +175,9 @@ public:
     // the box is the same, and many objects cost one call to the
     // interpreter. The object must live until that send.
     void QueueBoundingBox(CGraPortRef& port);
+    // Whether the box a file holds for the object may be wrong, so that an
+    // opening measures it again; false unless a class says otherwise.
+    virtual bool MeasureWhenOpened() const { return false; }
     // The box the last UpdateBoundingBox measured; the zero rectangle until
     // a class measures one. It holds every pixel the object draws on the
     // page, its shadow included: a redraw of part of the page draws the

@@ -1343,6 +1343,14 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
         PutReal(a1);
         PutReal(a2);
         Put("arc");
+        if (kind == 223) {
+            // Ends the subpath where the arc ends, in the arc's own matrix,
+            // so that a later "closepath" leaves the arc open: the subpath
+            // it closes is that one point, which round ends draw as a dot
+            // inside the arc's own round end and nowhere else.
+            Put("currentpoint");
+            Put("moveto");
+        }
         Put("1");
         PutReal(rx / ry);
         Put("scale");
@@ -1351,12 +1359,6 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
         PutReal(-centre.x);
         PutReal(-centre.y);
         Put("translate");
-        if (kind == 223) {
-            // Ends the subpath, so that a later "closepath" leaves the arc open.
-            PutReal(rx * std::cos(a2 * kRadiansPerDegree));
-            PutReal(rx * std::sin(a2 * kRadiansPerDegree));
-            Put("moveto");
-        }
         pathOpen = true;
         lastX = centre.x;
         lastY = centre.y;
@@ -2550,45 +2552,88 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
 
 namespace {
 
-// Whether a font the interpreter lists loads as itself. The font map names
-// fonts whose files may not be installed; asked for one, the interpreter
-// draws another in its place. ".zuvi.fontfile" follows the map's entries
-// for a name (aliases to a depth of 8) and answers true once one of them
-// is a file the interpreter finds; a name outside the map must be a font
-// resource of its own (an alias to a name that is neither is drawn in
-// another face), and an entry of another kind (a procedure) is trusted. No
-// font is loaded: the check costs a file look-up a map entry. Where the
-// interpreter lacks what the check uses, every name is kept.
-const char kFontCheckProcs[] =
-    "userdict /.zuvi.fontok known not { userdict begin\n"
-    "/.zuvi.fontfile { dup 8 gt { pop pop false } { 1 add exch\n"
-    "Fontmap 1 index .knownget { exch pop false exch {\n"
-    "dup type /nametype eq { 2 index .zuvi.fontfile } {\n"
-    "dup type /stringtype eq { { findlibfile } stopped { $error /newerror false put pop false }\n"
-    "{ { closefile pop true } { pop false } ifelse } ifelse } { pop true } ifelse } ifelse\n"
-    "{ pop true exit } if } forall exch pop }\n"
-    "{ exch pop /Font resourcestatus { pop pop true } { false } ifelse } ifelse } ifelse } bind "
+// The faces the interpreter draws, each under one name. A name may load
+// another font's file (the font map gives an older name a newer font's
+// file) or alias another name: drawn and printed, it is that face, under
+// the name the file gives it. ".zuvi.face" takes a name and a depth and
+// follows the map's entries for it (aliases to a depth of 8) to the first
+// file the interpreter finds, or, outside the map, to the font resource's
+// file; the file's "/FontName" (read from its first 8 KB, no font loaded)
+// names the face. A file that names none and an entry of another kind (a
+// procedure) are faces of the name that reached them. A name that loads
+// no file (an entry whose file is missing, drawn in another face; a font
+// only defined, as the port's re-encoded copies) has none.
+// ".zuvi.offer" keeps, for each face, its own name, or the first name met
+// when the face cannot be had by its own; every name is kept with its face
+// for the aliases. Where the interpreter lacks what this uses, every name
+// is its own face.
+const char kFontFaceProcs[] =
+    "userdict /.zuvi.offer known not { userdict begin\n"
+    "/.zuvi.fileface { dup 8192 string readstring pop exch closefile\n"
+    "(/FontName) search { pop pop token { exch pop dup type /nametype eq } { false } ifelse }\n"
+    "{ pop false } ifelse not { dup } if exch pop } bind def\n"
+    "/.zuvi.file { { findlibfile } stopped { $error /newerror false put pop false }\n"
+    "{ { exch pop .zuvi.fileface true } { pop pop false } ifelse } ifelse } bind def\n"
+    "/.zuvi.face { dup 8 gt { pop pop false } { 1 add exch\n"
+    "Fontmap 1 index .knownget { false exch {\n"
+    "dup type /nametype eq { 3 index .zuvi.face } {\n"
+    "dup type /stringtype eq { 2 index exch .zuvi.file } { pop 1 index true } ifelse } ifelse\n"
+    "{ exch pop true exit } if } forall\n"
+    "dup { 4 2 roll pop pop } { 3 1 roll pop pop } ifelse }\n"
+    "{ exch pop dup /Font /Category findresource begin 256 string ResourceFileName end\n"
+    ".zuvi.file } ifelse } ifelse } bind def\n"
+    "/.zuvi.offer { dup cvn mark exch { 0 .zuvi.face } stopped\n"
+    "{ $error /newerror false put cleartomark dup cvn .zuvi.faces exch 3 -1 roll put }\n"
+    "{ { exch pop .zuvi.names 2 index 2 index put\n"
+    "1 index cvn 1 index eq .zuvi.faces 2 index known not or\n"
+    "{ .zuvi.faces exch 3 -1 roll put } { pop pop } ifelse } { pop pop } ifelse } ifelse } bind "
     "def\n"
-    "/.zuvi.fontok { mark exch { cvn 0 .zuvi.fontfile } stopped\n"
-    "{ $error /newerror false put cleartomark true } { exch pop } ifelse } bind def\n"
+    "/.zuvi.join { 1 index length 1 index length add 1 add string\n"
+    "dup 0 4 index putinterval dup 3 index length (\\001) putinterval\n"
+    "dup 3 index length 1 add 3 index putinterval 3 1 roll pop pop } bind def\n"
     "end } if\n";
+
+// Between an alias and its face's name in the interpreter's answer.
+const char kAliasSeparator = '\x01';
 
 } // namespace
 
-bool CGraPort::GetFontList(ZuListRef& out)
+bool CGraPort::GetFontList(ZuListRef& out, std::map<std::string, std::string>* aliases)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     // An interpreter without fonts answers nothing: an empty list.
     fontNames = NewObject<ZuListRef>(ZuListRef::RetRuntime());
-    PutText(kFontCheckProcs);
-    Put("(*)");
-    // Only the fonts that load as themselves are offered.
-    Put("{ dup .zuvi.fontok { 0 printobject } { pop } ifelse }");
-    Put("100 string");
-    Put("/Font");
-    Put("resourceforall");
+    PutText(kFontFaceProcs);
+    Put("userdict /.zuvi.faces 256 dict put userdict /.zuvi.names 256 dict put");
+    Put("(*) { dup length string copy .zuvi.offer } 100 string /Font resourceforall");
+    // The faces, then each other name that loads one, joined to the name
+    // the face is offered under (a pair longer than a name the answer
+    // holds is left out).
+    Put(".zuvi.faces { exch pop 0 printobject } forall");
+    Put(".zuvi.names { .zuvi.faces exch get 2 copy eq { pop pop }");
+    Put("{ exch dup length string cvs exch .zuvi.join");
+    Put(("dup length " + std::to_string(kFontNameLimit) +
+         " lt { 0 printobject } { pop } ifelse } ifelse } forall")
+            .c_str());
+    Put("userdict /.zuvi.faces undef userdict /.zuvi.names undef");
     Put("flush");
     const bool ok = SendBuffer();
+    ZuListRef faces = NewObject<ZuListRef>(ZuListRef::RetRuntime());
+    faces->SetInsertMode(true);
+    ZuObjectRef item;
+    for (unsigned i = 0; fontNames.IsValid() && fontNames->Get(i, item); ++i) {
+        const char* text = item.IsValid() && item->IsKindOf(ZuStringRef::RetRuntime())
+                               ? ZuStringRef(item)->AccessLatin()
+                               : nullptr;
+        if (text == nullptr)
+            continue;
+        const char* separator = std::strchr(text, kAliasSeparator);
+        if (separator == nullptr)
+            faces->Insert(ZuStringRef(text));
+        else if (aliases != nullptr)
+            (*aliases)[std::string(text, separator)] = separator + 1;
+    }
+    fontNames = faces;
     out = fontNames;
     return ok;
 }

@@ -45,6 +45,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/colordef.h"
@@ -257,8 +259,11 @@ public:
     // The box and advance of character c in the current font, letter and
     // word spacing included.
     bool TextMetrics(int c, DRect& box, DPoint& advance);
-    // The names of the fonts the interpreter offers.
-    bool GetFontList(ZuListRef& out);
+    // The faces the interpreter draws, each once, under the name its file
+    // gives it (the name it is drawn and printed as), in order; with
+    // aliases, each other name that loads one of them, with the name of
+    // the face it loads.
+    bool GetFontList(ZuListRef& out, std::map<std::string, std::string>* aliases = nullptr);
 
     // ---- Brushes (the caller holds the lock)
     // One copy of the brush placed by the change record, its points and

@@ -356,6 +356,10 @@ public:
     static constexpr int kReticleMarks = 6;
     static constexpr int kReticleAreas = kReticleMarks + 2;
     int ReticleMoved(ZuRect areas[kReticleAreas]);
+    // Whether a press at a and a release at b, page points, are a click:
+    // less than 4 pixels apart on both axes. Both as the pointer gave
+    // them: magnetised, a press and a release a pixel apart on either side
+    // of the middle between two grid points are a whole grid step apart.
     bool IsClick(const DPoint& a, const DPoint& b);
     // Gestures.
     void SelectPress(const DPoint& p, int mask);

@@ -11,9 +11,11 @@
 #include "app/app.h"
 #include "app/docfile.h"
 #include "app/filenamedlg.h"
+#include "app/gragroup.h"
 #include "app/pageview.h"
 #include "app/questiondlg.h"
 #include "app/tree.h"
+#include "app/treeit.h"
 #include "sd/win32/sd_system.h"
 #include "si/app.h"
 #include "si/classfactory.h"
@@ -109,6 +111,48 @@ void UpdateCommandStates(const CSelectObjectRef& selection)
 {
     if (selection.IsValid())
         selection->UpdateAllCommands();
+}
+
+bool HoldsKind(const CTreeNodeRef& node, const ZuRuntimeRef& kind)
+{
+    const ZuObjectRef& o = node->RetObject();
+    return o.IsValid() && o->IsKindOf(kind);
+}
+
+// The boxes a file may hold wrong are measured again, each with the groups
+// around it, whose boxes are their members': the outermost group measured
+// whole (its members with it), or the object alone. A deep walk meets a
+// group's members after the group and before the next object of the
+// layer. The measures go to the interpreter together.
+void MeasureStaleBoxes(const CDocumentRef& doc, CGraPortRef port)
+{
+    const CTreeRef tree = doc->GetTree();
+    CTreeIt it;
+    if (port.IsInvalid() || tree.IsInvalid() || !it.InitDeep(tree->RetRoot(), 1))
+        return;
+    const ZuRuntimeRef drawing = CGraObjectRef::RetRuntime();
+    const ZuRuntimeRef group = CGraGroupRef::RetRuntime();
+    std::vector<CGraObjectRef> stale;
+    CTreeNodeRef outer;
+    CTreeNodeRef node;
+    for (it.NextDeep(node); node.IsValid(); it.NextDeep(node)) {
+        if (!HoldsKind(node, drawing))
+            continue;
+        const CTreeNodeRef& parent = node->RetParent();
+        if (parent.IsInvalid() || !HoldsKind(parent, group))
+            outer = node;
+        if (!CGraObjectRef(node->RetObject())->MeasureWhenOpened() || outer.IsInvalid())
+            continue;
+        const CGraObjectRef o(outer->RetObject());
+        if (stale.empty() || !(stale.back() == o))
+            stale.push_back(o);
+    }
+    if (stale.empty())
+        return;
+    port->BeginQueuedBounds();
+    for (CGraObjectRef& o : stale)
+        o->QueueBoundingBox(port);
+    port->FlushQueuedBounds();
 }
 
 } // namespace
@@ -544,6 +588,7 @@ bool CPageView::OpenDocument(const ZuStringRef& name)
                       name, OpenCause());
         return false;
     }
+    MeasureStaleBoxes(doc, mainPort);
     TakeDocument(doc);
     document->SetModified(false);
     fileName = CopyOf(name);

@@ -137,6 +137,7 @@ void CPageView::SelectPress(const DPoint& p, int mask)
     if (!(mask & 3) && selection->HasSelection() && selection->HitBox(p)) {
         input.moving = true;
         input.pressHandle = -1;
+        input.movePress = p;
         selection->SelectPress(p, mask, -1);
         return;
     }
@@ -156,6 +157,7 @@ void CPageView::SelectPress(const DPoint& p, int mask)
         }
         input.moving = true;
         input.pressHandle = -1;
+        input.movePress = p;
         selection->SelectPress(p, mask, -1);
         RefreshInteraction();
         return;
@@ -220,8 +222,10 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
     } else if (input.moving) {
         input.moving = false;
         // A click within the threshold takes the move back: the object
-        // stays where it was.
-        selection->SelectRelease(IsClick(p, input.pressPage) ? input.pressPage : p, mask, -1);
+        // stays where it was. Under a drawing tool the move goes by
+        // magnetised points, and the click is still the pointer's.
+        const bool click = IsClick(input.releasePage, input.pressPage);
+        selection->SelectRelease(click ? input.movePress : p, mask, -1);
         if (selection->GetSelectedCount() == 1) {
             CTreeNodeRef node;
             selection->GetFirstSelectedNode(node);
@@ -352,7 +356,9 @@ void CPageView::DrawDrag(const DPoint& p, int mask)
 void CPageView::DrawRelease(const DPoint& p, int mask)
 {
     StopAutoScroll();
-    const bool click = IsClick(p, input.magnetPress);
+    // A click as the pointer gave it; a release magnetised onto the press
+    // point is one too, as it would make an object of no size.
+    const bool click = IsClick(input.releasePage, input.pressPage) || IsClick(p, input.magnetPress);
     if (input.handleDrag || input.moving || input.boxTransform || input.rubberBand) {
         SelectRelease(p, mask);
         RefreshTool();
@@ -415,7 +421,11 @@ void CPageView::EditPress(const DPoint& p, int mask)
 void CPageView::EditDrag(const DPoint& p, int mask)
 {
     if (input.creatingText) {
-        selection->CreateDrag(p, mask);
+        // The line starts on the magnetised press and goes the way the
+        // pointer went: a level drag makes a level line.
+        selection->CreateDrag(DPoint{input.magnetPress.x + p.x - input.pressPage.x,
+                                     input.magnetPress.y + p.y - input.pressPage.y},
+                              mask);
         ClearFeedback();
         CGraObjectRef created = selection->GetCreatedObject();
         if (created.IsValid())
@@ -432,7 +442,9 @@ void CPageView::EditRelease(const DPoint& p, int mask)
 {
     if (input.creatingText) {
         input.creatingText = false;
-        if (IsClick(p, input.magnetPress))
+        // The drags placed the line's end where the pointer was: a click
+        // puts it back on the press, level.
+        if (IsClick(p, input.pressPage))
             selection->CreateDrag(input.magnetPress, mask);
         selection->CreateFinish(true);
         ClearFeedback();

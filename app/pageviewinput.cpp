@@ -644,6 +644,7 @@ void CPageView::ButtonRelease(const ZuEventRef& event)
     pointerPos = DPoint{event->RetX(), event->RetY()};
     DPoint page = pointerPos;
     ViewToPage(page);
+    input.releasePage = page;
     input.magnet = Magnetize(page);
     const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
     switch (family) {

@@ -270,6 +270,9 @@ void CSampleDlg::SetPageView(const CPageViewRef& view)
     page_view = view;
     document = view.IsValid() ? view->RetDocument() : CDocumentRef();
     SelectKind();
+    // The field names the samples file of the document now shown, the one
+    // "Ouvrir" opens.
+    ShowFileName();
 }
 
 bool CSampleDlg::SelectKind()

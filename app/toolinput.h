@@ -23,7 +23,11 @@ struct CToolInput {
     DPoint pressView = {};   // press point, window
     DPoint pressScroll = {}; // the scroll fractions at the press
     DPoint magnetPress = {}; // press point, magnetised
-    DPoint magnet = {};      // current point, magnetised
+    DPoint releasePage = {}; // release point, page
+    // The press point a move of the selection started from, as the
+    // selection was given it (magnetised under a drawing tool).
+    DPoint movePress = {};
+    DPoint magnet = {}; // current point, magnetised
     DPoint reticle = {};
     bool reticleShown = false;
 

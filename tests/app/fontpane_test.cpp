@@ -75,10 +75,12 @@ TEST_F(FontPaneTest, TheInterpretersFontsAreListedInOrderAndTheDefinitionsIsSele
     for (int i = 1; i < n; ++i)
         EXPECT_LE(Name(i - 1), Name(i)) << i;
     Show();
+    // The definition's "Helvetica", a name of the face the list offers
+    // under its own.
     const int selected = pane->RetFontList()->RetSelected();
     ASSERT_GE(selected, 0);
-    EXPECT_EQ(Name(selected), "Helvetica");
-    EXPECT_TRUE(selected == 0 || Name(selected - 1) != "Helvetica");
+    EXPECT_EQ(Latin(def->GetName()), "Helvetica");
+    EXPECT_TRUE(selected == 0 || Name(selected - 1) != Name(selected));
     // The last font: scrolled into view.
     def->SetName(ZuStringRef(Name(n - 1).c_str()));
     Show();
@@ -234,6 +236,41 @@ TEST_F(FontPaneTest, TheSampleSetsTheWordLevelFromLeftOfTheMiddle)
     EXPECT_LE(std::abs(first - last), 1);
 }
 
+namespace {
+
+// What an interpreter of its own prints running the text given.
+std::string Interpreted(const std::string& text)
+{
+    ScratchDir dir;
+    const std::string ps = dir.Path() + "/run.ps";
+    const std::string out = dir.Path() + "/run.txt";
+    std::ofstream(ps) << text;
+    const std::string command =
+        "gs -q -dNODISPLAY -dBATCH -dNOPAUSE -dSAFER " + ps + " >" + out + " 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "";
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PostScript array of the names as strings.
+std::string StringArray(const std::vector<std::string>& names)
+{
+    std::string text = "[";
+    for (const std::string& name : names) {
+        text += " (";
+        for (char c : name) {
+            if (c == '(' || c == ')' || c == '\\')
+                text += '\\';
+            text += c;
+        }
+        text += ")";
+    }
+    return text + " ]";
+}
+
+} // namespace
+
 // Each font the interpreter lists, asked for by name in an interpreter of
 // its own: whether it put another font in its place ("Substituting").
 std::map<std::string, bool> SubstitutedFonts()
@@ -290,8 +327,6 @@ TEST_F(FontPaneTest, TheListOffersTheFontsThatLoadAsThemselvesAndTellsAMissingOn
         EXPECT_TRUE(fonts.count(name) == 0 || !fonts.at(name)) << name;
     EXPECT_FALSE(missing.empty());
     EXPECT_GT(listed.size(), 30u);
-    EXPECT_EQ(1u, listed.count("Helvetica"));
-    EXPECT_EQ(1u, listed.count("Times-Bold"));
 
     const ZuTextTagRef& note = pane->RetMissingNote();
     ASSERT_TRUE(note.IsValid());
@@ -312,7 +347,8 @@ TEST_F(FontPaneTest, TheListOffersTheFontsThatLoadAsThemselvesAndTellsAMissingOn
     for (const std::string& name :
          {missing.empty() ? std::string("Pas une police") : missing, std::string("Helvetica")}) {
         SCOPED_TRACE(name);
-        const bool absent = listed.count(name) == 0;
+        // "Helvetica" loads a face the list offers: no note.
+        const bool absent = name != "Helvetica";
         def->SetName(ZuStringRef(name.c_str()));
         Show();
         EXPECT_EQ(Latin(def->GetName()), name);
@@ -322,6 +358,95 @@ TEST_F(FontPaneTest, TheListOffersTheFontsThatLoadAsThemselvesAndTellsAMissingOn
         note->GetText(text);
         EXPECT_EQ(Latin(text), "Police remplac\xe9"
                                "e");
+    }
+    EXPECT_EQ(Reports(), "");
+}
+
+// Each line of the list is a face of its own under the name it is drawn
+// and printed as: asked for by that name, an interpreter of its own loads
+// the font whose file gives that name (the name an export embeds), and no
+// two lines load the same font. Older names of a face ("URWPalladioL-Roma"
+// is "P052-Roman" in its file) and aliases ("Helvetica") are not lines; a
+// definition naming one keeps the name, draws that face, shows the face's
+// line and no note.
+TEST_F(FontPaneTest, EachFaceIsListedOnceUnderTheNameItIsPrintedAs)
+{
+    std::vector<std::string> listed;
+    for (int i = 0; i < Count(); ++i)
+        listed.push_back(Name(i));
+    ASSERT_GT(listed.size(), 10u);
+    const std::string faces = Interpreted(
+        "/names " + StringArray(listed) +
+        " def\n"
+        "/cs names length array def\n"
+        "0 1 names length 1 sub { /i exch def names i get cvn findfont\n"
+        "dup /CharStrings known { /CharStrings get } { pop i } ifelse cs exch i exch put } for\n"
+        "names { dup cvn findfont dup /OrigFont known { /OrigFont get } if /FontName get\n"
+        "(@@) print exch print ( ) print = } forall\n"
+        "0 1 names length 1 sub { /i exch def i 1 add 1 names length 1 sub { /j exch def\n"
+        "cs i get cs j get eq { (SAME ) print names i get print ( ) print names j get = } if\n"
+        "} for } for\n");
+    ASSERT_NE(faces.find("@@"), std::string::npos) << faces;
+    std::istringstream lines(faces);
+    std::string line;
+    size_t named = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("@@", 0) == 0) {
+            const size_t space = line.find(' ');
+            ASSERT_NE(space, std::string::npos) << line;
+            EXPECT_EQ(line.substr(2, space - 2), line.substr(space + 1)) << "printed as another";
+            ++named;
+        } else {
+            EXPECT_EQ(line.rfind("SAME", 0), std::string::npos) << "one face twice: " << line;
+        }
+    }
+    EXPECT_EQ(named, listed.size());
+
+    // The other names that load a listed face, where the interpreter has
+    // them: which line's font each loads.
+    const std::vector<std::string> others = {"URWPalladioL-Roma", "URWGothicL-Book",
+                                             "URWChanceryL-MediItal", "Helvetica", "Times-Roman"};
+    const std::string loads = Interpreted(
+        "/names " + StringArray(listed) + " def /others " + StringArray(others) +
+        " def\n"
+        "/cs { cvn findfont dup /CharStrings known { /CharStrings get } { pop null } ifelse } def\n"
+        "others { dup cs dup null ne { names { dup cs 2 index eq\n"
+        "{ (@@) print 2 index print ( ) print = } { pop } ifelse } forall } if pop pop } forall\n");
+    std::map<std::string, std::string> faceOf;
+    std::istringstream loaded(loads);
+    while (std::getline(loaded, line))
+        if (line.rfind("@@", 0) == 0 && line.find(' ') != std::string::npos)
+            faceOf[line.substr(2, line.find(' ') - 2)] = line.substr(line.find(' ') + 1);
+    ASSERT_EQ(faceOf.count("Helvetica"), 1u) << loads;
+    // The sample's pixels.
+    const auto sample = [&] {
+        const ZuRect box = pane->RetSample()->RetBox();
+        std::vector<unsigned> pixels;
+        for (int y = int(box.Y1()) + 2; y < int(box.Y2()) - 2; ++y)
+            for (int x = int(box.X1()) + 2; x < int(box.X2()) - 2; ++x)
+                pixels.push_back(PanePixel(x, y));
+        return pixels;
+    };
+    const ZuTextTagRef& note = pane->RetMissingNote();
+    const std::map<std::string, bool> substituted = SubstitutedFonts();
+    for (const std::string& other : others) {
+        // Only a name whose own font the interpreter has.
+        if (faceOf.count(other) == 0 || substituted.count(other) == 0 || substituted.at(other))
+            continue;
+        SCOPED_TRACE(other);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), other), 0);
+        const std::string face = faceOf[other];
+        def->SetName(ZuStringRef(face.c_str()));
+        Show();
+        const std::vector<unsigned> drawn = sample();
+        def->SetName(ZuStringRef(other.c_str()));
+        Show();
+        EXPECT_EQ(Latin(def->GetName()), other);
+        const int selected = pane->RetFontList()->RetSelected();
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(Name(selected), face);
+        EXPECT_TRUE(note->RetState().TestBit(ZU_VIEW_NO_DISPLAY));
+        EXPECT_TRUE(sample() == drawn) << "drawn in another face";
     }
     EXPECT_EQ(Reports(), "");
 }

@@ -3,7 +3,9 @@
 // its box and hits in the interpreter, and its stored record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -405,6 +407,80 @@ TEST_F(CGraArcTest, FillsAndStrokesInTheInterpreter)
     ASSERT_TRUE(open->UpdateBoundingBox(port));
     box = open->GetBoundingBox();
     ExpectBox(box, 15.0, 15.0, 25.0, 25.0, 0.25);
+}
+
+// The box of every shape with every end, far from the page's origin,
+// tilted, mirrored and across angle 0, is the box of what it draws: the
+// ink rendered lies inside it, and it reaches no further than the ink.
+TEST_F(CGraArcTest, TheBoxIsThatOfWhatTheArcDraws)
+{
+    const double scale = 2.0;
+    Live(260, 220, scale);
+    struct Place {
+        const char* what;
+        DPoint centre, radii;
+        double start, end, inclination;
+    } const places[] = {
+        {"level", {70, 60}, {30, 20}, 0.3, 2.2, 0.0},
+        {"tilted", {70, 60}, {30, 20}, 0.3, 2.2, 0.7},
+        {"mirrored", {70, 60}, {-30, 20}, 0.3, 2.2, 0.0},
+        {"across angle 0", {60, 50}, {25, 25}, 4.0, 1.0, 0.0},
+        {"a sliver", {80, 70}, {25, 15}, 5.9, 0.2, 2.5},
+    };
+    const struct {
+        int shape;
+        const char* name;
+    } shapes[] = {{222, "whole"}, {223, "open"}, {224, "chord"}, {225, "pie"}};
+    // The ink of the display: its extent in pixels, y upwards.
+    const auto inkExtent = [&](DRect& extent) {
+        display->ReadBack();
+        const unsigned char* pixels = display->RetBuffer();
+        uint32_t uw = 0, uh = 0;
+        display->GetSize(uw, uh);
+        bool any = false;
+        for (int y = 0; pixels != nullptr && y < int(uh); y++) {
+            const unsigned char* row = pixels + size_t(int(uh) - 1 - y) * display->RetRowBytes();
+            for (int x = 0; x < int(uw); x++) {
+                const unsigned char* p = row + 3 * x;
+                if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                    continue;
+                if (!any)
+                    extent = DRect{double(x), double(y), double(x + 1), double(y + 1)};
+                extent.x1 = std::min(extent.x1, double(x));
+                extent.y1 = std::min(extent.y1, double(y));
+                extent.x2 = std::max(extent.x2, double(x + 1));
+                extent.y2 = std::max(extent.y2, double(y + 1));
+                any = true;
+            }
+        }
+        return any;
+    };
+    for (const Place& place : places)
+        for (const auto& shape : shapes)
+            for (int cap : {0, 1, 2}) {
+                SCOPED_TRACE(std::string(place.what) + ", " + shape.name + ", cap " +
+                             std::to_string(cap));
+                CGraArcRef a = Arc(place.centre, place.radii, shape.shape);
+                a->SetPropertyValue(4, place.start);
+                a->SetPropertyValue(5, place.end);
+                a->SetPropertyValue(6, place.inclination);
+                Def<CPenDefRef>(a, 10)->SetWidth(3.0);
+                Def<CPenDefRef>(a, 10)->SetCap(cap);
+                Def<CPenDefRef>(a, 10)->SetJoin(1);
+                ASSERT_TRUE(a->UpdateBoundingBox(port));
+                const DRect box = a->GetBoundingBox();
+                ASSERT_TRUE(port->ErasePage());
+                ASSERT_TRUE(a->Draw(port, 7));
+                ASSERT_TRUE(port->Flush());
+                DRect ink{0, 0, 0, 0};
+                ASSERT_TRUE(inkExtent(ink));
+                // Within the rounding of the pixels the ink covers.
+                const double slack = 1.5;
+                EXPECT_NEAR(box.x1 * scale, ink.x1, slack);
+                EXPECT_NEAR(box.y1 * scale, ink.y1, slack);
+                EXPECT_NEAR(box.x2 * scale, ink.x2, slack);
+                EXPECT_NEAR(box.y2 * scale, ink.y2, slack);
+            }
 }
 
 TEST_F(CGraArcTest, StoredRecordAndCopy)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -849,9 +850,9 @@ TEST_F(CGraPortTest, CollectingEllipticArcs)
          90,
          223,
          "10.000000 20.000000 translate 15.000000 rotate 1 0.500000 scale 4.000000 0.000000 moveto "
-         "0 0 4.000000 0.000000 90.000000 arc 1 2.000000 scale -15.000000 rotate -10.000000 "
-         "-20.000000 "
-         "translate 0.000000 4.000000 moveto \n"},
+         "0 0 4.000000 0.000000 90.000000 arc currentpoint moveto 1 2.000000 scale -15.000000 "
+         "rotate -10.000000 -20.000000 "
+         "translate \n"},
         {"pie",
          {4, 2},
          0,
@@ -2073,14 +2074,21 @@ TEST_F(CGraPortLiveTest, TextInTheInterpreter)
     EXPECT_NEAR(box.y1, 0.0, 0.5);
     EXPECT_NEAR(box.y2, 14.3, 0.5);
 
+    // "Helvetica" is another name of a face listed under its own.
     ZuListRef names;
-    ASSERT_TRUE(port->GetFontList(names));
+    std::map<std::string, std::string> aliases;
+    ASSERT_TRUE(port->GetFontList(names, &aliases));
     ASSERT_TRUE(names.IsValid());
-    bool helvetica = false;
+    ASSERT_EQ(aliases.count("Helvetica"), 1u);
+    bool face = false, helvetica = false;
     ZuObjectRef item;
-    for (unsigned i = 0; names->Get(i, item); i++)
-        helvetica = helvetica || std::string(ZuStringRef(item)->AccessLatin()) == "Helvetica";
-    EXPECT_TRUE(helvetica);
+    for (unsigned i = 0; names->Get(i, item); i++) {
+        const std::string name = ZuStringRef(item)->AccessLatin();
+        face = face || name == aliases["Helvetica"];
+        helvetica = helvetica || name == "Helvetica";
+    }
+    EXPECT_TRUE(face);
+    EXPECT_FALSE(helvetica);
 }
 
 // A typed "-" is the hyphen: the text device of the interpreter reads the

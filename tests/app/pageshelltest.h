@@ -71,6 +71,20 @@ protected:
         W32_HeadlessMouse(int(ox + w.x), int(oy + w.y), buttons);
         this->Pump();
     }
+    // Pressed at one page point, dragged in three moves and released at
+    // another, as a user drags; then what the main loop delivers after.
+    void Drag(const DPoint& from, const DPoint& to)
+    {
+        Mouse(from, 0);
+        Mouse(from, MK_LBUTTON);
+        for (int i = 1; i <= 3; ++i)
+            Mouse(DPoint{from.x + (to.x - from.x) * i / 3, from.y + (to.y - from.y) * i / 3},
+                  MK_LBUTTON);
+        Mouse(to, 0);
+        this->LetDelayedCommandsRun();
+        this->app->FireAsyncEvents();
+        this->Pump();
+    }
     CTreeNodeRef Rect(double x1, double y1, double x2, double y2)
     {
         CGraRectRef r = Make<CGraRectRef>();

@@ -573,6 +573,57 @@ TEST_F(SampleDlgTest, SampleFilesReplaceAllListsOrNone)
     }
 }
 
+// The file field names the file "Ouvrir" opens: after "Nouveau" the new
+// document's samples file, not the file loaded before; and a name typed
+// into the field is the file "Ouvrir" opens.
+TEST_F(SampleDlgTest, TheFileFieldNamesTheFileOuvrirOpens)
+{
+    Expand();
+    ClickKind(0);
+    const auto save = [&](const std::string& name) {
+        doc->SetSampleFileName(ZuStringRef(Path(name).c_str()));
+        dlg->Update(false);
+        At(kSave);
+    };
+    const auto fileField = [&] {
+        const ZuStringRef t = dlg->RetFileField()->RetText();
+        return t.IsValid() ? std::string(t->AccessLatin()) : "";
+    };
+    Fill({"un", "deux"});
+    save("rapport.sample");
+    Fill({"trois"});
+    save("autre.sample");
+    doc->SetSampleFileName(ZuStringRef(Path("rapport.sample").c_str()));
+    At(kOpen);
+    EXPECT_EQ(fileField(), Path("rapport.sample"));
+    EXPECT_EQ(Names(List(1)), "un,deux");
+
+    // "Fichier" > "Nouveau": the document made anew.
+    ChooseMenuRow(0, 0);
+    const CDocumentRef fresh = view->RetDocument();
+    ZuStringRef name;
+    fresh->GetSampleFileName(name);
+    ASSERT_TRUE(name.IsValid());
+    EXPECT_EQ(fileField(), std::string(name->AccessLatin()));
+    EXPECT_EQ(fileField(), "default.sample");
+
+    // "autre" typed over it: "Ouvrir" reads "autre.sample" (beside the test,
+    // its current folder).
+    At(kFile);
+    W32_HeadlessKey(VK_END, 0, false, true);
+    W32_HeadlessKey(VK_END, 0, false, false);
+    for (size_t i = 0; i < fileField().size() + 2; ++i) {
+        W32_HeadlessKey(VK_BACK, 0, false, true);
+        W32_HeadlessKey(VK_BACK, 0, false, false);
+    }
+    Pump();
+    Type("autre");
+    EXPECT_EQ(fileField(), "autre");
+    At(kOpen);
+    EXPECT_EQ(Names(fresh->GetSampleList(1)), "un,deux,trois");
+    EXPECT_EQ(fileField(), "autre.sample");
+}
+
 TEST_F(SampleDlgTest, AFailedOpeningIsToldAsAFailedDocumentOpeningIs)
 {
     Expand();

@@ -621,6 +621,94 @@ TEST_F(ToolsTest, AClickIsUnderFourScreenPixelsOnBothAxesAtEveryZoom)
     EXPECT_GT(view->RetZoom(), 8.0);
 }
 
+// With the grid magnetic, a press and a release a few pixels apart are a
+// click for every tool, also where they lie on either side of the middle
+// between two grid points (magnetised a whole step apart): the text tool
+// makes a level line (a drag of 20 pixels still sets its direction), the
+// line and rectangle tools make nothing.
+TEST_F(ToolsTest, OnAMagneticGridAClickStaysAClick)
+{
+    settings->switches[CView::GRID_MAGNETISM] = true;
+    settings->values[CView::GRID_STEP_X] = settings->values[CView::GRID_STEP_Y] = 10.0;
+    const double half = 5.0 * view->RetZoom(); // half a step, in pixels
+    ASSERT_GT(half, 4.0);
+    win->SetMainResponder(view, true);
+    struct Move {
+        const char* what;
+        double dx, dy;         // the release, from the press, in pixels
+        bool acrossX, acrossY; // on either side of the middle between two grid points
+    } const moves[] = {
+        {"none", 0, 0, false, false},
+        {"1 px down across", 0, 1, false, true},
+        {"2 px right across", 2, 0, true, false},
+        {"3 px left across", -3, 0, true, false},
+        {"3 px up and right across", 3, -3, true, true},
+        {"3 px down and left", -3, 3, false, false},
+        {"4 px right, level", 4, 0, false, false},
+    };
+    // The press and release points of a move about the grid point nearest
+    // a view point, whole pixels as the pointer gives them: across the
+    // middle to the next grid point, or within 2 pixels of the grid point.
+    const auto places = [&](const Move& m, double x, double y, DPoint& press, DPoint& release) {
+        const DPoint grid = ViewPoint(view->Magnetize(Page(x, y)));
+        const auto at = [&](double g, double d, bool across) {
+            const double middle = std::ceil(g + half);
+            return across ? (d > 0 ? middle - 1 : middle) : std::round(g) - d / 2;
+        };
+        press = DPoint{at(grid.x, m.dx, m.acrossX), at(grid.y, m.dy, m.acrossY)};
+        release = DPoint{press.x + m.dx, press.y + m.dy};
+        const DPoint a = view->Magnetize(Page(press.x, press.y));
+        const DPoint b = view->Magnetize(Page(release.x, release.y));
+        EXPECT_EQ(m.acrossX || m.acrossY, a.x != b.x || a.y != b.y) << m.what;
+    };
+    const auto gesture = [&](const DPoint& press, const DPoint& release) {
+        At(press.x, press.y, 0);
+        At(press.x, press.y, MK_LBUTTON);
+        At(release.x, release.y, MK_LBUTTON);
+        At(release.x, release.y, 0);
+    };
+
+    // The text tool: each line typed at a place of its own.
+    UseTool(1, 7);
+    int n = 0;
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        DPoint press, release;
+        places(m, 30 + 75 * (n % 4), 30 + 50 * (n / 4), press, release);
+        ++n;
+        gesture(press, release);
+        ASSERT_EQ(Children(), n);
+        CGraLineTextRef line(Layer()->RetLastChild()->RetObject());
+        ASSERT_TRUE(line.IsValid());
+        Tap('W', 0x11);
+        EXPECT_EQ(std::string(line->RetText()->AccessLatin()), "w");
+        EXPECT_NEAR(line->GetAngle(), 0.0, 1e-9);
+        EXPECT_NEAR(line->GetHandlePosition(0).y, line->GetHandlePosition(1).y, 1e-9);
+    }
+    // A drag of 20 pixels across and 12 down gives the line its direction.
+    DPoint press, release;
+    places(Move{"drag", 20, 12, true, true}, 240, 190, press, release);
+    gesture(press, release);
+    ASSERT_EQ(Children(), n + 1) << "zoom " << view->RetZoom();
+    CGraLineTextRef dragged(Layer()->RetLastChild()->RetObject());
+    ASSERT_TRUE(dragged.IsValid());
+    Tap('W', 0x11);
+    EXPECT_GT(std::fabs(dragged->GetAngle()), 0.3);
+    view->ClickTool(6, ZuEventRef());
+
+    // The line and the rectangle tools: a click makes nothing.
+    for (int tool : {10, 11}) {
+        UseTool(0, tool);
+        for (const Move& m : moves) {
+            SCOPED_TRACE(std::string(m.what) + ", tool " + std::to_string(tool));
+            places(m, 250, 130, press, release);
+            gesture(press, release);
+            EXPECT_EQ(Children(), n + 1);
+            EXPECT_FALSE(selection->IsCreating());
+        }
+    }
+}
+
 TEST_F(ToolsTest, ControlKeysRunTheirCommandsAndDeleteWaitsForNoTextInEditing)
 {
     CGraRectRef r = Rect(100, 80, 180, 160);

@@ -41,30 +41,6 @@ protected:
         ASSERT_TRUE(ClickPaletteEntry(palette, 6));
         ASSERT_EQ(view->RetPaletteTool(2), 6);
     }
-    // The pointer at a page point, with the MK_ buttons held.
-    void PointerAt(const DPoint& page, unsigned buttons)
-    {
-        DPoint p = page;
-        view->PageToView(p);
-        double ox = 0, oy = 0;
-        Main()->RetWindow()->GetWindowOrigin(ox, oy);
-        W32_HeadlessMouse(int(std::lround(ox + p.x)), int(std::lround(oy + p.y)), buttons);
-        Pump();
-    }
-    // Pressed at from, dragged in three moves, released at to.
-    void Drag(const DPoint& from, const DPoint& to)
-    {
-        PointerAt(from, 0);
-        PointerAt(from, MK_LBUTTON);
-        for (int i = 1; i <= 3; ++i)
-            PointerAt(DPoint{from.x + (to.x - from.x) * i / 3, from.y + (to.y - from.y) * i / 3},
-                      MK_LBUTTON);
-        PointerAt(to, 0);
-        LetDelayedCommandsRun();
-        // What the main loop delivers afterwards.
-        app->FireAsyncEvents();
-        Pump();
-    }
     void ClickAt(const DPoint& page) { Drag(page, page); }
     static DRect Box(const CTreeNodeRef& node)
     {
