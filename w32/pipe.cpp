@@ -209,22 +209,39 @@ private:
     int fd = -1;
 };
 
-// Whether a program listens on the socket file.
-bool Listening(const std::string& path)
+// A connection to the socket file: its descriptor, or -1 (errno tells
+// why; ECONNREFUSED: nobody listens on it).
+int ConnectSocket(const std::string& path)
 {
     sockaddr_un addr;
-    if (!SocketAddress(path, addr))
-        return true;
+    if (!SocketAddress(path, addr)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return true;
+        return -1;
     int rc;
     do {
         rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } while (rc != 0 && errno == EINTR);
-    const bool refused = rc != 0 && errno == ECONNREFUSED;
+    if (rc != 0) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether a program may listen on the socket file: all but a refusal.
+bool Listening(const std::string& path)
+{
+    const int fd = ConnectSocket(path);
+    if (fd < 0)
+        return errno != ECONNREFUSED;
     ::close(fd);
-    return !refused;
+    return true;
 }
 
 // Removes the channels of the programs that are gone, killed or ended
@@ -456,20 +473,11 @@ BOOL WaitNamedPipeA(LPCSTR name, DWORD timeout)
 HANDLE W32_PipeOpenClient(LPCSTR name)
 {
     char path[256];
-    sockaddr_un addr;
-    if (!W32_PipeSocketPath(name, path, sizeof path) || !SocketAddress(path, addr))
+    if (!W32_PipeSocketPath(name, path, sizeof path))
         return INVALID_HANDLE_VALUE;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int fd = ConnectSocket(path);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
     PipeObject* p = new PipeObject;
     p->conn_fd = fd;
     return W32_KernelObject::Open(p, INVALID_HANDLE_VALUE);
