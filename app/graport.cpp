@@ -943,6 +943,13 @@ void CGraPort::EmitMatrix()
     if (!matrixDirty && SameTransform(transform, emittedTransform))
         return;
     Put("initmatrix");
+    if (mirrored) {
+        Put("[");
+        for (double v : mirrorMatrix)
+            PutReal(v);
+        Put("]");
+        Put("concat");
+    }
     PutReal(transform.scale);
     PutReal(transform.scale);
     Put("scale");
@@ -1518,12 +1525,38 @@ bool CGraPort::SetScreen(const CGraScreen& screen)
         Put("bind");
         Put("settransfer");
     }
-    if (screen.shifted) {
-        PutReal(-50.0);
-        PutReal(-50.0);
-        Put("translate");
-    }
+    SetMirror(screen.mirror);
     return SendBuffer();
+}
+
+void CGraPort::SetMirror(bool on)
+{
+    if (!on) {
+        matrixDirty = matrixDirty || mirrored;
+        mirrored = false;
+        return;
+    }
+    // The page's upright axis in the paper's coordinates: through the
+    // page's centre (the transform's origin), turned by its angle t. The
+    // reflection about the line through p along (-sin t, cos t) is
+    // [-cos 2t, -sin 2t, -sin 2t, cos 2t] with p kept in place. Whole
+    // quarter turns take exact entries, so that a page turned onto its
+    // paper is mirrored exactly ("rotate" turns by exact degrees).
+    const double turns = transform.angle / 90.0;
+    double c = 1.0, s = 0.0;
+    if (turns == std::round(turns)) {
+        c = std::fmod(std::round(turns), 2.0) == 0.0 ? 1.0 : -1.0;
+    } else {
+        const double t = 2.0 * transform.angle * (std::acos(-1.0) / 180.0);
+        c = std::cos(t);
+        s = std::sin(t);
+    }
+    const double px = transform.scale * transform.dx, py = transform.scale * transform.dy;
+    // (0.0 - v, not -v: no "-0.000000" where an entry is 0.)
+    const double m[6] = {0.0 - c, 0.0 - s, 0.0 - s, c, px + c * px + s * py, py + s * px - c * py};
+    std::copy(m, m + 6, mirrorMatrix);
+    mirrored = true;
+    matrixDirty = true;
 }
 
 // ---------------------------------------------------------------- saved state

@@ -72,15 +72,15 @@ struct CGraTransform {
     double angle;
 };
 
-// A halftone screen: frequency, angle in radians, spot function 0 to 8,
-// inverted transfer, and a shift of the page by -50, -50 (what the print
-// dialog's mirror switch asks for).
+// A print's set-up: the halftone screen's frequency, angle in radians and
+// spot function 0 to 8, an inverted transfer, and the page mirrored left to
+// right (for film or transfer paper: the print dialog's mirror switch).
 struct CGraScreen {
     double frequency;
     double angle;
     int spot;
     bool negative;
-    bool shifted;
+    bool mirror;
 };
 
 ZU_HANDLE(CGraPort, ZuObject)
@@ -288,6 +288,10 @@ public:
     void EndClip();
     bool ShowPage();
     // False, with nothing written, for a spot function outside 0 to 8.
+    // The mirror turns the page over about its upright axis through its
+    // centre, where the transform in force places them (the page's
+    // transform on its paper): from then on every matrix written mirrors
+    // all that is drawn, until a screen without the mirror is set.
     bool SetScreen(const CGraScreen& screen);
 
     // ---- Reading back
@@ -357,6 +361,9 @@ protected:
 
     // Lazy emission.
     void EmitMatrix();
+    // The print's mirror on (about the page's axis as the transform in
+    // force places it) or off; the next drawing writes the matrix.
+    void SetMirror(bool on);
     // Selects the index on the colour and writes it when it differs from
     // what was written last.
     void EmitColor(const CColorDefRef& colour, int index);
@@ -445,6 +452,11 @@ protected:
     CGraTransform transform;
     CGraTransform emittedTransform;
     bool matrixDirty;
+    // The print's mirror, written after each "initmatrix" (a translation
+    // or scale written once would be undone by the next matrix written):
+    // the matrix of the reflection in the paper's own coordinates.
+    bool mirrored = false;
+    double mirrorMatrix[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     CColorDefRef strokeColour;
     CColorDefRef fillColour;
     // While colours are kept: the colours held before, given back after.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -146,6 +147,145 @@ void SleepMs(unsigned ms)
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
+// Whether the open file is the one the path names now (a lock file swept
+// away or replaced after it was opened is another).
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat opened, named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The channel's lock, taken: its descriptor, or -1 when a live program
+// holds it (or the file cannot be made). A file swept away between its
+// opening and its locking is made again.
+int TakeChannelLock(const std::string& path)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (SameFile(fd, path))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// The directory's own lock, held by a program while it sweeps and makes
+// its channel: no sweep then finds a lock file made and not yet locked,
+// and no two sweeps cross. A program stopped while holding it keeps the
+// others waiting a second at most; they then make their channel without
+// sweeping.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const std::string& dir)
+    {
+        const std::string path = dir + "/sweep.lock";
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        for (int waited = 0; fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= 1000) {
+                ::close(fd);
+                fd = -1;
+            } else {
+                SleepMs(1);
+            }
+        }
+    }
+    ~DirectoryLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    bool Held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+// A connection to the socket file: its descriptor, or -1 (errno tells
+// why; ECONNREFUSED: nobody listens on it).
+int ConnectSocket(const std::string& path)
+{
+    sockaddr_un addr;
+    if (!SocketAddress(path, addr)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether a program may listen on the socket file: all but a refusal.
+bool Listening(const std::string& path)
+{
+    const int fd = ConnectSocket(path);
+    if (fd < 0)
+        return errno != ECONNREFUSED;
+    ::close(fd);
+    return true;
+}
+
+// Removes the channels of the programs that are gone, killed or ended
+// without closing: a lock file that no program holds, with its socket; a
+// socket file without a lock file on which nobody listens. Only the files
+// that pipe names map to are looked at. The caller holds the directory's
+// lock.
+void SweepDeadChannels(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    static const char kLock[] = ".lock";
+    const size_t lockSize = sizeof kLock - 1;
+    for (const std::string& name : names) {
+        if (name.compare(0, 2, "p-") != 0 && name.compare(0, 2, "h-") != 0)
+            continue;
+        const std::string path = dir + "/" + name;
+        const bool lock =
+            name.size() > lockSize && name.compare(name.size() - lockSize, lockSize, kLock) == 0;
+        if (lock) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            // Held here, the lock keeps every program from taking the name
+            // until both files are gone: the socket goes first, so that no
+            // new program's socket is ever removed.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+                ::unlink(path.substr(0, path.size() - lockSize).c_str());
+                ::unlink(path.c_str());
+            }
+            ::close(fd);
+            continue;
+        }
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            ::access((path + kLock).c_str(), F_OK) != 0 && errno == ENOENT && !Listening(path))
+            ::unlink(path.c_str());
+    }
+}
+
 // Takes the next whole message into the pending buffer; false when the
 // other end went away or the connection failed. With `wait` false, true
 // with nothing pending when no message is there yet.
@@ -212,12 +352,15 @@ HANDLE CreateNamedPipeA(LPCSTR name, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, v
     p->server = true;
     p->socket_path = path;
     p->lock_path = p->socket_path + ".lock";
+    // The channels of programs that are gone are swept first; the new one
+    // is made before the directory is let go.
+    const std::string dir = p->socket_path.substr(0, p->socket_path.rfind('/'));
+    const DirectoryLock held(dir);
+    if (held.Held())
+        SweepDeadChannels(dir);
     // The lock file tells a live server from a socket file left behind.
-    p->lock_fd = ::open(p->lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (p->lock_fd < 0 || ::flock(p->lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (p->lock_fd >= 0)
-            ::close(p->lock_fd);
-        p->lock_fd = -1;
+    p->lock_fd = TakeChannelLock(p->lock_path);
+    if (p->lock_fd < 0) {
         delete p;
         return INVALID_HANDLE_VALUE;
     }
@@ -330,20 +473,11 @@ BOOL WaitNamedPipeA(LPCSTR name, DWORD timeout)
 HANDLE W32_PipeOpenClient(LPCSTR name)
 {
     char path[256];
-    sockaddr_un addr;
-    if (!W32_PipeSocketPath(name, path, sizeof path) || !SocketAddress(path, addr))
+    if (!W32_PipeSocketPath(name, path, sizeof path))
         return INVALID_HANDLE_VALUE;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int fd = ConnectSocket(path);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
     PipeObject* p = new PipeObject;
     p->conn_fd = fd;
     return W32_KernelObject::Open(p, INVALID_HANDLE_VALUE);

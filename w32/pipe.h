@@ -34,7 +34,11 @@
 // A listening pipe under the name. Only one server may listen under a name:
 // INVALID_HANDLE_VALUE when another live server holds it, when the name is
 // not a pipe name, or when the pipes' directory cannot be used. A socket
-// file that no server holds any more is replaced.
+// file that no server holds any more is replaced. Each server keeps a lock
+// file beside its socket, locked while it lives; making one first sweeps
+// the directory of the channels of programs that are gone (a lock that no
+// program holds, its socket with it; a socket with no lock that nobody
+// listens on).
 HANDLE CreateNamedPipeA(LPCSTR name, DWORD open_mode, DWORD pipe_mode, DWORD max_instances,
                         DWORD out_buffer_size, DWORD in_buffer_size, DWORD default_timeout,
                         void* security);

@@ -943,11 +943,12 @@ TEST_F(CGraPortTest, HalftoneScreens)
         std::string text;
     } const cases[] = {
         {"default screen", {150, 0.5, 0, false, false}, true, "150.000000 .sethiresscreen \n"},
-        {"round dot, negative, shifted",
+        // The mirror goes into the matrices drawn after, not here.
+        {"round dot, negative, mirror",
          {60, 0.785398163375, 1, true, true},
          true,
          "60.000000 45.000000 { 180 mul cos exch 180 mul cos add 2 div } bind setscreen "
-         "{ 1 exch sub } bind settransfer -50.000000 -50.000000 translate \n"},
+         "{ 1 exch sub } bind settransfer \n"},
         {"line",
          {60, 0, 7, false, false},
          true,
@@ -959,6 +960,48 @@ TEST_F(CGraPortTest, HalftoneScreens)
         Recorded r = Record();
         EXPECT_EQ(r.port->SetScreen(c.screen), c.ok) << c.what;
         EXPECT_EQ(r.context->All(), c.text) << c.what;
+    }
+}
+
+// A print's mirror: every matrix written after the screen starts with the
+// reflection about the page's upright axis through its centre, where the
+// page's transform puts them on the paper (a page turned a quarter has
+// that axis across the paper); a screen without the mirror takes it away.
+TEST_F(CGraPortTest, TheMirrorIsWrittenIntoEveryMatrix)
+{
+    struct Case {
+        const char* what;
+        CGraTransform page;
+        std::string reflection;
+    } const cases[] = {
+        {"upright",
+         {105, 148.5, 2, 0},
+         "[ -1.000000 0.000000 0.000000 1.000000 420.000000 0.000000 ] concat "},
+        {"turned",
+         {105, 148.5, 2, 90},
+         "[ 1.000000 0.000000 0.000000 -1.000000 0.000000 594.000000 ] concat "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorded r = Record();
+        r.port->InitGraphics();
+        r.port->SetTransform(c.page);
+        ASSERT_TRUE(r.port->SetScreen({60, 0, 7, false, true}));
+        EXPECT_EQ(Count(r.context->All(), "concat"), 0u);
+        r.port->DrawLine(P(0, 0), P(1, 1));
+        const std::string matrix = "initmatrix " + c.reflection + "2.000000 2.000000 scale ";
+        EXPECT_NE(r.context->sends.back().find(matrix), std::string::npos)
+            << r.context->sends.back();
+        // A shadow's shifted transform: mirrored as the rest.
+        CGraTransform shifted = c.page;
+        shifted.dx += 1.0;
+        r.port->SetTransform(shifted);
+        r.port->DrawLine(P(0, 0), P(1, 1));
+        EXPECT_NE(r.context->sends.back().find(matrix), std::string::npos);
+        ASSERT_TRUE(r.port->SetScreen({60, 0, 7, false, false}));
+        r.port->DrawLine(P(0, 0), P(1, 1));
+        EXPECT_EQ(r.context->sends.back().find("initmatrix 2.000000 2.000000 scale "), 0u)
+            << r.context->sends.back();
     }
 }
 

@@ -292,6 +292,30 @@ struct GreyPage {
     }
 };
 
+// The page turned over about its upright axis (across its rows when
+// `rows`: a page turned onto its paper has that axis across the paper).
+GreyPage TurnedOver(const GreyPage& page, bool rows)
+{
+    GreyPage out = page;
+    for (unsigned y = 0; y < page.height; ++y)
+        for (unsigned x = 0; x < page.width; ++x) {
+            const unsigned fx = rows ? x : page.width - 1 - x;
+            const unsigned fy = rows ? page.height - 1 - y : y;
+            out.pixels[size_t(y) * page.width + x] = page.pixels[size_t(fy) * page.width + fx];
+        }
+    return out;
+}
+
+// How many pixels of two pages of one size differ by more than a quarter
+// of the grey scale.
+size_t Differing(const GreyPage& a, const GreyPage& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        n += std::abs(int(uint8_t(a.pixels[i])) - int(uint8_t(b.pixels[i]))) > 64;
+    return n;
+}
+
 GreyPage RenderPdf(const std::string& pdf, int dpi)
 {
     GreyPage page;
@@ -890,6 +914,81 @@ TEST_F(PageExportTest, AWidePageIsTurnedOntoUprightPaper)
     EXPECT_NEAR(page.Left(), 10 * pixelsPerMm, 1.0);
     EXPECT_NEAR(page.Bottom(), page.height - 20 * pixelsPerMm, 1.0);
     EXPECT_NEAR(page.Top(), page.height - 148.5 * pixelsPerMm, 1.0);
+}
+
+// "Miroir" turns the printed page over left to right within its paper, for
+// film or transfer paper: the print with it is the print without it
+// turned over about the page's upright axis (across the paper for a wide
+// page turned onto upright paper), the band at the page's left edge at its
+// right edge and the text reading backwards; "N\xe9gatif" still inverts
+// the page, mirrored or not.
+TEST_F(PageExportTest, AMirroredPrintIsThePageTurnedOverLeftToRight)
+{
+    struct Case {
+        const char* what;
+        double width, height; // millimetres
+        bool uprightPaper;
+    } const cases[] = {{"A4", 210.0, 297.0, false},
+                       {"A4 paysage", 297.0, 210.0, false},
+                       {"A4 paysage sur papier en hauteur", 297.0, 210.0, true}};
+    const int dpi = 36;
+    const double pixelsPerMm = dpi / 25.4;
+    for (const Case& c : cases) {
+        doc->SetPageSize(c.width, c.height);
+        // A band along the left edge, 5 to 25 mm from it, and a line of
+        // text beside it.
+        CTreeNodeRef band = Rect(Layer(0), -c.width / 2 + 5, -c.height / 2 + 10, -c.width / 2 + 25,
+                                 c.height / 2 - 10, Colour(0, 0, 0));
+        CGraLineTextRef text = Make<CGraLineTextRef>();
+        text->SetHandlePosition(0, DPoint{-c.width / 2 + 35, 0});
+        text->SetHandlePosition(1, DPoint{0, 0});
+        text->SetText(ZuStringRef("Miroir"));
+        CTreeNodeRef line = Attach(text, Layer(0));
+        for (bool negative : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (negative ? ", n\xe9gatif" : ""));
+            GreyPage printed[2];
+            for (bool mirror : {false, true}) {
+                PrintDesktop desktop;
+                PRINTDLGA answer;
+                W32_DefaultPrintSettings(&answer);
+                if (c.uprightPaper) {
+                    answer.dMediaWidth = 210.0 * 72 / 25.4;
+                    answer.dMediaHeight = 297.0 * 72 / 25.4;
+                }
+                W32_ScriptPrintDialog(TRUE, c.uprightPaper ? &answer : nullptr);
+                DebugCapture capture;
+                ASSERT_TRUE(view->PrintRun({60.0, 0.785398, 1, negative, mirror}));
+                printed[mirror] = RenderPdf(desktop.File("lumbra.pdf"), dpi);
+                ASSERT_GT(printed[mirror].width, 0u);
+            }
+            const GreyPage& plain = printed[0];
+            const GreyPage& mirrored = printed[1];
+            ASSERT_EQ(mirrored.width, plain.width);
+            ASSERT_EQ(mirrored.height, plain.height);
+            // The page's colour, and the ink of the band and the text.
+            const uint8_t paper = uint8_t(plain.pixels[0]);
+            EXPECT_EQ(paper < 128, negative);
+            size_t ink = 0;
+            for (char p : plain.pixels)
+                ink += std::abs(int(uint8_t(p)) - int(paper)) > 64;
+            ASSERT_GT(ink, 1000u);
+            // Not the same page: the band moved to the other side.
+            EXPECT_GT(Differing(plain, mirrored), ink / 2);
+            EXPECT_LT(Differing(TurnedOver(plain, c.uprightPaper), mirrored), ink / 50);
+            // The middle of the band, 15 mm from the page's right edge: the
+            // paper's right edge, or its top for a page turned onto it.
+            const double middle = 15 * pixelsPerMm;
+            const size_t x = c.uprightPaper ? plain.width / 2 : size_t(plain.width - middle);
+            const size_t y = c.uprightPaper ? size_t(middle) : plain.height / 2;
+            const auto inked = [&](const GreyPage& page) {
+                return std::abs(int(uint8_t(page.pixels[y * page.width + x])) - int(paper)) > 64;
+            };
+            EXPECT_TRUE(inked(mirrored));
+            EXPECT_FALSE(inked(plain));
+        }
+        band->Unlink();
+        line->Unlink();
+    }
 }
 
 // The user saves a file under the print's name while the page prints: the

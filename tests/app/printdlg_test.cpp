@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/grarect.h"
 #include "app/misc.h"
 #include "app/pageview.h"
 #include "app/printdlg.h"
+#include "app/tree.h"
+#include "app/treenode.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
 #include "si/except.h"
@@ -347,6 +350,17 @@ TEST_F(PrintShellTest, TheDialogsRecordSetsThePrintedPagesScreen)
     dlg->OnClose();
     Pump();
 
+    // A rectangle on the page, for a matrix to be written.
+    CTreeNodeRef layer;
+    app->RetDocument()->GetTree()->GetNode(layer, 0, 0);
+    ASSERT_TRUE(layer.IsValid());
+    CGraRectRef rect = ZuNew<CGraRect>(Zuvi_app_zone);
+    const DPoint corners[2] = {{-10, -10}, {10, 10}};
+    rect->SetPoints(corners, 2);
+    CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
+    node->SetObject(rect);
+    node->InsertLastChild(layer);
+
     W32_ScriptPrintService(0, nullptr);
     PRINTDLGA answer;
     W32_DefaultPrintSettings(&answer);
@@ -362,9 +376,12 @@ TEST_F(PrintShellTest, TheDialogsRecordSetsThePrintedPagesScreen)
         sent.find("85.000000 45.000000 { 180 mul cos exch 180 mul cos add 2 div } bind setscreen"),
         std::string::npos)
         << sent;
-    EXPECT_NE(sent.find("-50.000000 -50.000000 translate"), std::string::npos) << sent;
+    // The mirror: the page turned over about its upright axis.
+    EXPECT_NE(sent.find("initmatrix [ -1.000000 0.000000 0.000000 1.000000 "), std::string::npos)
+        << sent;
     EXPECT_EQ(sent.find("settransfer"), std::string::npos) << sent;
     W32_ClearPrintScript();
     W32_ScriptPrintService(-1, nullptr);
+    node->Unlink();
     view->Delete();
 }
