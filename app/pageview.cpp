@@ -1794,35 +1794,43 @@ bool CPageView::HandleNodesStay(const CTreeNodeRef& parent, int count) const
     return true;
 }
 
+const std::vector<CTreeNodeRef>& CPageView::SelectedNodes()
+{
+    CTreeNodeRef parent;
+    selection->GetEditParent(parent);
+    HandleNodesKey key;
+    key.stamp = selection->RetEditStamp();
+    key.parent = parent.IsValid() ? static_cast<const void*>(parent.Resolve()) : nullptr;
+    key.document = document.IsValid() ? static_cast<const void*>(document.Resolve()) : nullptr;
+    key.count = selection->GetSelectedCount();
+    key.valid = true;
+    // Checked even under the same stamp: a selection changed without a
+    // word to the stamp would otherwise show the handles of the objects
+    // selected before.
+    if (HandleNodesStay(parent, key.count)) {
+        handleNodesKey = key;
+    } else {
+        ++handleWalks;
+        handleNodes.clear();
+        if (parent.IsValid())
+            for (CTreeNodeRef child = parent->RetFirstChild(); child.IsValid();
+                 child = CTreeNodeRef(child->RetNext())) {
+                const CGraObjectRef o = ObjectOf(child);
+                if (o.IsValid() && o->GetEditMode() != 0)
+                    handleNodes.push_back(child);
+            }
+        handleNodesKey = key;
+    }
+    return handleNodes;
+}
+
 void CPageView::DrawHandles(const ZuGrailPortRef& port)
 {
     if (selection->IsEditingObject())
         return;
     const bool boxShown = selection->IsBoxShown();
-    if (selection->GetSelectedCount() <= kMaxObjectHandles) {
-        CTreeNodeRef parent;
-        selection->GetEditParent(parent);
-        HandleNodesKey key;
-        key.stamp = selection->RetEditStamp();
-        key.parent = parent.IsValid() ? static_cast<const void*>(parent.Resolve()) : nullptr;
-        key.document = document.IsValid() ? static_cast<const void*>(document.Resolve()) : nullptr;
-        key.count = selection->GetSelectedCount();
-        key.valid = true;
-        if (!(key == handleNodesKey) && HandleNodesStay(parent, key.count))
-            handleNodesKey = key;
-        if (!(key == handleNodesKey) || int(handleNodes.size()) != key.count) {
-            ++handleWalks;
-            handleNodes.clear();
-            if (parent.IsValid())
-                for (CTreeNodeRef child = parent->RetFirstChild(); child.IsValid();
-                     child = CTreeNodeRef(child->RetNext())) {
-                    const CGraObjectRef o = ObjectOf(child);
-                    if (o.IsValid() && o->GetEditMode() != 0)
-                        handleNodes.push_back(child);
-                }
-            handleNodesKey = key;
-        }
-        for (const CTreeNodeRef& child : handleNodes) {
+    if (selection->GetSelectedCount() <= kMaxObjectHandles)
+        for (const CTreeNodeRef& child : SelectedNodes()) {
             const CGraObjectRef o = ObjectOf(child);
             if (o.IsInvalid() || o->GetEditMode() == 0)
                 continue;
@@ -1839,7 +1847,6 @@ void CPageView::DrawHandles(const ZuGrailPortRef& port)
                 DrawHandleIcon(port, at, kind, 0);
             }
         }
-    }
     if (boxShown)
         for (int i = 0, n = selection->GetHandleCount(); i < n; i++)
             DrawHandleIcon(port, selection->GetHandlePoint(i), selection->GetHandleStyle(i), 0);

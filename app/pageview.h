@@ -103,8 +103,8 @@ public:
     // How many times the feedback was cleared: every redraw of feedback
     // begins with it.
     unsigned RetFeedbackClearCount() const { return feedbackClears; }
-    // How many times the drawing of handles walked the edited level for the
-    // selected objects.
+    // How many times the drawing of handles or of the selection's outlines
+    // walked the edited level for the selected objects.
     unsigned long long RetHandleWalkCount() const { return handleWalks; }
     // How many times the pointer handling searched the page for what lies
     // under the pointer.
@@ -677,16 +677,19 @@ private:
     void DrawGuides(const ZuGrailPortRef& port);
     void DrawGrid(const ZuGrailPortRef& port);
     void DrawHandles(const ZuGrailPortRef& port);
-    // The selected objects whose handles the last walk of the edit level
-    // found (at most the number that shows handles), with what they were
-    // found under: the selection's edit stamp, the edited level, the
-    // document and the count. A step of the hover frame shows them again
+    // The selected objects the last walk of the edit level found, with
+    // what they were found under: the selection's edit stamp, the edited
+    // level, the document and the count. A step of the hover frame shows
+    // them again
     // without walking every object of a large drawing. Any edit moves the
     // stamp on; the nodes are then kept only while each is still a child
     // of the level in an edit mode, as many as are selected (a drag's
     // motions change the objects in place), and found again otherwise (a
     // turn, a new font or a typed value puts a copy in a new node).
     bool HandleNodesStay(const CTreeNodeRef& parent, int count) const;
+    // Those nodes, found again when they no longer hold: what the handles
+    // and the outlines of the selection are drawn from.
+    const std::vector<CTreeNodeRef>& SelectedNodes();
     std::vector<CTreeNodeRef> handleNodes;
     struct HandleNodesKey {
         unsigned long long stamp = 0;

@@ -269,10 +269,15 @@ void CPageView::SelectRepeat()
     if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid()) {
         if (!buttonDown && !PointerOverWindow(window)) {
             // Another window came between the pointer and the object: the
-            // hover ends as when the pointer leaves.
+            // hover ends as when the pointer leaves: its frame goes from
+            // where it showed.
+            ZuRect area = HoverFrameArea(input.hoverNode);
+            area += FeedbackDrawn();
+            if (!AtRest())
+                area = box;
             ClearFeedback();
             EndPointerFeedback();
-            RefreshInteraction();
+            RefreshInteraction(area);
             return;
         }
         // Only the dashes move: the frame's own pixels are erased, drawn

@@ -215,6 +215,28 @@ void CPageView::StoreHoverStep(const ZuRect& area, double offset)
 
 namespace {
 
+// Adds r (unless empty) to the count areas, which have room for one more;
+// the new count.
+int AddArea(ZuRect* areas, int count, const ZuRect& r)
+{
+    if (r.IsEmpty())
+        return count;
+    // Neighbours that overlap (a line moved by a pixel or two, the frames
+    // of two objects side by side) go to the screen as one, as long as
+    // that sends no more than the two apart.
+    for (int i = 0; i < count; ++i) {
+        ZuRect both = areas[i];
+        both += r;
+        if (areas[i].DoOverlap(r) &&
+            both.DX() * both.DY() <= areas[i].DX() * areas[i].DY() + r.DX() * r.DY()) {
+            areas[i] = both;
+            return count;
+        }
+    }
+    areas[count] = r;
+    return count + 1;
+}
+
 // The whole pixel of the view a line of the reticle is drawn on.
 double ReticlePixel(double v)
 {
@@ -318,27 +340,14 @@ int CPageView::ReticleMoved(ZuRect areas[kReticleAreas])
         return false;
     };
     // A line the window shows already, in its colour, stays; the others
-    // go and come. Neighbours that overlap (a line moved by a pixel or two)
-    // go to the screen as one.
+    // go and come.
     int count = 0;
-    auto add = [&](ZuRect r) {
-        for (int i = 0; i < count; ++i) {
-            ZuRect both = areas[i];
-            both += r;
-            if (areas[i].DoOverlap(r) &&
-                both.DX() * both.DY() <= areas[i].DX() * areas[i].DY() + r.DX() * r.DY()) {
-                areas[i] = both;
-                return;
-            }
-        }
-        areas[count++] = r;
-    };
     for (int i = 0; i < m.count; ++i)
         if (recoloured || !among(m.areas[i], lines, n))
-            add(m.areas[i]);
+            count = AddArea(areas, count, m.areas[i]);
     for (int i = 0; i < n; ++i)
         if (recoloured || !among(lines[i], m.areas, m.count))
-            add(lines[i]);
+            count = AddArea(areas, count, lines[i]);
     return count;
 }
 
@@ -632,6 +641,11 @@ void CPageView::DragNotify(const ZuEventRef& event)
     default:
         break;
     }
+    // The reticle a drag hides, or moves with a handle, leaves the screen
+    // with it, also when the gesture leaves its feedback to a motion that
+    // waits already.
+    ZuRect areas[kReticleAreas];
+    RefreshInteraction(areas, ReticleMoved(areas));
     ShowCoordinates(input.magnet, true);
 }
 
@@ -727,10 +741,9 @@ void CPageView::DrawSelectionOutlines()
         overlayPort->EndPath(false, true, true);
         return;
     }
-    CTreeNodeRef parent;
-    selection->GetEditParent(parent);
-    for (CTreeNodeRef n = parent.IsValid() ? parent->RetFirstChild() : CTreeNodeRef(); n.IsValid();
-         n = n->RetNext()) {
+    // The selected objects as the handles know them: a large drawing's
+    // level is not walked for each step of the dashes or of a move.
+    for (const CTreeNodeRef& n : SelectedNodes()) {
         CGraObjectRef o = GraObjectOf(n);
         if (o.IsValid() && o->GetEditMode() != 0)
             o->Draw(overlayPort, 16);
@@ -777,15 +790,21 @@ ZuRect CPageView::HoverFrameArea(const CTreeNodeRef& node)
     CGraObjectRef o = GraObjectOf(node);
     if (o.IsInvalid() || document.IsInvalid())
         return ZuRect();
-    // A frame over an object of a selection of several draws the outlines
-    // of the whole selection with its dashes: they march all over the view.
-    if (o->GetEditMode() != 0 && selection.IsValid() && !selection->IsSingleWithoutBox() &&
-        selection->GetSelectedCount() < 21)
-        return box;
     // The frame's pen is 2 pixels wide at most, drawn on the box's edges;
     // the rest is room for rounding and the object's own outline (the text
     // tool's frame around a line of text included).
-    return AreaOf(DrawnBox(o), 4.0);
+    ZuRect area = AreaOf(DrawnBox(o), 4.0);
+    // A frame over an object of a selection of several draws the outlines
+    // of the whole selection with its dashes: they march over every
+    // selected object.
+    if (o->GetEditMode() != 0 && selection.IsValid() && !selection->IsSingleWithoutBox() &&
+        selection->GetSelectedCount() < 21)
+        for (const CTreeNodeRef& n : SelectedNodes()) {
+            const CGraObjectRef selected = GraObjectOf(n);
+            if (selected.IsValid() && selected->GetEditMode() != 0)
+                area += AreaOf(DrawnBox(selected), 4.0);
+        }
+    return area;
 }
 
 ZuRect CPageView::RedrawHoverFrame()
@@ -963,6 +982,16 @@ void CPageView::MotionNotify(const ZuEventRef& event)
         f.valid = false;
     }
     const bool hoverChanged = hover != input.hoverNode;
+    // Between gestures the feedback shows the hover frame alone: what it
+    // showed of it before (as the object is now, and where it was drawn)
+    // goes with the motion.
+    const bool rest = AtRest();
+    ZuRect frameWas;
+    if (hoverChanged && rest) {
+        if (GraObjectOf(input.hoverNode).IsValid())
+            frameWas = HoverFrameArea(input.hoverNode);
+        frameWas += feedbackDrawn;
+    }
     if (hoverChanged) {
         ClearFeedback();
         drewAny = true;
@@ -1016,18 +1045,32 @@ void CPageView::MotionNotify(const ZuEventRef& event)
         input.handleKind = handleKind;
     }
     SetPointerShape(shape);
-    if (handleChanged || hoverChanged) {
+    // A render that is due, or under way, is shown with the view (a
+    // partial compose would show the page as it was rendered before, or
+    // nothing).
+    const bool renderDue = renderNeeded || !renderArea.IsEmpty() || renderHeld.load();
+    if ((!rest || renderDue) && (handleChanged || hoverChanged)) {
+        // A key in the middle of a gesture: its feedback went with the
+        // hover's.
         RefreshDisplay(true);
+    } else if (!rest && drewAny) {
+        RefreshInteraction();
+    } else {
+        // The lines of the reticle that moved and the hover frame's pixels
+        // where it was and where it is now, nothing else of the view: a
+        // handle under the pointer changes its shape and the reticle only.
+        ZuRect areas[kReticleAreas + 2];
+        int count = ReticleMoved(areas);
+        if (hoverChanged) {
+            count = AddArea(areas, count, frameWas);
+            count = AddArea(areas, count, feedbackDrawn);
+        }
+        RefreshInteraction(areas, count);
+    }
+    if (handleChanged || hoverChanged) {
         const ZuAppRef& app = ZuApp::Current();
         if (app.IsValid())
             app->ResetIdleSyncMode();
-    } else if (drewAny) {
-        RefreshInteraction();
-    } else {
-        // The lines of the reticle that moved, and nothing else of the
-        // view: with the reticle hidden, none.
-        ZuRect areas[kReticleAreas];
-        RefreshInteraction(areas, ReticleMoved(areas));
     }
     // The selection field too: nothing else fills it before the first
     // command.
@@ -1051,18 +1094,27 @@ void CPageView::LeaveNotify(const ZuEventRef& event)
         created->Draw(overlayPort, 16);
         erased = true;
     }
+    // Between gestures the hover frame goes alone, from where it showed.
+    const bool rest = AtRest();
+    ZuRect frameWas;
     if (input.hoverNode.IsValid()) {
+        if (rest) {
+            if (GraObjectOf(input.hoverNode).IsValid())
+                frameWas = HoverFrameArea(input.hoverNode);
+            frameWas += feedbackDrawn;
+        }
         ClearFeedback();
         erased = true;
     }
     EndPointerFeedback();
     ShowCoordinates(DPoint{0.0, 0.0}, false);
     ClearRulerMarks();
-    if (erased) {
+    if (erased && !rest) {
         RefreshDisplay(true);
     } else {
-        // The reticle goes with the pointer.
-        ZuRect areas[kReticleAreas];
-        RefreshInteraction(areas, ReticleMoved(areas));
+        // The reticle goes with the pointer, and the hover frame.
+        ZuRect areas[kReticleAreas + 1];
+        const int count = ReticleMoved(areas);
+        RefreshInteraction(areas, AddArea(areas, count, frameWas));
     }
 }

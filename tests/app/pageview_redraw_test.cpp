@@ -427,6 +427,253 @@ TEST_F(PageRedrawTest, TheCheckSeesAnEditThatRenderedNothing)
 
 namespace {
 
+// What a step sends the screen, beside the whole-redraw check of every
+// event: the areas put, in window points.
+class PageSendTest : public PageRedrawTest {
+public:
+    std::vector<ZuRect> Sent(const std::function<void()>& step)
+    {
+        std::vector<W32_HeadlessPut> puts;
+        W32_HeadlessRecordPuts(&puts);
+        step();
+        W32_HeadlessRecordPuts(nullptr);
+        ZuRect frame;
+        Window()->GetFrameGeometry(frame);
+        std::vector<ZuRect> out;
+        for (const W32_HeadlessPut& put : puts) {
+            EXPECT_EQ(put.hwnd, Hwnd(Window()));
+            out.emplace_back(put.rect.left + frame.X1(), put.rect.top + frame.Y1(),
+                             put.rect.right - 1 + frame.X1(), put.rect.bottom - 1 + frame.Y1());
+        }
+        return out;
+    }
+    // The window pixels of an object's box and the few around it that its
+    // hover frame's pens reach.
+    ZuRect FrameOf(const CTreeNodeRef& n)
+    {
+        const DRect b = CGraObjectRef(n->RetObject())->GetBoundingBox();
+        DPoint low{b.x1, b.y2}, high{b.x2, b.y1};
+        View()->PageToView(low);
+        View()->PageToView(high);
+        ZuRect r(std::floor(low.x) - 6, std::floor(low.y) - 6, std::ceil(high.x) + 6,
+                 std::ceil(high.y) + 6);
+        r *= View()->RetBox();
+        return r;
+    }
+    // The reticle's lines, a few pixels either side, while they show.
+    void AddReticle(std::vector<ZuRect>& to)
+    {
+        if (!View()->RetInput().reticleShown ||
+            !View()->RetView()->switches[CView::RETICULE_VISIBLE])
+            return;
+        const ZuRect view = View()->RetBox();
+        DPoint at = View()->RetInput().reticle;
+        View()->PageToView(at);
+        const double x = std::floor(at.x), y = std::floor(at.y);
+        to.emplace_back(view.X1(), y - 3, view.X2(), y + 3);
+        to.emplace_back(x - 3, view.Y1(), x + 3, view.Y2());
+    }
+    // Whether every pixel of r lies in one of the areas.
+    static bool Covered(const ZuRect& r, const std::vector<ZuRect>& areas)
+    {
+        for (double y = r.Y1(); y <= r.Y2(); ++y)
+            for (double x = r.X1(); x <= r.X2(); ++x)
+                if (std::none_of(areas.begin(), areas.end(),
+                                 [&](const ZuRect& a) { return a.IsInside(x, y); }))
+                    return false;
+        return true;
+    }
+    static std::string Text(const ZuRect& r)
+    {
+        return std::to_string(int(r.X1())) + "," + std::to_string(int(r.Y1())) + " " +
+               std::to_string(int(r.DX())) + "x" + std::to_string(int(r.DY()));
+    }
+    // Each put within the areas.
+    static void ExpectWithin(const std::vector<ZuRect>& sent, const std::vector<ZuRect>& areas)
+    {
+        for (const ZuRect& r : sent)
+            EXPECT_TRUE(Covered(r, areas)) << "put " << Text(r);
+    }
+    static bool Meets(const std::vector<ZuRect>& sent, const ZuRect& area)
+    {
+        return std::any_of(sent.begin(), sent.end(), [&](const ZuRect& r) {
+            ZuRect both = r;
+            both *= area;
+            return !both.IsEmpty();
+        });
+    }
+    // Two filled rectangles side by side, the first then the second chosen
+    // as `selected` says (0 none, 1 the first, 2 both, the second by a
+    // click with Control), and the tool.
+    void TwoRectangles(int selected, int page, int tool)
+    {
+        a = Filled(Page(300, 380), Page(380, 300), 0.2, 0.6, 1.0);
+        b = Filled(Page(430, 380), Page(510, 300), 1.0, 0.5, 0.0);
+        step = "two rectangles rendered";
+        RenderWhole();
+        step = "selection tool";
+        Tool(1, 6);
+        step = "click on empty page: motion";
+        Mouse(340, 460, 0);
+        step = "click on empty page: press";
+        Mouse(340, 460, MK_LBUTTON);
+        step = "click on empty page: release";
+        Mouse(340, 460, 0);
+        step = "clicks that select";
+        if (selected >= 1)
+            ClickAt(340, 340);
+        if (selected >= 2) {
+            Key(VK_CONTROL, 0x1D, true);
+            ClickAt(470, 340);
+            Key(VK_CONTROL, 0x1D, false);
+        }
+        ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), selected);
+        Tool(page, tool);
+    }
+    // The frames of the two together.
+    ZuRect Both()
+    {
+        ZuRect r = FrameOf(a);
+        r += FrameOf(b);
+        return r;
+    }
+    CTreeNodeRef a, b;
+};
+
+} // namespace
+
+// A motion that brings the pointer onto an object, from one object onto
+// another and off it sends the screen the hover frames that go and come,
+// with the reticle's lines and the status line's coordinates, not the
+// view: with the selection tool and a drawing tool (which frames selected
+// objects only), with a selection of one and of two (whose outlines march
+// with the frame), the reticle shown and hidden. Every event leaves the
+// screen as a whole redraw leaves it.
+TEST_F(PageSendTest, AMotionOntoAnotherObjectSendsTheFramesThatChange)
+{
+    const struct Row {
+        const char* name;
+        int selected, page, tool;
+        bool reticle;
+    } rows[] = {
+        {"selection tool", 0, 1, 6, false},
+        {"selection tool, the reticle shown", 0, 1, 6, true},
+        {"selection tool, the first selected", 1, 1, 6, true},
+        {"selection tool, both selected", 2, 1, 6, false},
+        {"rectangle tool, the first selected", 1, 0, 11, true},
+        {"rectangle tool, both selected", 2, 0, 11, false},
+    };
+    const ZuRect field = Main()->RetInfoTag(0)->RetBox();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        View()->RetView()->switches[CView::RETICULE_VISIBLE] = row.reticle;
+        checking = true;
+        TwoRectangles(row.selected, row.page, row.tool);
+        // Empty page, the first, the second, the gap between, the first,
+        // empty page.
+        const struct {
+            int x, y;
+            int on; // 0 none, 1 the first, 2 the second
+        } path[] = {{340, 460, 0}, {340, 340, 1}, {470, 340, 2},
+                    {405, 340, 0}, {341, 342, 1}, {340, 460, 0}};
+        for (const auto& at : path) {
+            SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+            step =
+                std::string(row.name) + ", to " + std::to_string(at.x) + "," + std::to_string(at.y);
+            const CTreeNodeRef was = View()->RetInput().hoverNode;
+            std::vector<ZuRect> areas{field};
+            AddReticle(areas);
+            const std::vector<ZuRect> sent = Sent([&] { Mouse(at.x, at.y, 0); });
+            const CTreeNodeRef now = View()->RetInput().hoverNode;
+            // The selection tool frames every object, a drawing tool the
+            // selected ones only; within the box of a selection of two,
+            // the first of them.
+            CTreeNodeRef expected;
+            if (row.selected == 2 && at.x > 300 && at.x < 510 && at.y > 300 && at.y < 380)
+                expected = a;
+            else if (at.on != 0 && (row.tool == 6 || at.on <= row.selected))
+                expected = at.on == 1 ? a : b;
+            EXPECT_EQ(now, expected);
+            AddReticle(areas);
+            // The frame over one of a selection of two marches over both
+            // and what lies between.
+            for (const CTreeNodeRef& n : {was, now})
+                if (n.IsValid())
+                    areas.push_back(row.selected == 2 ? Both() : FrameOf(n));
+            ExpectWithin(sent, areas);
+            for (const CTreeNodeRef& n : {was, now})
+                EXPECT_TRUE(n.IsInvalid() || was == now || Meets(sent, FrameOf(n)))
+                    << "the frame was not sent";
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Shift pressed and let go with the pointer resting on the page: the
+// hover frame of an object under the pointer goes and comes back, and
+// nothing else is sent; on a selected object's handle, between objects or
+// on a selected object whose selection shows its box, nothing changes and
+// nothing is sent. The selection's handles are drawn from the nodes known,
+// without a walk over the page's objects. Every event leaves the screen as
+// a whole redraw leaves it.
+TEST_F(PageSendTest, AShiftPressSendsWhatItChanges)
+{
+    const struct Row {
+        const char* name;
+        int selected;
+        int x, y;
+        bool framed; // whether a hover frame shows without Shift
+    } rows[] = {
+        {"nothing selected, on an object", 0, 340, 340, true},
+        {"nothing selected, between objects", 0, 405, 340, false},
+        {"the first selected, on the second", 1, 470, 340, true},
+        {"the first selected, on the first", 1, 341, 342, true},
+        {"the first selected, on its corner's handle", 1, 300, 300, false},
+        {"the first selected, between objects", 1, 405, 460, false},
+        {"both selected, on the second", 2, 470, 340, true},
+    };
+    const ZuRect field = Main()->RetInfoTag(0)->RetBox();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        View()->RetView()->switches[CView::RETICULE_VISIBLE] = true;
+        checking = true;
+        TwoRectangles(row.selected, 1, 6);
+        Mouse(row.x - 1, row.y, 0);
+        Mouse(row.x, row.y, 0);
+        const CTreeNodeRef hover = View()->RetInput().hoverNode;
+        ASSERT_EQ(hover.IsValid(), row.framed);
+        const unsigned long long walks = View()->RetHandleWalkCount();
+        for (const bool down : {true, false}) {
+            SCOPED_TRACE(down ? "press" : "release");
+            step = std::string(row.name) + (down ? ", Shift pressed" : ", Shift let go");
+            std::vector<ZuRect> areas{field};
+            AddReticle(areas);
+            const std::vector<ZuRect> sent = Sent([&] { Key(VK_SHIFT, 0x2A, down); });
+            AddReticle(areas);
+            EXPECT_EQ(View()->RetInput().hoverNode, down ? CTreeNodeRef() : hover);
+            if (!row.framed) {
+                EXPECT_TRUE(sent.empty()) << "put " << (sent.empty() ? "" : Text(sent[0]));
+                continue;
+            }
+            areas.push_back(row.selected == 2 ? Both() : FrameOf(hover));
+            ExpectWithin(sent, areas);
+            EXPECT_TRUE(Meets(sent, FrameOf(hover))) << "the frame was not sent";
+        }
+        EXPECT_EQ(View()->RetHandleWalkCount(), walks);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+namespace {
+
 // Input on the page drawn at random, from a seed: pointer motions over
 // the page, its objects, their handles and the guides, with every tool, the
 // reticle shown and hidden, clicks, short drags, keys into a line of text
@@ -523,6 +770,157 @@ class PageRedrawOtherRandomTest : public PageRedrawTest {};
 class PageRedrawReticleRandomTest : public PageRedrawTest {};
 
 } // namespace
+
+namespace {
+
+// Input at random over a dense page: 300 small rectangles packed at 0.7 of
+// a cell (a cell is 0.5 mm: at 100 % a block of a few pixels a side, at
+// 3,200 % most of the view), a rectangle larger than the view at 3,200 %,
+// a line of text and two guides across the block. Pointer motions that
+// cross the objects, their handles and the guides with every tool, Shift
+// pressed and let go, clicks and Shift clicks that select, short moves of
+// the selection, an undo, a deletion, a paste, the reticle switched and
+// the zoom changed between 100 and 3,200 %.
+void DenseSequence(PageSendTest& t, unsigned seed, int events)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const DPoint origin = t.Page(300, 350);
+    const double cell = 0.5;
+    CTreeNodeRef layer;
+    t.View()->RetSelectObject()->GetEditParent(layer);
+    for (int i = 0; i < 300; ++i) {
+        const DPoint low{origin.x + (i % 20) * cell, origin.y + (i / 20) * cell};
+        t.Filled(low, DPoint{low.x + cell * 0.7, low.y + cell * 0.7}, 0.1 * (i % 7), 0.5,
+                 1.0 - 0.1 * (i % 5));
+    }
+    const DPoint centre{origin.x + 5.0, origin.y + 3.75};
+    t.Filled(DPoint{centre.x - 1.7, centre.y - 1.2}, DPoint{centre.x + 14.0, centre.y + 11.0}, 0.9,
+             0.9, 0.3);
+    t.Doc()->AddGuide(true, centre.y + 0.3 + t.Doc()->GetPageHeight() / 2.0);
+    t.Doc()->AddGuide(false, centre.x - 0.6 + t.Doc()->GetPageWidth() / 2.0);
+    t.View()->RetView()->switches[CView::SHOW_GUIDES] = true;
+    t.RenderWhole();
+    t.TypeNewText(320, 330, "dense");
+    t.Tool(1, 6);
+    t.ClickAt(600, 600);
+    const auto zoom = [&](double percent) {
+        t.View()->SetZoomFactor(percent / 100.0, true);
+        t.View()->CentreOn(centre);
+        t.RenderWhole();
+    };
+    zoom(pick(2) == 0 ? 100.0 : 3200.0);
+    // The window point of a page point.
+    const auto at = [&](const DPoint& page, int& x, int& y) {
+        DPoint p = page;
+        t.View()->PageToView(p);
+        x = int(std::floor(p.x));
+        y = int(std::floor(p.y));
+    };
+    // The handles of the selected objects and the guides' crossing:
+    // places worth the pointer's visit beside the objects themselves.
+    const auto spot = [&](int& x, int& y) {
+        std::vector<DPoint> spots{DPoint{centre.x - 0.6, centre.y + 0.3}};
+        CTreeNodeRef n;
+        t.View()->RetSelectObject()->GetFirstSelectedNode(n);
+        for (CTreeNodeRef c = n.IsValid() ? layer->RetFirstChild() : CTreeNodeRef(); c.IsValid();
+             c = c->RetNext()) {
+            const CGraObjectRef o(c->RetObject());
+            if (o.IsInvalid() || o->GetEditMode() == 0)
+                continue;
+            for (int h = 0; h < o->GetHandleCount(); ++h) {
+                DPoint p;
+                if (o->GetHandle(h, p))
+                    spots.push_back(p);
+            }
+        }
+        at(spots[size_t(pick(int(spots.size())))], x, y);
+        x += pick(5) - 2;
+        y += pick(5) - 2;
+    };
+    const int tools[] = {6, 6, 6, 7, 10, 11, 12, 13, 14, 15, 16, 18};
+    const ZuRect view = t.View()->RetBox();
+    int x = 0, y = 0;
+    at(centre, x, y);
+    bool shift = false;
+    for (int i = 0; i < events; ++i) {
+        t.step = "dense seed " + std::to_string(seed) + " event " + std::to_string(i);
+        const int what = pick(100);
+        const int tool = t.View()->RetPaletteTool(2);
+        if (what < 50) {
+            if (pick(5) == 0) {
+                spot(x, y);
+            } else {
+                // Mostly a pixel or a few, now and then across the block.
+                const int reach = pick(6) == 0 ? 120 : 4;
+                x += pick(2 * reach + 1) - reach;
+                y += pick(2 * reach + 1) - reach;
+            }
+            x = std::max(int(view.X1()) + 2, std::min(int(view.X2()) - 2, x));
+            y = std::max(int(view.Y1()) + 2, std::min(int(view.Y2()) - 2, y));
+            t.Mouse(x, y, 0);
+        } else if (what < 58) {
+            shift = !shift;
+            t.Key(VK_SHIFT, 0x2A, shift);
+        } else if (what < 66 && tool == 6) {
+            // A click (with Shift held, one that adds to the selection).
+            t.ClickAt(x, y);
+        } else if (what < 70 && tool == 6 && !shift) {
+            // A short move of what lies under the pointer.
+            t.Mouse(x, y, MK_LBUTTON);
+            t.Mouse(x + 3, y + 2, MK_LBUTTON);
+            t.Mouse(x + 6, y + 3, MK_LBUTTON);
+            t.Mouse(x + 6, y + 3, 0);
+        } else if (what < 76) {
+            const int next = tools[pick(int(sizeof tools / sizeof tools[0]))];
+            t.Tool(next == 6 || next == 7 ? 1 : 0, next);
+        } else if (what < 80) {
+            static const char* const commands[] = {"Undo", "DeleteSelected", "ClipboardCopy",
+                                                   "ClipboardPaste", "Redo"};
+            t.View()->RunCommand(commands[pick(5)]);
+            t.PumpChecked();
+        } else if (what < 83) {
+            CViewRef settings = t.View()->RetView();
+            settings->switches[CView::RETICULE_VISIBLE] =
+                !settings->switches[CView::RETICULE_VISIBLE];
+            t.RenderWhole();
+        } else if (what < 86) {
+            zoom(t.View()->RetZoomPercent() > 1000.0 ? 100.0 : 3200.0);
+        } else {
+            t.Ticks(1 + pick(2));
+        }
+    }
+    if (shift)
+        t.Key(VK_SHIFT, 0x2A, false);
+}
+
+// A seed's events on a new document, checked after every event.
+void RunDenseSeed(PageSendTest& t, unsigned seed)
+{
+    t.checking = false;
+    t.View()->NewDocument();
+    t.Pump();
+    t.checking = true;
+    DenseSequence(t, seed, 300);
+    t.Mouse(5, 5, 0);
+}
+
+class PageRedrawDenseRandomTest : public PageSendTest {};
+class PageRedrawOtherDenseRandomTest : public PageSendTest {};
+
+} // namespace
+
+TEST_F(PageRedrawDenseRandomTest, RandomInputOverADensePageShowsWhatAWholeRedrawShows)
+{
+    RunDenseSeed(*this, 1u);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(PageRedrawOtherDenseRandomTest, RandomInputOverADensePageShowsWhatAWholeRedrawShows)
+{
+    RunDenseSeed(*this, 2u);
+    EXPECT_EQ(failures, 0);
+}
 
 TEST_F(PageRedrawRandomTest, RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
