@@ -110,12 +110,12 @@ public:
         ScreenPoint(page, x, y);
         ClickAt(x, y);
     }
-    // A click on the tool palette's entry of that code, on the page of
-    // the selection and text tools.
-    void ChooseTool(int code)
+    // A click on the tool palette's entry of that code, on the palette's
+    // page of that code (1: the selection and text tools; 0: the shapes).
+    void ChooseTool(int code, int on = 1)
     {
         CToolPaletteRef palette(app->RetToolPalette());
-        for (int page : {1, code})
+        for (int page : {on, code})
             for (int n = 0; n < CToolPalette::kMaxItems; n++) {
                 const CToolPalette::Item& it = palette->RetItem(n);
                 if (it.code != page)
@@ -134,11 +134,12 @@ public:
         view->RetSelectObject()->GetEditParent(layer);
         return layer;
     }
-    // That many filled rectangles in a grid over the page, each half its
-    // cell across, put under `above` (on top of the layer without it),
+    // That many filled rectangles in a grid over the page, each `share` of
+    // its cell across, put under `above` (on top of the layer without it),
     // their boxes measured through the interpreter a few hundred at a
     // time; the grid's columns and cell size are given back.
-    void AddSpreadRectangles(int count, const CTreeNodeRef& above, int& columns, DPoint& cell)
+    void AddSpreadRectangles(int count, const CTreeNodeRef& above, int& columns, DPoint& cell,
+                             double share = 0.5)
     {
         CColorDefRef colour = Make<CColorDefRef>();
         colour->SetRGB(0.2, 0.4, 0.8);
@@ -153,7 +154,7 @@ public:
         port->BeginQueuedBounds();
         for (int i = 0; i < count; ++i) {
             const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
-            const DPoint corners[2] = {{x, y}, {x + cw * 0.5, y + ch * 0.5}};
+            const DPoint corners[2] = {{x, y}, {x + cw * share, y + ch * share}};
             CGraRectRef r = Make<CGraRectRef>();
             r->SetPoints(corners, 2);
             r->SetDefinition(20, fill);
