@@ -195,8 +195,14 @@ def discover(args):
     os.replace(out + ".tmp", out)
 
 
+# A suite of a few long tests (the redraw checks' seeded walks, about a
+# minute or more each under the sanitizers) gets room for a loaded machine: the
+# allowance catches a hang, not a slow test.
+GROUP_TIMEOUT_MIN = 360
+
+
 def group_timeout(count):
-    return PER_TEST_TIMEOUT * count + 60
+    return max(PER_TEST_TIMEOUT * count + 60, GROUP_TIMEOUT_MIN)
 
 
 class Run:

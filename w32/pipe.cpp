@@ -178,15 +178,15 @@ int TakeChannelLock(const std::string& path)
 
 // The directory's own lock, held by a program while it sweeps and makes
 // its channel: no sweep then finds a lock file made and not yet locked,
-// and no two sweeps cross. A program stopped while holding it keeps the
-// others waiting a second at most; they then make their channel without
-// sweeping.
+// and no two sweeps cross. The lock is taken on the directory itself, so
+// that programs which all ended cleanly leave it empty. A program stopped
+// while holding it keeps the others waiting a second at most; they then
+// make their channel without sweeping.
 class DirectoryLock {
 public:
     explicit DirectoryLock(const std::string& dir)
     {
-        const std::string path = dir + "/sweep.lock";
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         for (int waited = 0; fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= 1000) {
                 ::close(fd);

@@ -268,14 +268,12 @@ TEST_F(PipeLayer, DeadChannelsAreSweptWhenAProgramMakesItsChannel)
                                              "p-tue.lock",
                                              "p-vivant",
                                              "p-vivant.lock"};
-    std::vector<std::string> found = Entries();
-    found.erase(std::remove(found.begin(), found.end(), "sweep.lock"), found.end());
-    ASSERT_EQ(found, before);
+    ASSERT_EQ(Entries(), before);
 
     HANDLE mine = MakeServer("\\\\.\\pipe\\nouveau");
     ASSERT_NE(mine, INVALID_HANDLE_VALUE);
-    const std::vector<std::string> after = {"notes",    "p-nouveau",     "p-nouveau.lock",
-                                            "p-vivant", "p-vivant.lock", "sweep.lock"};
+    const std::vector<std::string> after = {"notes", "p-nouveau", "p-nouveau.lock", "p-vivant",
+                                            "p-vivant.lock"};
     EXPECT_EQ(Entries(), after);
     EXPECT_EQ(Ask("\\\\.\\pipe\\vivant", "bonjour"), "re: bonjour");
     // The live program's name stays its own.
@@ -296,7 +294,7 @@ TEST_F(PipeLayer, ALockFileNotYetLockedIsNotSwept)
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t making = ForkChild(SIGKILL);
     if (making == 0) {
-        const int directory = ::open((dir + "sweep.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        const int directory = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
         ::flock(directory, LOCK_EX);
         const int lock = ::open((dir + "p-naissant.lock").c_str(), O_RDWR | O_CREAT, 0600);
         const char made = 1;
@@ -312,8 +310,8 @@ TEST_F(PipeLayer, ALockFileNotYetLockedIsNotSwept)
     ASSERT_EQ(::read(ready[0], &made, 1), 1);
     HANDLE mine = MakeServer("\\\\.\\pipe\\nouveau");
     EXPECT_NE(mine, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"p-naissant.lock", "p-nouveau", "p-nouveau.lock",
-                                                   "sweep.lock"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"p-naissant.lock", "p-nouveau", "p-nouveau.lock"}));
     CloseHandle(mine);
     EndProgram(making);
     ::close(ready[0]);
@@ -349,7 +347,7 @@ TEST_F(PipeLayer, ProgramsStartingTogetherKeepTheirChannels)
     }
     HANDLE last = MakeServer("\\\\.\\pipe\\dernier");
     ASSERT_NE(last, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"p-dernier", "p-dernier.lock", "sweep.lock"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"p-dernier", "p-dernier.lock"}));
     CloseHandle(last);
 }
 
