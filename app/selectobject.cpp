@@ -1263,19 +1263,14 @@ void CSelectObject::RubberBandSelect(bool handles)
 
 bool CSelectObject::HitBox(const DPoint& p)
 {
-    return HitBox(p, editPort);
-}
-
-bool CSelectObject::HitBox(const DPoint& p, CGraPortRef& port)
-{
-    if (!boxShown || port.IsInvalid())
+    if (!boxShown || editPort.IsInvalid())
         return false;
-    port->BeginHitTest();
-    port->DrawLine(editBox[0], editBox[2]);
-    port->DrawLine(editBox[2], editBox[1]);
-    port->DrawLine(editBox[1], editBox[3]);
-    port->DrawLine(editBox[3], editBox[0]);
-    return port->EndHitTest(p, 1.0, true, false, true);
+    editPort->BeginHitTest();
+    editPort->DrawLine(editBox[0], editBox[2]);
+    editPort->DrawLine(editBox[2], editBox[1]);
+    editPort->DrawLine(editBox[1], editBox[3]);
+    editPort->DrawLine(editBox[3], editBox[0]);
+    return editPort->EndHitTest(p, 1.0, true, false, true);
 }
 
 bool CSelectObject::GetSelectionBox(DRect& out) const

@@ -34,11 +34,6 @@ int installed_number = 0;
 GSContext* installed_context = nullptr;
 GSContext* open_job = nullptr;
 unsigned switch_count = 0;
-// The display context whose pixels are in the device: the installed one,
-// or, while a query context is installed, the one installed before it
-// (null when the device holds no context's pixels).
-GSContext* pixel_holder = nullptr;
-unsigned pixel_copies = 0;
 // The size the display device was last grown to: what the contexts need.
 uint32_t display_need_w = 0;
 uint32_t display_need_h = 0;
@@ -316,9 +311,6 @@ void GSContext::ForgetEntry()
         installed_context = nullptr;
         installed_number = 0;
     }
-    // Nor its pixels: they are not saved for a context made anew or gone.
-    if (pixel_holder == this)
-        pixel_holder = nullptr;
     GSLib* lib = GSRetLib();
     // Without an interpreter there is no entry to take out.
     if (lib && lib->IsInitialised())
@@ -357,11 +349,6 @@ int GSContext::RetInstalledNumber()
 unsigned GSContext::RetSwitchCount()
 {
     return switch_count;
-}
-
-unsigned GSContext::RetPixelCopyCount()
-{
-    return pixel_copies;
 }
 
 GSContext* GSContext::RetOpenJob()
@@ -419,7 +406,7 @@ unsigned char* GSContext::Row24(int row)
 {
     if (row < 0 || static_cast<uint32_t>(row) >= height)
         return nullptr;
-    if (pixel_holder == this) {
+    if (installed_context == this) {
         GSLib* lib = GSRetLib();
         unsigned char* p = nullptr;
         if (lib)
@@ -436,7 +423,6 @@ void GSContext::SavePixels()
     GSLib* lib = GSRetLib();
     if (!lib || !pixels)
         return;
-    ++pixel_copies;
     for (uint32_t r = 0; r < height; ++r) {
         unsigned char* p = nullptr;
         lib->GetBitmapRow(lib->RetDisplayDevice(), &p, static_cast<int>(r));
@@ -451,7 +437,6 @@ void GSContext::LoadPixels()
     GSLib* lib = GSRetLib();
     if (!lib || !pixels)
         return;
-    ++pixel_copies;
     for (uint32_t r = 0; r < height; ++r) {
         unsigned char* p = nullptr;
         lib->GetBitmapRow(lib->RetDisplayDevice(), &p, static_cast<int>(r));
@@ -461,7 +446,7 @@ void GSContext::LoadPixels()
     }
 }
 
-int GSContext::SaveInstalled(char* text, size_t size, bool keep)
+int GSContext::SaveInstalled(char* text, size_t size)
 {
     // The installed context's pixels go to its own rows; its state is kept
     // taken off the display device (a graphics state that holds the device
@@ -470,12 +455,9 @@ int GSContext::SaveInstalled(char* text, size_t size, bool keep)
     // resets. `gstate` alone copies the current state into a new object;
     // this interpreter never reclaims an object that `currentgstate` wrote
     // into (some 12 KB each), so the states are never written that way.
-    // A query context paints nothing: no erase of its can pend.
-    if (installed_context && !installed_context->query)
+    if (installed_context) {
         SettleErase();
-    if (!keep && pixel_holder) {
-        pixel_holder->SavePixels();
-        pixel_holder = nullptr;
+        installed_context->SavePixels();
     }
     return std::snprintf(text, size, ".zuvi.states %d %s put\n", installed_number, kStateText);
 }
@@ -568,13 +550,11 @@ void GSContext::MakeCurrent()
         return;
     if (open_job && open_job != this)
         throw GSException(1);
-    if (!IsDisplay() || !device || (!pixels && !query) || !Running())
+    if (!IsDisplay() || !device || !pixels || !Running())
         return;
     GSLib* lib = GSRetLib();
     char text[900];
-    // The device's pixels stay for a query context, and for the context
-    // they are of (a query context was installed over it).
-    int n = SaveInstalled(text, sizeof text, query || pixel_holder == this);
+    int n = SaveInstalled(text, sizeof text);
     std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
                   ".zuvi.states %d get aload pop setgstate\n.zuvi.display setdevice\n"
                   "exch setmatrix newpath uappend clip newpath\n",
@@ -584,23 +564,10 @@ void GSContext::MakeCurrent()
     installed_context = this;
     installed_number = number;
     ++switch_count;
-    if (!query && pixel_holder != this) {
-        LoadPixels();
-        pixel_holder = this;
-    }
+    LoadPixels();
 }
 
 bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
-{
-    return NewDisplay(w, h, view_type, false);
-}
-
-bool GSContext::CreateQueryContext()
-{
-    return NewDisplay(1, 1, GS_VIEW_RGB24, true);
-}
-
-bool GSContext::NewDisplay(uint32_t w, uint32_t h, int view_type, bool for_query)
 {
     if (!GSLazyStart() || !Running() || open_job)
         return false;
@@ -616,7 +583,6 @@ bool GSContext::NewDisplay(uint32_t w, uint32_t h, int view_type, bool for_query
     width = w;
     height = h;
     type = view_type;
-    query = for_query;
     number = ++context_counter;
     // A context that cannot have its device or its memory is left empty.
     const auto empty = [this] {
@@ -638,10 +604,6 @@ bool GSContext::NewDisplay(uint32_t w, uint32_t h, int view_type, bool for_query
     device = taken ? taken : lib->RetDisplayDevice();
     if (!ran || !device)
         return empty();
-    if (query) {
-        width = height = 0;
-        return true;
-    }
     size_t bytes = static_cast<size_t>(w) * h * 3;
     pixels = Allocate(bytes, "Card8");
     if (!pixels)
@@ -1159,8 +1121,7 @@ bool GSContext::ExecuteText(const char* text, int length)
             Capture(text, static_cast<size_t>(length));
         if (!lib->ExecuteQueued(text, length))
             return false;
-        if (!query)
-            erase_may_pend = true;
+        erase_may_pend = true;
         return true;
     }
     if (!text || !Running())
@@ -1173,7 +1134,7 @@ bool GSContext::ExecuteText(const char* text, int length)
     if (type == GS_CONTEXT_RENDERING && Capturing())
         Capture(text, static_cast<size_t>(length));
     int r = GSRetLib()->Execute(text, length);
-    if (installed_context == this && !query)
+    if (installed_context == this)
         erase_may_pend = true;
     if (r != 0 && (type == GS_CONTEXT_PRINTING || type == GS_CONTEXT_RENDERING))
         job_failed = true;
