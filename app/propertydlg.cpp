@@ -277,6 +277,15 @@ bool CPropertyDlg::UpdateSelection(CGraObjectRef object, int count)
     pending_row = -1;
     if (empty_tag.IsValid())
         empty_tag->SetParent(ZuViewRef());
+    // A row taken out while it holds the keys would hand them to the next
+    // row, which takes them by selecting its text, and so on down the rows:
+    // every row would keep a selection nobody made. The keys leave the rows
+    // at once instead.
+    ZuViewRef keys;
+    if (window->GetMainResponder(keys))
+        for (const CTextLineArrowRef& entry : entries)
+            if (entry.IsValid() && ZuViewRef(entry) == keys)
+                window->RemoveMainResponder();
     for (int i = 0; i < ROWS; ++i)
         HideRow(i);
     if (only_one.IsValid())

@@ -251,6 +251,11 @@ double ZuTextLine::BaselineY() const
 bool ZuTextLine::SetText(const ZuTextRef& t)
 {
     ZuTextTagBase::SetText(t);
+    // A selection of the text before means nothing in the new one: kept, it
+    // would show over characters nobody chose (dimmed, in a line that has
+    // not the keys). An owner that wants the new text selected says so.
+    hilite_pos_1 = 0;
+    hilite_pos_2 = 0;
     // The caret is measured on the new text: at an index that stays the
     // same (a text as long as the one it replaces) it stands elsewhere.
     UpdateCursorGeometry();

@@ -26,6 +26,7 @@
 #include "si/classfactory.h"
 #include "si/except.h"
 #include "si/icon.h"
+#include "si/lookman.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
@@ -345,6 +346,71 @@ protected:
                 ++all;
             }
         return white >= all / 3 && ink >= 4;
+    }
+
+    // The pointer on a page point of the main window with the buttons held.
+    void PagePointer(double x, double y, unsigned buttons)
+    {
+        DPoint p{x, y};
+        view->PageToView(p);
+        double ox = 0, oy = 0;
+        Main()->RetWindow()->GetWindowOrigin(ox, oy);
+        W32_HeadlessMouse(int(ox + p.x), int(oy + p.y), buttons);
+        Pump();
+    }
+    // A click of the current tool on a page point, heard by the dialog.
+    void Pick(double x, double y)
+    {
+        W32_AdvanceTestClock(1000);
+        PagePointer(x, y, 0);
+        PagePointer(x, y, MK_LBUTTON);
+        PagePointer(x, y, 0);
+        Show();
+    }
+    // The objects on the layer measured and drawn, the window opened and
+    // the selection tool chosen on the palette, ready for picks.
+    void OpenWithSelectionTool()
+    {
+        CGraPortRef port = view->RetMainPort();
+        for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid(); n = CTreeNodeRef(n->RetNext()))
+            CGraObjectRef(n->RetObject())->UpdateBoundingBox(port);
+        view->Redraw(true);
+        Open();
+        const CToolPaletteRef palette(view->RetToolPalette(0));
+        ASSERT_TRUE(ClickPaletteEntry(palette, 1));
+        ASSERT_TRUE(ClickPaletteEntry(palette, 6));
+    }
+    // The dialog window's pixels, row by row, as the screen shows them.
+    std::vector<std::uint32_t> Shot()
+    {
+        const ZuWindowRef& w = dlg->RetWindow();
+        app->SyncWindows(true);
+        double left = 0, top = 0, width = 0, height = 0;
+        w->GetFrameOffset(left, top);
+        w->GetSize(width, height);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < int(height); ++y)
+            for (int x = 0; x < int(width); ++x) {
+                std::uint32_t p = 0xDEADBEEF;
+                W32_HeadlessWindowPixel(Hwnd(w), int(left) + x, int(top) + y, p);
+                pixels.push_back(p & 0xFFFFFF);
+            }
+        return pixels;
+    }
+    // The pixels that differ from a whole drawing of the dialog window, the
+    // first few reported.
+    int DifferFromWholeDrawing(const std::vector<std::uint32_t>& seen)
+    {
+        double width = 0, height = 0;
+        dlg->RetWindow()->GetSize(width, height);
+        dlg->RetWindow()->Display(false);
+        const std::vector<std::uint32_t> whole = Shot();
+        int wrong = 0;
+        for (size_t i = 0; i < seen.size() && i < whole.size(); ++i)
+            if (seen[i] != whole[i] && wrong++ < 5)
+                ADD_FAILURE() << "at " << i % size_t(width) << "," << i / size_t(width) << ": "
+                              << std::hex << seen[i] << " where a whole drawing shows " << whole[i];
+        return wrong;
     }
 
     CPropertyDlgRef dlg;
@@ -1142,31 +1208,9 @@ TEST_F(PropertyDlgTest, HiddenRowsLeaveNothingOfTheirsInTheWindow)
     Line(-80, 60, -30, 100);
     Rect(-60, -30, -20, 10);
     Rect(-10, -60, 20, -40);
-    CGraPortRef port = view->RetMainPort();
-    for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid(); n = CTreeNodeRef(n->RetNext()))
-        CGraObjectRef(n->RetObject())->UpdateBoundingBox(port);
-    view->Redraw(true);
-    Open();
-    // The selection tool, chosen on the palette.
-    const CToolPaletteRef palette(view->RetToolPalette(0));
-    ASSERT_TRUE(ClickPaletteEntry(palette, 1));
-    ASSERT_TRUE(ClickPaletteEntry(palette, 6));
-    const ZuWindowRef& main = Main()->RetWindow();
-    auto at = [&](double x, double y, unsigned buttons) {
-        DPoint p{x, y};
-        view->PageToView(p);
-        double ox = 0, oy = 0;
-        main->GetWindowOrigin(ox, oy);
-        W32_HeadlessMouse(int(ox + p.x), int(oy + p.y), buttons);
-        Pump();
-    };
-    auto pick = [&](double x, double y) {
-        W32_AdvanceTestClock(1000);
-        at(x, y, 0);
-        at(x, y, MK_LBUTTON);
-        at(x, y, 0);
-        Show();
-    };
+    OpenWithSelectionTool();
+    auto at = [&](double x, double y, unsigned buttons) { PagePointer(x, y, buttons); };
+    auto pick = [&](double x, double y) { Pick(x, y); };
     const ZuWindowRef& w = dlg->RetWindow();
     // Every unit button, arrow and slider in the window belongs to an entry
     // that is shown; an entry out of the window has none of its parts in it.
@@ -1254,6 +1298,80 @@ TEST_F(PropertyDlgTest, HiddenRowsLeaveNothingOfTheirsInTheWindow)
         }
     EXPECT_EQ(strays, 0);
     EXPECT_GT(ink, 20);
+}
+
+// Rows that the keys passed through while the selection changed show no
+// highlight behind the values written into them afterwards. A row of a
+// circle takes the keys from a click; a click on the empty page, then a
+// rectangle, the circle again, a line and its "Un seul point" switch each
+// write the rows anew. After each step no row but the one with the keys
+// shows the colours of a selection, and the window is what a whole drawing
+// of it shows.
+TEST_F(PropertyDlgTest, RowsShowNoHighlightLeftFromTheKeysPassingThrough)
+{
+    CGraArcRef arc = ZuNew<CGraArc>(Zuvi_app_zone);
+    const DPoint centre = {50, 50};
+    arc->SetPoints(&centre, 0);
+    arc->DragPoint(DPoint{70, 30}, 0);
+    Insert(arc);
+    Rect(-60, -30, -20, 10);
+    Line(-80, 60, -30, 100);
+    OpenWithSelectionTool();
+    const DRect circle = arc->GetBoundingBox();
+    const double circle_x = circle.x2, circle_y = (circle.y1 + circle.y2) / 2;
+    auto rgb = [](ZuLookColor c) {
+        unsigned char r = 0, g = 0, b = 0;
+        ZuLookMan::Current()->GetColorRGB(c, r, g, b);
+        return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+    };
+    const std::uint32_t highlights[2] = {rgb(ZU_COLOR_HILITE_SELDIM), rgb(ZU_COLOR_HILITE_SELECT)};
+    const struct {
+        const char* name;
+        const char* title;
+        std::function<void()> act;
+    } steps[] = {
+        {"a row of the circle clicked", "Propri\xe9t\xe9s Arc cercle/ellipse",
+         [&] {
+             Pick(circle_x, circle_y);
+             ClickAt(dlg->RetEntry(4), 10, 10);
+         }},
+        {"nothing", "Propri\xe9t\xe9s ", [&] { Pick(60, -80); }},
+        {"the rectangle", "Propri\xe9t\xe9s Rectangle", [&] { Pick(-40, -30); }},
+        {"the circle again", "Propri\xe9t\xe9s Arc cercle/ellipse",
+         [&] { Pick(circle_x, circle_y); }},
+        {"the line", "Propri\xe9t\xe9s Droite", [&] { Pick(-55, 80); }},
+        {"its single point", "Propri\xe9t\xe9s Droite",
+         [&] { ClickAt(dlg->RetOnlyOneSwitch(), 6, 7); }},
+    };
+    const ZuWindowRef& w = dlg->RetWindow();
+    double width = 0, height = 0;
+    w->GetSize(width, height);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        Pump();
+        Show();
+        ASSERT_EQ(Title(), step.title);
+        const std::vector<std::uint32_t> seen = Shot();
+        ZuViewRef keys;
+        w->GetMainResponder(keys);
+        for (int row = 0; row < CPropertyDlg::ROWS; ++row) {
+            const CTextLineArrowRef& e = dlg->RetEntry(row);
+            if (!Shown(ZuViewRef(e)) || keys == ZuViewRef(e))
+                continue;
+            EXPECT_EQ(e->RetHiliteBegin(), e->RetHiliteEnd()) << "row " << row;
+            const ZuRect& b = e->RetBox();
+            int marked = 0;
+            for (int y = int(b.Y1()); y <= int(b.Y2()); ++y)
+                for (int x = int(b.X1()); x <= int(b.X2()); ++x) {
+                    const std::uint32_t p = seen[size_t(y) * size_t(width) + size_t(x)];
+                    marked += p == highlights[0] || p == highlights[1];
+                }
+            EXPECT_EQ(marked, 0) << "highlight behind the value of row " << row << " \"" << Text(e)
+                                 << "\"";
+        }
+        EXPECT_EQ(DifferFromWholeDrawing(seen), 0);
+    }
 }
 
 TEST_F(PropertyDlgTest, ARowShowsWhatTheObjectHoldsOnceReturnOrLeavingCommitsIt)
@@ -1544,21 +1662,6 @@ TEST_F(PropertyDlgTest, EachStepOnALinesRowsLeavesTheWindowAsAWholeDrawingShowsI
     const CTreeNodeRef node = Line(60, 100, 90, 120);
     Open();
     Select({node});
-    const ZuWindowRef& w = dlg->RetWindow();
-    double left = 0, top = 0, width = 0, height = 0;
-    w->GetFrameOffset(left, top);
-    w->GetSize(width, height);
-    auto shot = [&] {
-        app->SyncWindows(true);
-        std::vector<std::uint32_t> pixels;
-        for (int y = 0; y < int(height); ++y)
-            for (int x = 0; x < int(width); ++x) {
-                std::uint32_t p = 0xDEADBEEF;
-                W32_HeadlessWindowPixel(Hwnd(w), int(left) + x, int(top) + y, p);
-                pixels.push_back(p & 0xFFFFFF);
-            }
-        return pixels;
-    };
     // Rows 7 and 8 are "Longueur" and "Inclinaison"; the single-point
     // switch enables and disables the rows of a point.
     const struct {
@@ -1578,24 +1681,17 @@ TEST_F(PropertyDlgTest, EachStepOnALinesRowsLeavesTheWindowAsAWholeDrawingShowsI
         {"length highlighted off", [&] { ClickAt(dlg->RetHiliteSwitch(7), 8, 9); }},
         {"ticked again", [&] { ClickAt(dlg->RetOnlyOneSwitch(), 6, 7); }},
     };
-    std::vector<std::uint32_t> before = shot();
+    std::vector<std::uint32_t> before = Shot();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
         Pump();
         Show();
-        const std::vector<std::uint32_t> seen = shot();
+        const std::vector<std::uint32_t> seen = Shot();
         // Every step shows something new: the pixels read are the screen's.
         EXPECT_NE(seen, before);
         before = seen;
-        w->Display(false);
-        const std::vector<std::uint32_t> whole = shot();
-        int wrong = 0;
-        for (size_t i = 0; i < seen.size(); ++i)
-            if (seen[i] != whole[i] && wrong++ < 5)
-                ADD_FAILURE() << "at " << i % size_t(width) << "," << i / size_t(width) << ": "
-                              << std::hex << seen[i] << " where a whole drawing shows " << whole[i];
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(DifferFromWholeDrawing(seen), 0);
     }
     // The steps reached the line: its rows are enabled and show its values.
     EXPECT_TRUE(dlg->RetOnlyOneSwitch()->RetSwitchState());

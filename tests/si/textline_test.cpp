@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "si/checker.h"
 #include "si/event.h"
@@ -502,6 +504,66 @@ TEST_F(TextLineTest, TheCaretStandsAtTheEndOfATextSetInPlaceOfOneAsLong)
     }
 }
 
+// A text the program sets shows no selection of the text before, whatever
+// state the line is in when it comes (the keys held, taken away by another
+// line, passed on and back, disabled, read-only): no highlight shows behind
+// the new text, and the line shows what a whole drawing of its window
+// shows.
+TEST_F(TextLineTest, ANewTextShowsNoSelectionOfTheOldInAnyState)
+{
+    ZuTextLineRef other(ZuNew<ZuTextLine>(Zuvi_app_zone));
+    other->SetBox(ZuRect(10, 50, 109, 69));
+    other->SetParent(w);
+    other->SetText(ZuStringRef("XY"));
+    auto rgb = [](ZuLookColor c) {
+        unsigned char r = 0, g = 0, b = 0;
+        ZuLookMan::Current()->GetColorRGB(c, r, g, b);
+        return unsigned(r) << 16 | unsigned(g) << 8 | b;
+    };
+    const unsigned highlights[2] = {rgb(ZU_COLOR_HILITE_SELDIM), rgb(ZU_COLOR_HILITE_SELECT)};
+    auto shot = [&] {
+        std::vector<unsigned> pixels;
+        for (int y = 10; y <= 29; ++y)
+            for (int x = 10; x <= 109; ++x)
+                pixels.push_back(WindowPixel(x, y));
+        return pixels;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> state;
+    } states[] = {
+        {"with the keys", [&] { Focus(); }},
+        {"keys taken by another line", [&] { Focus(), Click(105, 60); }},
+        {"keys passed on and back",
+         [&] {
+             Click(105, 60);
+             line->MakeMainResponder();
+             other->MakeMainResponder();
+         }},
+        {"disabled", [&] { line->SetEnable(false); }},
+        {"disabled with the keys", [&] { Focus(), line->SetEnable(false); }},
+        {"read-only", [&] { line->SetEditMode(false); }},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.name);
+        other->MakeMainResponder();
+        line->SetEnable(true);
+        line->SetEditMode(true);
+        Set("1234.56");
+        s.state();
+        line->SetHiliteRange(0, 5, false);
+        line->SetText(ZuStringRef("7.5"));
+        EXPECT_EQ(Range(), "0-0@3");
+        const std::vector<unsigned> seen = shot();
+        int marked = 0;
+        for (unsigned p : seen)
+            marked += p == highlights[0] || p == highlights[1];
+        EXPECT_EQ(marked, 0) << "highlighted pixels behind the new text";
+        w->Display(false);
+        EXPECT_EQ(seen, shot()) << "not what a whole drawing shows";
+    }
+}
+
 // A line that keeps the focus in a window taken off the screen (a dialog
 // answered) stops blinking at its next tick, and blinks again once its
 // window is shown.
@@ -640,11 +702,11 @@ TEST_F(TextLineTest, TheStoredFormKeepsPositionsAndModesAndOutOfRangeOnesAreCut)
     EXPECT_FALSE(copy->RetFramelessMode());
     copy->Delete();
 
-    // A selection left past the end by SetText: deleting, drawing,
-    // dragging and the checker use it cut to the text.
+    // A selection past the end (a caller's, a stored one): deleting,
+    // drawing, dragging and the checker use it cut to the text.
     line->SetSecretMode(false);
-    line->SetHiliteRange(3, 9, false);
     line->SetText(ZuStringRef("ab"));
+    line->SetHiliteRange(3, 9, false);
     EXPECT_EQ(line->RetHiliteEnd(), 9u);
     w->Display(true);
     WindowPixel(20, 20);
