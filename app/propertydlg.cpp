@@ -393,6 +393,11 @@ void CPropertyDlg::PlaceOnlyOne(const DPoint& p)
     if (only_one.IsInvalid()) {
         only_one = ZuNew<ZuSwitch>(Zuvi_app_zone, __LINE__, kSource);
         only_one->SetTitle(ZuStringRef("Un seul point"));
+        // A click leaves the keys where they are: taken by the switch, they
+        // would end the row's typing once more in the middle of the click,
+        // and the rows shown again would turn the switch back to what the
+        // object holds before the click is reported.
+        only_one->ChangeState(ZU_VIEW_OK_ACTIVE, false, false);
         only_one->AttachObserver(ZuObjectRef(this), ZuControl::notify_clicked,
                                  ZuAtomRef("OnClickOnlyOne"), 0);
     }

@@ -1698,3 +1698,24 @@ TEST_F(PropertyDlgTest, EachStepOnALinesRowsLeavesTheWindowAsAWholeDrawingShowsI
     EXPECT_TRUE(dlg->RetEntry(7)->RetState().TestBit(ZU_VIEW_IS_ENABLED));
     EXPECT_EQ(Text(dlg->RetEntry(7)), "50.00");
 }
+
+// "Un seul point" clicked while a row of the line holds the keys turns as
+// it is clicked, both ways, and the rows follow.
+TEST_F(PropertyDlgTest, TheSinglePointSwitchTurnsWhileARowHoldsTheKeys)
+{
+    const CTreeNodeRef node = Line(60, 100, 90, 120);
+    Open();
+    Select({node});
+    for (const bool ticked : {true, false, true}) {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        const int row = ticked ? 1 : 7;
+        ClickAt(dlg->RetEntry(row), 10, 10);
+        W32_AdvanceTestClock(1000);
+        ClickAt(dlg->RetOnlyOneSwitch(), 6, 7);
+        Pump();
+        Show();
+        EXPECT_EQ(dlg->RetOnlyOneSwitch()->RetSwitchState(), ticked);
+        EXPECT_EQ(dlg->RetEntry(7)->RetState().TestBit(ZU_VIEW_IS_ENABLED), ticked);
+        W32_AdvanceTestClock(1000);
+    }
+}
