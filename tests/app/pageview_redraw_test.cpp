@@ -905,7 +905,10 @@ void RunDenseSeed(PageSendTest& t, unsigned seed)
     t.Mouse(5, 5, 0);
 }
 
+// Each seed in a suite, a process, of its own: a few minutes each under
+// the sanitizers on a loaded machine.
 class PageRedrawDenseRandomTest : public PageSendTest {};
+class PageRedrawOtherDenseRandomTest : public PageSendTest {};
 
 } // namespace
 
@@ -915,9 +918,7 @@ TEST_F(PageRedrawDenseRandomTest, RandomInputOverADensePageShowsWhatAWholeRedraw
     EXPECT_EQ(failures, 0);
 }
 
-// Off until mended: at its fourth event a 14 x 10 patch (374,498)-(387,507)
-// shows black where a whole redraw shows the page white.
-TEST_F(PageRedrawDenseRandomTest, DISABLED_AnotherSeedOverADensePageShowsWhatAWholeRedrawShows)
+TEST_F(PageRedrawOtherDenseRandomTest, RandomInputOverADensePageShowsWhatAWholeRedrawShows)
 {
     RunDenseSeed(*this, 2u);
     EXPECT_EQ(failures, 0);
