@@ -662,15 +662,19 @@ public:
         std::lock_guard<std::recursive_mutex> guard(lock);
         // While grabbed, the pointer's events come to the window from
         // anywhere: they no longer tell which window is under it.
+        // Those the server made before it took the ungrab still came to
+        // the grabbing window, though they are taken after it.
         grabbed = w != nullptr;
         if (grabbed)
             pointer_inside = false;
-        if (w != nullptr)
+        if (w != nullptr) {
             XGrabPointer(dpy, Window(w->native), False,
                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                          GrabModeAsync, None, None, CurrentTime);
-        else
+        } else {
+            ungrab_request = NextRequest(dpy);
             XUngrabPointer(dpy, CurrentTime);
+        }
         XFlush(dpy);
     }
 
@@ -718,12 +722,18 @@ public:
             return true;
         const XMotionEvent& m = scan.last;
         const RECT& r = pointer_rect;
-        if (m.window != pointer_window || !m.same_screen || (m.state & kButtonsHeld) != 0 ||
-            m.x_root < r.left || m.x_root >= r.right || m.y_root < r.top || m.y_root >= r.bottom)
+        // Under our grab the motions come to the grabbing window from
+        // anywhere.
+        if (grabbed || m.window != pointer_window || !m.same_screen ||
+            (m.state & kButtonsHeld) != 0 || !AfterUngrab(m) || m.x_root < r.left ||
+            m.x_root >= r.right || m.y_root < r.top || m.y_root >= r.bottom)
             return false;
         at = POINT{m.x_root, m.y_root};
         return true;
     }
+
+    // Whether the server made the motion after it took our last ungrab.
+    bool AfterUngrab(const XMotionEvent& m) const { return long(m.serial - ungrab_request) >= 0; }
 
     static bool MovesPointer(const XEvent& e)
     {
@@ -1522,17 +1532,22 @@ private:
     // when no grab (ours, or the server's while a button is held) sends
     // it the pointer's events from elsewhere. Asked until the next event,
     // the pointer's place and that window are then known without a round
-    // trip (PointerKnown).
-    void NotePointer(W32_Window* w, int x, int y, unsigned state, bool same_screen)
+    // trip (PointerKnown). An event carries the number of the last request
+    // the server had taken when it made the event: one made before our
+    // last ungrab was taken may have come to the grabbing window from
+    // anywhere.
+    void NotePointer(W32_Window* w, const XMotionEvent& m)
     {
+        const int x = m.x_root, y = m.y_root;
         bool inside = false;
         RECT r{0, 0, 0, 0};
-        if (w != nullptr && same_screen && (state & kButtonsHeld) == 0 && w->visible &&
+        if (w != nullptr && m.same_screen && (m.state & kButtonsHeld) == 0 && w->visible &&
             !w->minimized) {
             r = w->rect;
             inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
         }
         std::lock_guard<std::recursive_mutex> guard(lock);
+        inside = inside && AfterUngrab(m);
         pointer_rect = r;
         pointer_at = POINT{x, y};
         pointer_events = pointer_epoch;
@@ -1647,8 +1662,7 @@ private:
             break;
         }
         case MotionNotify:
-            NotePointer(w, e.xmotion.x_root, e.xmotion.y_root, e.xmotion.state,
-                        e.xmotion.same_screen != False);
+            NotePointer(w, e.xmotion);
             W32_SystemMouse(e.xmotion.x_root, e.xmotion.y_root, Buttons(e.xmotion.state));
             break;
         case LeaveNotify:
@@ -2012,6 +2026,8 @@ public:
     bool pointer_inside = false;
     unsigned long pointer_queries = 0;
     bool grabbed = false;
+    // The number of the request that ended our last grab of the pointer.
+    unsigned long ungrab_request = 0;
     // The screen box of the window of the last motion taken.
     RECT pointer_rect{0, 0, 0, 0};
     static constexpr unsigned kButtonsHeld =
