@@ -184,14 +184,16 @@ sleep 2
 ticks() {
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
-# Waits until the program and the server have spent nothing for 0.4 s.
+# Waits until, for 0.4 s, the program has spent nothing and the server at
+# most a tick (on a loaded machine its timers alone take that now and
+# then); 20 s at most.
 settle() {
-    a=$(ticks $app)$(ticks $xvfb)
-    while :; do
+    a=$(ticks $app) s=$(ticks $xvfb)
+    for i in $(seq 50); do
         sleep 0.4
-        b=$(ticks $app)$(ticks $xvfb)
-        [ "$a" = "$b" ] && return
-        a=$b
+        b=$(ticks $app) t=$(ticks $xvfb)
+        [ "$a" = "$b" ] && [ $((t - s)) -le 1 ] && return
+        a=$b s=$t
     done
 }
 # The counts of the preloaded library so far (one line).
