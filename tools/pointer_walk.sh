@@ -19,8 +19,8 @@
 # waits) and, counted in the program by a small preloaded library built
 # here, its put-image requests (plain and through shared memory), the
 # replies it waited for (round trips), its pointer queries and cursors
-# defined. A grab of the screen halfway through each case's first run is
-# left in the scratch folder when WALK_SHOTS names a folder to copy it to.
+# defined. With WALK_SHOTS naming a folder, a grab of the screen halfway
+# through each case's strace run is put there (case.png).
 # Needs Xvfb, openbox, xdotool, xprop (x11-utils), strace, a C compiler
 # and, for the grabs, ImageMagick's import.
 set -eu
@@ -251,6 +251,9 @@ traced() {
     xdotool mousemove "$1" "$2"
     settle
     c0=$(counts)
+    if [ -n "${WALK_SHOTS:-}" ] && command -v import > /dev/null; then
+        (sleep 1.8 && import -window root "$WALK_SHOTS/$label.png") &
+    fi
     strace -f -c -e trace=writev,recvmsg,poll -p $app -o "$work/strace" 2> /dev/null &
     tracer=$!
     sleep 1
@@ -264,14 +267,11 @@ traced() {
     echo "strace: ${calls}| put-image $(($6 - $1)) shm put-image $(($7 - $2))" \
         "round trips $(($8 - $3)) pointer queries $(($9 - $4)) cursors $((${10} - $5))"
 }
-# A case: its runs, a grab halfway through the first, the strace run.
+# A case: its runs, then the strace run.
 case_of() {
     echo "== $1"
     shift
     for r in $(seq 1 "$runs"); do
-        if [ "$r" = 1 ] && [ -n "${WALK_SHOTS:-}" ] && command -v import > /dev/null; then
-            (sleep 0.8 && import -window root "$WALK_SHOTS/$label.png") &
-        fi
         echo "run $r: $(walk "$@")"
     done
     traced "$@"
