@@ -377,6 +377,7 @@ public:
         XStoreName(dpy, win, w->text.c_str());
         if (current_cursor != 0)
             XDefineCursor(dpy, win, current_cursor);
+        cursor_defined[win] = current_cursor;
         if (im != nullptr) {
             XIC ic = XCreateIC(im, XNInputStyle, im_style, XNClientWindow, win, XNFocusWindow, win,
                                nullptr);
@@ -405,6 +406,9 @@ public:
             contexts.erase(context);
         }
         own_windows.erase(Window(w->native));
+        cursor_defined.erase(Window(w->native));
+        if (pointer_window == Window(w->native))
+            pointer_inside = false;
         own_frames.clear();
         FreeShared(Window(w->native));
         if (w->native != 0)
@@ -610,13 +614,30 @@ public:
             cursor = Cursor(c->native);
         }
         current_cursor = cursor;
+        // The window under the pointer shows it, when the last event told
+        // which (the cursor follows the pointer into another window at the
+        // motion there); else every window does. A window that has that
+        // cursor already is not asked again: the window procedure sets
+        // the cursor at every motion, mostly the same.
+        const bool known = pointer_inside && pointer_events == pointer_epoch;
+        bool sent = false;
         for (W32_Window* w : windows) {
+            const Window win = Window(w->native);
+            if (known && win != pointer_window)
+                continue;
+            auto defined = cursor_defined.find(win);
+            if (defined != cursor_defined.end() && defined->second == cursor)
+                continue;
             if (cursor != 0)
-                XDefineCursor(dpy, Window(w->native), cursor);
+                XDefineCursor(dpy, win, cursor);
             else
-                XUndefineCursor(dpy, Window(w->native));
+                XUndefineCursor(dpy, win);
+            cursor_defined[win] = cursor;
+            ++cursor_definitions;
+            sent = true;
         }
-        XFlush(dpy);
+        if (sent)
+            XFlush(dpy);
     }
 
     void ForgetCursor(W32_Cursor* c) override
@@ -625,6 +646,11 @@ public:
         if (c->native != 0) {
             if (current_cursor == Cursor(c->native))
                 current_cursor = 0;
+            // The windows keep showing it until told otherwise, but its
+            // number may come back for another cursor.
+            for (auto& defined : cursor_defined)
+                if (defined.second == Cursor(c->native))
+                    defined.second = kUnknownCursor;
             XFreeCursor(dpy, Cursor(c->native));
             c->native = 0;
             XFlush(dpy);
@@ -634,24 +660,102 @@ public:
     void Grab(W32_Window* w) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (w != nullptr)
+        // While grabbed, the pointer's events come to the window from
+        // anywhere: they no longer tell which window is under it.
+        // Those the server made before it took the ungrab still came to
+        // the grabbing window, though they are taken after it.
+        grabbed = w != nullptr;
+        if (grabbed)
+            pointer_inside = false;
+        if (w != nullptr) {
             XGrabPointer(dpy, Window(w->native), False,
                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                          GrabModeAsync, None, None, CurrentTime);
-        else
+        } else {
+            ungrab_request = NextRequest(dpy);
             XUngrabPointer(dpy, CurrentTime);
+        }
         XFlush(dpy);
     }
 
-    // Whether the pointer is where the server last said, in the window it
-    // said: it was inside a window of ours then, where every move of it,
-    // and every window shown or moved between it and ours, comes to us as
-    // an event (a motion, or leaving the window); none came since. A
-    // pointer at rest is then not asked for again at every step of a
-    // hover.
-    bool PointerStill()
+    // Where the pointer is, and the library window under it, without
+    // asking the server: it was inside a window of ours when the server or
+    // an event last told, where every move of it, and every window shown
+    // or moved between it and ours, comes to us as an event (a motion, or
+    // leaving the window). Known while no such event came since, or while
+    // those that wait to be taken are motions in the same window (the last
+    // of them tells where the pointer went); whatever else comes, the
+    // completions of copies above all, moves no pointer. A pointer at rest
+    // is then not asked for again at every step of a hover, nor one that
+    // moves faster than the program takes its motions.
+    bool PointerKnown(POINT& at, Window& window)
     {
-        return pointer_inside && pointer_events == events_taken && !EventsWaiting();
+        if (!pointer_inside || pointer_events != pointer_epoch)
+            return false;
+        at = pointer_at;
+        window = pointer_window;
+        if (!EventsWaiting())
+            return true;
+        struct Scan {
+            bool other = false;
+            bool moved = false;
+            XMotionEvent last{};
+        } scan;
+        XEvent e;
+        // The predicate takes no event: it only looks through the queue.
+        XCheckIfEvent(
+            dpy, &e,
+            [](Display*, XEvent* event, XPointer arg) -> Bool {
+                Scan& found = *reinterpret_cast<Scan*>(arg);
+                if (event->type == MotionNotify) {
+                    found.moved = true;
+                    found.last = event->xmotion;
+                } else if (MovesPointer(*event)) {
+                    found.other = true;
+                }
+                return False;
+            },
+            reinterpret_cast<XPointer>(&scan));
+        if (scan.other)
+            return false;
+        if (!scan.moved)
+            return true;
+        const XMotionEvent& m = scan.last;
+        const RECT& r = pointer_rect;
+        // Under our grab the motions come to the grabbing window from
+        // anywhere.
+        if (grabbed || m.window != pointer_window || !m.same_screen ||
+            (m.state & kButtonsHeld) != 0 || !AfterUngrab(m) || m.x_root < r.left ||
+            m.x_root >= r.right || m.y_root < r.top || m.y_root >= r.bottom)
+            return false;
+        at = POINT{m.x_root, m.y_root};
+        return true;
+    }
+
+    // Whether the server made the motion after it took our last ungrab.
+    bool AfterUngrab(const XMotionEvent& m) const { return long(m.serial - ungrab_request) >= 0; }
+
+    static bool MovesPointer(const XEvent& e)
+    {
+        switch (e.type) {
+        case MotionNotify:
+        case ButtonPress:
+        case ButtonRelease:
+        case EnterNotify:
+        case LeaveNotify:
+        case CreateNotify:
+        case DestroyNotify:
+        case MapNotify:
+        case UnmapNotify:
+        case ReparentNotify:
+        case ConfigureNotify:
+        case GravityNotify:
+        case CirculateNotify:
+        case VisibilityNotify:
+            return true;
+        default:
+            return false;
+        }
     }
 
     // Sends what the program holds for the server. Xlib reads the
@@ -686,10 +790,9 @@ public:
     bool CursorPos(POINT& p) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (PointerStill()) {
-            p = pointer_at;
+        Window under = 0;
+        if (PointerKnown(p, under))
             return true;
-        }
         Window r, child;
         int rx, ry, wx, wy;
         unsigned mask;
@@ -699,7 +802,7 @@ public:
             return false;
         p = POINT{rx, ry};
         pointer_at = p;
-        pointer_events = events_taken;
+        pointer_events = pointer_epoch;
         return true;
     }
 
@@ -724,6 +827,8 @@ public:
                     return any;
                 XNextEvent(dpy, &e);
                 ++events_taken;
+                if (MovesPointer(e))
+                    ++pointer_epoch;
                 any = true;
                 if (Filtered(e))
                     continue;
@@ -762,8 +867,12 @@ public:
         {
             std::lock_guard<std::recursive_mutex> guard(lock);
             at_pointer = p.x == pointer_at.x && p.y == pointer_at.y;
-            if (at_pointer && PointerStill()) {
-                w = pointer_window;
+            POINT known{0, 0};
+            Window under = 0;
+            // At the place of the last motion taken, or of the last one
+            // waiting, the window the motions came to.
+            if (PointerKnown(known, under) && (at_pointer || (p.x == known.x && p.y == known.y))) {
+                w = under;
             } else {
                 Window child = 0;
                 int x, y;
@@ -773,7 +882,7 @@ public:
                 w = LibraryWindowIn(child);
                 // The window under the pointer the server told last, as long
                 // as no event came between the two questions.
-                at_pointer = at_pointer && pointer_events == events_taken;
+                at_pointer = at_pointer && pointer_events == pointer_epoch;
             }
         }
         if (W32_Window* own = W32_FindNative(w)) {
@@ -782,8 +891,9 @@ public:
             if (at_pointer && shown && p.x >= r.left && p.x < r.right && p.y >= r.top &&
                 p.y < r.bottom) {
                 std::lock_guard<std::recursive_mutex> guard(lock);
-                if (pointer_events == events_taken) {
+                if (pointer_events == pointer_epoch) {
                     pointer_window = w;
+                    pointer_rect = r;
                     pointer_inside = true;
                 }
             }
@@ -1417,6 +1527,34 @@ private:
                ((state & Button2Mask) ? MK_MBUTTON : 0u);
     }
 
+    // Where the pointer is, as the motion event of an own window just
+    // taken tells it, and the window under it: the one the event came to,
+    // when no grab (ours, or the server's while a button is held) sends
+    // it the pointer's events from elsewhere. Asked until the next event,
+    // the pointer's place and that window are then known without a round
+    // trip (PointerKnown). An event carries the number of the last request
+    // the server had taken when it made the event: one made before our
+    // last ungrab was taken may have come to the grabbing window from
+    // anywhere.
+    void NotePointer(W32_Window* w, const XMotionEvent& m)
+    {
+        const int x = m.x_root, y = m.y_root;
+        bool inside = false;
+        RECT r{0, 0, 0, 0};
+        if (w != nullptr && m.same_screen && (m.state & kButtonsHeld) == 0 && w->visible &&
+            !w->minimized) {
+            r = w->rect;
+            inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        }
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        inside = inside && AfterUngrab(m);
+        pointer_rect = r;
+        pointer_at = POINT{x, y};
+        pointer_events = pointer_epoch;
+        pointer_window = inside ? Window(w->native) : 0;
+        pointer_inside = inside && !grabbed;
+    }
+
     void Handle(XEvent& e)
     {
         W32_Window* w = W32_FindNative(e.xany.window);
@@ -1524,6 +1662,7 @@ private:
             break;
         }
         case MotionNotify:
+            NotePointer(w, e.xmotion);
             W32_SystemMouse(e.xmotion.x_root, e.xmotion.y_root, Buttons(e.xmotion.state));
             break;
         case LeaveNotify:
@@ -1874,15 +2013,30 @@ public:
     // unseen, and the socket alone says whether the server sent anything.
     unsigned long read_through = 0;
     std::recursive_mutex lock;
-    // Events taken from the server so far; the pointer as the server last
-    // told it, the events taken then, the library window under it, whether
-    // it was inside that window; how many times the server was asked.
+    // Events taken from the server so far, and those of them that may
+    // have moved the pointer or changed the window under it; the pointer
+    // as the server or an event last told it, the second count then, the
+    // library window under it, whether it was inside that window; how many
+    // times the server was asked.
     unsigned long events_taken = 0;
+    unsigned long pointer_epoch = 0;
     POINT pointer_at{-1, -1};
     unsigned long pointer_events = 0;
     Window pointer_window = 0;
     bool pointer_inside = false;
     unsigned long pointer_queries = 0;
+    bool grabbed = false;
+    // The number of the request that ended our last grab of the pointer.
+    unsigned long ungrab_request = 0;
+    // The screen box of the window of the last motion taken.
+    RECT pointer_rect{0, 0, 0, 0};
+    static constexpr unsigned kButtonsHeld =
+        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    // The cursor each own window was last given (None: the parent's), and
+    // how many times a window was given one.
+    static constexpr Cursor kUnknownCursor = ~Cursor(0);
+    std::map<Window, Cursor> cursor_defined;
+    unsigned long cursor_definitions = 0;
     // What this process offers on the clipboard, by target, and whether it
     // offered anything yet.
     std::vector<std::pair<Atom, std::string>> clip_offered;
@@ -2084,6 +2238,22 @@ unsigned long W32_X11PointerQueries()
     return g_x11->pointer_queries;
 }
 
+unsigned long W32_X11CursorDefinitions()
+{
+    if (g_x11 == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    return g_x11->cursor_definitions;
+}
+
+unsigned long W32_X11RequestsSent()
+{
+    if (g_x11 == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+    return NextRequest(g_x11->dpy) - 1;
+}
+
 unsigned long W32_X11TargetNameRequests(unsigned long* names)
 {
     if (names != nullptr)
@@ -2105,8 +2275,10 @@ void W32_X11DiscardInput()
         // Everything the server sent until now is in the queue after the sync.
         XSync(g_x11->dpy, False);
         XEvent e;
-        while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr))
+        while (XCheckIfEvent(g_x11->dpy, &e, IsInputEvent, nullptr)) {
             ++g_x11->events_taken;
+            ++g_x11->pointer_epoch;
+        }
     }
     // The releases dropped with the rest end their presses all the same
     // (outside the lock: the keys go to the windows, which take it).

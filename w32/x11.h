@@ -31,6 +31,10 @@ void W32_X11DiscardInput();
 // How many times the server was asked where the pointer is, or which
 // window is under a point.
 unsigned long W32_X11PointerQueries();
+// How many times a window of the program was given a cursor to show.
+unsigned long W32_X11CursorDefinitions();
+// How many requests the program's connection sent so far.
+unsigned long W32_X11RequestsSent();
 // What the copies to the screen cost so far: the shared segments made and
 // those still held, the copies through them and those whose pixels went in
 // the request, the bytes of pixels sent in requests, and how many times a

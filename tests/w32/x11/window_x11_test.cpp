@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -32,10 +33,17 @@ namespace {
 auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 std::vector<MSG> g_sent;
+// The cursor the window procedure sets when asked, as the program's does
+// at every motion (none: it sets nothing).
+HCURSOR g_motion_cursor = nullptr;
 
 LRESULT Record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     g_sent.push_back(MSG{hwnd, message, wparam, lparam, 0, POINT{0, 0}});
+    if (message == WM_SETCURSOR && g_motion_cursor != nullptr) {
+        SetCursor(g_motion_cursor);
+        return TRUE;
+    }
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -112,6 +120,23 @@ protected:
         unsigned long p = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return uint32_t(p & 0xFFFFFFu);
+    }
+
+    // A blank cursor known by its hot spot's column.
+    static HCURSOR HotCursor(int hot)
+    {
+        std::vector<unsigned char> and_plane(32, 0x00), xor_plane(32, 0x00);
+        return CreateCursor(nullptr, hot, hot + 1, 16, 16, and_plane.data(), xor_plane.data());
+    }
+    // The hot spot's column of the cursor the server shows.
+    int ShownHotSpot()
+    {
+        RoundTrip();
+        XFixesCursorImage* image = XFixesGetCursorImage(peer);
+        const int hot = image != nullptr ? int(image->xhot) : -1;
+        if (image != nullptr)
+            XFree(image);
+        return hot;
     }
 
     Display* peer = nullptr;
@@ -668,6 +693,130 @@ TEST_F(X11Windows, APointerAtRestIsNotAskedOfTheServerAgain)
     EXPECT_NE(WindowFromPoint(p), window);
     XDestroyWindow(peer, other);
     XSync(peer, False);
+}
+
+// A motion over a window of ours tells where the pointer is and which
+// window is under it: routing it, and asking the pointer's place and window
+// after it, sends the server nothing and waits for no answer. The cursor
+// the window procedure sets at every motion goes to the server only when
+// it changes, and to the window under the pointer; the other window gets
+// it when the pointer comes in, and a cursor set with the pointer at rest
+// shows at once.
+TEST_F(X11Windows, AMotionAsksTheServerNothingAndSetsOnlyAChangedCursor)
+{
+    Open(0, 0, 200, 150);
+    HWND second = CreateWindowExA(0, "Zuvi:Grail:1X:test_x11:1:2", "autre", WS_POPUP, 250, 0, 100,
+                                  100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    ShowWindow(second, SW_SHOW);
+    ASSERT_EQ(WaitFor(WM_PAINT).message, UINT(WM_PAINT));
+    HCURSOR first = HotCursor(2), other = HotCursor(9);
+    ASSERT_TRUE(first != nullptr && other != nullptr);
+    const auto shown = [&] { return ShownHotSpot(); };
+    const auto move = [&](int x, int y) {
+        XTestFakeMotionEvent(peer, -1, x, y, 0);
+        XSync(peer, False);
+        return WaitFor(WM_MOUSEMOVE).message == WM_MOUSEMOVE;
+    };
+    g_motion_cursor = first;
+    ASSERT_TRUE(move(50, 40));
+    const unsigned long asked = W32_X11PointerQueries();
+    const unsigned long requests = W32_X11RequestsSent();
+    const unsigned long cursors = W32_X11CursorDefinitions();
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_TRUE(move(50 + i, 40 + 2 * i));
+        POINT p{0, 0};
+        ASSERT_TRUE(GetCursorPos(&p));
+        EXPECT_EQ(p.x, 50 + i);
+        EXPECT_EQ(p.y, 40 + 2 * i);
+        EXPECT_EQ(WindowFromPoint(p), window);
+    }
+    EXPECT_EQ(W32_X11PointerQueries(), asked);
+    EXPECT_EQ(W32_X11RequestsSent(), requests);
+    EXPECT_EQ(W32_X11CursorDefinitions(), cursors);
+    EXPECT_EQ(shown(), 2);
+
+    g_motion_cursor = other;
+    ASSERT_TRUE(move(70, 60));
+    EXPECT_EQ(W32_X11CursorDefinitions(), cursors + 1);
+    EXPECT_EQ(shown(), 9);
+    ASSERT_TRUE(move(300, 50));
+    POINT p{0, 0};
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(WindowFromPoint(p), second);
+    EXPECT_EQ(W32_X11CursorDefinitions(), cursors + 2);
+    EXPECT_EQ(shown(), 9);
+    ASSERT_TRUE(move(80, 60));
+    EXPECT_EQ(W32_X11CursorDefinitions(), cursors + 2);
+    EXPECT_EQ(shown(), 9);
+    g_motion_cursor = nullptr;
+    SetCursor(first);
+    EXPECT_EQ(shown(), 2);
+    SetCursor(nullptr);
+    DestroyWindow(second);
+    DestroyCursor(first);
+    DestroyCursor(other);
+}
+
+// The motions the server makes while the capture holds the pointer come
+// to the capturing window wherever the pointer is: while it holds, those
+// waiting to be taken do not tell which window is under the pointer; taken
+// after the capture ended (the server made it before it took the end), such
+// a motion goes to the window on top where it was, which shows the cursor
+// it asks for. Another client holds the server from before the
+// capture ends until after that motion is taken, so that the server's word
+// of the end (the pointer leaving the capturing window) cannot come first.
+TEST_F(X11Windows, MotionsMadeUnderTheCaptureDoNotTellTheWindowUnderThePointer)
+{
+    Open(0, 0, 200, 150);
+    HWND top = CreateWindowExA(0, "Zuvi:Grail:1X:test_x11:1:2", "dessus", WS_POPUP, 50, 40, 100, 80,
+                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    ShowWindow(top, SW_SHOW);
+    ASSERT_EQ(WaitFor(WM_PAINT).message, UINT(WM_PAINT));
+    HCURSOR asked = HotCursor(12);
+    ASSERT_NE(asked, nullptr);
+    Display* holder = XOpenDisplay(nullptr);
+    ASSERT_NE(holder, nullptr);
+
+    // While the capture holds, motions waiting to be taken do not tell
+    // the window under the pointer either.
+    SetCapture(window);
+    RoundTrip();
+    XTestFakeMotionEvent(peer, -1, 20, 20, 0);
+    XSync(peer, False);
+    ASSERT_EQ(WaitFor(WM_MOUSEMOVE).message, UINT(WM_MOUSEMOVE));
+    POINT p{0, 0};
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(WindowFromPoint(p), window);
+    XTestFakeMotionEvent(peer, -1, 80, 60, 0);
+    XSync(peer, False);
+    W32_X11Sync();
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, 80);
+    EXPECT_EQ(WindowFromPoint(p), top);
+
+    XGrabServer(holder);
+    XSync(holder, False);
+    // Let go once the program is blocked asking the server, or has taken
+    // the motion without asking.
+    std::thread letting_go([holder] {
+        ::poll(nullptr, 0, 300);
+        XUngrabServer(holder);
+        XFlush(holder);
+    });
+    ReleaseCapture();
+    g_motion_cursor = asked;
+    const MSG m = WaitFor(WM_MOUSEMOVE);
+    g_motion_cursor = nullptr;
+    letting_go.join();
+    XCloseDisplay(holder);
+    EXPECT_EQ(m.message, UINT(WM_MOUSEMOVE));
+    EXPECT_EQ(m.hwnd, top);
+    EXPECT_EQ(ShownHotSpot(), 12);
+    SetCursor(nullptr);
+    DestroyWindow(top);
+    DestroyCursor(asked);
 }
 
 TEST_F(X11Windows, WindowsOfOtherProgramsAreFoundWithTheirClassAndWords)
