@@ -29,8 +29,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 std::vector<MSG> g_sent;
 
 LRESULT Record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
