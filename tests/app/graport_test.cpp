@@ -4,6 +4,7 @@
 #include "app/pendef.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
+#include "tests/app/newobject.h"
 #include "si/rtclass.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/objmodel.h"
@@ -110,12 +111,6 @@ ZU_IMPLEMENT_CLASS(CollectingPort, "tests/app/graport_test", ZU_CLASS_PLAIN)
 
 namespace {
 
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
-
 std::string Buffer(const CGraPortRef& port)
 {
     return std::string(port->RetBuffer(), size_t(port->RetLength()));
@@ -199,7 +194,7 @@ protected:
     }
 };
 
-DPoint P(double x, double y)
+DPoint Pt(double x, double y)
 {
     return DPoint{x, y};
 }
@@ -494,7 +489,7 @@ TEST_F(CGraPortTest, OperationsLongerThanTheBufferGoInPieces)
     r.port->InitGraphics();
     std::string fill(9980, ' ');
     ASSERT_TRUE(r.port->AddText(fill.c_str()));
-    ASSERT_TRUE(r.port->DrawLine(P(1, 2), P(3, 4)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(1, 2), Pt(3, 4)));
     ASSERT_EQ(r.context->sends.size(), 2u);
     EXPECT_EQ(r.context->sends[0].size(), 13u + 9980u); // "initgraphics " and the fill
     EXPECT_EQ(r.context->sends[1].back(), '\n');
@@ -507,7 +502,7 @@ TEST_F(CGraPortTest, OperationsLongerThanTheBufferGoInPieces)
     ASSERT_TRUE(r.port->AddText(fill.c_str()));
     r.context->runs = false;
     DebugCapture capture;
-    EXPECT_FALSE(r.port->DrawLine(P(1, 2), P(5, 6)));
+    EXPECT_FALSE(r.port->DrawLine(Pt(1, 2), Pt(5, 6)));
 }
 
 // ---- Graphics state
@@ -523,8 +518,8 @@ TEST_F(CGraPortTest, StateIsWrittenOnceAndOnlyWhenItChanges)
     Recorded r = Record();
     r.port->SetPenColor(Rgb(1, 0, 0));
     r.port->InitGraphics();
-    ASSERT_TRUE(r.port->DrawLine(P(0, 0), P(10, 0)));
-    ASSERT_TRUE(r.port->DrawLine(P(0, 5), P(10, 5)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(10, 0)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 5), Pt(10, 5)));
     ASSERT_EQ(r.context->sends.size(), 2u);
     const std::string& first = r.context->sends[0];
     EXPECT_EQ(first.substr(0, 13), "initgraphics ");
@@ -537,7 +532,7 @@ TEST_F(CGraPortTest, StateIsWrittenOnceAndOnlyWhenItChanges)
     // Other definitions with the same values write nothing.
     r.port->SetPenColor(Rgb(1, 0, 0));
     r.port->SetPen(Make<CPenDefRef>());
-    ASSERT_TRUE(r.port->DrawLine(P(0, 0), P(1, 1)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(1, 1)));
     EXPECT_EQ(r.context->sends.back(),
               "0.000000 0.000000 moveto 1.000000 1.000000 lineto stroke \n");
 
@@ -546,12 +541,12 @@ TEST_F(CGraPortTest, StateIsWrittenOnceAndOnlyWhenItChanges)
     CColorDefRef changing = Rgb(1, 0, 0);
     r.port->SetPenColor(changing);
     changing->SetRGB(0, 1, 0);
-    ASSERT_TRUE(r.port->DrawLine(P(0, 0), P(1, 1)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(1, 1)));
     EXPECT_EQ(r.context->sends.back().rfind("0.000000 1.000000 0.000000 setrgbcolor 0.", 0), 0u);
     changing->SetTransparency(0.5);
-    ASSERT_TRUE(r.port->DrawLine(P(0, 0), P(1, 1)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(1, 1)));
     EXPECT_EQ(r.context->sends.back().rfind("0.000000 1.000000 0.000000 setrgbcolor 0.", 0), 0u);
-    ASSERT_TRUE(r.port->DrawLine(P(0, 0), P(1, 1)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(1, 1)));
     EXPECT_EQ(r.context->sends.back(),
               "0.000000 0.000000 moveto 1.000000 1.000000 lineto stroke \n");
 
@@ -560,12 +555,12 @@ TEST_F(CGraPortTest, StateIsWrittenOnceAndOnlyWhenItChanges)
     grey->SetValue(CColorDef::MODEL_GRAY);
     grey->SetGray(0.5);
     r.port->SetPenColor(grey);
-    ASSERT_TRUE(r.port->DrawLine(P(0, 0), P(1, 1)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(1, 1)));
     EXPECT_EQ(r.context->sends.back().substr(0, 19), "0.500000 setgray 0.");
 
     // After InitGraphics all of it again.
     r.port->InitGraphics();
-    ASSERT_TRUE(r.port->DrawLine(P(0, 0), P(1, 1)));
+    ASSERT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(1, 1)));
     for (const char* what : {"initmatrix", "setlinewidth", "setdash", "setcolorspace", "setgray"})
         EXPECT_EQ(Count(r.context->sends.back(), what), 1u) << what;
 }
@@ -587,7 +582,7 @@ TEST_F(CGraPortTest, ColourModelsWriteTheirOperators)
         blue->SetValue(c.model);
         blue->SetRGB(0, 0, 1);
         r.port->SetPenColor(blue);
-        r.port->DrawLine(P(0, 0), P(1, 1));
+        r.port->DrawLine(Pt(0, 0), Pt(1, 1));
         EXPECT_NE(r.context->All().find(c.text), std::string::npos) << c.model;
     }
 }
@@ -599,8 +594,8 @@ TEST_F(CGraPortTest, InvisibleColoursPaintNothing)
     clear->SetTransparency(1.0);
     r.port->SetPenColor(clear);
     r.port->SetFillColor(clear);
-    EXPECT_TRUE(r.port->DrawLine(P(0, 0), P(1, 1)));
-    EXPECT_TRUE(r.port->DrawRect(P(0, 0), P(1, 1), 0.0, true, true));
+    EXPECT_TRUE(r.port->DrawLine(Pt(0, 0), Pt(1, 1)));
+    EXPECT_TRUE(r.port->DrawRect(Pt(0, 0), Pt(1, 1), 0.0, true, true));
     std::string all = r.context->All();
     EXPECT_EQ(all.find("stroke"), std::string::npos);
     EXPECT_EQ(all.find("rectfill"), std::string::npos);
@@ -640,7 +635,7 @@ TEST_F(CGraPortTest, DashesAndMiterLimit)
         }
         pen->SetDashOffset(c.offset);
         r.port->SetPen(pen);
-        r.port->DrawLine(P(0, 0), P(1, 1));
+        r.port->DrawLine(Pt(0, 0), Pt(1, 1));
         EXPECT_NE(r.context->All().find(c.text), std::string::npos)
             << c.what << ": " << r.context->All();
         EXPECT_EQ(Count(r.context->All(), "setdash"), 1u) << c.what;
@@ -651,21 +646,21 @@ TEST_F(CGraPortTest, DashesAndMiterLimit)
     CPenDefRef round = Make<CPenDefRef>();
     round->SetJoin(1);
     r.port->SetPen(round);
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     round->SetMiterLimit(3.0);
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     EXPECT_EQ(r.context->sends.back(),
               "0.000000 0.000000 moveto 1.000000 1.000000 lineto stroke \n");
     // Back to a miter join: the join and the new limit.
     round->SetJoin(0);
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     EXPECT_EQ(r.context->sends.back().substr(0, 44),
               "0 setlinejoin 3.000000 setmiterlimit 0.00000");
 
     // Width, cap and join each by themselves.
     round->SetWidth(0.5);
     round->SetCap(2);
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     EXPECT_EQ(r.context->sends.back().substr(0, 34), "0.500000 setlinewidth 2 setlinecap");
 }
 
@@ -686,22 +681,22 @@ TEST_F(CGraPortTest, TransformIsWrittenWhenItChanges)
     EXPECT_EQ(back.angle, 30.0);
     EXPECT_TRUE(r.context->sends.empty()); // nothing written yet
 
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     EXPECT_EQ(
         r.context->sends.back().find(
             "initmatrix 2.000000 2.000000 scale 10.000000 20.000000 translate 30.000000 rotate "
             "0.000000 setlinewidth "),
         0u);
     r.port->SetTransform(CGraTransform{10, 20, 2, 30});
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     EXPECT_EQ(Count(r.context->sends.back(), "initmatrix"), 0u);
     r.port->SetTransform(CGraTransform{10, 20, 2, 31});
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     EXPECT_EQ(Count(r.context->sends.back(), "initmatrix"), 1u);
     // InitTransform writes the matrix again at the next painting.
     r.port->InitTransform(t);
     r.port->SetTransform(CGraTransform{10, 20, 2, 31});
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     EXPECT_EQ(Count(r.context->sends.back(), "initmatrix"), 1u);
 }
 
@@ -714,7 +709,7 @@ TEST_F(CGraPortTest, RectanglesFillAndStroke)
     r.port->SetPenColor(Rgb(0, 0, 1));
     r.port->InitGraphics();
     r.port->Flush();
-    EXPECT_TRUE(r.port->DrawRect(P(10, 20), P(40, 40), 0.0, true, true));
+    EXPECT_TRUE(r.port->DrawRect(Pt(10, 20), Pt(40, 40), 0.0, true, true));
     std::string const plain = r.context->sends.back();
     EXPECT_NE(plain.find("1.000000 0.000000 0.000000 setrgbcolor 10.000000 20.000000 30.000000 "
                          "20.000000 rectfill "),
@@ -726,7 +721,7 @@ TEST_F(CGraPortTest, RectanglesFillAndStroke)
     EXPECT_LT(plain.find("setlinewidth"), plain.find("rectstroke"));
 
     // Turned: about the centre, inside gsave ... grestore.
-    EXPECT_TRUE(r.port->DrawRect(P(10, 20), P(40, 40), 30.0, true, false));
+    EXPECT_TRUE(r.port->DrawRect(Pt(10, 20), Pt(40, 40), 30.0, true, false));
     EXPECT_EQ(r.context->sends.back(),
               "gsave 25.000000 30.000000 translate 30.000000 rotate 1.000000 0.000000 0.000000 "
               "setrgbcolor "
@@ -734,8 +729,8 @@ TEST_F(CGraPortTest, RectanglesFillAndStroke)
 
     // Nothing to draw: nothing written, nothing sent.
     size_t sends = r.context->sends.size();
-    EXPECT_TRUE(r.port->DrawRect(P(5, 5), P(5, 5), 0.0, true, true));
-    EXPECT_TRUE(r.port->DrawRect(P(5, 5), P(8, 8), 0.0, false, false));
+    EXPECT_TRUE(r.port->DrawRect(Pt(5, 5), Pt(5, 5), 0.0, true, true));
+    EXPECT_TRUE(r.port->DrawRect(Pt(5, 5), Pt(8, 8), 0.0, false, false));
     EXPECT_EQ(r.context->sends.size(), sends);
     EXPECT_EQ(r.port->RetLength(), 0);
 }
@@ -748,8 +743,8 @@ TEST_F(CGraPortTest, StateSetInsideATurnedRectangleIsWrittenAgainAfterIt)
     r.port->SetFillColor(red);
     r.port->SetPenColor(red);
     r.port->InitGraphics();
-    r.port->DrawRect(P(0, 0), P(10, 10), 45.0, true, true);
-    r.port->DrawLine(P(0, 0), P(10, 10));
+    r.port->DrawRect(Pt(0, 0), Pt(10, 10), 45.0, true, true);
+    r.port->DrawLine(Pt(0, 0), Pt(10, 10));
     const std::string& line = r.context->sends.back();
     EXPECT_NE(line.find("1.000000 0.000000 0.000000 setrgbcolor"), std::string::npos) << line;
     EXPECT_NE(line.find("setlinewidth"), std::string::npos) << line;
@@ -763,44 +758,46 @@ TEST_F(CGraPortTest, PaintingShapes)
         std::function<bool(const CGraPortRef&)> draw;
         std::string text;
     } const cases[] = {
-        {"circle", [](const CGraPortRef& p) { return p->DrawCircle(P(5, 6), 2); },
+        {"circle", [](const CGraPortRef& p) { return p->DrawCircle(Pt(5, 6), 2); },
          "7.000000 6.000000 moveto 5.000000 6.000000 2.000000 0 360 arc stroke \n"},
         {"curve",
-         [](const CGraPortRef& p) { return p->DrawCurve(P(0, 1), P(2, 3), P(4, 5), P(6, 7)); },
+         [](const CGraPortRef& p) { return p->DrawCurve(Pt(0, 1), Pt(2, 3), Pt(4, 5), Pt(6, 7)); },
          "0.000000 1.000000 moveto 2.000000 3.000000 4.000000 5.000000 6.000000 7.000000 curveto "
          "stroke \n"},
         {"round corner",
-         [](const CGraPortRef& p) { return p->DrawRoundCorner(P(0, 0), P(10, 0), P(10, 10), 3); },
+         [](const CGraPortRef& p) {
+             return p->DrawRoundCorner(Pt(0, 0), Pt(10, 0), Pt(10, 10), 3);
+         },
          "0.000000 0.000000 moveto 10.000000 0.000000 10.000000 10.000000 3.000000 arct "
          "10.000000 10.000000 lineto stroke \n"},
         // A radius larger than the legs allow is drawn as the largest whose
         // arc touches both legs within them: r / tan(a / 2) from the corner.
         {"round corner larger than its legs",
          [](const CGraPortRef& p) {
-             return p->DrawRoundCorner(P(0, 0), P(10, 0), P(10, 10), 1000);
+             return p->DrawRoundCorner(Pt(0, 0), Pt(10, 0), Pt(10, 10), 1000);
          },
          "0.000000 0.000000 moveto 10.000000 0.000000 10.000000 10.000000 10.000000 arct "
          "10.000000 10.000000 lineto stroke \n"},
         {"round corner with a short leg",
-         [](const CGraPortRef& p) { return p->DrawRoundCorner(P(0, 0), P(10, 0), P(10, 4), 5); },
+         [](const CGraPortRef& p) { return p->DrawRoundCorner(Pt(0, 0), Pt(10, 0), Pt(10, 4), 5); },
          "0.000000 0.000000 moveto 10.000000 0.000000 10.000000 4.000000 4.000000 arct "
          "10.000000 4.000000 lineto stroke \n"},
         {"round corner of sixty degrees",
          [](const CGraPortRef& p) {
-             return p->DrawRoundCorner(P(0, 0), P(10, 0), P(5, 8.660254037844386), 6);
+             return p->DrawRoundCorner(Pt(0, 0), Pt(10, 0), Pt(5, 8.660254037844386), 6);
          },
          "0.000000 0.000000 moveto 10.000000 0.000000 5.000000 8.660254 5.773503 arct "
          "5.000000 8.660254 lineto stroke \n"},
     };
     for (const Case& c : cases) {
         Recorded r = Record();
-        r.port->DrawLine(P(0, 0), P(0, 0)); // the state goes first
+        r.port->DrawLine(Pt(0, 0), Pt(0, 0)); // the state goes first
         EXPECT_TRUE(c.draw(r.port)) << c.what;
         EXPECT_EQ(r.context->sends.back(), c.text) << c.what;
     }
     // An arc paints nothing by itself.
     Recorded r = Record();
-    EXPECT_TRUE(r.port->DrawEllipseArc(P(0, 0), P(5, 5), 0, 90, 0, 223));
+    EXPECT_TRUE(r.port->DrawEllipseArc(Pt(0, 0), Pt(5, 5), 0, 90, 0, 223));
     EXPECT_TRUE(r.context->sends.empty());
 }
 
@@ -811,15 +808,15 @@ TEST_F(CGraPortTest, CollectingAppendsSegments)
     raw = port.CheckAndResolve();
     RecordingContextRef context = Make<RecordingContextRef>();
     port->SetTarget(context);
-    port->DrawLine(P(0, 0), P(0, 0)); // the state goes first
+    port->DrawLine(Pt(0, 0), Pt(0, 0)); // the state goes first
     raw->Collect();
-    EXPECT_TRUE(port->DrawLine(P(1, 1), P(2, 2)));
-    EXPECT_TRUE(port->DrawLine(P(2, 2), P(3, 1))); // goes on from the last point
-    EXPECT_TRUE(port->DrawCurve(P(3, 1), P(4, 0), P(5, 0), P(6, 1)));
-    EXPECT_TRUE(port->DrawRoundCorner(P(6, 1), P(8, 1), P(8, 3), 1));
-    EXPECT_TRUE(port->DrawCircle(P(0, 0), 4)); // starts anew
-    EXPECT_TRUE(port->DrawRect(P(0, 0), P(2, 3), 30.0, true, true));
-    EXPECT_TRUE(port->DrawLine(P(0, 0), P(1, 0))); // goes on from the rectangle's corner
+    EXPECT_TRUE(port->DrawLine(Pt(1, 1), Pt(2, 2)));
+    EXPECT_TRUE(port->DrawLine(Pt(2, 2), Pt(3, 1))); // goes on from the last point
+    EXPECT_TRUE(port->DrawCurve(Pt(3, 1), Pt(4, 0), Pt(5, 0), Pt(6, 1)));
+    EXPECT_TRUE(port->DrawRoundCorner(Pt(6, 1), Pt(8, 1), Pt(8, 3), 1));
+    EXPECT_TRUE(port->DrawCircle(Pt(0, 0), 4)); // starts anew
+    EXPECT_TRUE(port->DrawRect(Pt(0, 0), Pt(2, 3), 30.0, true, true));
+    EXPECT_TRUE(port->DrawLine(Pt(0, 0), Pt(1, 0))); // goes on from the rectangle's corner
     const std::vector<std::string> expected = {
         "1.000000 1.000000 moveto 2.000000 2.000000 lineto \n",
         "3.000000 1.000000 lineto \n",
@@ -880,7 +877,7 @@ TEST_F(CGraPortTest, CollectingEllipticArcs)
         RecordingContextRef context = Make<RecordingContextRef>();
         port->SetTarget(context);
         port.CheckAndResolve()->Collect();
-        EXPECT_TRUE(port->DrawEllipseArc(P(10, 20), c.radii, c.a1, c.a2, 15, c.kind)) << c.what;
+        EXPECT_TRUE(port->DrawEllipseArc(Pt(10, 20), c.radii, c.a1, c.a2, 15, c.kind)) << c.what;
         if (c.text.empty()) {
             EXPECT_TRUE(context->sends.empty()) << c.what;
         } else {
@@ -896,27 +893,27 @@ TEST_F(CGraPortTest, FancyPensRecordTheirSegments)
     CollectingPort* raw = port.CheckAndResolve();
     CPenDefRef plain = Make<CPenDefRef>();
     port->SetPen(plain);
-    port->DrawLine(P(0, 0), P(10, 0));
+    port->DrawLine(Pt(0, 0), Pt(10, 0));
     EXPECT_TRUE(raw->RetPath().IsInvalid());
 
     CPenDefRef fancy = Make<CPenDefRef>();
     fancy->SetValue(CPenDef::KIND_FANCY);
     port->SetPen(fancy);
     // Painting at once: each drawing starts the path anew.
-    EXPECT_TRUE(port->DrawLine(P(0, 0), P(10, 0)));
+    EXPECT_TRUE(port->DrawLine(Pt(0, 0), Pt(10, 0)));
     ASSERT_TRUE(raw->RetPath().IsValid());
     EXPECT_EQ(raw->RetPath()->RetCount(), 5);
-    EXPECT_TRUE(port->DrawCurve(P(0, 0), P(1, 1), P(2, 1), P(3, 0)));
+    EXPECT_TRUE(port->DrawCurve(Pt(0, 0), Pt(1, 1), Pt(2, 1), Pt(3, 0)));
     EXPECT_EQ(raw->RetPath()->RetCount(), 9);
     EXPECT_EQ(raw->RetPath()->RetNumber(0), 2.0);
 
     // Collecting: the segments add up.
     raw->Collect();
     raw->RetPath()->Clear();
-    EXPECT_TRUE(port->DrawLine(P(0, 0), P(10, 0)));
-    EXPECT_TRUE(port->DrawRoundCorner(P(10, 0), P(20, 0), P(20, 10), 2));
-    EXPECT_TRUE(port->DrawEllipseArc(P(0, 0), P(5, 5), 0, 90, 0, 223));
-    EXPECT_TRUE(port->DrawCircle(P(0, 0), 3)); // circles are not recorded
+    EXPECT_TRUE(port->DrawLine(Pt(0, 0), Pt(10, 0)));
+    EXPECT_TRUE(port->DrawRoundCorner(Pt(10, 0), Pt(20, 0), Pt(20, 10), 2));
+    EXPECT_TRUE(port->DrawEllipseArc(Pt(0, 0), Pt(5, 5), 0, 90, 0, 223));
+    EXPECT_TRUE(port->DrawCircle(Pt(0, 0), 3)); // circles are not recorded
     EXPECT_EQ(raw->RetPath()->RetCount(), 5 + 9 + 4 * 9);
 }
 
@@ -988,7 +985,7 @@ TEST_F(CGraPortTest, TheMirrorIsWrittenIntoEveryMatrix)
         r.port->SetTransform(c.page);
         ASSERT_TRUE(r.port->SetScreen({60, 0, 7, false, true}));
         EXPECT_EQ(Count(r.context->All(), "concat"), 0u);
-        r.port->DrawLine(P(0, 0), P(1, 1));
+        r.port->DrawLine(Pt(0, 0), Pt(1, 1));
         const std::string matrix = "initmatrix " + c.reflection + "2.000000 2.000000 scale ";
         EXPECT_NE(r.context->sends.back().find(matrix), std::string::npos)
             << r.context->sends.back();
@@ -996,10 +993,10 @@ TEST_F(CGraPortTest, TheMirrorIsWrittenIntoEveryMatrix)
         CGraTransform shifted = c.page;
         shifted.dx += 1.0;
         r.port->SetTransform(shifted);
-        r.port->DrawLine(P(0, 0), P(1, 1));
+        r.port->DrawLine(Pt(0, 0), Pt(1, 1));
         EXPECT_NE(r.context->sends.back().find(matrix), std::string::npos);
         ASSERT_TRUE(r.port->SetScreen({60, 0, 7, false, false}));
-        r.port->DrawLine(P(0, 0), P(1, 1));
+        r.port->DrawLine(Pt(0, 0), Pt(1, 1));
         EXPECT_EQ(r.context->sends.back().find("initmatrix 2.000000 2.000000 scale "), 0u)
             << r.context->sends.back();
     }
@@ -1127,8 +1124,8 @@ TEST_F(CGraPortTest, PixelsEqualThoseOfTheBareInterpreter)
     CPenDefRef pen = Make<CPenDefRef>();
     pen->SetWidth(3.0);
     port->SetPen(pen);
-    ASSERT_TRUE(port->DrawRect(P(8, 6), P(40, 30), 0.0, true, false));
-    ASSERT_TRUE(port->DrawLine(P(4, 40), P(60, 10)));
+    ASSERT_TRUE(port->DrawRect(Pt(8, 6), Pt(40, 30), 0.0, true, false));
+    ASSERT_TRUE(port->DrawLine(Pt(4, 40), Pt(60, 10)));
     context->ReadBack();
 
     std::vector<unsigned char> expected = RenderWithGs(
@@ -1166,10 +1163,10 @@ std::string BoxAnswer(float llx, float lly, float urx, float ury)
 // A square outline drawn with four lines.
 void Square(const CGraPortRef& port, double x1, double y1, double x2, double y2)
 {
-    port->DrawLine(P(x1, y1), P(x2, y1));
-    port->DrawLine(P(x2, y1), P(x2, y2));
-    port->DrawLine(P(x2, y2), P(x1, y2));
-    port->DrawLine(P(x1, y2), P(x1, y1));
+    port->DrawLine(Pt(x1, y1), Pt(x2, y1));
+    port->DrawLine(Pt(x2, y1), Pt(x2, y2));
+    port->DrawLine(Pt(x2, y2), Pt(x1, y2));
+    port->DrawLine(Pt(x1, y2), Pt(x1, y1));
 }
 
 // The points of every "x y op" in the text.
@@ -1186,7 +1183,7 @@ std::vector<DPoint> PointsBefore(const std::string& text, const std::string& op)
         char* end = nullptr;
         const double x = std::strtod(text.c_str() + begin, &end);
         const double y = std::strtod(end, nullptr);
-        out.push_back(P(x, y));
+        out.push_back(Pt(x, y));
     }
     return out;
 }
@@ -1213,7 +1210,7 @@ CPatternDefRef ShapeBrush(const std::vector<DPoint>& points, int flags, int c0 =
 // The unit square about the origin, closed.
 std::vector<DPoint> UnitSquare()
 {
-    return {P(-0.5, -0.5), P(0.5, -0.5), P(0.5, 0.5), P(-0.5, 0.5), P(-0.5, -0.5)};
+    return {Pt(-0.5, -0.5), Pt(0.5, -0.5), Pt(0.5, 0.5), Pt(-0.5, 0.5), Pt(-0.5, -0.5)};
 }
 
 } // namespace
@@ -1296,7 +1293,7 @@ TEST_F(CGraPortTest, EndPathFillsAndStrokesTheCollectedPath)
     const size_t sends = r.context->sends.size();
     EXPECT_FALSE(r.port->EndPath(true, true, true));
     r.port->BeginHitTest();
-    r.port->DrawLine(P(0, 0), P(5, 5));
+    r.port->DrawLine(Pt(0, 0), Pt(5, 5));
     EXPECT_FALSE(r.port->EndPath(true, true, true));
     EXPECT_EQ(r.context->sends.size(), sends + 1); // the line only
     EXPECT_EQ(r.port->RetLength(), 0);
@@ -1310,9 +1307,9 @@ TEST_F(CGraPortTest, DeferredDrawingsGoWithTheNextSendThatReadsAnswers)
     Recorded later = Record();
     later.port->SetDeferred(true);
     for (const Recorded* r : {&now, &later}) {
-        EXPECT_TRUE(r->port->DrawLine(P(0, 0), P(1, 2)));
-        EXPECT_TRUE(r->port->DrawRect(P(0, 0), P(3, 4), 0.0, false, true));
-        EXPECT_TRUE(r->port->DrawCircle(P(5, 5), 2.0));
+        EXPECT_TRUE(r->port->DrawLine(Pt(0, 0), Pt(1, 2)));
+        EXPECT_TRUE(r->port->DrawRect(Pt(0, 0), Pt(3, 4), 0.0, false, true));
+        EXPECT_TRUE(r->port->DrawCircle(Pt(5, 5), 2.0));
     }
     EXPECT_EQ(now.context->sends.size(), 3u);
     EXPECT_TRUE(later.context->sends.empty());
@@ -1326,11 +1323,11 @@ TEST_F(CGraPortTest, DeferredDrawingsGoWithTheNextSendThatReadsAnswers)
     // the answer of the whole.
     Recorded hit = Record();
     hit.port->SetDeferred(true);
-    hit.port->DrawLine(P(0, 0), P(1, 0));
+    hit.port->DrawLine(Pt(0, 0), Pt(1, 0));
     hit.port->BeginHitTest();
     Square(hit.port, 0, 0, 10, 10);
     hit.context->answer = Sequence(4, 1);
-    EXPECT_TRUE(hit.port->EndHitTest(P(5, 5), 1.0, true, false, true));
+    EXPECT_TRUE(hit.port->EndHitTest(Pt(5, 5), 1.0, true, false, true));
     ASSERT_GE(hit.context->sends.size(), 1u);
     const std::string& first = hit.context->sends[0];
     EXPECT_LT(first.find("lineto"), first.find("ineofill"));
@@ -1339,7 +1336,7 @@ TEST_F(CGraPortTest, DeferredDrawingsGoWithTheNextSendThatReadsAnswers)
     Recorded failing = Record();
     failing.port->SetDeferred(true);
     failing.context->runs = false;
-    EXPECT_TRUE(failing.port->DrawLine(P(0, 0), P(1, 1)));
+    EXPECT_TRUE(failing.port->DrawLine(Pt(0, 0), Pt(1, 1)));
     failing.port->SetDeferred(false);
     EXPECT_FALSE(failing.port->Flush());
 }
@@ -1450,11 +1447,11 @@ TEST_F(CGraPortTest, HitTestsWriteTheirQuestions)
     CPenDefRef pen = Make<CPenDefRef>();
     pen->SetWidth(0.5);
     r.port->SetPen(pen);
-    r.port->DrawLine(P(0, 0), P(1, 0)); // the pen as it is: 0.5
+    r.port->DrawLine(Pt(0, 0), Pt(1, 0)); // the pen as it is: 0.5
     r.port->BeginHitTest();
     Square(r.port, 0, 0, 10, 10);
     r.context->answer = Sequence(4, 1);
-    EXPECT_TRUE(r.port->EndHitTest(P(5, 5), 2.0, true, true, true));
+    EXPECT_TRUE(r.port->EndHitTest(Pt(5, 5), 2.0, true, true, true));
     std::string const inside = r.context->All();
     EXPECT_NE(inside.find("closepath 5.000000 5.000000 ineofill 0 printobject flush \n"),
               std::string::npos);
@@ -1465,22 +1462,22 @@ TEST_F(CGraPortTest, HitTestsWriteTheirQuestions)
     Square(r.port, 0, 0, 10, 10);
     r.context->answers = {Sequence(4, 0), Sequence(4, 1)};
     const size_t first = r.context->sends.size();
-    EXPECT_TRUE(r.port->EndHitTest(P(10, 5), 2.0, true, true, true));
+    EXPECT_TRUE(r.port->EndHitTest(Pt(10, 5), 2.0, true, true, true));
     ASSERT_EQ(r.context->sends.size(), first + 3); // fill, stroke, newpath
     EXPECT_EQ(r.context->sends[first + 1],
               "1.500000 setlinewidth 10.000000 5.000000 instroke 0 printobject flush \n");
     EXPECT_EQ(r.context->sends[first + 2], "newpath \n");
     // The next painting writes the pen's own width.
-    r.port->DrawLine(P(0, 0), P(1, 0));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 0));
     EXPECT_EQ(r.context->sends.back().substr(0, 22), "0.500000 setlinewidth ");
 
     // No hit: false; out of hit-test mode: false and nothing written.
     r.port->BeginHitTest();
     Square(r.port, 0, 0, 10, 10);
     r.context->answers = {Sequence(4, 0)};
-    EXPECT_FALSE(r.port->EndHitTest(P(50, 50), 2.0, true, false, true));
+    EXPECT_FALSE(r.port->EndHitTest(Pt(50, 50), 2.0, true, false, true));
     const size_t sends = r.context->sends.size();
-    EXPECT_FALSE(r.port->EndHitTest(P(5, 5), 1.0, true, true, true));
+    EXPECT_FALSE(r.port->EndHitTest(Pt(5, 5), 1.0, true, true, true));
     EXPECT_EQ(r.context->sends.size(), sends);
 }
 
@@ -1490,7 +1487,7 @@ TEST_F(CGraPortTest, BoundsAskForTheBoxOfTheOutline)
     CPenDefRef pen = Make<CPenDefRef>();
     pen->SetWidth(4.0);
     r.port->SetPen(pen);
-    r.port->DrawLine(P(0, 0), P(1, 0));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 0));
     r.port->BeginBounds();
     Square(r.port, 0, 0, 10, 10);
     r.context->answer = BoxAnswer(1, 2, 3, 4);
@@ -1512,7 +1509,7 @@ TEST_F(CGraPortTest, BoundsAskForTheBoxOfTheOutline)
     EXPECT_EQ(r.context->sends.size(), sends);
     EXPECT_FALSE(r.port->EndBounds(box, true, false)); // no longer in bounds mode
     r.port->BeginBounds();
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     r.context->answers = {RealAnswer(1.0f)};
     EXPECT_FALSE(r.port->EndBounds(box, true, false));
 }
@@ -1583,7 +1580,7 @@ TEST_F(CGraPortLiveTest, OutlinesWithoutBoxLeaveTheInterpreterAsItWas)
     DRect box = {};
     auto measureAPoint = [&] {
         port->BeginBounds();
-        port->DrawLine(P(5, 5), P(5, 5));
+        port->DrawLine(Pt(5, 5), Pt(5, 5));
         return port->EndBounds(box, false, false);
     };
     EXPECT_FALSE(measureAPoint());
@@ -1594,7 +1591,7 @@ TEST_F(CGraPortLiveTest, OutlinesWithoutBoxLeaveTheInterpreterAsItWas)
     EXPECT_EQ(ExecutionDepth(context), depth);
     // A true outline is measured as before.
     port->BeginBounds();
-    port->DrawLine(P(2, 3), P(12, 3));
+    port->DrawLine(Pt(2, 3), Pt(12, 3));
     ASSERT_TRUE(port->EndBounds(box, false, false));
     EXPECT_NEAR(box.x1, 2, 1.0);
     EXPECT_NEAR(box.x2, 12, 1.0);
@@ -1972,8 +1969,8 @@ TEST_F(CGraPortTest, TextSelectsReencodedFonts)
 {
     Recorded r = Record();
     r.port->SetFont(Font("Helvetica", 12, 0.2, 0.1));
-    EXPECT_TRUE(r.port->DrawText(P(1, 2), 0.0, "a(b", 3));
-    EXPECT_TRUE(r.port->DrawText(P(1, 20), 0.0, "cd", 2));
+    EXPECT_TRUE(r.port->DrawText(Pt(1, 2), 0.0, "a(b", 3));
+    EXPECT_TRUE(r.port->DrawText(Pt(1, 20), 0.0, "cd", 2));
     std::string const all = r.context->All();
     EXPECT_NE(
         all.find(
@@ -1995,7 +1992,7 @@ TEST_F(CGraPortTest, TextSelectsReencodedFonts)
     plain->SetWidth(0.2);
     plain->SetWordSpacing(0.5);
     r.port->SetFont(plain);
-    EXPECT_TRUE(r.port->DrawText(P(3, 4), 30.0, "x", 1));
+    EXPECT_TRUE(r.port->DrawText(Pt(3, 4), 30.0, "x", 1));
     EXPECT_NE(r.context->sends.back().find(
                   "/Times-Roman-ISOLatin1 10.000000 selectfont gsave 3.000000 4.000000 translate "
                   "30.000000 rotate "
@@ -2005,8 +2002,8 @@ TEST_F(CGraPortTest, TextSelectsReencodedFonts)
 
     // Size 0 draws nothing; nothing to draw is true.
     r.port->SetFont(Font("Courier", 0));
-    EXPECT_FALSE(r.port->DrawText(P(0, 0), 0.0, "x", 1));
-    EXPECT_TRUE(r.port->DrawText(P(0, 0), 0.0, "", 0));
+    EXPECT_FALSE(r.port->DrawText(Pt(0, 0), 0.0, "x", 1));
+    EXPECT_TRUE(r.port->DrawText(Pt(0, 0), 0.0, "", 0));
 }
 
 TEST_F(CGraPortTest, FontNamesFromFilesAreWrittenAsData)
@@ -2024,7 +2021,7 @@ TEST_F(CGraPortTest, FontNamesFromFilesAreWrittenAsData)
     for (const Case& c : cases) {
         Recorded r = Record();
         r.port->SetFont(Font(c.name, 12));
-        r.port->DrawText(P(0, 0), 0.0, "x", 1);
+        r.port->DrawText(Pt(0, 0), 0.0, "x", 1);
         EXPECT_NE(r.context->All().find(c.text), std::string::npos)
             << c.name << ": " << r.context->All();
     }
@@ -2037,14 +2034,14 @@ TEST_F(CGraPortTest, FiftyFontNamesAreRemembered)
     for (int i = 0; i < 51; i++) {
         std::snprintf(name, sizeof name, "F%d", i);
         r.port->SetFont(Font(name, 12));
-        r.port->DrawText(P(0, 0), 0.0, "x", 1);
+        r.port->DrawText(Pt(0, 0), 0.0, "x", 1);
     }
     // F0 was dropped for F50: it is re-encoded again; F1 is still known.
     r.port->SetFont(Font("F1", 12));
-    r.port->DrawText(P(0, 0), 0.0, "x", 1);
+    r.port->DrawText(Pt(0, 0), 0.0, "x", 1);
     EXPECT_EQ(Count(r.context->sends.back(), "definefont"), 0u);
     r.port->SetFont(Font("F0", 12));
-    r.port->DrawText(P(0, 0), 0.0, "x", 1);
+    r.port->DrawText(Pt(0, 0), 0.0, "x", 1);
     EXPECT_EQ(Count(r.context->sends.back(), "/F0 findfont"), 1u);
 }
 
@@ -2053,7 +2050,7 @@ TEST_F(CGraPortTest, LongTextsGoInPieces)
     Recorded r = Record();
     r.port->SetFont(Font("Helvetica", 12));
     std::string text(250, 'a');
-    EXPECT_TRUE(r.port->DrawText(P(1, 2), 0.0, text.c_str(), int(text.size())));
+    EXPECT_TRUE(r.port->DrawText(Pt(1, 2), 0.0, text.c_str(), int(text.size())));
     std::string const all = r.context->All();
     EXPECT_EQ(Count(all, "moveto"), 1u);
     EXPECT_EQ(Count(all, "awidthshow"), 3u);
@@ -2103,7 +2100,7 @@ TEST_F(CGraPortLiveTest, TextInTheInterpreter)
     Start(120, 40);
     port->SetPenColor(Rgb(0, 0, 0));
     port->SetFont(Font("Helvetica", 20));
-    ASSERT_TRUE(port->DrawText(P(5, 10), 0.0, "Hello \xe9", 7));
+    ASSERT_TRUE(port->DrawText(Pt(5, 10), 0.0, "Hello \xe9", 7));
     int dark = 0;
     for (int y = 0; y < 40; y++)
         for (int x = 0; x < 120; x++)
@@ -2140,7 +2137,7 @@ TEST_F(CGraPortTest, HyphensAreReadBackAsHyphens)
 {
     Recorded r = Record();
     r.port->SetFont(Font("Helvetica", 12));
-    ASSERT_TRUE(r.port->DrawText(P(10, 10), 0.0, "Saint-\xc9tienne", 13));
+    ASSERT_TRUE(r.port->DrawText(Pt(10, 10), 0.0, "Saint-\xc9tienne", 13));
     ScratchDir dir;
     const std::string ps = dir.Path() + "/text.ps";
     const std::string txt = dir.Path() + "/text.txt";
@@ -2164,7 +2161,7 @@ TEST_F(CGraPortLiveTest, HyphensAndSymbolFontsLeaveTheirInk)
     Start(120, 60);
     port->SetPenColor(Rgb(0, 0, 0));
     port->SetFont(Font("Helvetica", 50));
-    ASSERT_TRUE(port->DrawText(P(10, 20), 0.0, "-", 1));
+    ASSERT_TRUE(port->DrawText(Pt(10, 20), 0.0, "-", 1));
     int columns = 0;
     for (int x = 0; x < w; x++) {
         bool inked = false;
@@ -2181,7 +2178,7 @@ TEST_F(CGraPortLiveTest, HyphensAndSymbolFontsLeaveTheirInk)
         Start(200, 40);
         port->SetPenColor(Rgb(0, 0, 0));
         port->SetFont(Font(name, 20));
-        ASSERT_TRUE(port->DrawText(P(5, 10), 0.0, "abcdefgh", 8));
+        ASSERT_TRUE(port->DrawText(Pt(5, 10), 0.0, "abcdefgh", 8));
         int dark = 0;
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
@@ -2207,8 +2204,8 @@ TEST_F(CGraPortTest, BrushShapesFillAndStroke)
         Recorded r = Record();
         ChangeRecord identity = {};
         identity.kind = 7;
-        identity.a = P(1, 0);
-        identity.b = P(0, 1);
+        identity.a = Pt(1, 0);
+        identity.b = Pt(0, 1);
         EXPECT_TRUE(
             r.port->DrawBrush(ShapeBrush(UnitSquare(), c.flags), Rgb(1, 0, 0), identity, 0.0, 0))
             << c.what;
@@ -2236,8 +2233,8 @@ TEST_F(CGraPortTest, BrushColoursBlendAlongTheStroke)
         Recorded r = Record();
         ChangeRecord identity = {};
         identity.kind = 7;
-        identity.a = P(1, 0);
-        identity.b = P(0, 1);
+        identity.a = Pt(1, 0);
+        identity.b = Pt(0, 1);
         r.port->DrawBrush(ShapeBrush(UnitSquare(), 2, 0, 1), colours, identity, c.t, 0);
         EXPECT_EQ(Buffer(r.port).substr(0, std::strlen(c.text)), c.text) << c.t;
     }
@@ -2265,7 +2262,7 @@ TEST_F(CGraPortTest, FancyStrokesRepeatTheBrush)
     r.port->SetPen(FancyPen(30, 0));
     r.port->SetStrokeBrush(ShapeBrush(UnitSquare(), 1));
     r.port->SetPenColor(Rgb(0, 0, 0));
-    r.port->DrawLine(P(0, 0), P(100, 0));
+    r.port->DrawLine(Pt(0, 0), Pt(100, 0));
     std::vector<DPoint> starts = PointsBefore(r.context->All(), "moveto");
     // The line's own moveto, then one per copy.
     ASSERT_EQ(starts.size(), 5u) << r.context->All();
@@ -2278,7 +2275,7 @@ TEST_F(CGraPortTest, FancyStrokesRepeatTheBrush)
     // The next plain stroke writes its pen and colour in full.
     CPenDefRef plain = Make<CPenDefRef>();
     r.port->SetPen(plain);
-    r.port->DrawLine(P(0, 0), P(1, 1));
+    r.port->DrawLine(Pt(0, 0), Pt(1, 1));
     for (const char* what :
          {"setlinewidth", "setlinecap", "setlinejoin", "setmiterlimit", "setdash", "setrgbcolor"})
         EXPECT_EQ(Count(r.context->sends.back(), what), 1u) << what;
@@ -2286,7 +2283,7 @@ TEST_F(CGraPortTest, FancyStrokesRepeatTheBrush)
     // not along the earlier path.
     r.port->SetPen(FancyPen(30, 0));
     const size_t sends = r.context->sends.size();
-    r.port->DrawCircle(P(50, 50), 5);
+    r.port->DrawCircle(Pt(50, 50), 5);
     ASSERT_EQ(r.context->sends.size(), sends + 1);
     EXPECT_NE(r.context->sends.back().find("0 360 arc stroke \n"), std::string::npos);
     EXPECT_EQ(Count(r.context->sends.back(), "moveto"), 1u);
@@ -2306,12 +2303,12 @@ TEST_F(CGraPortTest, KeptColoursPaintEverythingInTheColoursHeld)
     EXPECT_TRUE(r.port->AreColoursKept());
     r.port->SetPenColor(Rgb(1, 0, 0));
     r.port->SetFillColor(FillColours(0, 1, 0, 0, 0, 1, false));
-    r.port->DrawLine(P(0, 0), P(10, 0));
+    r.port->DrawLine(Pt(0, 0), Pt(10, 0));
     r.port->SetFont(Make<CFontDefRef>());
-    r.port->DrawText(P(0, 0), 0.0, "abc", 3);
+    r.port->DrawText(Pt(0, 0), 0.0, "abc", 3);
     r.port->SetPen(FancyPen(30, 0));
     r.port->SetStrokeBrush(ShapeBrush(UnitSquare(), 3, 2, 5));
-    r.port->DrawLine(P(0, 0), P(100, 0));
+    r.port->DrawLine(Pt(0, 0), Pt(100, 0));
     r.port->SetPen(Make<CPenDefRef>());
     for (int kind : {CMotifDef::KIND_HATCHING, CMotifDef::KIND_GRADIENT}) {
         CMotifDefRef m = Make<CMotifDefRef>();
@@ -2337,9 +2334,9 @@ TEST_F(CGraPortTest, KeptColoursPaintEverythingInTheColoursHeld)
     r.context->sends.clear();
     r.port->KeepColours(false);
     EXPECT_FALSE(r.port->AreColoursKept());
-    r.port->DrawLine(P(0, 0), P(10, 0));
+    r.port->DrawLine(Pt(0, 0), Pt(10, 0));
     r.port->SetPenColor(Rgb(1, 0, 0));
-    r.port->DrawLine(P(0, 0), P(10, 0));
+    r.port->DrawLine(Pt(0, 0), Pt(10, 0));
     const std::string after = r.context->All();
     EXPECT_LT(after.find("0.750000 0.750000 0.750000 setrgbcolor"),
               after.find("1.000000 0.000000 0.000000 setrgbcolor"))
@@ -2382,7 +2379,7 @@ TEST_F(CGraPortTest, FancyPathsTooLongForThePathObjectAreStrokedPlainly)
     r.port->SetStrokeBrush(ShapeBrush(UnitSquare(), 1));
     r.port->BeginPath();
     for (int i = 0; i < 150; i++)
-        r.port->DrawCurve(P(i, 0), P(i, 1), P(i + 1, 1), P(i + 1, 0));
+        r.port->DrawCurve(Pt(i, 0), Pt(i, 1), Pt(i + 1, 1), Pt(i + 1, 0));
     EXPECT_TRUE(r.port->EndPath(false, true, false));
     EXPECT_NE(r.context->sends.back().find(" stroke newpath \n"), std::string::npos);
     EXPECT_EQ(Count(r.context->sends.back(), "moveto"), 0u); // no brush copies
@@ -2396,7 +2393,7 @@ TEST_F(CGraPortLiveTest, FancyStrokeInTheInterpreter)
     port->SetPenColor(Rgb(0, 0, 0));
     CGraTransform t = {0, 0, 1.0, 0};
     port->SetTransform(t);
-    ASSERT_TRUE(port->DrawLine(P(10, 20), P(110, 20)));
+    ASSERT_TRUE(port->DrawLine(Pt(10, 20), Pt(110, 20)));
     // Squares of 20 centred on the line at 10, 30 ... 110.
     EXPECT_TRUE(Dark(20, 20));
     EXPECT_TRUE(Dark(20, 28));
@@ -2434,9 +2431,9 @@ TEST_F(CGraPortLiveTest, RoundCornersOfNoLengthDrawTheCorner)
         const char* what;
         DPoint p0, p1, p2;
     } cases[] = {
-        {"first leg", P(10, 10), P(10, 10), P(30, 10)},
-        {"second leg", P(10, 10), P(30, 10), P(30, 10)},
-        {"both", P(10, 10), P(10, 10), P(10, 10)},
+        {"first leg", Pt(10, 10), Pt(10, 10), Pt(30, 10)},
+        {"second leg", Pt(10, 10), Pt(30, 10), Pt(30, 10)},
+        {"both", Pt(10, 10), Pt(10, 10), Pt(10, 10)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2455,7 +2452,7 @@ TEST_F(CGraPortLiveTest, RoundCornersOfNoLengthDrawTheCorner)
         port->SetMotif(m);
         port->BeginPath();
         EXPECT_TRUE(port->DrawRoundCorner(c.p0, c.p1, c.p2, 3.0));
-        port->DrawLine(c.p2, P(10, 30));
+        port->DrawLine(c.p2, Pt(10, 30));
         EXPECT_TRUE(port->EndPath(true, true, true));
         EXPECT_EQ(ExecutionDepth(context), depth);
         EXPECT_DOUBLE_EQ(LineWidthNow(port), 2.0);
@@ -2500,7 +2497,7 @@ TEST_F(CGraPortLiveTest, AnIsolatedDrawingThatFailsLeavesTheOthersAndTheStateAsB
                 port->BeginPath();
                 Square(port, 25, 5, 35, 15);
                 if (inGradient)
-                    port->DrawRoundCorner(P(25, 5), P(25, 5), P(30, 5), 2.0);
+                    port->DrawRoundCorner(Pt(25, 5), Pt(25, 5), Pt(30, 5), 2.0);
                 if (inGradient)
                     port->AddText("lumbra_planted_fault ");
                 port->EndPath(true, false, true);

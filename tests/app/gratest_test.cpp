@@ -115,7 +115,7 @@ GraTest::Ink GraTest::InkAround(const DRect& box)
 namespace {
 
 // One value of "printobject": the header and one 8-byte object.
-std::string Sequence(unsigned char type, uint32_t value)
+std::string ValueSequence(unsigned char type, uint32_t value)
 {
     unsigned char s[12] = {129, 1, 12, 0, type, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 4; i++)
@@ -128,14 +128,14 @@ std::string RealValue(double v)
     const float f = float(v);
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    return Sequence(2, bits);
+    return ValueSequence(2, bits);
 }
 
 } // namespace
 
 std::string GraTest::BoolAnswer(bool value)
 {
-    return Sequence(4, value ? 1 : 0);
+    return ValueSequence(4, value ? 1 : 0);
 }
 
 std::string GraTest::BoxAnswer(double x1, double y1, double x2, double y2)

@@ -49,13 +49,13 @@
 
 namespace {
 
-std::string Latin(const ZuStringRef& s)
+std::string LatinOrEmpty(const ZuStringRef& s)
 {
     const char* t = s.IsValid() ? s->AccessLatin() : nullptr;
     return t != nullptr ? t : "";
 }
 
-bool Shown(const ZuViewRef& v)
+bool Displayed(const ZuViewRef& v)
 {
     return !v->RetState().TestBit(ZU_VIEW_NO_DISPLAY);
 }
@@ -84,9 +84,9 @@ std::string Describe(const ZuViewRef& v)
     if (IsA(v, ZuTextTagRef::RetRuntime())) {
         ZuStringRef s;
         ZuTextTagRef(v)->GetText(s);
-        text = Latin(s);
+        text = LatinOrEmpty(s);
     } else if (IsA(v, ZuSwitchRef::RetRuntime())) {
-        text = Latin(ZuSwitchRef(v)->RetTitle());
+        text = LatinOrEmpty(ZuSwitchRef(v)->RetTitle());
     } else if (IsA(v, ZuIconRef::RetRuntime())) {
         const ZuAtomRef& a = ZuIconRef(v)->RetIcon();
         text = a.IsValid() ? static_cast<const char*>(a) : "";
@@ -161,7 +161,8 @@ protected:
                 continue;
             const CTextLineArrowRef entry(v);
             const CSliderRef slider = entry->RetSlider();
-            if (slider.IsInvalid() || slider->RetParent().IsInvalid() || !Shown(ZuViewRef(slider)))
+            if (slider.IsInvalid() || slider->RetParent().IsInvalid() ||
+                !Displayed(ZuViewRef(slider)))
                 continue;
             const double low = entry->GetMin(), high = entry->GetMax();
             if (!(high > low))
@@ -417,7 +418,7 @@ protected:
             return true;
         ZuViewRef c;
         for (bool more = v->GetFirstChild(c); more && c.IsValid();) {
-            if (Shown(c) && !Empty(c->RetBox()))
+            if (Displayed(c) && !Empty(c->RetBox()))
                 return false;
             ZuViewRef next;
             more = c->GetNextSibling(next);
@@ -431,7 +432,7 @@ protected:
     {
         ZuViewRef c;
         for (bool more = view->GetFirstChild(c); more && c.IsValid();) {
-            if (Shown(c) && !Empty(c->RetBox())) {
+            if (Displayed(c) && !Empty(c->RetBox())) {
                 out.push_back(c);
                 Collect(c, out);
             }
@@ -568,7 +569,7 @@ protected:
         if (tag) {
             ZuStringRef s;
             ZuTextTagRef(v)->GetText(s);
-            if (Latin(s).empty())
+            if (LatinOrEmpty(s).empty())
                 return "";
         }
         double dx = 0, dy = 0;

@@ -12,14 +12,8 @@
 #include "app/selectobject.h"
 #include "app/treenode.h"
 #include "si/classfactory.h"
+#include "tests/app/newobject.h"
 #include "tests/app/shelltest.h"
-
-// A new object of the class, made through the class factory.
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
 
 template <class Shell>
 class PageShellOn : public Shell {

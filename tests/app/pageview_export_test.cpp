@@ -21,6 +21,7 @@
 #include "sd/win32/sd_grailwdo.h"
 #include "si/app.h"
 #include "si/classfactory.h"
+#include "tests/app/newobject.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/thread.h"
@@ -115,12 +116,6 @@ ZU_CLASS_END(TRunView)
 ZU_IMPLEMENT_CLASS(TRunView, "tests/app/pageview_export_test", ZU_CLASS_PLAIN)
 
 namespace {
-
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
 
 std::string ReadAll(const std::string& name)
 {

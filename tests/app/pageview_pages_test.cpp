@@ -6,18 +6,13 @@
 #include "app/pageview.h"
 #include "app/tree.h"
 #include "si/classfactory.h"
+#include "tests/app/newobject.h"
 #include "si/memzone.h"
 #include "tests/support/controls.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
 
 class PageOpsTest : public ControlTest {
 protected:

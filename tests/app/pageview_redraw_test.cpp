@@ -26,15 +26,10 @@
 #include "app/treenode.h"
 #include "app/view.h"
 #include "si/classfactory.h"
+#include "tests/app/newobject.h"
 #include "tests/app/redrawcheck.h"
 
 namespace {
-
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
 
 class PageRedrawTest : public RedrawCheckTest {
 public:

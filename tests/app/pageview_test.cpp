@@ -11,6 +11,7 @@
 #include "app/treenode.h"
 #include "si/app.h"
 #include "si/classfactory.h"
+#include "tests/app/newobject.h"
 #include "si/memzone.h"
 #include "si/message.h"
 #include "si/rtclass.h"
@@ -131,12 +132,6 @@ ZU_CLASS_END(TScriptMessage)
 ZU_IMPLEMENT_CLASS(TScriptMessage, "tests/app/pageview_test", ZU_CLASS_PLAIN)
 
 namespace {
-
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
 
 class PageViewTest : public ControlTest {
 protected:

@@ -18,8 +18,8 @@
 
 namespace {
 
-const unsigned kDark = 0x808080;
-const unsigned kLight = 0xE6E6E6;
+const unsigned kSliderDark = 0x808080;
+const unsigned kSliderLight = 0xE6E6E6;
 
 class SliderTest : public PaneControlTest {
 protected:
@@ -42,7 +42,7 @@ protected:
         Mouse(x, y, MK_LBUTTON);
         Mouse(x, y, 0);
     }
-    bool Dark(int x, int y) { return Near(WindowPixel(x, y), kDark); }
+    bool Dark(int x, int y) { return Near(WindowPixel(x, y), kSliderDark); }
     CSliderRef slider;
 };
 
@@ -144,7 +144,7 @@ TEST_F(SliderTest, TicksAreDarkBesideLightMajorsLongMinorsHalf)
     slider->Display(true);
     // Tick i at 19 + 8.2 i, from row 30 down: majors 4 long, minors 2.
     EXPECT_TRUE(Dark(18, 30) && Dark(18, 33));
-    EXPECT_TRUE(Near(WindowPixel(19, 33), kLight));
+    EXPECT_TRUE(Near(WindowPixel(19, 33), kSliderLight));
     EXPECT_TRUE(Dark(26, 31));
     EXPECT_FALSE(Dark(26, 32));
     EXPECT_TRUE(Dark(59, 33));  // tick 5, major

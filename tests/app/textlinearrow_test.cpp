@@ -17,18 +17,11 @@
 #include "si/memzone.h"
 #include "si/string.h"
 #include "tests/app/panecontrols.h"
+#include "tests/support/text.h"
 #include "tests/support/typing.h"
 #include "w32/winuser.h"
 
 namespace {
-
-std::string Latin(const ZuStringRef& s)
-{
-    if (s.IsInvalid())
-        return "<none>";
-    const char* latin = s->AccessLatin();
-    return latin != nullptr ? std::string(latin) : std::string();
-}
 
 void ExpectBox(const ZuViewRef& v, double x, double y, double dx, double dy)
 {

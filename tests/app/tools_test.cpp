@@ -12,6 +12,7 @@
 #include "sd/win32/sd_grailwdo.h"
 #include "si/app.h"
 #include "si/classfactory.h"
+#include "tests/app/newobject.h"
 #include "si/grailwdo.h"
 #include "si/memzone.h"
 #include "tests/support/controls.h"
@@ -73,12 +74,6 @@ ZU_CLASS_END(TToolView)
 ZU_IMPLEMENT_CLASS(TToolView, "tests/app/tools_test", ZU_CLASS_PLAIN)
 
 namespace {
-
-template <class R>
-R Make()
-{
-    return R(ZuObjectRef(ZuClassFactory::New(R::RetRuntime(), nullptr, __LINE__, __FILE__)));
-}
 
 std::string Label(int code)
 {

@@ -50,7 +50,7 @@ ZU_EXPORT_ACTOR(TRepTarget, Refresh)
 
 namespace {
 
-void GetLevel(ZuValueRef& v, ZuObject* o)
+void GetSourceLevel(ZuValueRef& v, ZuObject* o)
 {
     v = ZuValueRef(static_cast<TRepSource*>(o)->level);
 }
@@ -69,7 +69,7 @@ bool SetShown(const ZuValueRef& v, ZuObject* o)
     return true;
 }
 
-void Declare(ZuRuntime* rt)
+void DeclareReportData(ZuRuntime* rt)
 {
     static Zuvi_PubDataDef level = {&TRepSourceRef::RetRuntime(),
                                     "level",
@@ -77,7 +77,7 @@ void Declare(ZuRuntime* rt)
                                     &Int32_type,
                                     true,
                                     false,
-                                    &GetLevel,
+                                    &GetSourceLevel,
                                     nullptr};
     static Zuvi_PubDataDef next = {&TRepSourceRef::RetRuntime(),
                                    "next",
@@ -102,7 +102,7 @@ void Declare(ZuRuntime* rt)
         rt->PublishData(shown);
     }
 }
-Zuvi_PubDataExport declare(&Declare);
+Zuvi_PubDataExport declare_report_data(&DeclareReportData);
 
 class DataReportTest : public ZuviRuntimeTest {
 protected:

@@ -37,7 +37,7 @@ protected:
 };
 
 template <class F>
-int StreamError(F f)
+int WriteStreamError(F f)
 {
     try {
         f();
@@ -113,14 +113,14 @@ TEST_F(FileWriteTest, SetNameOnAnOpenStreamKeepsTheFile)
 TEST_F(FileWriteTest, ClosedStreamsAndFailedOpensThrowTheirCodes)
 {
     ZuFileWriteRef w = MakeWriter();
-    EXPECT_EQ(StreamError([&] { w->Write("a", 1); }), 0);
-    EXPECT_EQ(StreamError([&] { w->Sync(); }), 0);
-    EXPECT_EQ(StreamError([&] { w->Trunc(); }), 0);
-    EXPECT_EQ(StreamError([&] { w->Skip(1); }), 2);
+    EXPECT_EQ(WriteStreamError([&] { w->Write("a", 1); }), 0);
+    EXPECT_EQ(WriteStreamError([&] { w->Sync(); }), 0);
+    EXPECT_EQ(WriteStreamError([&] { w->Trunc(); }), 0);
+    EXPECT_EQ(WriteStreamError([&] { w->Skip(1); }), 2);
     // A writer has no read operation.
     char c;
-    EXPECT_EQ(StreamError([&] { w->Read(&c, 1); }), 1);
-    EXPECT_EQ(StreamError([&] { w->Open(ZuStringRef("no-such-dir/x.bin"), false); }), 9);
+    EXPECT_EQ(WriteStreamError([&] { w->Read(&c, 1); }), 1);
+    EXPECT_EQ(WriteStreamError([&] { w->Open(ZuStringRef("no-such-dir/x.bin"), false); }), 9);
     EXPECT_FALSE(w->IsOpen());
     EXPECT_EQ(w->RetPos(), 0);
     // Without a name there is nothing to open.
@@ -128,7 +128,7 @@ TEST_F(FileWriteTest, ClosedStreamsAndFailedOpensThrowTheirCodes)
     ZuStringRef name;
     EXPECT_FALSE(unnamed->GetName(name));
     EXPECT_TRUE("" == name);
-    EXPECT_EQ(StreamError([&] { unnamed->Open(); }), 9);
+    EXPECT_EQ(WriteStreamError([&] { unnamed->Open(); }), 9);
 }
 
 TEST_F(FileWriteTest, GatheredBlocksKeepTheBytesAndPositionsOfEachWrite)
@@ -195,13 +195,13 @@ TEST_F(FileWriteTest, AWriteErrorFoundWhenTheBlockGoesIsReported)
         EXPECT_EQ(w->Write("abc", 3), 3u);
         int code = -1;
         if (std::string(way) == "Sync")
-            code = StreamError([&] { w->Sync(); });
+            code = WriteStreamError([&] { w->Sync(); });
         else if (std::string(way) == "Close")
-            code = StreamError([&] { w->Close(); });
+            code = WriteStreamError([&] { w->Close(); });
         else if (std::string(way) == "Skip")
-            code = StreamError([&] { w->Skip(1); });
+            code = WriteStreamError([&] { w->Skip(1); });
         else
-            code = StreamError([&] { w->Trunc(); });
+            code = WriteStreamError([&] { w->Trunc(); });
         EXPECT_EQ(code, 3);
         if (w->IsOpen())
             w->Close();
@@ -315,13 +315,13 @@ TEST_F(AtomicSaveTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     std::filesystem::create_directory("folder");
     ZuFileWriteRef w = OpenAtomic("folder");
     w->Write("x", 1);
-    EXPECT_EQ(StreamError([&] { w->Close(); }), 3);
+    EXPECT_EQ(WriteStreamError([&] { w->Close(); }), 3);
     EXPECT_TRUE(std::filesystem::is_directory("folder"));
     // No directory to hold the temporary file: Open fails.
-    EXPECT_EQ(StreamError([&] { OpenAtomic("nowhere/doc.lum"); }), 9);
+    EXPECT_EQ(WriteStreamError([&] { OpenAtomic("nowhere/doc.lum"); }), 9);
     // Append and atomic modes exclude each other.
     w->SetAppendMode(true);
-    EXPECT_EQ(StreamError([&] { w->Open(ZuStringRef("doc.lum"), true); }), 9);
+    EXPECT_EQ(WriteStreamError([&] { w->Open(ZuStringRef("doc.lum"), true); }), 9);
     EXPECT_EQ(Slurp("doc.lum"), old_bytes);
     EXPECT_EQ(Names(), (std::vector<std::string>{"doc.lum", "folder"}));
 }
@@ -418,9 +418,9 @@ TEST_F(AtomicSaveTest, AWriteCutByTheFileSizeLimitLeavesTheOldFile)
         // More than one gathered block: a write finds the block full and
         // hands it to the file, which refuses it.
         for (int i = 0; i < 250 && !failed_write; i++)
-            failed_write = StreamError([&] { w->Write(chunk.data(), 600); }) == 3 ? 1 : 0;
+            failed_write = WriteStreamError([&] { w->Write(chunk.data(), 600); }) == 3 ? 1 : 0;
         // Close reports the failure instead of committing a cut file.
-        int const failed_close = StreamError([&] { w->Close(); }) == 3 ? 1 : 0;
+        int const failed_close = WriteStreamError([&] { w->Close(); }) == 3 ? 1 : 0;
         return failed_write * 10 + failed_close;
     });
     ASSERT_TRUE(WIFEXITED(status));
@@ -440,9 +440,9 @@ TEST_F(AtomicSaveTest, AFailureFoundAtCloseLeavesTheOldFile)
         ZuFileWriteRef w = OpenAtomic("doc.lum");
         std::string const chunk(600, 'n');
         for (int i = 0; i < 4; i++)
-            if (StreamError([&] { w->Write(chunk.data(), 600); }) != -1)
+            if (WriteStreamError([&] { w->Write(chunk.data(), 600); }) != -1)
                 return 1;
-        return StreamError([&] { w->Close(); }) == 3 ? 0 : 2;
+        return WriteStreamError([&] { w->Close(); }) == 3 ? 0 : 2;
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -49,7 +49,7 @@ ZU_EXPORT_OBSERVER(TCallTarget, Note)
 static Zuvi_TargetExport
 close_actor([](ZuObject* o) -> bool { return static_cast<TCallTarget*>(o)->CloseActor(); }, "Close",
             TCallTargetRef::RetRuntime());
-static Zuvi_TargetExport close_observer(
+static Zuvi_TargetExport call_close_observer(
     [](ZuObject* o, const ZuObjectRef& s, unsigned id) -> bool {
         return static_cast<TCallTarget*>(o)->CloseObserver(s, id);
     },

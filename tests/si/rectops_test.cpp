@@ -9,7 +9,7 @@
 
 namespace {
 
-void ExpectRect(const ZuRect& r, double x1, double y1, double x2, double y2)
+void ExpectOpRect(const ZuRect& r, double x1, double y1, double x2, double y2)
 {
     EXPECT_FALSE(r.IsEmpty());
     EXPECT_EQ(r.X1(), x1);
@@ -31,19 +31,19 @@ TEST(RectOps, UnionTakesTheOuterBounds)
 {
     ZuRect a(0, 0, 9, 9);
     a += ZuRect(5, 5, 20, 20);
-    ExpectRect(a, 0, 0, 20, 20);
+    ExpectOpRect(a, 0, 0, 20, 20);
 
     ZuRect e;
     e += ZuRect(1, 2, 3, 4);
-    ExpectRect(e, 1, 2, 3, 4);
+    ExpectOpRect(e, 1, 2, 3, 4);
 
     ZuRect b(1, 2, 3, 4);
     b += ZuRect();
-    ExpectRect(b, 1, 2, 3, 4);
+    ExpectOpRect(b, 1, 2, 3, 4);
 
     ZuRect c(-5, 3, 0, 8);
     c += ZuRect(2, -1, 4, 2);
-    ExpectRect(c, -5, -1, 4, 8);
+    ExpectOpRect(c, -5, -1, 4, 8);
 }
 
 TEST(RectOps, IntersectionKeepsTheSharedPart)
@@ -67,7 +67,7 @@ TEST(RectOps, IntersectionKeepsTheSharedPart)
         if (c.empty)
             ExpectEmpty(r);
         else
-            ExpectRect(r, c.x1, c.y1, c.x2, c.y2);
+            ExpectOpRect(r, c.x1, c.y1, c.x2, c.y2);
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(RectStorageTest, FourRealsAndEmptyAsZeros)
     store->StartRestoring(store->Bytes());
     ZuRect a, b(5, 5, 6, 6), c;
     s >> a >> b >> c;
-    ExpectRect(a, 1, 2, 30, 40.5);
+    ExpectOpRect(a, 1, 2, 30, 40.5);
     ExpectEmpty(b);
     // The one-pixel rectangle at the origin comes back empty.
     ExpectEmpty(c);
@@ -97,7 +97,7 @@ TEST_F(RectStorageTest, FourRealsAndEmptyAsZeros)
     store->StartRestoring({0xFD});
     ZuRect d(1, 1, 4, 4);
     s >> d;
-    ExpectRect(d, 1, 1, 4, 4);
+    ExpectOpRect(d, 1, 1, 4, 4);
     store = static_cast<ZuTestStorage*>(nullptr);
 }
 

@@ -703,7 +703,7 @@ namespace {
 
 class StorageUnknownDataTest : public StorageRoundTripTest {};
 
-Bytes Renamed(Bytes bytes, const char* from, const char* to)
+Bytes RenamedIn(Bytes bytes, const char* from, const char* to)
 {
     const Bytes f = Text(from);
     std::size_t at;
@@ -726,7 +726,7 @@ TEST_F(StorageUnknownDataTest, FieldsAnOlderReaderSkippedAreWrittenBackInPlace)
     newer->name = ZuAtomRef("n");
     store->StartStoring();
     store->StoreObject(newer);
-    const Bytes written = Renamed(store->Bytes(), "ZuTestNod2", "ZuTestNode");
+    const Bytes written = RenamedIn(store->Bytes(), "ZuTestNod2", "ZuTestNode");
 
     store->StartRestoring(written);
     ZuTestNodeRef older;
@@ -1075,7 +1075,7 @@ TEST_F(StorageUnknownDataTest, PhantomsAreWrittenBackWhereTheyWereRead)
         (c.skipped ? newer->extra : newer->a) = ZuObjectRef(phantom.RetRawObject());
         store->StartStoring();
         store->StoreObject(newer);
-        Bytes written = Renamed(store->Bytes(), "ZuTestNod3", "ZuTestNode");
+        Bytes written = RenamedIn(store->Bytes(), "ZuTestNod3", "ZuTestNode");
         if (c.inside)
             written = WithItemInPhantom(written, {0x15, 0x07});
 
@@ -1206,7 +1206,7 @@ TEST_F(StorageUnknownDataTest, LoadingNewerFilesLeavesTheZonesAsTheyWere)
     }
     store->StartStoring();
     store->StoreObject(first);
-    const Bytes newer = Renamed(store->Bytes(), "ZuTestNod2", "ZuTestNode");
+    const Bytes newer = RenamedIn(store->Bytes(), "ZuTestNod2", "ZuTestNode");
     first = previous = ZuTestNodeNull;
 
     auto load = [&] {

@@ -14,16 +14,9 @@
 #include "si/viewprovider.h"
 #include "tests/support/looks.h"
 #include "tests/support/storagetest.h"
+#include "tests/support/text.h"
 
 namespace {
-
-std::string Latin(const ZuStringRef& s)
-{
-    if (s.IsInvalid())
-        return "<none>";
-    const char* latin = s->AccessLatin();
-    return latin != nullptr ? std::string(latin) : std::string();
-}
 
 class TextArchitectTest : public LookTest {
 protected:

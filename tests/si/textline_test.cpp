@@ -21,6 +21,7 @@
 #include "si/time.h"
 #include "tests/support/controls.h"
 #include "tests/support/latinkeys.h"
+#include "tests/support/text.h"
 #include "tests/support/views.h"
 #include "w32/cursor.h"
 #include "w32/headless.h"
@@ -69,14 +70,6 @@ ZU_CLASS_END(TChecker)
 ZU_IMPLEMENT_CLASS(TChecker, "textline_test", ZU_CLASS_PLAIN)
 
 namespace {
-
-std::string Latin(const ZuStringRef& s)
-{
-    if (s.IsInvalid())
-        return "<none>";
-    const char* latin = s->AccessLatin();
-    return latin != nullptr ? std::string(latin) : std::string();
-}
 
 // What a drag out of a line hands over, caught instead of a drag view.
 std::string dragged_caption;

@@ -12,14 +12,10 @@
 #include "si/values.h"
 #include "tests/support/looks.h"
 #include "tests/support/storagetest.h"
+#include "tests/support/text.h"
 #include "tests/support/views.h"
 
 namespace {
-
-std::string Latin(const ZuStringRef& s)
-{
-    return s.IsValid() ? std::string(s->AccessLatin()) : std::string("<none>");
-}
 
 class TextTagTest : public LookTest {
 protected:

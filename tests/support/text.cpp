@@ -10,3 +10,11 @@ std::string Text(const ZuStringRef& s)
         out.push_back(static_cast<char>(s->RetCharacter(i)));
     return out;
 }
+
+std::string Latin(const ZuStringRef& s)
+{
+    if (s.IsInvalid())
+        return "<none>";
+    const char* latin = s->AccessLatin();
+    return latin != nullptr ? std::string(latin) : std::string();
+}

@@ -10,4 +10,7 @@
 
 std::string Text(const ZuStringRef& s);
 
+// The string's Latin text, "<none>" for an empty handle.
+std::string Latin(const ZuStringRef& s);
+
 #endif

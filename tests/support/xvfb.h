@@ -6,8 +6,10 @@
 // -nolisten tcp"), DISPLAY pointed at it, ended by its pid, and with the
 // test program however that ends.
 //
-//   static auto* xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 //   TEST(X, Y) { ZUVI_REQUIRE_XVFB(); ... }
+//
+// test_x11 registers the one environment (support/x11/xvfbserver.cpp);
+// its test files only ask for the server.
 //
 // Without Xvfb the tests are skipped, but with CI set they fail.
 

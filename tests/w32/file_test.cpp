@@ -32,7 +32,7 @@ std::string Slurp(const char* name)
     return out;
 }
 
-void Spit(const char* name, const std::string& text)
+void SpitFile(const char* name, const std::string& text)
 {
     FILE* f = std::fopen(name, "wb");
     ASSERT_NE(f, nullptr);
@@ -92,7 +92,7 @@ TEST_F(W32File, CreationDispositions)
 
 TEST_F(W32File, ReadStopsAtTheEnd)
 {
-    Spit("short.txt", "0123456789abcde");
+    SpitFile("short.txt", "0123456789abcde");
     HANDLE h = CreateFileA("short.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char buf[10];
@@ -111,7 +111,7 @@ TEST_F(W32File, ReadStopsAtTheEnd)
 
 TEST_F(W32File, ExclusiveOpeningRefusesASecondOpeningAndKeepsTheContents)
 {
-    Spit("excl.txt", "keep me");
+    SpitFile("excl.txt", "keep me");
     HANDLE first = OpenRW("excl.txt", OPEN_EXISTING);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     // Even this process cannot open it again, and a refused CREATE_ALWAYS
@@ -199,7 +199,7 @@ TEST_F(W32File, ClosingBadHandlesFails)
 
 TEST_F(W32File, MappedFileViewsShareTheFileBytes)
 {
-    Spit("mapped.bin", std::string(10000, 'a'));
+    SpitFile("mapped.bin", std::string(10000, 'a'));
     HANDLE h = OpenRW("mapped.bin", OPEN_EXISTING);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     HANDLE map = CreateFileMappingA(h, nullptr, PAGE_READWRITE, 0, 0, nullptr);
@@ -219,7 +219,7 @@ TEST_F(W32File, MappedFileViewsShareTheFileBytes)
 
 TEST_F(W32File, CopyOnWriteViewsLeaveTheFileAlone)
 {
-    Spit("cow.bin", "original");
+    SpitFile("cow.bin", "original");
     HANDLE h = CreateFileA("cow.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE map = CreateFileMappingA(h, nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
     ASSERT_NE(map, nullptr);
@@ -271,7 +271,7 @@ TEST_F(W32File, DirectoryServices)
     GetCurrentDirectoryA(sizeof inside, inside);
     EXPECT_EQ(std::string(inside), std::string(before) + "/sub");
     ASSERT_TRUE(SetCurrentDirectoryA(".."));
-    Spit("sub/f", "x");
+    SpitFile("sub/f", "x");
     EXPECT_FALSE(RemoveDirectoryA("sub")); // not empty
     EXPECT_TRUE(DeleteFileA("sub/f"));
     EXPECT_FALSE(DeleteFileA("sub/f"));
@@ -284,13 +284,13 @@ TEST_F(W32File, MoveFileWritesThroughToTheDirectory)
     // The rename with the directory synced: in the current directory and in
     // another, replacing or not; refused moves stay refused.
     CreateDirectoryA("sub", nullptr);
-    Spit("a", "new");
-    Spit("sub/b", "old");
+    SpitFile("a", "new");
+    SpitFile("sub/b", "old");
     EXPECT_TRUE(MoveFileExA("a", "sub/b", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
     EXPECT_EQ(Slurp("sub/b"), "new");
     EXPECT_TRUE(MoveFileExA("sub/b", "c", MOVEFILE_WRITE_THROUGH));
     EXPECT_EQ(Slurp("c"), "new");
-    Spit("d", "other");
+    SpitFile("d", "other");
     EXPECT_FALSE(MoveFileExA("c", "d", MOVEFILE_WRITE_THROUGH));
     EXPECT_FALSE(MoveFileExA("c", "sub", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
     EXPECT_EQ(Slurp("c"), "new");
@@ -320,8 +320,8 @@ TEST_F(W32File, FileTimesBreakDown)
 
 TEST_F(W32File, MoveReplacesOnlyWhenAsked)
 {
-    Spit("a", "new");
-    Spit("b", "old");
+    SpitFile("a", "new");
+    SpitFile("b", "old");
     // Without the flag an existing name stays as it was.
     SetLastError(0);
     EXPECT_FALSE(MoveFileExA("a", "b", 0));
@@ -349,11 +349,11 @@ TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
     struct stat st;
     // A file the user may not write: refused, though the folder lets him
     // rename over it; the file stays as it was.
-    Spit("verrou", "old");
+    SpitFile("verrou", "old");
     ASSERT_EQ(chmod("verrou", 0444), 0);
     {
         Unprivileged user;
-        Spit("a", "new");
+        SpitFile("a", "new");
         SetLastError(0);
         EXPECT_FALSE(MoveFileExA("a", "verrou", MOVEFILE_REPLACE_EXISTING));
         EXPECT_EQ(GetLastError(), ERROR_FILE_READ_ONLY);
@@ -365,13 +365,13 @@ TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
 
     // The replaced file's permissions (and, for root, its owner and group)
     // go to the new one.
-    Spit("prive", "old");
+    SpitFile("prive", "old");
     ASSERT_EQ(chmod("prive", 0640), 0);
     if (geteuid() == 0) {
         ASSERT_EQ(chown("prive", Unprivileged::kUser, Unprivileged::kGroup), 0);
     }
     const mode_t mask = umask(0);
-    Spit("a", "new");
+    SpitFile("a", "new");
     umask(mask);
     EXPECT_TRUE(MoveFileExA("a", "prive", MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(Slurp("prive"), "new");
@@ -385,13 +385,13 @@ TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
     // A chain of links stays; where it ends takes the bytes, relative
     // links read from their own folders.
     ASSERT_TRUE(CreateDirectoryA("loin", nullptr));
-    Spit("loin/cible", "old");
+    SpitFile("loin/cible", "old");
     ASSERT_EQ(symlink("cible", "loin/lien"), 0);
     ASSERT_EQ(symlink("loin/lien", "lien"), 0);
     char landing[MAX_PATH];
     EXPECT_EQ(W32_ReplacedFileName("lien", landing, sizeof landing), 10u);
     EXPECT_STREQ(landing, "loin/cible");
-    Spit("a", "new");
+    SpitFile("a", "new");
     EXPECT_TRUE(MoveFileExA("a", "lien", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
     EXPECT_EQ(Slurp("loin/cible"), "new");
     ASSERT_EQ(lstat("lien", &st), 0);
@@ -401,7 +401,7 @@ TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
     // A link that leads back into itself is replaced by nothing.
     ASSERT_EQ(symlink("boucle", "boucle"), 0);
     EXPECT_EQ(W32_ReplacedFileName("boucle", landing, sizeof landing), 0u);
-    Spit("a", "new");
+    SpitFile("a", "new");
     EXPECT_FALSE(MoveFileExA("a", "boucle", MOVEFILE_REPLACE_EXISTING));
     ASSERT_EQ(lstat("boucle", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -429,7 +429,7 @@ TEST_F(W32File, ATemporaryFileIsItsOwnersAloneUntilItTakesAName)
     // A name already taken is passed.
     const std::string stem = first.substr(0, first.rfind('-') + 1);
     const unsigned number = unsigned(std::stoul(first.substr(stem.size())));
-    Spit((stem + std::to_string(number + 1) + ".bmp.saving").c_str(), "pris");
+    SpitFile((stem + std::to_string(number + 1) + ".bmp.saving").c_str(), "pris");
     ASSERT_GT(W32_CreateTemporaryFile("doc", ".bmp", temp, sizeof temp), 0u);
     EXPECT_EQ(std::string(temp), stem + std::to_string(number + 2) + ".bmp.saving");
     EXPECT_TRUE(DeleteFileA(temp));
@@ -505,7 +505,7 @@ TEST_F(W32File, AGroupThatCannotBeKeptTakesItsBitsAlong)
     const std::string doc = folder + "/doc";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        Spit(doc.c_str(), "old");
+        SpitFile(doc.c_str(), "old");
         ASSERT_EQ(chown(doc.c_str(), Unprivileged::kUser, c.group), 0);
         ASSERT_EQ(chmod(doc.c_str(), c.mode), 0);
         {
@@ -537,10 +537,10 @@ TEST_F(W32File, AGroupThatCannotBeKeptTakesItsBitsAlong)
 TEST_F(W32File, AFailedCallTellsTheSystemsReason)
 {
     UnprivilegedFolder mine(true);
-    Spit("fichier", "abc");
-    Spit("verrou", "abc");
-    Spit("secret", "abc");
-    Spit("a", "new");
+    SpitFile("fichier", "abc");
+    SpitFile("verrou", "abc");
+    SpitFile("secret", "abc");
+    SpitFile("a", "new");
     ASSERT_EQ(chmod("verrou", 0444), 0);
     ASSERT_EQ(chmod("secret", 0200), 0);
     ASSERT_EQ(chmod("a", 0666), 0);
@@ -673,7 +673,7 @@ TEST_F(W32File, ASimulatedFaultyDiskFailsItsCallsWithItsReason)
     for (const auto& disk : disks) {
         SCOPED_TRACE(disk.error);
         for (const char* folder : {"disque", "disque2"})
-            Spit((std::string(folder) + "/f").c_str(), "abc");
+            SpitFile((std::string(folder) + "/f").c_str(), "abc");
         W32_SimulateDiskFault("disque", disk.error);
         for (size_t i = 0; i < steps.size(); ++i) {
             SCOPED_TRACE(steps[i].first);

@@ -36,8 +36,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 // The tool palette's buttons (its window's points): the selection mode,
 // the rectangle tool.
 const int kSelectX = 53, kSelectY = 32;
@@ -81,14 +79,14 @@ int Cyan(Display* peer, Window window, int x, int y, int w, int h)
     return int(std::count(p.begin(), p.end(), 0x00FFFFul));
 }
 
-void DragIn(Display* peer, Window window, int x1, int y1, int x2, int y2)
+void DragInto(Display* peer, Window window, int x1, int y1, int x2, int y2)
 {
     XDragIn(peer, window, x1, y1, x2, y2);
 }
 
 // A started program with folders of its own (its command pipe among them).
-struct Program {
-    explicit Program(const std::string& root)
+struct ClipboardProgram {
+    explicit ClipboardProgram(const std::string& root)
         : runtime(root), program(ZUVI_LUMBRA, root.c_str(), {"XDG_RUNTIME_DIR=" + runtime})
     {}
     std::string runtime;
@@ -127,7 +125,7 @@ TEST(LumbraClipboard, ObjectsCopiedInOneProgramPasteInASecondOne)
 
     // The first program, its main window and palette shown.
     std::set<Window> before = TopWindows(peer);
-    Program first(first_folder);
+    ClipboardProgram first(first_folder);
     Window main1 = 0, tools1 = 0;
     ASSERT_TRUE(XWaitUntil(peer, [&] {
         main1 = NewNamed(peer, before, "Lumbra");
@@ -150,15 +148,15 @@ TEST(LumbraClipboard, ObjectsCopiedInOneProgramPasteInASecondOne)
     // The page's box where the rectangle goes.
     const int kX = 120, kY = 150, kW = 300, kH = 280;
     ASSERT_TRUE(take(kRectX, kRectY)) << "the rectangle tool was not taken";
-    DragIn(peer, main1, 164, 184, 264, 264);
+    DragInto(peer, main1, 164, 184, 264, 264);
     ASSERT_TRUE(XWaitUntil(peer, [&] { return Cyan(peer, main1, kX, kY, kW, kH) > 4000; }))
         << "no rectangle drawn";
     ASSERT_TRUE(take(kSelectX, kSelectY)) << "the selection mode was not taken";
-    DragIn(peer, main1, 140, 160, 350, 395);
+    DragInto(peer, main1, 140, 160, 350, 395);
 
     // The second program over the first; its tool bar as it starts.
     before = TopWindows(peer);
-    Program second(second_folder);
+    ClipboardProgram second(second_folder);
     Window main2 = 0;
     std::vector<unsigned long> bar;
     ASSERT_TRUE(XWaitUntil(peer, [&] {
@@ -236,7 +234,7 @@ struct OneProgram {
         if (peer == nullptr || folder.empty())
             return ::testing::AssertionFailure() << "no connection or no folder";
         const std::set<Window> before = TopWindows(peer);
-        program = std::make_unique<Program>(folder);
+        program = std::make_unique<ClipboardProgram>(folder);
         if (!XWaitUntil(peer, [&] {
                 main = NewNamed(peer, before, "Lumbra");
                 tools = NewNamed(peer, before, "Outils");
@@ -289,7 +287,7 @@ struct OneProgram {
 
     Display* const peer;
     const std::string folder;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<ClipboardProgram> program;
     Window main = 0, tools = 0;
     XWindowAttributes palette{};
     const XLenientErrors lenient;
@@ -309,7 +307,7 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
     const Window main = run.main;
     const int kX = 120, kY = 150, kW = 300, kH = 280;
     ASSERT_TRUE(run.Take(kRectX, kRectY)) << "the rectangle tool was not taken";
-    DragIn(peer, main, 164, 184, 264, 264);
+    DragInto(peer, main, 164, 184, 264, 264);
     ASSERT_TRUE(XWaitUntil(peer, [&] { return Cyan(peer, main, kX, kY, kW, kH) > 4000; }))
         << "no rectangle drawn";
     ASSERT_TRUE(run.Take(kSelectX, kSelectY)) << "the selection mode was not taken";
@@ -335,7 +333,7 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
                 << "undo did not bring the rectangle back";
         }
         first = false;
-        DragIn(peer, main, 140, 160, 350, 395);
+        DragInto(peer, main, 140, 160, 350, 395);
         std::vector<unsigned long> framed, lit;
         ASSERT_TRUE(run.Rested(framed));
         run.Control(XK_x);

@@ -12,8 +12,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 class ColorPaneX11 : public X11AppTest {
 protected:
     void SetUp() override

@@ -34,8 +34,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 // A picture of part of the screen, in 0xRRGGBB pixels.
 struct Shot {
     int w = 0, h = 0;

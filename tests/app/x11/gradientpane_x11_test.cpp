@@ -27,8 +27,6 @@ ZU_IMPLEMENT_INTERFACE(TGradientX11Dlg, IDefDlg)
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 // The sample's centre in the window.
 const double kCx = 107.5, kCy = 84.5;
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 // Counts the pixels of rows [y1, y2) of a window that are near the band
 // grey, black (text), near white (scroller faces), or near the light green
 // of the tiles of icons 100 to 199 (tool bar pictures).

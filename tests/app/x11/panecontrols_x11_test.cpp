@@ -14,8 +14,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 class PaneControlsX11 : public X11AppTest {
 protected:
     void SetUp() override

@@ -11,8 +11,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 class PatternPaneX11 : public X11AppTest {
 protected:
     void SetUp() override

@@ -62,8 +62,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 // The start-up's places (screen points of the windows' working areas) and
 // the dialogs' sizes.
 const int kMainX = 40, kMainY = 40;

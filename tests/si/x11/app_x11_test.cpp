@@ -13,8 +13,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 unsigned long Pixel(Display* peer, Window window, int x, int y)
 {
     XImage* image = XGetImage(peer, window, x, y, 1, 1, AllPlanes, ZPixmap);

@@ -38,8 +38,6 @@ ZU_EXPORT_ACTOR(TX11MenuCounter, Run)
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 class MenuX11 : public X11AppTest {
 protected:
     void SetUp() override

@@ -53,8 +53,6 @@ bool HelloThunk(const ZuMessageRef& msg, ZuObject* obj, Zuvi_TargetExport* exp)
 }
 Zuvi_TargetExport hello_export(&HelloThunk, TX11PipeReceiverRef::RetRuntime());
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 class PipeX11 : public X11AppTest {
 protected:
     void SetUp() override

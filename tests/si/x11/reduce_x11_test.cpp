@@ -48,8 +48,6 @@ ZU_IMPLEMENT_CLASS(TX11ReduceView, "tests/si/x11/reduce_x11_test", ZU_CLASS_PLAI
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 // A window manager that declines to make windows icons: it maps the
 // windows it is asked to map, in the normal state, and configures them as
 // asked (answering each request with a ConfigureNotify of its own, as
@@ -138,12 +136,12 @@ private:
     Atom change_state = None, wm_state = None;
 };
 
-bool IsRed(unsigned long p)
+bool IsRedPixel(unsigned long p)
 {
     return (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
 }
 
-bool IsBlue(unsigned long p)
+bool IsBluePixel(unsigned long p)
 {
     return (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) > 0xC0;
 }
@@ -279,7 +277,7 @@ protected:
         XFlush(peer);
     }
     // The view's middle shows red: the window was painted.
-    bool PaintedRed() { return IsRed(ScreenPixel(120, 100)); }
+    bool PaintedRed() { return IsRedPixel(ScreenPixel(120, 100)); }
     // A press on the menu bar's first item maps its submenu.
     void ExpectMenuOpens()
     {
@@ -414,7 +412,7 @@ TEST_F(ReduceX11, AManagerThatDeclinesToMakeAnIconLeavesTheWindowUsable)
 
     Click(120, 100);
     EXPECT_TRUE(view->pressed);
-    EXPECT_TRUE(PumpUntil([&] { return IsBlue(ScreenPixel(120, 100)); }))
+    EXPECT_TRUE(PumpUntil([&] { return IsBluePixel(ScreenPixel(120, 100)); }))
         << std::hex << ScreenPixel(120, 100);
     ClickReduceBox();
     EXPECT_TRUE(PumpUntil([&] { return declining.asked_icon == 2; })) << declining.asked_icon;
@@ -473,7 +471,7 @@ TEST_F(ReduceX11, WithoutAWindowManagerTheBoxLeavesTheWindowUsable)
 
     Click(120, 100);
     EXPECT_TRUE(view->pressed);
-    EXPECT_TRUE(PumpUntil([&] { return IsBlue(ScreenPixel(120, 100)); }))
+    EXPECT_TRUE(PumpUntil([&] { return IsBluePixel(ScreenPixel(120, 100)); }))
         << std::hex << ScreenPixel(120, 100);
     ExpectMenuOpens();
 }

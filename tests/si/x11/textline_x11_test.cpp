@@ -11,8 +11,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 std::string Latin(const ZuStringRef& s)
 {
     const char* latin = s.IsValid() ? s->AccessLatin() : nullptr;

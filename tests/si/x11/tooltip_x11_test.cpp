@@ -26,8 +26,6 @@ ZU_IMPLEMENT_INTERFACE(TQuitTickX, ZuiTickHandler)
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 class ToolTipX11 : public X11AppTest {
 protected:
     void SetUp() override

@@ -24,8 +24,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 char g_token;
 HWND const kOwner = reinterpret_cast<HWND>(&g_token);
 

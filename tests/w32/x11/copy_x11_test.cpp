@@ -28,8 +28,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 const char kClass[] = "Zuvi:Grail:1X:copy_x11:1:2";
 
 // A pixel that differs from copy to copy and from place to place.

@@ -35,8 +35,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 // The message box shown on the screen (a top window, or one a window
 // manager framed), 0 while there is none.
 Window ShownBox(Display* peer)

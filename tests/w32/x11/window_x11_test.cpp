@@ -30,8 +30,6 @@
 
 namespace {
 
-auto* const g_xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 std::vector<MSG> g_sent;
 // The cursor the window procedure sets when asked, as the program's does
 // at every motion (none: it sets nothing).
