@@ -9,7 +9,6 @@
 #include "app/graarc.h"
 #include "app/gragroup.h"
 #include "app/pendef.h"
-#include "app/toolpalette.h"
 #include "tests/app/pageshelltest.h"
 #include "tests/support/scratchdir.h"
 
@@ -31,16 +30,7 @@ protected:
         PageShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        palette = CToolPaletteRef(app->RetToolPalette());
-        ASSERT_TRUE(palette.IsValid());
-        ASSERT_TRUE(ClickPaletteEntry(palette, 1));
-        ASSERT_TRUE(ClickPaletteEntry(palette, 6));
-        ASSERT_EQ(view->RetPaletteTool(2), 6);
-    }
-    void TearDown() override
-    {
-        palette = CToolPaletteRef();
-        PageShellTest::TearDown();
+        ChooseSelectionTool();
     }
     // An open circular arc from angle a1 to a2 (radians) with a pen 2 mm
     // wide with round ends, on the current layer.
@@ -120,7 +110,6 @@ protected:
     }
 
     static constexpr double kPen = 2.0;
-    CToolPaletteRef palette;
 };
 
 } // namespace

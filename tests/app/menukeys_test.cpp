@@ -4,7 +4,6 @@
 // no click on the page; the page's pixels show what the keys did.
 #include <gtest/gtest.h>
 
-#include "app/toolpalette.h"
 #include "tests/app/pageshelltest.h"
 
 #include <cmath>
@@ -19,12 +18,7 @@ protected:
         PageShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The selection tool, chosen on the palette.
-        CToolPaletteRef palette(app->RetToolPalette());
-        ASSERT_TRUE(palette.IsValid());
-        ASSERT_TRUE(ClickPaletteEntry(palette, 1));
-        ASSERT_TRUE(ClickPaletteEntry(palette, 6));
-        ASSERT_EQ(view->RetPaletteTool(2), 6);
+        ChooseSelectionTool();
     }
     // The pointer at a point of a window with the MK_ buttons held.
     void PointerAt(const ZuWindowRef& w, double x, double y, unsigned buttons)

@@ -10,6 +10,7 @@
 #include "app/grarect.h"
 #include "app/pageview.h"
 #include "app/selectobject.h"
+#include "app/toolpalette.h"
 #include "app/treenode.h"
 #include "si/classfactory.h"
 #include "tests/app/newobject.h"
@@ -30,6 +31,15 @@ protected:
         sel = CSelectObjectRef();
         view = CPageViewRef();
         Shell::TearDown();
+    }
+    // The selection tool, chosen on the palette as a user chooses it.
+    void ChooseSelectionTool()
+    {
+        CToolPaletteRef palette(this->app->RetToolPalette());
+        ASSERT_TRUE(palette.IsValid());
+        ASSERT_TRUE(this->ClickPaletteEntry(palette, 1));
+        ASSERT_TRUE(this->ClickPaletteEntry(palette, 6));
+        ASSERT_EQ(view->RetPaletteTool(2), 6);
     }
     // The node that new objects go under: the current layer or the entered
     // group.

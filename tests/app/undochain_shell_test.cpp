@@ -35,12 +35,6 @@ protected:
         ASSERT_TRUE(palette.IsValid());
         ChooseSelectionTool();
     }
-    void ChooseSelectionTool()
-    {
-        ASSERT_TRUE(ClickPaletteEntry(palette, 1));
-        ASSERT_TRUE(ClickPaletteEntry(palette, 6));
-        ASSERT_EQ(view->RetPaletteTool(2), 6);
-    }
     void ClickAt(const DPoint& page) { Drag(page, page); }
     static DRect Box(const CTreeNodeRef& node)
     {
