@@ -43,34 +43,13 @@ finish() {
 trap finish EXIT
 trap 'exit 1' INT TERM
 
-# The first display number free from 90.
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-    n=$((n + 1))
-done
-export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-
-# Waits up to 30 s for a command to succeed.
-until_ok() {
-    i=0
-    until "$@" > /dev/null 2>&1; do
-        i=$((i + 1))
-        if [ $i -ge 150 ]; then
-            echo "docs_pictures: gave up waiting for: $*" >&2
-            exit 1
-        fi
-        sleep 0.2
-    done
-}
-until_ok xdotool getdisplaygeometry
+name=docs_pictures
+. "$here/tools/xscreen.sh"
+start_xvfb
 
 mkdir -p "$work/home/Bureau"
 export HOME="$work/home" XDG_DESKTOP_DIR="$work/home/Bureau"
-openbox > "$work/openbox.log" 2>&1 &
-wm=$!
-until_ok sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+start_wm
 
 cd "$HOME"
 "$program" > "$work/lumbra.log" 2>&1 &

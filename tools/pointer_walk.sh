@@ -142,35 +142,15 @@ __attribute__((constructor)) static void Start(void)
 EOF
 cc -O2 -shared -fPIC -o "$work/xcount.so" "$work/xcount.c" -ldl
 
-# The first display number free from 90.
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-    n=$((n + 1))
-done
-export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-
-# Waits up to 120 s for a command to succeed (a page of 64,000 rectangles
-# takes a while to open).
-until_ok() {
-    i=0
-    until "$@" > /dev/null 2>&1; do
-        i=$((i + 1))
-        if [ $i -ge 600 ]; then
-            echo "pointer_walk: gave up waiting for: $*" >&2
-            exit 1
-        fi
-        sleep 0.2
-    done
-}
-until_ok xdotool getdisplaygeometry
+name=pointer_walk
+# A page of 64,000 rectangles takes a while to open: waits of 120 s.
+wait_tries=600
+. "$here/tools/xscreen.sh"
+start_xvfb
 
 mkdir -p "$work/home"
 export HOME="$work/home"
-openbox > "$work/openbox.log" 2>&1 &
-wm=$!
-until_ok sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+start_wm
 
 cd "$HOME"
 [ -n "$drawing" ] && cp "$drawing" "$HOME/walk.lumbra"

@@ -1,0 +1,38 @@
+# The X server of their own that docs_pictures.sh and pointer_walk.sh drive
+# the program on, sourced by both. The script sets $work (a scratch folder
+# for the servers' logs), $name (for its messages) and, where a wait may
+# take longer than 30 s, $wait_tries (tries 0.2 s apart, 150 unless told).
+
+# Runs a command until it succeeds, every 0.2 s, $wait_tries times at most.
+until_ok() {
+    i=0
+    until "$@" > /dev/null 2>&1; do
+        i=$((i + 1))
+        if [ $i -ge "${wait_tries:-150}" ]; then
+            echo "$name: gave up waiting for: $*" >&2
+            exit 1
+        fi
+        sleep 0.2
+    done
+}
+
+# Xvfb (1280 x 1024) on the first display number free from 90, DISPLAY
+# pointed at it and its pid in $xvfb; returns once it answers.
+start_xvfb() {
+    n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+        n=$((n + 1))
+    done
+    export DISPLAY=":$n"
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    until_ok xdotool getdisplaygeometry
+}
+
+# openbox on that server, its pid in $wm; returns once it manages the
+# screen. Started after the script has set HOME, where openbox looks.
+start_wm() {
+    openbox > "$work/openbox.log" 2>&1 &
+    wm=$!
+    until_ok sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
