@@ -66,6 +66,11 @@ EXIT_GRACE = 60
 # The exit status of a suite whose every test skipped; the test's
 # SKIP_RETURN_CODE.
 SKIP_CODE = 77
+# Seconds each test took in `make test`, given to CTest as the suite's COST:
+# CTest starts the costliest first, so a long suite does not start last and
+# keep one core busy while the others have nothing left to run. A fresh
+# build has no timings of its own; after a run CTest's own take over.
+COSTS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_costs.txt")
 
 # Crashes outside the project's code that a second run may pass, each with
 # the program it happens in, a pattern its crash report matches and why it
@@ -156,12 +161,28 @@ def cmake_quote(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"').replace(";", "\\;") + '"'
 
 
+def read_costs(path):
+    """The table of COSTS_FILE: a test's name and its seconds on each line,
+    "#" starting a comment."""
+    costs = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                words = line.split("#", 1)[0].split()
+                if len(words) == 2:
+                    costs[words[0]] = float(words[1])
+    except FileNotFoundError:
+        pass
+    return costs
+
+
 def discover(args):
     head, command = split_command(args)
     out, name, labels, workdir = head
     labels = "" if labels == "-" else labels
     me = os.path.abspath(__file__)
     lines = []
+    costs = read_costs(COSTS_FILE)
     suites = list_tests(command)
     listing = out + ".json"
     if not suites:
@@ -180,9 +201,10 @@ def discover(args):
             # The shared process, the grace at its end and one test alone.
             f"TIMEOUT {group_timeout(len(tests)) + EXIT_GRACE + ALONE_TIMEOUT}",
             f"SKIP_RETURN_CODE {SKIP_CODE}",
-            # The longest suites first, so that two cores end together: the
-            # X server's tests each start a server and often a program.
-            f"COST {len(tests) * (20 if 'x11' in labels.split(';') else 1)}",
+            # The longest suites first, so that two cores end together. A
+            # suite not in the table: about a second a test, five for the X
+            # server's tests, which each start a server and often a program.
+            f"COST {costs.get(test, len(tests) * (5 if 'x11' in labels.split(';') else 1)):g}",
         ]
         if labels:
             props.append(f"LABELS {cmake_quote(labels)}")

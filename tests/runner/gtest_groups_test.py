@@ -4,7 +4,9 @@
   gtest_groups_test.py PROGRAM CTEST
 """
 
+import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -94,6 +96,28 @@ class GtestGroupsTest(unittest.TestCase):
             text = f.read()
         for suite in ("Clean", "OrderDependent", "Crashes", "FailsAlways", "Counted"):
             self.assertIn(f'add_test("probe:{suite}"', text)
+
+    def test_discover_gives_each_suite_its_cost_from_the_table(self):
+        # A suite the table names takes its seconds there (another
+        # program's suite of the same name does not count); any other
+        # suite about a second for each of its tests.
+        with tempfile.TemporaryDirectory() as d:
+            table = os.path.join(d, "costs.txt")
+            with open(table, "w") as f:
+                f.write("# seconds\nprobe:Clean 123.5  # a comment\nother:Crashes 77\n")
+            out = os.path.join(d, "probe_suites.cmake")
+            subprocess.run([sys.executable, "-c",
+                            "import sys; sys.path.insert(0, sys.argv.pop(1)); import gtest_groups as g; "
+                            "g.COSTS_FILE = sys.argv.pop(1); sys.exit(g.main())", TOOLS, table,
+                            "discover", out, "probe", "-", d, "--", PROGRAM], check=True)
+            with open(out) as f:
+                text = f.read()
+            with open(out + ".json") as f:
+                crashes = len(json.load(f)["Crashes"])
+        costs = dict(re.findall(r'set_tests_properties\("probe:(\w+)" PROPERTIES .* COST (\S+?)\)?\n',
+                                text + "\n"))
+        self.assertEqual(costs["Clean"], "123.5", text)
+        self.assertEqual(costs["Crashes"], str(crashes), text)
 
     def test_a_suite_that_passes_in_one_process_passes(self):
         code, out = self.run_suite("Clean")
