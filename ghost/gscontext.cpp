@@ -34,6 +34,11 @@ int installed_number = 0;
 GSContext* installed_context = nullptr;
 GSContext* open_job = nullptr;
 unsigned switch_count = 0;
+// The display context whose pixels are in the device: the installed one,
+// or, while a query context is installed, the one installed before it
+// (null when the device holds no context's pixels).
+GSContext* pixel_holder = nullptr;
+unsigned pixel_copies = 0;
 // The size the display device was last grown to: what the contexts need.
 uint32_t display_need_w = 0;
 uint32_t display_need_h = 0;
@@ -311,6 +316,9 @@ void GSContext::ForgetEntry()
         installed_context = nullptr;
         installed_number = 0;
     }
+    // Nor its pixels: they are not saved for a context made anew or gone.
+    if (pixel_holder == this)
+        pixel_holder = nullptr;
     GSLib* lib = GSRetLib();
     // Without an interpreter there is no entry to take out.
     if (lib && lib->IsInitialised())
@@ -349,6 +357,11 @@ int GSContext::RetInstalledNumber()
 unsigned GSContext::RetSwitchCount()
 {
     return switch_count;
+}
+
+unsigned GSContext::RetPixelCopyCount()
+{
+    return pixel_copies;
 }
 
 GSContext* GSContext::RetOpenJob()
@@ -406,7 +419,7 @@ unsigned char* GSContext::Row24(int row)
 {
     if (row < 0 || static_cast<uint32_t>(row) >= height)
         return nullptr;
-    if (installed_context == this) {
+    if (pixel_holder == this) {
         GSLib* lib = GSRetLib();
         unsigned char* p = nullptr;
         if (lib)
@@ -423,6 +436,7 @@ void GSContext::SavePixels()
     GSLib* lib = GSRetLib();
     if (!lib || !pixels)
         return;
+    ++pixel_copies;
     for (uint32_t r = 0; r < height; ++r) {
         unsigned char* p = nullptr;
         lib->GetBitmapRow(lib->RetDisplayDevice(), &p, static_cast<int>(r));
@@ -437,6 +451,7 @@ void GSContext::LoadPixels()
     GSLib* lib = GSRetLib();
     if (!lib || !pixels)
         return;
+    ++pixel_copies;
     for (uint32_t r = 0; r < height; ++r) {
         unsigned char* p = nullptr;
         lib->GetBitmapRow(lib->RetDisplayDevice(), &p, static_cast<int>(r));
@@ -446,7 +461,7 @@ void GSContext::LoadPixels()
     }
 }
 
-int GSContext::SaveInstalled(char* text, size_t size)
+int GSContext::SaveInstalled(char* text, size_t size, bool keep)
 {
     // The installed context's pixels go to its own rows; its state is kept
     // taken off the display device (a graphics state that holds the device
@@ -455,9 +470,12 @@ int GSContext::SaveInstalled(char* text, size_t size)
     // resets. `gstate` alone copies the current state into a new object;
     // this interpreter never reclaims an object that `currentgstate` wrote
     // into (some 12 KB each), so the states are never written that way.
-    if (installed_context) {
+    // A query context paints nothing: no erase of its can pend.
+    if (installed_context && !installed_context->query)
         SettleErase();
-        installed_context->SavePixels();
+    if (!keep && pixel_holder) {
+        pixel_holder->SavePixels();
+        pixel_holder = nullptr;
     }
     return std::snprintf(text, size, ".zuvi.states %d %s put\n", installed_number, kStateText);
 }
@@ -550,11 +568,13 @@ void GSContext::MakeCurrent()
         return;
     if (open_job && open_job != this)
         throw GSException(1);
-    if (!IsDisplay() || !device || !pixels || !Running())
+    if (!IsDisplay() || !device || (!pixels && !query) || !Running())
         return;
     GSLib* lib = GSRetLib();
     char text[900];
-    int n = SaveInstalled(text, sizeof text);
+    // The device's pixels stay for a query context, and for the context
+    // they are of (a query context was installed over it).
+    int n = SaveInstalled(text, sizeof text, query || pixel_holder == this);
     std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
                   ".zuvi.states %d get aload pop setgstate\n.zuvi.display setdevice\n"
                   "exch setmatrix newpath uappend clip newpath\n",
@@ -564,10 +584,23 @@ void GSContext::MakeCurrent()
     installed_context = this;
     installed_number = number;
     ++switch_count;
-    LoadPixels();
+    if (!query && pixel_holder != this) {
+        LoadPixels();
+        pixel_holder = this;
+    }
 }
 
 bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
+{
+    return NewDisplay(w, h, view_type, false);
+}
+
+bool GSContext::CreateQueryContext()
+{
+    return NewDisplay(1, 1, GS_VIEW_RGB24, true);
+}
+
+bool GSContext::NewDisplay(uint32_t w, uint32_t h, int view_type, bool for_query)
 {
     if (!GSLazyStart() || !Running() || open_job)
         return false;
@@ -583,6 +616,7 @@ bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
     width = w;
     height = h;
     type = view_type;
+    query = for_query;
     number = ++context_counter;
     // A context that cannot have its device or its memory is left empty.
     const auto empty = [this] {
@@ -604,6 +638,10 @@ bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
     device = taken ? taken : lib->RetDisplayDevice();
     if (!ran || !device)
         return empty();
+    if (query) {
+        width = height = 0;
+        return true;
+    }
     size_t bytes = static_cast<size_t>(w) * h * 3;
     pixels = Allocate(bytes, "Card8");
     if (!pixels)
@@ -1121,7 +1159,8 @@ bool GSContext::ExecuteText(const char* text, int length)
             Capture(text, static_cast<size_t>(length));
         if (!lib->ExecuteQueued(text, length))
             return false;
-        erase_may_pend = true;
+        if (!query)
+            erase_may_pend = true;
         return true;
     }
     if (!text || !Running())
@@ -1134,7 +1173,7 @@ bool GSContext::ExecuteText(const char* text, int length)
     if (type == GS_CONTEXT_RENDERING && Capturing())
         Capture(text, static_cast<size_t>(length));
     int r = GSRetLib()->Execute(text, length);
-    if (installed_context == this)
+    if (installed_context == this && !query)
         erase_may_pend = true;
     if (r != 0 && (type == GS_CONTEXT_PRINTING || type == GS_CONTEXT_RENDERING))
         job_failed = true;

@@ -26,7 +26,9 @@
 #include "app/grapolyr.h"
 #include "app/hitindex.h"
 #include "app/motifdef.h"
+#include "ghost/gscontext.h"
 #include "tests/app/pageshelltest.h"
+#include "w32/headless.h"
 
 namespace {
 
@@ -426,6 +428,128 @@ TEST_F(SearchShellTest, TheIndexAnswersAsTheWalkOverEveryKindAfterEachEdit)
     }
     // The probes found objects: the comparison is not of two empty answers.
     EXPECT_GT(hits, compared / 10);
+}
+
+// The searches ask on a port of their own, in a context of their own: it
+// answers every hit test as a port on the view's image does, for every
+// kind of object, upright and tilted, grouped, and for the selection's
+// box, at points over and around each at 100 and 400 %.
+TEST_F(SearchShellTest, TheSearchPortAnswersAsAPortOnTheImage)
+{
+    // A port of its own as well: the main port keeps the measures of the
+    // characters it took while drawing, under the drawing's matrix.
+    CGraPortRef main = Make<CGraPortRef>();
+    main->SetTarget(view->RetContext());
+    MakeEveryKind();
+    sel->SelectOnly(Children()[1]);
+    sel->AddToSelection(Children()[9]);
+    ASSERT_TRUE(sel->IsBoxShown());
+    int asked = 0, hit = 0, boxHits = 0;
+    for (double zoom : {1.0, 4.0}) {
+        view->SetZoomFactor(zoom, true);
+        Pump();
+        const double z = view->RetZoom();
+        for (const CTreeNodeRef& n : Children()) {
+            CGraObjectRef o(n->RetObject());
+            const DRect r = CHitIndex::Reach(*o.Resolve());
+            const int across = 6;
+            for (int i = 0; i <= across; ++i)
+                for (int j = 0; j <= across; ++j) {
+                    const DPoint p{r.x1 - 1 + (r.x2 - r.x1 + 2) * i / across,
+                                   r.y1 - 1 + (r.y2 - r.y1 + 2) * j / across};
+                    main->InitGraphics();
+                    view->SetPortTransform(main);
+                    const bool object = o->HitTest(main, p, z, 7);
+                    const int segment = o->HitTestSegment(main, p, z, 7);
+                    const bool text = o->TextHitTest(main, p);
+                    const bool box = sel->HitBox(p, main);
+                    CGraPortRef search = view->PrepareSearchPort();
+                    ASSERT_TRUE(search.IsValid());
+                    ASSERT_TRUE(search != main);
+                    const std::string at = Where(p, z, "asked");
+                    EXPECT_EQ(object, o->HitTest(search, p, z, 7)) << at;
+                    EXPECT_EQ(segment, o->HitTestSegment(search, p, z, 7)) << at;
+                    EXPECT_EQ(text, o->TextHitTest(search, p)) << at;
+                    EXPECT_EQ(box, view->HitSelectionBox(p)) << at;
+                    ++asked;
+                    hit += object ? 1 : 0;
+                    boxHits += box ? 1 : 0;
+                }
+        }
+    }
+    // Not a comparison of empty answers.
+    EXPECT_GT(hit, asked / 10);
+    EXPECT_GT(boxHits, 0);
+}
+
+// The pointer moved across many objects moves no pixels in or out of the
+// interpreter's device: the searches ask in their own context between the
+// drawings of the feedback. With nothing selected, one object and two
+// (the selection's box), at 100 and 3,200 %; the view's pixels then show
+// what a whole redraw shows.
+TEST_F(SearchShellTest, MotionsAcrossObjectsMoveNoPixels)
+{
+    struct Case {
+        double zoom;
+        int selected;
+    };
+    const Case cases[] = {{1.0, 0}, {1.0, 1}, {1.0, 2}, {32.0, 0}, {32.0, 2}};
+    for (const Case& c : cases) {
+        sel->EndSelection();
+        Layer()->RemoveAllChildren();
+        view->SetZoomFactor(c.zoom, true);
+        Pump();
+        // A grid of filled rectangles, 0.7 of a cell across, over the
+        // visible part of the page.
+        DRect v;
+        view->RetVisibleRect(v);
+        const int across = 12;
+        const double cw = (v.x2 - v.x1) / across, ch = (v.y2 - v.y1) / across;
+        for (int i = 0; i < across * across; ++i) {
+            const double x = v.x1 + cw * (i % across), y = v.y1 + ch * (i / across);
+            CGraRectRef r = Make<CGraRectRef>();
+            const DPoint corners[2] = {{x + 0.15 * cw, y + 0.15 * ch},
+                                       {x + 0.85 * cw, y + 0.85 * ch}};
+            r->SetPoints(corners, 2);
+            r->SetDefinition(20, filled);
+            Attach(r);
+        }
+        if (c.selected >= 1)
+            sel->SelectOnly(Children()[40]);
+        if (c.selected >= 2)
+            sel->AddToSelection(Children()[41]);
+        view->ClearOverlay();
+        view->SetRenderNeeded(true);
+        view->RefreshDisplay(true);
+        Pump();
+        const std::string name =
+            std::to_string(int(c.zoom * 100)) + " %, " + std::to_string(c.selected) + " selected";
+        const auto at = [&](int step) {
+            const double t = (step + 0.5) / 40.0;
+            return DPoint{v.x1 + (v.x2 - v.x1) * t, v.y1 + (v.y2 - v.y1) * (0.2 + 0.6 * t)};
+        };
+        Mouse(at(0), 0);
+        const unsigned copies = GSContext::RetPixelCopyCount();
+        const unsigned long long searches = view->RetPointerSearchCount();
+        int over = 0;
+        for (int step = 1; step < 40; ++step) {
+            Mouse(at(step), 0);
+            over += view->FindObjectAt(at(step), view->RetZoom()).IsValid() ? 1 : 0;
+        }
+        EXPECT_EQ(copies, GSContext::RetPixelCopyCount()) << name;
+        EXPECT_GE(view->RetPointerSearchCount(), searches + 39) << name;
+        // The path crossed objects and the gaps between them.
+        EXPECT_GT(over, 10) << name;
+        EXPECT_LT(over, 39) << name;
+        double left = 0, top = 0;
+        Main()->RetWindow()->GetFrameOffset(left, top);
+        const HWND hwnd = Hwnd(Main()->RetWindow());
+        const CPageView::ScreenReader read = [&](int x, int y, int n, std::uint32_t* out) {
+            return W32_HeadlessWindowRow(hwnd, int(left) + x, int(top) + y, n, out);
+        };
+        EXPECT_EQ(view->CheckWholeRedraw(read), 0) << name;
+    }
+    view->CheckWholeRedraw(CPageView::ScreenReader());
 }
 
 // Seeded random sessions of edits, selections, undos and redos, each step
