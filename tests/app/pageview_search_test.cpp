@@ -494,6 +494,10 @@ TEST_F(SearchShellTest, MotionsAcrossObjectsMoveNoPixels)
         int selected;
     };
     const Case cases[] = {{1.0, 0}, {1.0, 1}, {1.0, 2}, {32.0, 0}, {32.0, 2}};
+    // The selection tool: it frames every object the pointer meets.
+    view->RetDocument()->SetToolChoice(1, 6);
+    view->UpdateTool(1);
+    ASSERT_EQ(view->RetPaletteTool(2), 6);
     for (const Case& c : cases) {
         sel->EndSelection();
         Layer()->RemoveAllChildren();
@@ -531,16 +535,21 @@ TEST_F(SearchShellTest, MotionsAcrossObjectsMoveNoPixels)
         Mouse(at(0), 0);
         const unsigned copies = GSContext::RetPixelCopyCount();
         const unsigned long long searches = view->RetPointerSearchCount();
-        int over = 0;
+        int over = 0, framed = 0;
+        CTreeNodeRef hover = view->RetInput().hoverNode;
         for (int step = 1; step < 40; ++step) {
             Mouse(at(step), 0);
             over += view->FindObjectAt(at(step), view->RetZoom()).IsValid() ? 1 : 0;
+            framed += view->RetInput().hoverNode != hover ? 1 : 0;
+            hover = view->RetInput().hoverNode;
         }
         EXPECT_EQ(copies, GSContext::RetPixelCopyCount()) << name;
         EXPECT_GE(view->RetPointerSearchCount(), searches + 39) << name;
         // The path crossed objects and the gaps between them.
         EXPECT_GT(over, 10) << name;
         EXPECT_LT(over, 39) << name;
+        // Each object met was framed in the feedback image between searches.
+        EXPECT_GT(framed, 10) << name;
         double left = 0, top = 0;
         Main()->RetWindow()->GetFrameOffset(left, top);
         const HWND hwnd = Hwnd(Main()->RetWindow());
