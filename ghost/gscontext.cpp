@@ -39,6 +39,11 @@ unsigned switch_count = 0;
 // (null when the device holds no context's pixels).
 GSContext* pixel_holder = nullptr;
 unsigned pixel_copies = 0;
+// Whether the installed query context asks over the pixel holder: the
+// holder's state waits under a "gsave" and comes back with a "grestore",
+// with no state saved or device installed either way.
+bool query_over = false;
+int number_under_query = 0;
 // The size the display device was last grown to: what the contexts need.
 uint32_t display_need_w = 0;
 uint32_t display_need_h = 0;
@@ -59,6 +64,23 @@ int ForgetText(char* text, size_t size, const PendingForget& gone)
 {
     return std::snprintf(text, size, "%s %d undef\n",
                          gone.display ? ".zuvi.states" : ".zuvi.devices", gone.number);
+}
+
+// The query asking over the pixel holder ends: the holder's state comes
+// back and the holder is the installed context again.
+void EndQueryOver()
+{
+    if (!query_over)
+        return;
+    query_over = false;
+    GSLib* lib = GSRetLib();
+    if (lib && lib->IsInitialised()) {
+        static const char text[] = "grestore\n";
+        lib->Execute(text, static_cast<int>(sizeof text - 1));
+        lib->ClearOutput();
+    }
+    installed_context = pixel_holder;
+    installed_number = pixel_holder ? number_under_query : 0;
 }
 
 // What a context's entry in .zuvi.states holds: its matrix, its clip and,
@@ -310,6 +332,10 @@ void GSContext::ForgetEntry()
 {
     if (number == 0)
         return;
+    // A query asking over this context, or this query itself, ends first:
+    // the state under it is the holder's.
+    if (query_over && (installed_context == this || pixel_holder == this))
+        EndQueryOver();
     if (installed_number == number) {
         // What the device holds belongs to no context now: the next switch
         // saves it as state zero, not under a number that is gone.
@@ -463,6 +489,7 @@ void GSContext::LoadPixels()
 
 int GSContext::SaveInstalled(char* text, size_t size, bool keep)
 {
+    EndQueryOver();
     // The installed context's pixels go to its own rows; its state is kept
     // taken off the display device (a graphics state that holds the device
     // would bring back the device's size of that moment): the state itself,
@@ -571,14 +598,41 @@ void GSContext::MakeCurrent()
     if (!IsDisplay() || !device || (!pixels && !query) || !Running())
         return;
     GSLib* lib = GSRetLib();
+    // Back from a query asked over this context: its state and pixels are
+    // where it left them.
+    if (query_over && pixel_holder == this) {
+        EndQueryOver();
+        ++switch_count;
+        return;
+    }
+    // A query over the display context installed with its pixels: that
+    // context's state is kept under a "gsave" and the query starts from a
+    // fresh state on the same device. Installing a device and saving a
+    // state cost far more than the question; the query keeps no state of
+    // its own from one installation to the next (its port sets one up
+    // before it asks).
+    if (query && !query_over && installed_context && installed_context == pixel_holder &&
+        !installed_context->query) {
+        SettleErase();
+        static const char over[] = "gsave initgraphics newpath\n";
+        lib->Execute(over, static_cast<int>(sizeof over - 1));
+        lib->ClearOutput();
+        query_over = true;
+        number_under_query = installed_number;
+        installed_context = this;
+        installed_number = number;
+        ++switch_count;
+        return;
+    }
     char text[900];
     // The device's pixels stay for a query context, and for the context
     // they are of (a query context was installed over it).
     int n = SaveInstalled(text, sizeof text, query || pixel_holder == this);
+    // A query context starts afresh at each installation, as over another.
     std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
                   ".zuvi.states %d get aload pop setgstate\n.zuvi.display setdevice\n"
-                  "exch setmatrix newpath uappend clip newpath\n",
-                  number);
+                  "exch setmatrix newpath uappend clip newpath%s\n",
+                  number, query ? " initgraphics" : "");
     lib->Execute(text, static_cast<int>(std::strlen(text)));
     lib->ClearOutput();
     installed_context = this;

@@ -315,6 +315,65 @@ TEST_F(GSContextTest, AQueryContextAnswersWithoutMovingPixels)
     EXPECT_EQ(Pixel(a, 39, 0), kRed);
 }
 
+// A query asked over a context leaves that context's state as it was (its
+// matrix and colour), starts from a fresh state itself at each
+// installation whatever it or the context set, and ends cleanly when
+// either goes while it is installed.
+TEST_F(GSContextTest, AQueryOverAContextLeavesItsStateAndStartsAfresh)
+{
+    const char ask[] = "matrix currentmatrix 0 get =only ( ) print currentrgbcolor "
+                       "=only ( ) print =only ( ) print =only flush\n";
+    const auto answer = [&](const GSContextRef& c) {
+        c->ClearOutput();
+        EXPECT_TRUE(Run(c, ask));
+        return Output(c);
+    };
+    const struct {
+        const char* what;
+        bool releaseHolder;
+    } cases[] = {{"the query released", false}, {"the context under it released", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GSContextRef a = Display(40, 30, GS_VIEW_RGB24);
+        GSContextRef b = Display(40, 30, GS_VIEW_RGB24);
+        GSContextRef q = New();
+        ASSERT_TRUE(q->CreateQueryContext());
+        const std::string fresh = answer(q);
+        // The context's own matrix and colour, set once.
+        ASSERT_TRUE(Run(a, "erasepage 2 2 scale 0 1 0 setrgbcolor\n"));
+        const std::string own = answer(a);
+        EXPECT_NE(own, fresh);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(answer(q), fresh) << i;
+            ASSERT_TRUE(Run(q, "3 3 scale 1 0 0 setrgbcolor\n"));
+            ASSERT_TRUE(Run(a, "0 0 1 1 rectfill\n"));
+        }
+        EXPECT_EQ(answer(a), own);
+        a->ReadBack();
+        EXPECT_EQ(Pixel(a, 1, 28), kGreen);
+        EXPECT_EQ(Pixel(a, 2, 27), kWhite);
+        EXPECT_EQ(answer(q), fresh);
+        if (c.releaseHolder)
+            a = GSContextRef();
+        else
+            q = GSContextRef();
+        // The next context finds its own state and pixels.
+        ASSERT_TRUE(Run(b, "erasepage 0 0 1 setrgbcolor 0 0 40 30 rectfill\n"));
+        b->ReadBack();
+        EXPECT_EQ(Pixel(b, 5, 5), kBlue);
+        if (a.IsValid()) {
+            ASSERT_TRUE(Run(a, "2 0 1 1 rectfill\n"));
+            a->ReadBack();
+            EXPECT_EQ(Pixel(a, 4, 28), kGreen);
+            EXPECT_EQ(Pixel(a, 1, 28), kGreen);
+            EXPECT_EQ(answer(a), own);
+        }
+        if (q.IsValid()) {
+            EXPECT_EQ(answer(q), fresh);
+        }
+    }
+}
+
 // A "grestore" without its "gsave" at the outermost level brings back the
 // interpreter's first graphics state, whose page device is the display
 // device at its first size: the rows of a larger context can no longer be
