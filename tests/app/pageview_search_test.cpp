@@ -2,8 +2,9 @@
 // level's boxes: the same object, segment, line of text, handle and
 // pointer shape as the walk over every object, for every kind of object,
 // tilted and grouped, after edits, undo, redo, a paste and an opening, and
-// over seeded random sequences of edits and probes; the pointer's motions
-// do not build the index again while nothing changed.
+// over seeded random sequences of edits and probes; the search's own port
+// answers as a port on the page's image; the pointer's motions do not
+// build the index again while nothing changed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,6 +67,7 @@ protected:
     {
         CHitIndex::SetSearchMode(CHitIndex::SEARCH_INDEX);
         filled = CMotifDefRef();
+        imagePort = CGraPortRef();
         PageShellTest::TearDown();
     }
 
@@ -319,6 +321,45 @@ protected:
             EXPECT_TRUE(near == expected) << Where(p, 1, when);
         }
     }
+    // The search port's answers for the object at the point against those
+    // of a port on the view's image, the device's pixels held before the
+    // search asks by the page's context (holder 0), the feedback's (1) or
+    // none (2): the search's context goes over whichever holds them, or
+    // is installed on its own. Whether the object was hit.
+    bool SearchAsImage(const CGraObjectRef& o, const DPoint& p, double z, int holder,
+                       const std::string& when)
+    {
+        if (imagePort.IsInvalid()) {
+            // A port of its own: the main port keeps the measures of the
+            // characters it took while drawing, under the drawing's matrix.
+            imagePort = Make<CGraPortRef>();
+            imagePort->SetTarget(view->RetContext());
+        }
+        CGraPortRef& main = imagePort;
+        main->InitGraphics();
+        view->SetPortTransform(main);
+        const bool object = o->HitTest(main, p, z, 7);
+        const int segment = o->HitTestSegment(main, p, z, 7);
+        const bool text = o->TextHitTest(main, p);
+        // The box answers only while something is selected (an undo may
+        // leave it without the objects).
+        const bool box = sel->HasSelection() && sel->HitBox(p, main);
+        if (holder == 1 && view->RetInteractionContext().IsValid())
+            view->RetInteractionContext()->MakeCurrent();
+        else if (holder == 2)
+            GSContext::Uninstall();
+        CGraPortRef search = view->PrepareSearchPort();
+        EXPECT_TRUE(search.IsValid() && search != main);
+        if (search.IsInvalid() || search == main)
+            return object;
+        const std::string at = Where(p, z, when) + " holder " + std::to_string(holder);
+        EXPECT_EQ(object, o->HitTest(search, p, z, 7)) << at;
+        EXPECT_EQ(segment, o->HitTestSegment(search, p, z, 7)) << at;
+        EXPECT_EQ(text, o->TextHitTest(search, p)) << at;
+        EXPECT_EQ(box, view->HitSelectionBox(p)) << at;
+        boxHits += box ? 1 : 0;
+        return object;
+    }
     std::vector<CTreeNodeRef> Children()
     {
         std::vector<CTreeNodeRef> out;
@@ -328,8 +369,10 @@ protected:
     }
 
     CMotifDefRef filled;
+    CGraPortRef imagePort;
     int compared = 0;
     int hits = 0;
+    int boxHits = 0;
 };
 
 } // namespace
@@ -433,18 +476,15 @@ TEST_F(SearchShellTest, TheIndexAnswersAsTheWalkOverEveryKindAfterEachEdit)
 // The searches ask on a port of their own, in a context of their own: it
 // answers every hit test as a port on the view's image does, for every
 // kind of object, upright and tilted, grouped, and for the selection's
-// box, at points over and around each at 100 and 400 %.
+// box, at points over and around each at 100 and 400 %, whichever context
+// held the device's pixels before.
 TEST_F(SearchShellTest, TheSearchPortAnswersAsAPortOnTheImage)
 {
-    // A port of its own as well: the main port keeps the measures of the
-    // characters it took while drawing, under the drawing's matrix.
-    CGraPortRef main = Make<CGraPortRef>();
-    main->SetTarget(view->RetContext());
     MakeEveryKind();
     sel->SelectOnly(Children()[1]);
     sel->AddToSelection(Children()[9]);
     ASSERT_TRUE(sel->IsBoxShown());
-    int asked = 0, hit = 0, boxHits = 0;
+    int asked = 0, hit = 0;
     for (double zoom : {1.0, 4.0}) {
         view->SetZoomFactor(zoom, true);
         Pump();
@@ -457,23 +497,10 @@ TEST_F(SearchShellTest, TheSearchPortAnswersAsAPortOnTheImage)
                 for (int j = 0; j <= across; ++j) {
                     const DPoint p{r.x1 - 1 + (r.x2 - r.x1 + 2) * i / across,
                                    r.y1 - 1 + (r.y2 - r.y1 + 2) * j / across};
-                    main->InitGraphics();
-                    view->SetPortTransform(main);
-                    const bool object = o->HitTest(main, p, z, 7);
-                    const int segment = o->HitTestSegment(main, p, z, 7);
-                    const bool text = o->TextHitTest(main, p);
-                    const bool box = sel->HitBox(p, main);
-                    CGraPortRef search = view->PrepareSearchPort();
-                    ASSERT_TRUE(search.IsValid());
-                    ASSERT_TRUE(search != main);
-                    const std::string at = Where(p, z, "asked");
-                    EXPECT_EQ(object, o->HitTest(search, p, z, 7)) << at;
-                    EXPECT_EQ(segment, o->HitTestSegment(search, p, z, 7)) << at;
-                    EXPECT_EQ(text, o->TextHitTest(search, p)) << at;
-                    EXPECT_EQ(box, view->HitSelectionBox(p)) << at;
+                    hit += SearchAsImage(o, p, z, asked % 3, "asked") ? 1 : 0;
                     ++asked;
-                    hit += object ? 1 : 0;
-                    boxHits += box ? 1 : 0;
+                    if (HasFailure())
+                        return;
                 }
         }
     }
@@ -564,7 +591,8 @@ TEST_F(SearchShellTest, MotionsAcrossObjectsMoveNoPixels)
 // Seeded random sessions of edits, selections, undos and redos, each step
 // followed by probes at random points near the objects and anywhere on the
 // page; the program's own motions run with the check that runs the walk
-// beside the index and counts where they differ.
+// beside the index and counts where they differ. At each probe near an
+// object the search's port answers for it as a port on the view's image.
 TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
 {
     CHitIndex::SetSearchMode(CHitIndex::SEARCH_CHECK);
@@ -663,11 +691,12 @@ TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
             }
             const std::vector<CTreeNodeRef> c = Children();
             for (int k = 0; k < 12 && !c.empty(); ++k) {
-                const DRect r =
-                    CHitIndex::Reach(*CGraObjectRef(c[pick(c.size())]->RetObject()).Resolve());
+                const CTreeNodeRef o = c[pick(c.size())];
+                const DRect r = CHitIndex::Reach(*CGraObjectRef(o->RetObject()).Resolve());
                 const double u = double(pick(1001)) / 1000.0, v = double(pick(1001)) / 1000.0;
-                Compare(DPoint{r.x1 - 1 + (r.x2 - r.x1 + 2) * u, r.y1 - 1 + (r.y2 - r.y1 + 2) * v},
-                        view->RetZoom(), name.str());
+                const DPoint p{r.x1 - 1 + (r.x2 - r.x1 + 2) * u, r.y1 - 1 + (r.y2 - r.y1 + 2) * v};
+                Compare(p, view->RetZoom(), name.str());
+                SearchAsImage(CGraObjectRef(o->RetObject()), p, view->RetZoom(), k % 3, name.str());
             }
             Compare(DPoint{double(pick(200)) - 100, double(pick(280)) - 140}, view->RetZoom(),
                     name.str());
