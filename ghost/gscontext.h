@@ -24,8 +24,11 @@
 // paint nothing (a hit test, a measure). Installing it leaves the device's
 // pixels to the display context that had them, which takes the device
 // back later without a copy either way; a pointer's search, asked between
-// the drawings of another context, then costs no pixels moved. What it is
-// sent must paint nothing: what it painted would land on those pixels.
+// the drawings of another context, then costs no pixels moved. Over the
+// context that holds the pixels it asks under a "gsave" from a fresh state,
+// and the "grestore" gives that context back its state: what it is sent
+// must paint nothing (it would land on those pixels) and must leave its
+// own "gsave"s and "grestore"s paired.
 //
 // A context read from bytes (a document or message may hold any number)
 // gets its pixels only within a budget that all such contexts share, and
