@@ -2512,9 +2512,14 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (font.IsInvalid())
         return false;
+    // Measured under the port's own matrix, whatever the interpreter's
+    // state holds: the same font measures the same on every port set the
+    // same way, and a port's measures do not depend on what it last did.
+    EmitMatrix();
     MetricsRecord* record = nullptr;
     for (MetricsRecord* r : metricsTable)
-        if (r && r->font->IsEqualCurrent(font)) {
+        if (r && r->mirrored == mirrored && SameTransform(r->transform, emittedTransform) &&
+            r->font->IsEqualCurrent(font)) {
             record = r;
             break;
         }
@@ -2535,6 +2540,8 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
         }
         record = metricsTable[slot];
         record->font->CopyFrom(font);
+        record->transform = emittedTransform;
+        record->mirrored = mirrored;
         std::memset(record->measured, 0, sizeof record->measured);
     }
     record->stamp = metricsCounter++;

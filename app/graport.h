@@ -496,6 +496,11 @@ protected:
     };
     struct MetricsRecord {
         CFontDefRef font;
+        // The matrix the measures were taken under: the interpreter's
+        // measures follow it (the glyphs are fitted to the device's
+        // pixels), so a record answers under that matrix only.
+        CGraTransform transform;
+        bool mirrored;
         int32_t stamp;
         bool measured[256];
         DRect box[256];

@@ -1520,6 +1520,33 @@ bool CPageView::RenderRun(const ZuRect* area)
 // The window image
 // ---------------------------------------------------------------------------
 
+CGraPortRef CPageView::RetSearchPort()
+{
+    if (searchPort.IsInvalid()) {
+        GSContextRef query = Make<GSContextRef>();
+        if (!query->CreateQueryContext())
+            return CGraPortRef();
+        searchPort = Make<CGraPortRef>();
+        searchPort->SetTarget(query);
+    }
+    return searchPort;
+}
+
+CGraPortRef CPageView::PrepareSearchPort()
+{
+    SetupRendering();
+    CGraPortRef port = RetSearchPort();
+    if (port.IsInvalid()) {
+        port = mainPort;
+        if (port.IsInvalid())
+            return port;
+        port->SetTarget(context);
+    }
+    port->InitGraphics();
+    SetPortTransform(port);
+    return port;
+}
+
 void CPageView::SetupRendering()
 {
     if (context.IsInvalid()) {

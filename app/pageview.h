@@ -100,6 +100,17 @@ public:
     CSelectObjectRef RetSelectObject() const { return selection; }
     CGraPortRef RetMainPort() const { return mainPort; }
     CGraPortRef RetOverlayPort() const { return overlayPort; }
+    // The port the searches under the pointer ask objects on, made at the
+    // first call: it sends to a query context of its own, so that a search
+    // between two drawings of the feedback moves no pixels in or out of
+    // the interpreter's device. Null when the interpreter has none to give.
+    CGraPortRef RetSearchPort();
+    // The search port (or, without one, the main port on the view's
+    // image) with fresh graphics and the view's transform: what a search
+    // asks objects on. Null when there is neither.
+    CGraPortRef PrepareSearchPort();
+    // Whether p lies inside the selection's box, where one is shown.
+    bool HitSelectionBox(const DPoint& p);
     // How many times the feedback was cleared: every redraw of feedback
     // begins with it.
     unsigned RetFeedbackClearCount() const { return feedbackClears; }
@@ -785,6 +796,7 @@ private:
     int pendingFileAction = 0;
     CGraPortRef mainPort;
     CGraPortRef overlayPort;
+    CGraPortRef searchPort;
     unsigned feedbackClears = 0;
     ZuRect feedbackDrawn;
     // The drawing flags the hover frame was last drawn with: a new tool

@@ -6,7 +6,7 @@
 // The searches walk the edit parent's children from last to first, so the
 // object drawn on top is found first, skip whatever lies outside the
 // visible rectangle (an object scrolled away is never hit), and ask each
-// object its own hit test on the main port. The index of the level's boxes
+// object its own hit test on the search port. The index of the level's boxes
 // (CHitIndex) hands them only the children whose reach holds the pointer,
 // in the same order; the plain walk stays beside it, to check it against.
 #include "app/graobject.h"
@@ -59,13 +59,9 @@ bool BeginSearch(CPageView* view, CGraPortRef& port, DRect& visible, CTreeNodeRe
     CSelectObjectRef selection = view->RetSelectObject();
     if (selection.IsInvalid())
         return false;
-    port = view->RetMainPort();
+    port = view->PrepareSearchPort();
     if (port.IsInvalid())
         return false;
-    view->SetupRendering();
-    port->SetTarget(view->RetContext());
-    port->InitGraphics();
-    view->SetPortTransform(port);
     view->RetVisibleRect(visible);
     selection->GetEditParent(parent);
     return parent.IsValid();
@@ -273,6 +269,14 @@ static bool FindHandleIn(CPageView* view, const DPoint& p, bool indexed)
         }
     }
     return false;
+}
+
+bool CPageView::HitSelectionBox(const DPoint& p)
+{
+    if (selection.IsInvalid() || !selection->HasSelection() || !selection->IsBoxShown())
+        return false;
+    CGraPortRef port = PrepareSearchPort();
+    return port.IsValid() && selection->HitBox(p, port);
 }
 
 bool CPageView::FindHandleAt(const DPoint& p)

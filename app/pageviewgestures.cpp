@@ -134,7 +134,7 @@ void CPageView::SelectPress(const DPoint& p, int mask)
         }
         return;
     }
-    if (!(mask & 3) && selection->HasSelection() && selection->HitBox(p)) {
+    if (!(mask & 3) && HitSelectionBox(p)) {
         input.moving = true;
         input.pressHandle = -1;
         input.movePress = p;

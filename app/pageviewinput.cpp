@@ -874,7 +874,7 @@ void CPageView::Search(const DPoint& page, double z, int mask, int tool, int& sh
                                                          : 5;
         }
     } else if (!(mask & 2)) {
-        if (!(mask & 1) && selection->HasSelection() && selection->HitBox(page)) {
+        if (!(mask & 1) && HitSelectionBox(page)) {
             shape = 12;
             selection->GetFirstSelectedNode(hover);
         } else {

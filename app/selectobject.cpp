@@ -1263,14 +1263,19 @@ void CSelectObject::RubberBandSelect(bool handles)
 
 bool CSelectObject::HitBox(const DPoint& p)
 {
-    if (!boxShown || editPort.IsInvalid())
+    return HitBox(p, editPort);
+}
+
+bool CSelectObject::HitBox(const DPoint& p, CGraPortRef& port)
+{
+    if (!boxShown || port.IsInvalid())
         return false;
-    editPort->BeginHitTest();
-    editPort->DrawLine(editBox[0], editBox[2]);
-    editPort->DrawLine(editBox[2], editBox[1]);
-    editPort->DrawLine(editBox[1], editBox[3]);
-    editPort->DrawLine(editBox[3], editBox[0]);
-    return editPort->EndHitTest(p, 1.0, true, false, true);
+    port->BeginHitTest();
+    port->DrawLine(editBox[0], editBox[2]);
+    port->DrawLine(editBox[2], editBox[1]);
+    port->DrawLine(editBox[1], editBox[3]);
+    port->DrawLine(editBox[3], editBox[0]);
+    return port->EndHitTest(p, 1.0, true, false, true);
 }
 
 bool CSelectObject::GetSelectionBox(DRect& out) const

@@ -218,8 +218,9 @@ public:
     // made current.
     void RubberBandSelect(bool handles);
     // Whether the point lies inside the shown box (asked of the
-    // interpreter through the edit port).
+    // interpreter through the edit port, or the port given).
     bool HitBox(const DPoint& p);
+    bool HitBox(const DPoint& p, CGraPortRef& port);
     // The shown box's corners 0 and 1, else the box of the one selected
     // object; false without either.
     bool GetSelectionBox(DRect& out) const;

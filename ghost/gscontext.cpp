@@ -34,6 +34,16 @@ int installed_number = 0;
 GSContext* installed_context = nullptr;
 GSContext* open_job = nullptr;
 unsigned switch_count = 0;
+// The display context whose pixels are in the device: the installed one,
+// or, while a query context is installed, the one installed before it
+// (null when the device holds no context's pixels).
+GSContext* pixel_holder = nullptr;
+unsigned pixel_copies = 0;
+// Whether the installed query context asks over the pixel holder: the
+// holder's state waits under a "gsave" and comes back with a "grestore",
+// with no state saved or device installed either way.
+bool query_over = false;
+int number_under_query = 0;
 // The size the display device was last grown to: what the contexts need.
 uint32_t display_need_w = 0;
 uint32_t display_need_h = 0;
@@ -54,6 +64,23 @@ int ForgetText(char* text, size_t size, const PendingForget& gone)
 {
     return std::snprintf(text, size, "%s %d undef\n",
                          gone.display ? ".zuvi.states" : ".zuvi.devices", gone.number);
+}
+
+// The query asking over the pixel holder ends: the holder's state comes
+// back and the holder is the installed context again.
+void EndQueryOver()
+{
+    if (!query_over)
+        return;
+    query_over = false;
+    GSLib* lib = GSRetLib();
+    if (lib && lib->IsInitialised()) {
+        static const char text[] = "grestore\n";
+        lib->Execute(text, static_cast<int>(sizeof text - 1));
+        lib->ClearOutput();
+    }
+    installed_context = pixel_holder;
+    installed_number = pixel_holder ? number_under_query : 0;
 }
 
 // What a context's entry in .zuvi.states holds: its matrix, its clip and,
@@ -305,12 +332,19 @@ void GSContext::ForgetEntry()
 {
     if (number == 0)
         return;
+    // A query asking over this context, or this query itself, ends first:
+    // the state under it is the holder's.
+    if (query_over && (installed_context == this || pixel_holder == this))
+        EndQueryOver();
     if (installed_number == number) {
         // What the device holds belongs to no context now: the next switch
         // saves it as state zero, not under a number that is gone.
         installed_context = nullptr;
         installed_number = 0;
     }
+    // Nor its pixels: they are not saved for a context made anew or gone.
+    if (pixel_holder == this)
+        pixel_holder = nullptr;
     GSLib* lib = GSRetLib();
     // Without an interpreter there is no entry to take out.
     if (lib && lib->IsInitialised())
@@ -349,6 +383,11 @@ int GSContext::RetInstalledNumber()
 unsigned GSContext::RetSwitchCount()
 {
     return switch_count;
+}
+
+unsigned GSContext::RetPixelCopyCount()
+{
+    return pixel_copies;
 }
 
 GSContext* GSContext::RetOpenJob()
@@ -406,7 +445,7 @@ unsigned char* GSContext::Row24(int row)
 {
     if (row < 0 || static_cast<uint32_t>(row) >= height)
         return nullptr;
-    if (installed_context == this) {
+    if (pixel_holder == this) {
         GSLib* lib = GSRetLib();
         unsigned char* p = nullptr;
         if (lib)
@@ -423,6 +462,7 @@ void GSContext::SavePixels()
     GSLib* lib = GSRetLib();
     if (!lib || !pixels)
         return;
+    ++pixel_copies;
     for (uint32_t r = 0; r < height; ++r) {
         unsigned char* p = nullptr;
         lib->GetBitmapRow(lib->RetDisplayDevice(), &p, static_cast<int>(r));
@@ -437,6 +477,7 @@ void GSContext::LoadPixels()
     GSLib* lib = GSRetLib();
     if (!lib || !pixels)
         return;
+    ++pixel_copies;
     for (uint32_t r = 0; r < height; ++r) {
         unsigned char* p = nullptr;
         lib->GetBitmapRow(lib->RetDisplayDevice(), &p, static_cast<int>(r));
@@ -446,8 +487,9 @@ void GSContext::LoadPixels()
     }
 }
 
-int GSContext::SaveInstalled(char* text, size_t size)
+int GSContext::SaveInstalled(char* text, size_t size, bool keep)
 {
+    EndQueryOver();
     // The installed context's pixels go to its own rows; its state is kept
     // taken off the display device (a graphics state that holds the device
     // would bring back the device's size of that moment): the state itself,
@@ -455,9 +497,12 @@ int GSContext::SaveInstalled(char* text, size_t size)
     // resets. `gstate` alone copies the current state into a new object;
     // this interpreter never reclaims an object that `currentgstate` wrote
     // into (some 12 KB each), so the states are never written that way.
-    if (installed_context) {
+    // A query context paints nothing: no erase of its can pend.
+    if (installed_context && !installed_context->query)
         SettleErase();
-        installed_context->SavePixels();
+    if (!keep && pixel_holder) {
+        pixel_holder->SavePixels();
+        pixel_holder = nullptr;
     }
     return std::snprintf(text, size, ".zuvi.states %d %s put\n", installed_number, kStateText);
 }
@@ -550,24 +595,66 @@ void GSContext::MakeCurrent()
         return;
     if (open_job && open_job != this)
         throw GSException(1);
-    if (!IsDisplay() || !device || !pixels || !Running())
+    if (!IsDisplay() || !device || (!pixels && !query) || !Running())
         return;
     GSLib* lib = GSRetLib();
+    // Back from a query asked over this context: its state and pixels are
+    // where it left them.
+    if (query_over && pixel_holder == this) {
+        EndQueryOver();
+        ++switch_count;
+        return;
+    }
+    // A query over the display context installed with its pixels: that
+    // context's state is kept under a "gsave" and the query starts from a
+    // fresh state on the same device. Installing a device and saving a
+    // state cost far more than the question; the query keeps no state of
+    // its own from one installation to the next (its port sets one up
+    // before it asks).
+    if (query && !query_over && installed_context && installed_context == pixel_holder &&
+        !installed_context->query) {
+        SettleErase();
+        static const char over[] = "gsave initgraphics newpath\n";
+        lib->Execute(over, static_cast<int>(sizeof over - 1));
+        lib->ClearOutput();
+        query_over = true;
+        number_under_query = installed_number;
+        installed_context = this;
+        installed_number = number;
+        ++switch_count;
+        return;
+    }
     char text[900];
-    int n = SaveInstalled(text, sizeof text);
+    // The device's pixels stay for a query context, and for the context
+    // they are of (a query context was installed over it).
+    int n = SaveInstalled(text, sizeof text, query || pixel_holder == this);
+    // A query context starts afresh at each installation, as over another.
     std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
                   ".zuvi.states %d get aload pop setgstate\n.zuvi.display setdevice\n"
-                  "exch setmatrix newpath uappend clip newpath\n",
-                  number);
+                  "exch setmatrix newpath uappend clip newpath%s\n",
+                  number, query ? " initgraphics" : "");
     lib->Execute(text, static_cast<int>(std::strlen(text)));
     lib->ClearOutput();
     installed_context = this;
     installed_number = number;
     ++switch_count;
-    LoadPixels();
+    if (!query && pixel_holder != this) {
+        LoadPixels();
+        pixel_holder = this;
+    }
 }
 
 bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
+{
+    return NewDisplay(w, h, view_type, false);
+}
+
+bool GSContext::CreateQueryContext()
+{
+    return NewDisplay(1, 1, GS_VIEW_RGB24, true);
+}
+
+bool GSContext::NewDisplay(uint32_t w, uint32_t h, int view_type, bool for_query)
 {
     if (!GSLazyStart() || !Running() || open_job)
         return false;
@@ -583,6 +670,7 @@ bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
     width = w;
     height = h;
     type = view_type;
+    query = for_query;
     number = ++context_counter;
     // A context that cannot have its device or its memory is left empty.
     const auto empty = [this] {
@@ -604,6 +692,10 @@ bool GSContext::CreateContext(uint32_t w, uint32_t h, int view_type)
     device = taken ? taken : lib->RetDisplayDevice();
     if (!ran || !device)
         return empty();
+    if (query) {
+        width = height = 0;
+        return true;
+    }
     size_t bytes = static_cast<size_t>(w) * h * 3;
     pixels = Allocate(bytes, "Card8");
     if (!pixels)
@@ -1121,7 +1213,8 @@ bool GSContext::ExecuteText(const char* text, int length)
             Capture(text, static_cast<size_t>(length));
         if (!lib->ExecuteQueued(text, length))
             return false;
-        erase_may_pend = true;
+        if (!query)
+            erase_may_pend = true;
         return true;
     }
     if (!text || !Running())
@@ -1134,7 +1227,7 @@ bool GSContext::ExecuteText(const char* text, int length)
     if (type == GS_CONTEXT_RENDERING && Capturing())
         Capture(text, static_cast<size_t>(length));
     int r = GSRetLib()->Execute(text, length);
-    if (installed_context == this)
+    if (installed_context == this && !query)
         erase_may_pend = true;
     if (r != 0 && (type == GS_CONTEXT_PRINTING || type == GS_CONTEXT_RENDERING))
         job_failed = true;

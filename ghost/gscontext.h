@@ -19,6 +19,17 @@
 // device's size, so growing disturbs no one's pixels or state. Depths of 1,
 // 15 and 16 bits are made from the 24-bit rows when they are read.
 //
+// A query context (CreateQueryContext) is a display context without
+// pixels: a graphics state on the display device for the questions that
+// paint nothing (a hit test, a measure). Installing it leaves the device's
+// pixels to the display context that had them, which takes the device
+// back later without a copy either way; a pointer's search, asked between
+// the drawings of another context, then costs no pixels moved. Over the
+// context that holds the pixels it asks under a "gsave" from a fresh state,
+// and the "grestore" gives that context back its state: what it is sent
+// must paint nothing (it would land on those pixels) and must leave its
+// own "gsave"s and "grestore"s paired.
+//
 // A context read from bytes (a document or message may hold any number)
 // gets its pixels only within a budget that all such contexts share, and
 // may not grow the display device beyond a bound either, unless a context
@@ -105,6 +116,12 @@ public:
     // 2^28 pixels in all) and type (0 to 5); white, at 72 dpi, with a fresh
     // graphics state.
     virtual bool CreateContext(uint32_t width, uint32_t height, int type);
+    // A query context: the state of a fresh display context (white, at
+    // 72 dpi, on the display device as it stands) and no pixels; its size
+    // is 0 by 0 and its type GS_VIEW_RGB24. Its answers to a hit or a
+    // measure are those a display context would give in the same state.
+    bool CreateQueryContext();
+    bool IsQuery() const { return query; }
     virtual bool CreatePrintDevice();
     virtual bool CreateRenderDevice(uint32_t width, uint32_t height, double resolution,
                                     int bits_per_pixel, const ZuStringRef& device_name);
@@ -239,6 +256,9 @@ public:
     static void Uninstall();
     // How many times a context was installed since the process began.
     static unsigned RetSwitchCount();
+    // How many times a context's whole pixels were copied out of the
+    // display device or into it since the process began.
+    static unsigned RetPixelCopyCount();
     // The print or file job that is open, or null.
     static GSContext* RetOpenJob();
 
@@ -281,6 +301,9 @@ protected:
     }
 
 private:
+    // CreateContext, or CreateQueryContext when for_query (w and h then
+    // only make sure the display device is there).
+    bool NewDisplay(uint32_t w, uint32_t h, int view_type, bool for_query);
     bool Running() const;
     bool Run(const char* text);
     // Carries out an erasepage the interpreter still holds back for the
@@ -292,7 +315,7 @@ private:
     bool PartRows(const ZuRect& area, const ZuRect& part, int& dy, int& left, int& top, int& right,
                   int& bottom);
     // The context's 24-bit row `row` (0 the bottom row): in the device when
-    // installed, else in its own pixels.
+    // its pixels are there, else in its own.
     unsigned char* Row24(int row);
     void SavePixels();
     void LoadPixels();
@@ -301,9 +324,10 @@ private:
     // within what is left of the shared budget, and the display device no
     // larger than the bound or than it already is.
     static bool FitsFromBytes(uint32_t w, uint32_t h);
-    // The text that saves the installed context's state; its pixels are
-    // saved at once.
-    static int SaveInstalled(char* text, size_t size);
+    // The text that saves the installed context's state. The pixels in
+    // the device are saved at once unless `keep`, when the context to be
+    // installed needs none (a query context) and they stay where they are.
+    static int SaveInstalled(char* text, size_t size, bool keep = false);
     // Row `row` (0 the bottom) in the type's format into `out`.
     void ConvertRow(int row, unsigned char* out);
     // The same, a type 1 context converting only the columns from `from` to
@@ -342,6 +366,7 @@ private:
     size_t from_bytes;     // bytes of `pixels` counted in the budget of contexts read
     bool job_failed;
     bool queue_next = false;
+    bool query = false;
     int gif_kind; // 0: not GIF; 1 mono, 2 grey, 3 256 colours
     bool print_to_file;
     bool print_file_proposed; // the file is the one the defaults proposed

@@ -2095,6 +2095,54 @@ TEST_F(CGraPortTest, CharacterMeasuresAreCached)
     EXPECT_TRUE(r.port->TextMetrics('B', box, advance));
 }
 
+// The interpreter fits the glyphs to the device's pixels: a character is
+// measured under the port's own matrix, written first, and its measure
+// answers under that matrix only, whatever the interpreter's state held
+// (a state reset by "initgraphics" included).
+TEST_F(CGraPortTest, CharacterMeasuresFollowThePortsMatrix)
+{
+    Recorded r = Record();
+    r.port->SetFont(Font("Helvetica", 10));
+    const auto transform = [&](double scale) {
+        CGraTransform t;
+        r.port->InitTransform(t);
+        t.scale = scale;
+        t.dx = 3.0;
+        r.port->SetTransform(t);
+    };
+    const struct {
+        const char* what;
+        double scale;
+        bool initgraphics;
+        bool asked;
+        float width;
+    } steps[] = {{"first at 1", 1.0, false, true, 6.5f},
+                 {"again at 1", 1.0, false, false, 6.5f},
+                 {"at 2.5", 2.5, false, true, 6.25f},
+                 {"at 2.5 after initgraphics", 2.5, true, false, 6.25f},
+                 {"back at 1", 1.0, true, false, 6.5f}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        transform(step.scale);
+        if (step.initgraphics)
+            r.port->InitGraphics();
+        r.context->answers = {BoxAnswer(0, 0, 6, 7), RealAnswer(0) + RealAnswer(step.width)};
+        const size_t sends = r.context->sends.size();
+        DRect box = {};
+        DPoint advance = {};
+        ASSERT_TRUE(r.port->TextMetrics('A', box, advance));
+        EXPECT_EQ(advance.x, double(step.width));
+        EXPECT_EQ(r.context->sends.size(), sends + (step.asked ? 2u : 0u));
+        if (step.asked) {
+            const std::string& first = r.context->sends[sends];
+            char scale[40];
+            std::snprintf(scale, sizeof scale, "%g", step.scale);
+            EXPECT_LT(first.find("initmatrix"), first.find("charpath")) << first;
+            EXPECT_NE(first.find(scale), std::string::npos) << first;
+        }
+    }
+}
+
 TEST_F(CGraPortLiveTest, TextInTheInterpreter)
 {
     Start(120, 40);

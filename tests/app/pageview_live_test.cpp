@@ -1464,7 +1464,18 @@ TEST_F(KeysShellTest, TheCaretMovesWithTheLettersToANewFontSizeOrTurn)
         Tap(VK_END, 0x4F);
         const DPoint fresh[2] = {View()->RetOverlay().cursorEnds[0],
                                  View()->RetOverlay().cursorEnds[1]};
-        EXPECT_FALSE(fresh[0].x == was.x && fresh[0].y == was.y) << "the change moved nothing";
+        if (c.change == FONT) {
+            // The list's neighbours of the first font are faces of the same
+            // widths: the caret may stand where it stood, in another font.
+            ZuObjectRef font;
+            CGraObjectRef(View()->RetEditedTextNode()->RetObject())
+                ->GetDefinition(CGraLineText::FONT, font);
+            ASSERT_TRUE(font.IsValid());
+            EXPECT_STRNE(CFontDefRef(font)->RetNameText(), "Helvetica")
+                << "the change changed nothing";
+        } else {
+            EXPECT_FALSE(fresh[0].x == was.x && fresh[0].y == was.y) << "the change moved nothing";
+        }
         for (int k = 0; k < 2; ++k) {
             EXPECT_NEAR(changed[k].x, fresh[k].x, 1e-9) << k;
             EXPECT_NEAR(changed[k].y, fresh[k].y, 1e-9) << k;

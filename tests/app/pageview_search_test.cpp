@@ -2,8 +2,9 @@
 // level's boxes: the same object, segment, line of text, handle and
 // pointer shape as the walk over every object, for every kind of object,
 // tilted and grouped, after edits, undo, redo, a paste and an opening, and
-// over seeded random sequences of edits and probes; the pointer's motions
-// do not build the index again while nothing changed.
+// over seeded random sequences of edits and probes; the search's own port
+// answers as a port on the page's image; the pointer's motions do not
+// build the index again while nothing changed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +27,9 @@
 #include "app/grapolyr.h"
 #include "app/hitindex.h"
 #include "app/motifdef.h"
+#include "ghost/gscontext.h"
 #include "tests/app/pageshelltest.h"
+#include "w32/headless.h"
 
 namespace {
 
@@ -64,6 +67,7 @@ protected:
     {
         CHitIndex::SetSearchMode(CHitIndex::SEARCH_INDEX);
         filled = CMotifDefRef();
+        imagePort = CGraPortRef();
         PageShellTest::TearDown();
     }
 
@@ -317,6 +321,45 @@ protected:
             EXPECT_TRUE(near == expected) << Where(p, 1, when);
         }
     }
+    // The search port's answers for the object at the point against those
+    // of a port on the view's image, the device's pixels held before the
+    // search asks by the page's context (holder 0), the feedback's (1) or
+    // none (2): the search's context goes over whichever holds them, or
+    // is installed on its own. Whether the object was hit.
+    bool SearchAsImage(const CGraObjectRef& o, const DPoint& p, double z, int holder,
+                       const std::string& when)
+    {
+        if (imagePort.IsInvalid()) {
+            // A port of its own: the main port keeps the measures of the
+            // characters it took while drawing, under the drawing's matrix.
+            imagePort = Make<CGraPortRef>();
+            imagePort->SetTarget(view->RetContext());
+        }
+        CGraPortRef& main = imagePort;
+        main->InitGraphics();
+        view->SetPortTransform(main);
+        const bool object = o->HitTest(main, p, z, 7);
+        const int segment = o->HitTestSegment(main, p, z, 7);
+        const bool text = o->TextHitTest(main, p);
+        // The box answers only while something is selected (an undo may
+        // leave it without the objects).
+        const bool box = sel->HasSelection() && sel->HitBox(p, main);
+        if (holder == 1 && view->RetInteractionContext().IsValid())
+            view->RetInteractionContext()->MakeCurrent();
+        else if (holder == 2)
+            GSContext::Uninstall();
+        CGraPortRef search = view->PrepareSearchPort();
+        EXPECT_TRUE(search.IsValid() && search != main);
+        if (search.IsInvalid() || search == main)
+            return object;
+        const std::string at = Where(p, z, when) + " holder " + std::to_string(holder);
+        EXPECT_EQ(object, o->HitTest(search, p, z, 7)) << at;
+        EXPECT_EQ(segment, o->HitTestSegment(search, p, z, 7)) << at;
+        EXPECT_EQ(text, o->TextHitTest(search, p)) << at;
+        EXPECT_EQ(box, view->HitSelectionBox(p)) << at;
+        boxHits += box ? 1 : 0;
+        return object;
+    }
     std::vector<CTreeNodeRef> Children()
     {
         std::vector<CTreeNodeRef> out;
@@ -326,8 +369,10 @@ protected:
     }
 
     CMotifDefRef filled;
+    CGraPortRef imagePort;
     int compared = 0;
     int hits = 0;
+    int boxHits = 0;
 };
 
 } // namespace
@@ -428,10 +473,126 @@ TEST_F(SearchShellTest, TheIndexAnswersAsTheWalkOverEveryKindAfterEachEdit)
     EXPECT_GT(hits, compared / 10);
 }
 
+// The searches ask on a port of their own, in a context of their own: it
+// answers every hit test as a port on the view's image does, for every
+// kind of object, upright and tilted, grouped, and for the selection's
+// box, at points over and around each at 100 and 400 %, whichever context
+// held the device's pixels before.
+TEST_F(SearchShellTest, TheSearchPortAnswersAsAPortOnTheImage)
+{
+    MakeEveryKind();
+    sel->SelectOnly(Children()[1]);
+    sel->AddToSelection(Children()[9]);
+    ASSERT_TRUE(sel->IsBoxShown());
+    int asked = 0, hit = 0;
+    for (double zoom : {1.0, 4.0}) {
+        view->SetZoomFactor(zoom, true);
+        Pump();
+        const double z = view->RetZoom();
+        for (const CTreeNodeRef& n : Children()) {
+            CGraObjectRef o(n->RetObject());
+            const DRect r = CHitIndex::Reach(*o.Resolve());
+            const int across = 6;
+            for (int i = 0; i <= across; ++i)
+                for (int j = 0; j <= across; ++j) {
+                    const DPoint p{r.x1 - 1 + (r.x2 - r.x1 + 2) * i / across,
+                                   r.y1 - 1 + (r.y2 - r.y1 + 2) * j / across};
+                    hit += SearchAsImage(o, p, z, asked % 3, "asked") ? 1 : 0;
+                    ++asked;
+                    if (HasFailure())
+                        return;
+                }
+        }
+    }
+    // Not a comparison of empty answers.
+    EXPECT_GT(hit, asked / 10);
+    EXPECT_GT(boxHits, 0);
+}
+
+// The pointer moved across many objects moves no pixels in or out of the
+// interpreter's device: the searches ask in their own context between the
+// drawings of the feedback. With nothing selected, one object and two
+// (the selection's box), at 100 and 3,200 %; the view's pixels then show
+// what a whole redraw shows.
+TEST_F(SearchShellTest, MotionsAcrossObjectsMoveNoPixels)
+{
+    struct Case {
+        double zoom;
+        int selected;
+    };
+    const Case cases[] = {{1.0, 0}, {1.0, 1}, {1.0, 2}, {32.0, 0}, {32.0, 2}};
+    // The selection tool: it frames every object the pointer meets.
+    view->RetDocument()->SetToolChoice(1, 6);
+    view->UpdateTool(1);
+    ASSERT_EQ(view->RetPaletteTool(2), 6);
+    for (const Case& c : cases) {
+        sel->EndSelection();
+        Layer()->RemoveAllChildren();
+        view->SetZoomFactor(c.zoom, true);
+        Pump();
+        // A grid of filled rectangles, 0.7 of a cell across, over the
+        // visible part of the page.
+        DRect v;
+        view->RetVisibleRect(v);
+        const int across = 12;
+        const double cw = (v.x2 - v.x1) / across, ch = (v.y2 - v.y1) / across;
+        for (int i = 0; i < across * across; ++i) {
+            const double x = v.x1 + cw * (i % across), y = v.y1 + ch * (i / across);
+            CGraRectRef r = Make<CGraRectRef>();
+            const DPoint corners[2] = {{x + 0.15 * cw, y + 0.15 * ch},
+                                       {x + 0.85 * cw, y + 0.85 * ch}};
+            r->SetPoints(corners, 2);
+            r->SetDefinition(20, filled);
+            Attach(r);
+        }
+        if (c.selected >= 1)
+            sel->SelectOnly(Children()[40]);
+        if (c.selected >= 2)
+            sel->AddToSelection(Children()[41]);
+        view->ClearOverlay();
+        view->SetRenderNeeded(true);
+        view->RefreshDisplay(true);
+        Pump();
+        const std::string name =
+            std::to_string(int(c.zoom * 100)) + " %, " + std::to_string(c.selected) + " selected";
+        const auto at = [&](int step) {
+            const double t = (step + 0.5) / 40.0;
+            return DPoint{v.x1 + (v.x2 - v.x1) * t, v.y1 + (v.y2 - v.y1) * (0.2 + 0.6 * t)};
+        };
+        Mouse(at(0), 0);
+        const unsigned copies = GSContext::RetPixelCopyCount();
+        const unsigned long long searches = view->RetPointerSearchCount();
+        int over = 0, framed = 0;
+        CTreeNodeRef hover = view->RetInput().hoverNode;
+        for (int step = 1; step < 40; ++step) {
+            Mouse(at(step), 0);
+            over += view->FindObjectAt(at(step), view->RetZoom()).IsValid() ? 1 : 0;
+            framed += view->RetInput().hoverNode != hover ? 1 : 0;
+            hover = view->RetInput().hoverNode;
+        }
+        EXPECT_EQ(copies, GSContext::RetPixelCopyCount()) << name;
+        EXPECT_GE(view->RetPointerSearchCount(), searches + 39) << name;
+        // The path crossed objects and the gaps between them.
+        EXPECT_GT(over, 10) << name;
+        EXPECT_LT(over, 39) << name;
+        // Each object met was framed in the feedback image between searches.
+        EXPECT_GT(framed, 10) << name;
+        double left = 0, top = 0;
+        Main()->RetWindow()->GetFrameOffset(left, top);
+        const HWND hwnd = Hwnd(Main()->RetWindow());
+        const CPageView::ScreenReader read = [&](int x, int y, int n, std::uint32_t* out) {
+            return W32_HeadlessWindowRow(hwnd, int(left) + x, int(top) + y, n, out);
+        };
+        EXPECT_EQ(view->CheckWholeRedraw(read), 0) << name;
+    }
+    view->CheckWholeRedraw(CPageView::ScreenReader());
+}
+
 // Seeded random sessions of edits, selections, undos and redos, each step
 // followed by probes at random points near the objects and anywhere on the
 // page; the program's own motions run with the check that runs the walk
-// beside the index and counts where they differ.
+// beside the index and counts where they differ. At each probe near an
+// object the search's port answers for it as a port on the view's image.
 TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
 {
     CHitIndex::SetSearchMode(CHitIndex::SEARCH_CHECK);
@@ -530,11 +691,12 @@ TEST_F(SearchShellTest, RandomSessionsKeepTheIndexToTheWalk)
             }
             const std::vector<CTreeNodeRef> c = Children();
             for (int k = 0; k < 12 && !c.empty(); ++k) {
-                const DRect r =
-                    CHitIndex::Reach(*CGraObjectRef(c[pick(c.size())]->RetObject()).Resolve());
+                const CTreeNodeRef o = c[pick(c.size())];
+                const DRect r = CHitIndex::Reach(*CGraObjectRef(o->RetObject()).Resolve());
                 const double u = double(pick(1001)) / 1000.0, v = double(pick(1001)) / 1000.0;
-                Compare(DPoint{r.x1 - 1 + (r.x2 - r.x1 + 2) * u, r.y1 - 1 + (r.y2 - r.y1 + 2) * v},
-                        view->RetZoom(), name.str());
+                const DPoint p{r.x1 - 1 + (r.x2 - r.x1 + 2) * u, r.y1 - 1 + (r.y2 - r.y1 + 2) * v};
+                Compare(p, view->RetZoom(), name.str());
+                SearchAsImage(CGraObjectRef(o->RetObject()), p, view->RetZoom(), k % 3, name.str());
             }
             Compare(DPoint{double(pick(200)) - 100, double(pick(280)) - 140}, view->RetZoom(),
                     name.str());

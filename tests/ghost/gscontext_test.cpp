@@ -255,6 +255,125 @@ TEST_F(GSContextTest, ContextsKeepPixelsAndStateAcrossSwitchesGrowthAndResize)
     EXPECT_GE(b->RetBufferSize(), 700u * 900u * 3u);
 }
 
+// A query context answers hit tests as a display context in the same state,
+// and asking it between another context's drawings moves no pixels: those
+// in the device stay with their context, which reads and draws on them
+// while the query context is installed, and they are saved only when a
+// third context comes in. An erase held back is carried out first, and the
+// pixels outlive the query context's release.
+TEST_F(GSContextTest, AQueryContextAnswersWithoutMovingPixels)
+{
+    GSContextRef a = Display(40, 30, GS_VIEW_RGB24);
+    GSContextRef b = Display(40, 30, GS_VIEW_RGB24);
+    GSContextRef q = New();
+    ASSERT_TRUE(q->CreateQueryContext());
+    EXPECT_TRUE(q->IsQuery());
+    uint32_t w = 1, h = 1;
+    q->GetSize(w, h);
+    EXPECT_EQ(w + h, 0u);
+    ASSERT_TRUE(Run(b, "erasepage 0 0 1 setrgbcolor 0 0 40 30 rectfill\n"));
+    ASSERT_TRUE(Run(a, "erasepage 1 0 0 setrgbcolor 0 0 40 30 rectfill\n"));
+    const char ask[] = "newpath 0 0 moveto 10 0 lineto 10 10 lineto closepath "
+                       "5 2 ineofill =only 5 8 ineofill =only 3 setlinewidth 5 8 instroke =only "
+                       "flush newpath\n";
+    const auto answer = [&](const GSContextRef& c) {
+        c->ClearOutput();
+        EXPECT_TRUE(Run(c, ask));
+        return Output(c);
+    };
+    EXPECT_EQ(answer(a), "truefalsetrue");
+    const unsigned copies = GSContext::RetPixelCopyCount();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(answer(q), "truefalsetrue");
+        ASSERT_TRUE(Run(a, "0 1 0 setrgbcolor 0 0 2 2 rectfill\n"));
+    }
+    EXPECT_EQ(GSContext::RetPixelCopyCount(), copies);
+    answer(q);
+    a->ReadBack();
+    EXPECT_EQ(Pixel(a, 5, 5), kRed);
+    EXPECT_EQ(Pixel(a, 0, 29), kGreen);
+    // Another context: the query context's predecessor's pixels go out,
+    // the newcomer's come in.
+    ASSERT_TRUE(Run(b, "0 1 0 setrgbcolor 0 0 2 2 rectfill\n"));
+    EXPECT_EQ(GSContext::RetPixelCopyCount(), copies + 2);
+    b->ReadBack();
+    EXPECT_EQ(Pixel(b, 5, 5), kBlue);
+    EXPECT_EQ(Pixel(b, 0, 29), kGreen);
+    a->ReadBack();
+    EXPECT_EQ(Pixel(a, 5, 5), kRed);
+    ASSERT_TRUE(Run(a, "erasepage\n"));
+    answer(q);
+    ASSERT_TRUE(Run(a, "0 0 1 setrgbcolor 0 0 1 1 rectfill\n"));
+    a->ReadBack();
+    EXPECT_EQ(Pixel(a, 5, 5), kWhite);
+    EXPECT_EQ(Pixel(a, 0, 29), kBlue);
+    answer(q);
+    q = GSContextRef();
+    ASSERT_TRUE(Run(a, "1 0 0 setrgbcolor 39 29 1 1 rectfill\n"));
+    a->ReadBack();
+    EXPECT_EQ(Pixel(a, 0, 29), kBlue);
+    EXPECT_EQ(Pixel(a, 39, 0), kRed);
+}
+
+// A query asked over a context leaves that context's state as it was (its
+// matrix and colour), starts from a fresh state itself at each
+// installation whatever it or the context set, and ends cleanly when
+// either goes while it is installed.
+TEST_F(GSContextTest, AQueryOverAContextLeavesItsStateAndStartsAfresh)
+{
+    const char ask[] = "matrix currentmatrix 0 get =only ( ) print currentrgbcolor "
+                       "=only ( ) print =only ( ) print =only flush\n";
+    const auto answer = [&](const GSContextRef& c) {
+        c->ClearOutput();
+        EXPECT_TRUE(Run(c, ask));
+        return Output(c);
+    };
+    const struct {
+        const char* what;
+        bool releaseHolder;
+    } cases[] = {{"the query released", false}, {"the context under it released", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GSContextRef a = Display(40, 30, GS_VIEW_RGB24);
+        GSContextRef b = Display(40, 30, GS_VIEW_RGB24);
+        GSContextRef q = New();
+        ASSERT_TRUE(q->CreateQueryContext());
+        const std::string fresh = answer(q);
+        // The context's own matrix and colour, set once.
+        ASSERT_TRUE(Run(a, "erasepage 2 2 scale 0 1 0 setrgbcolor\n"));
+        const std::string own = answer(a);
+        EXPECT_NE(own, fresh);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(answer(q), fresh) << i;
+            ASSERT_TRUE(Run(q, "3 3 scale 1 0 0 setrgbcolor\n"));
+            ASSERT_TRUE(Run(a, "0 0 1 1 rectfill\n"));
+        }
+        EXPECT_EQ(answer(a), own);
+        a->ReadBack();
+        EXPECT_EQ(Pixel(a, 1, 28), kGreen);
+        EXPECT_EQ(Pixel(a, 2, 27), kWhite);
+        EXPECT_EQ(answer(q), fresh);
+        if (c.releaseHolder)
+            a = GSContextRef();
+        else
+            q = GSContextRef();
+        // The next context finds its own state and pixels.
+        ASSERT_TRUE(Run(b, "erasepage 0 0 1 setrgbcolor 0 0 40 30 rectfill\n"));
+        b->ReadBack();
+        EXPECT_EQ(Pixel(b, 5, 5), kBlue);
+        if (a.IsValid()) {
+            ASSERT_TRUE(Run(a, "2 0 1 1 rectfill\n"));
+            a->ReadBack();
+            EXPECT_EQ(Pixel(a, 4, 28), kGreen);
+            EXPECT_EQ(Pixel(a, 1, 28), kGreen);
+            EXPECT_EQ(answer(a), own);
+        }
+        if (q.IsValid()) {
+            EXPECT_EQ(answer(q), fresh);
+        }
+    }
+}
+
 // A "grestore" without its "gsave" at the outermost level brings back the
 // interpreter's first graphics state, whose page device is the display
 // device at its first size: the rows of a larger context can no longer be
