@@ -993,7 +993,16 @@ void CPageView::MotionNotify(const ZuEventRef& event)
         frameWas += feedbackDrawn;
     }
     if (hoverChanged) {
-        ClearFeedback();
+        // At rest the old frame's pixels are all the feedback holds: they
+        // are erased, not the whole image (a page of the interpreter's
+        // device cleared at every object the pointer crosses).
+        if (!rest) {
+            ClearFeedback();
+        } else {
+            ForgetHoverSteps();
+            if (!frameWas.IsEmpty())
+                ClearFeedback(frameWas);
+        }
         drewAny = true;
         if (hover.IsValid()) {
             input.hoverDashOffset = 0.0;

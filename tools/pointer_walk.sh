@@ -20,7 +20,9 @@
 # here, its put-image requests (plain and through shared memory), the
 # replies it waited for (round trips), its pointer queries and cursors
 # defined. With WALK_SHOTS naming a folder, a grab of the screen halfway
-# through each case's strace run is put there (case.png).
+# through each case's strace run is put there (case.png); with WALK_PERF
+# naming one, each case is walked once more under `perf record` (call
+# graphs through DWARF) and its profile put there (case.data).
 # Needs Xvfb, openbox, xdotool, xprop (x11-utils), strace, a C compiler
 # and, for the grabs, ImageMagick's import.
 set -eu
@@ -247,7 +249,20 @@ traced() {
     echo "strace: ${calls}| put-image $(($6 - $1)) shm put-image $(($7 - $2))" \
         "round trips $(($8 - $3)) pointer queries $(($9 - $4)) cursors $((${10} - $5))"
 }
-# A case: its runs, then the strace run.
+# The profiled run: the motions alone under perf.
+profiled() {
+    xdotool mousemove "$1" "$2"
+    settle
+    perf record -q --call-graph dwarf -F 2000 -p $app -o "$WALK_PERF/$label.data" \
+        > /dev/null 2>&1 &
+    profiler=$!
+    sleep 1
+    motions "$1" "$2"
+    settle
+    kill -INT $profiler
+    wait $profiler 2> /dev/null || true
+}
+# A case: its runs, then the strace run (and the profiled one).
 case_of() {
     echo "== $1"
     shift
@@ -255,9 +270,13 @@ case_of() {
         echo "run $r: $(walk "$@")"
     done
     traced "$@"
+    if [ -n "${WALK_PERF:-}" ] && command -v perf > /dev/null; then
+        profiled "$@"
+    fi
 }
 
 [ -n "${WALK_SHOTS:-}" ] && mkdir -p "$WALK_SHOTS"
+[ -n "${WALK_PERF:-}" ] && mkdir -p "$WALK_PERF"
 select_mode
 settle
 label=selection case_of "selection tool" 300 500

@@ -4,6 +4,7 @@
 #include "w32/winuser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -153,12 +154,14 @@ Queue* QueueOf(DWORD thread)
     return q;
 }
 
+// The calling thread's queue once it has asked for it (null before).
+thread_local Queue* t_queue = nullptr;
+
 Queue* MyQueue()
 {
-    static thread_local Queue* mine = nullptr;
-    if (mine == nullptr)
-        mine = QueueOf(GetCurrentThreadId());
-    return mine;
+    if (t_queue == nullptr)
+        t_queue = QueueOf(GetCurrentThreadId());
+    return t_queue;
 }
 
 thread_local BYTE t_keys[256];
@@ -168,8 +171,17 @@ thread_local BYTE t_keys[256];
 thread_local UINT t_key_vk = 0;
 thread_local int t_key_character = -1;
 
+// A thread that adds to its own queue is not sleeping in its wait: the
+// wait looks at the queue before it sleeps, and a wake-up would only turn
+// the loop once more for nothing (a paint asked for at every tick of a
+// marching frame or every step of the pointer).
+std::atomic<unsigned long> g_wake_ups{0};
+
 void Wake(Queue* q)
 {
+    if (q == t_queue)
+        return;
+    ++g_wake_ups;
     uint64_t one = 1;
     if (q->wake >= 0)
         (void)!::write(q->wake, &one, sizeof one);
@@ -1950,6 +1962,11 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
             return WAIT_FAILED;
         DrainWake(q);
     }
+}
+
+unsigned long W32_QueueWakeUps()
+{
+    return g_wake_ups.load();
 }
 
 UINT RegisterWindowMessageA(LPCSTR name)

@@ -240,6 +240,11 @@ typedef ULONG_PTR DWORD_PTR_T;
 #define IDI_APPLICATION ((LPCSTR)(ULONG_PTR)32512)
 #define IDC_ARROW ((LPCSTR)(ULONG_PTR)32512)
 
+// How many times a thread sleeping in its wait (or about to) was woken by
+// a message, a paint or input put in its queue by another thread; what a
+// thread puts in its own queue wakes nothing, its wait looks first.
+unsigned long W32_QueueWakeUps();
+
 // True when no backend was asked for (ZUVI_BACKEND unset or empty) and
 // no X display opens, so that windows would live in memory unseen.
 bool W32_NoDisplayForWindows();

@@ -743,11 +743,12 @@ TEST_F(LiveShellTest, TheHoverEndsWhenAWindowComesBetweenThePointerAndTheObject)
     };
 
     const unsigned before = View()->RetFeedbackClearCount();
+    // The first frame is drawn over nothing: nothing is erased for it.
     Mouse((x1 + x2) / 2, (y1 + y2) / 2, 0);
-    EXPECT_EQ(View()->RetFeedbackClearCount(), before + 1);
+    EXPECT_EQ(View()->RetFeedbackClearCount(), before);
     ASSERT_TRUE(View()->IsAutoScrolling());
     tick();
-    EXPECT_GT(View()->RetFeedbackClearCount(), before + 1) << "the dashes do not march";
+    EXPECT_GT(View()->RetFeedbackClearCount(), before) << "the dashes do not march";
 
     View()->ClickTool(30, ZuEventRef());
     Pump();

@@ -194,6 +194,32 @@ TEST_F(Windows, APostFromAnotherThreadWakesTheWait)
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0xBF), WAIT_TIMEOUT);
 }
 
+// What a thread puts in its own queue (a post, a paint asked for) wakes
+// nothing: its wait looks at the queue before it sleeps. Another thread's
+// post wakes it, once.
+TEST_F(Windows, OnlyAnotherThreadsMessageWakesTheWait)
+{
+    HWND w = Make(10, 10, 50, 50);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    Drain();
+    const unsigned long before = W32_QueueWakeUps();
+    RECT r{0, 0, 5, 5};
+    InvalidateRect(w, &r, FALSE);
+    PostMessageA(w, WM_USER + 1, 0, 0);
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER + 2, 0, 0);
+    EXPECT_EQ(W32_QueueWakeUps(), before);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(Drain().size(), 3u);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+
+    DWORD me = GetCurrentThreadId();
+    std::thread other([me] { PostThreadMessageA(me, WM_USER + 3, 0, 0); });
+    other.join();
+    EXPECT_EQ(W32_QueueWakeUps(), before + 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(Drain().size(), 1u);
+}
+
 TEST_F(Windows, TheWaitAnswersForHandlesBeforeTheQueue)
 {
     HANDLE events[2] = {CreateEventA(nullptr, FALSE, FALSE, nullptr),
