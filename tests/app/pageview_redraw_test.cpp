@@ -334,6 +334,18 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
          [](PageRedrawTest& t) { t.RestOnGroupedText(200, 330, 60, 40, true); }},
         {"a group of a text ending in spaces at 400 %", 400.0,
          [](PageRedrawTest& t) { t.RestOnGroupedText(200, 300, 60, 0, false); }},
+        {"a click on a corner's handle beside the guides' crossing", 100.0,
+         [](PageRedrawTest& t) {
+             t.Filled(t.Page(300, 300), t.Page(340, 280), 0.2, 0.6, 1.0);
+             const DPoint crossing = t.Page(303, 303);
+             t.Doc()->AddGuide(true, crossing.y + t.Doc()->GetPageHeight() / 2.0);
+             t.Doc()->AddGuide(false, crossing.x + t.Doc()->GetPageWidth() / 2.0);
+             t.RenderWhole();
+             t.Tool(1, 6);
+             t.ClickAt(320, 290);
+             // The handle snaps onto the crossing.
+             t.ClickAt(301, 299);
+         }},
         {"tools switched with the pointer resting on the line in editing", 100.0,
          [](PageRedrawTest& t) {
              t.TypeNewText(200, 300, "outil");
@@ -900,7 +912,10 @@ void RunDenseSeed(PageSendTest& t, unsigned seed)
     t.Mouse(5, 5, 0);
 }
 
+// Each seed in a suite, a process, of its own: a few minutes each under
+// the sanitizers on a loaded machine.
 class PageRedrawDenseRandomTest : public PageSendTest {};
+class PageRedrawOtherDenseRandomTest : public PageSendTest {};
 
 } // namespace
 
@@ -910,9 +925,9 @@ TEST_F(PageRedrawDenseRandomTest, RandomInputOverADensePageShowsWhatAWholeRedraw
     EXPECT_EQ(failures, 0);
 }
 
-// Off until mended: at its fourth event a 14 x 10 patch (374,498)-(387,507)
-// shows black where a whole redraw shows the page white.
-TEST_F(PageRedrawDenseRandomTest, DISABLED_AnotherSeedOverADensePageShowsWhatAWholeRedrawShows)
+// With this seed a click on a handle of a small rectangle beside the
+// guides' crossing snaps the handle onto the crossing.
+TEST_F(PageRedrawOtherDenseRandomTest, RandomInputOverADensePageShowsWhatAWholeRedrawShows)
 {
     RunDenseSeed(*this, 2u);
     EXPECT_EQ(failures, 0);

@@ -36,7 +36,11 @@ public:
     using SetupTest::View;
     const ZuWindowRef& Window() const { return Main()->RetWindow(); }
 
-    // Serves the waiting events one at a time, each followed by the check.
+    // Serves the waiting events one at a time, each followed by the check,
+    // except while a pointer message waits already: a drag step then
+    // leaves its drawing to that message (the loop serves it before it
+    // waits, so the screen never shows the step), and the check follows
+    // the message that draws.
     void PumpChecked()
     {
         app->SyncWindows(true);
@@ -46,12 +50,19 @@ public:
         while (e->WaitForEvent()) {
             e->DispatchEvent();
             app->SyncWindows(true);
+            if (PointerMessageWaits())
+                continue;
             Check();
             checked = true;
         }
         app->SyncWindows(true);
         if (!checked)
             Check();
+    }
+    static bool PointerMessageWaits()
+    {
+        MSG waiting;
+        return PeekMessageA(&waiting, nullptr, WM_MOUSEMOVE, WM_MBUTTONUP, PM_NOREMOVE) != 0;
     }
     // The pixels the screen shows that a whole redraw does not, now (-1
     // when nothing could be compared).
