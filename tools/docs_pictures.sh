@@ -28,23 +28,10 @@ for tool in Xvfb openbox xdotool xprop import convert; do
 done
 mkdir -p "$out"
 
-work=$(mktemp -d)
-xvfb=
-wm=
-app=
-finish() {
-    # Each process this script started, by its pid.
-    for pid in $app $wm $xvfb; do
-        kill "$pid" 2> /dev/null || true
-    done
-    wait 2> /dev/null || true
-    rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
-
 name=docs_pictures
 . "$here/tools/xscreen.sh"
+scratch_folder
+
 start_xvfb
 
 mkdir -p "$work/home/Bureau"

@@ -42,20 +42,9 @@ for tool in Xvfb openbox xdotool xprop strace cc; do
     }
 done
 
-work=$(mktemp -d)
-xvfb=
-wm=
-app=
-finish() {
-    # Each process this script started, by its pid.
-    for pid in $app $wm $xvfb; do
-        kill "$pid" 2> /dev/null || true
-    done
-    wait 2> /dev/null || true
-    rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
+name=pointer_walk
+. "$here/tools/xscreen.sh"
+scratch_folder
 
 # The counting library: SIGUSR2 appends the counts so far to $XCOUNT_FILE.
 cat > "$work/xcount.c" << 'EOF'
@@ -144,10 +133,8 @@ __attribute__((constructor)) static void Start(void)
 EOF
 cc -O2 -shared -fPIC -o "$work/xcount.so" "$work/xcount.c" -ldl
 
-name=pointer_walk
 # A page of 64,000 rectangles takes a while to open: waits of 120 s.
 wait_tries=600
-. "$here/tools/xscreen.sh"
 start_xvfb
 
 mkdir -p "$work/home"
@@ -228,6 +215,20 @@ walk() {
     q1=$(ticks $app) t1=$(ticks $xvfb)
     echo "program $((p1 - p0)) server $((s1 - s0)) | outside: program $((q1 - q0)) server $((t1 - t0))"
 }
+# The motions from (x, y) under a watching command (the rest of the
+# arguments), which is given a second to attach to the program and stopped
+# as a user stops it once the program is idle again.
+watched() {
+    x=$1 y=$2
+    shift 2
+    "$@" > /dev/null 2>&1 &
+    watcher=$!
+    sleep 1
+    motions "$x" "$y"
+    settle
+    kill -INT $watcher
+    wait $watcher 2> /dev/null || true
+}
 # The strace run: the system calls and the counts of the motions alone.
 traced() {
     xdotool mousemove "$1" "$2"
@@ -236,13 +237,7 @@ traced() {
     if [ -n "${WALK_SHOTS:-}" ] && command -v import > /dev/null; then
         (sleep 1.8 && import -window root "$WALK_SHOTS/$label.png") &
     fi
-    strace -f -c -e trace=writev,recvmsg,poll -p $app -o "$work/strace" 2> /dev/null &
-    tracer=$!
-    sleep 1
-    motions "$1" "$2"
-    settle
-    kill -INT $tracer
-    wait $tracer 2> /dev/null || true
+    watched "$1" "$2" strace -f -c -e trace=writev,recvmsg,poll -p $app -o "$work/strace"
     c1=$(counts)
     calls=$(awk '$NF ~ /^(writev|recvmsg|poll)$/ { printf "%s %s ", $NF, $4 }' "$work/strace")
     set -- $c0 $c1
@@ -253,14 +248,7 @@ traced() {
 profiled() {
     xdotool mousemove "$1" "$2"
     settle
-    perf record -q --call-graph dwarf -F 2000 -p $app -o "$WALK_PERF/$label.data" \
-        > /dev/null 2>&1 &
-    profiler=$!
-    sleep 1
-    motions "$1" "$2"
-    settle
-    kill -INT $profiler
-    wait $profiler 2> /dev/null || true
+    watched "$1" "$2" perf record -q --call-graph dwarf -F 2000 -p $app -o "$WALK_PERF/$label.data"
 }
 # A case: its runs, then the strace run (and the profiled one).
 case_of() {

@@ -1,7 +1,27 @@
 # The X server of their own that docs_pictures.sh and pointer_walk.sh drive
-# the program on, sourced by both. The script sets $work (a scratch folder
-# for the servers' logs), $name (for its messages) and, where a wait may
-# take longer than 30 s, $wait_tries (tries 0.2 s apart, 150 unless told).
+# the program on, sourced by both. The script sets $name (for its messages)
+# and, where a wait may take longer than 30 s, $wait_tries (tries 0.2 s
+# apart, 150 unless told), and calls scratch_folder first.
+
+# $work, a scratch folder for the servers' logs and the script's files, and
+# what ends the script: the processes it started ($app, $wm, $xvfb) are
+# stopped and the folder goes.
+scratch_folder() {
+    work=$(mktemp -d)
+    xvfb=
+    wm=
+    app=
+    trap finish EXIT
+    trap 'exit 1' INT TERM
+}
+finish() {
+    # Each process this script started, by its pid.
+    for pid in $app $wm $xvfb; do
+        kill "$pid" 2> /dev/null || true
+    done
+    wait 2> /dev/null || true
+    rm -rf "$work"
+}
 
 # Runs a command until it succeeds, every 0.2 s, $wait_tries times at most.
 until_ok() {
