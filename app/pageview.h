@@ -815,18 +815,18 @@ private:
         double zoom = 0.0, scrollX = 0.0, scrollY = 0.0;
         ZuRect box;
         std::string text;
-        // The bytes the document and the view's settings store: an edit
-        // that changes what the page shows changes them, whether or not it
-        // rendered the page.
-        std::string content;
         bool operator==(const CheckKey& o) const
         {
             return renders == o.renders && wholeRenders == o.wholeRenders && stamp == o.stamp &&
                    zoom == o.zoom && scrollX == o.scrollX && scrollY == o.scrollY && box == o.box &&
-                   text == o.text && content == o.content;
+                   text == o.text;
         }
     };
     CheckKey checkedKey;
+    // Beside the key, the bytes the document and the view's settings
+    // stored at the last check: an edit that changes what the page shows
+    // changes them, whether or not it rendered the page.
+    ZuStorageRef checkContent;
     // Off while the check composes a view without feedback.
     bool composeFeedback = true;
     unsigned renders = 0;

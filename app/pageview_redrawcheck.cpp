@@ -5,18 +5,81 @@
 #include "app/gralinetext.h"
 #include "app/pageview.h"
 #include "ghost/gscontext.h"
-#include "si/carbon.h"
 #include "si/classfactory.h"
 #include "si/except.h"
 #include "si/grail.h"
 #include "si/grailpxm.h"
 #include "si/grailwdo.h"
 #include "si/memzone.h"
+#include "si/storage.h"
 #include "si/window.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
+ZU_HANDLE(CCheckContent, ZuStorage)
+// What the document and the view's settings store, as of the last check.
+// The bytes are written in place into a buffer kept from one check to the
+// next: storing a page of thousands of objects at every check then costs
+// the bytes themselves, where a storage that allocates as it goes would
+// allocate for nearly every item written.
+class CCheckContent : public ZuStorage {
+    ZU_CLASS(CCheckContent, ZuStorage)
+public:
+    CCheckContent() {}
+    // Stores both objects again; true when they stored the same bytes as
+    // at the last call. Objects that cannot be stored are never the same.
+    bool Unchanged(const ZuObjectRef& document, const ZuObjectRef& settings)
+    {
+        bool stored = true;
+        try {
+            SetStorageMode(ZU_STORAGE_REMOTE);
+            used = 0;
+            out.resize(std::max<std::size_t>(out.size(), 1 << 16));
+            SetOutputWindow(out.data(), out.size());
+            StoreObject(document);
+            StoreObject(settings);
+            used = std::size_t(RetOutputWindow() - out.data());
+        } catch (const ZuException&) {
+            stored = false;
+        }
+        SetOutputWindow(nullptr, 0);
+        // Leaves the tables of the run behind.
+        SetStorageMode(ZU_STORAGE_OFF);
+        const bool same = stored && keptValid && used == keptUsed &&
+                          std::memcmp(out.data(), kept.data(), used) == 0;
+        out.swap(kept);
+        keptUsed = used;
+        keptValid = stored;
+        return same;
+    }
+    // Forgets the bytes kept: the next call finds them changed.
+    void Forget() { keptValid = false; }
+
+    void StoreData(const void* data, unsigned int size) override
+    {
+        used = std::size_t(RetOutputWindow() - out.data());
+        if (out.size() - used < size)
+            out.resize(std::max(2 * out.size(), used + size));
+        std::memcpy(out.data() + used, data, size);
+        used += size;
+        SetOutputWindow(out.data() + used, out.size() - used);
+    }
+    void RestoreData(void*, unsigned int) override
+    {
+        throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_READ);
+    }
+
+private:
+    std::vector<unsigned char> out, kept;
+    std::size_t used = 0, keptUsed = 0;
+    bool keptValid = false;
+};
+ZU_CLASS_END(CCheckContent)
+ZU_IMPLEMENT_CLASS(CCheckContent, "app/pageview_redrawcheck", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -27,26 +90,6 @@ CGraObjectRef GraObjectOf(const CTreeNodeRef& node)
     const ZuObjectRef& o = node->RetObject();
     return o.IsValid() && o->IsKindOf(CGraObjectRef::RetRuntime()) ? CGraObjectRef(o)
                                                                    : CGraObjectRef();
-}
-
-// The bytes the document and the view's settings store together; empty
-// when they cannot be stored.
-std::string StoredContent(const ZuObjectRef& document, const ZuObjectRef& settings)
-{
-    std::string bytes;
-    ZuCarbonCopyRef copy = ZuNew<ZuCarbonCopy>(nullptr, __LINE__, __FILE__);
-    try {
-        copy->StartStoring();
-        copy->StoreObject(document);
-        copy->StoreObject(settings);
-        bytes.resize(copy->RetRawDataSize());
-        if (!bytes.empty() && !copy->ExtractRawData(&bytes[0], unsigned(bytes.size())))
-            bytes.clear();
-    } catch (const ZuException&) {
-        bytes.clear();
-    }
-    copy->Delete();
-    return bytes;
 }
 
 } // namespace
@@ -63,6 +106,9 @@ void CPageView::DropCheckImage()
         gone->Delete();
     }
     checkImageWidth = checkImageHeight = 0.0;
+    // The stored bytes of a dense page are large: they go with the image.
+    checkContent = ZuStorageRef();
+    checkedKey.valid = false;
 }
 
 bool CPageView::AtRest() const
@@ -106,7 +152,6 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     key.scrollX = RetScrollX();
     key.scrollY = RetScrollY();
     key.box = box;
-    key.content = StoredContent(ZuObjectRef(document), ZuObjectRef(viewSettings));
     const CGraObjectRef edited = GraObjectOf(RetEditedTextNode());
     if (edited.IsValid() && edited->IsKindOf(CGraLineTextRef::RetRuntime())) {
         const ZuStringRef& text = CGraLineTextRef(edited)->RetText();
@@ -122,7 +167,14 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     // the page is rendered again at the release. Until then the rendered
     // page stands for the whole page.
     const bool live = input.moving || input.boxTransform || input.handleDrag;
-    const bool renderAgain = !live && !(checkedKey.valid && checkedKey == key);
+    if (checkContent.IsInvalid())
+        checkContent = ZuNew<CCheckContent>(Zuvi_app_zone, __LINE__, __FILE__);
+    const bool unchanged =
+        CCheckContentRef(checkContent)->Unchanged(ZuObjectRef(document), ZuObjectRef(viewSettings));
+    const bool renderAgain = !live && !(checkedKey.valid && checkedKey == key && unchanged);
+    // Until this check ends, the stored bytes are newer than the key: a
+    // check that gives up on the way leaves the next one to render.
+    checkedKey.valid = false;
     // The rendered page and the feedback image are kept and put back: the
     // check leaves the view as it found it, faults included, for the next
     // step to show them or not.
