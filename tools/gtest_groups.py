@@ -31,10 +31,16 @@ own, which SIGTERM, SIGINT or SIGHUP to the runner ends before the runner
 itself ends, and the program is killed if the runner dies without a word
 (SIGKILL); what is left in a program's session when it ends is ended too.
 
-  gtest_groups.py discover OUT NAME LABELS WORKDIR -- LAUNCHER... PROGRAM
+  gtest_groups.py discover OUT NAME LABELS WORKDIR [SECONDS] -- LAUNCHER... PROGRAM
       lists the program's suites and writes OUT, a CTest file with one test
       per suite ("NAME:SUITE"); LABELS is a list separated by ';' or "-".
-      Beside it, OUT.json holds each suite's tests.
+      Beside it, OUT.json holds each suite's tests. With SECONDS,
+      neighbouring suites that each take less than BATCH_SUITE_BELOW
+      seconds share one process of up to SECONDS: a test named after the
+      first of them ("NAME:SUITE+N", for N more) runs them with `batch`,
+      and each suite's own test, which CTest runs after it, says with
+      `report` how that suite came out. A process start costs more than
+      most short suites take.
   gtest_groups.py run LIST SUITE -- LAUNCHER... PROGRAM
       runs one suite as described above, with its tests from LIST (the
       OUT.json of discover); exits 0 when every test passed or skipped (but
@@ -44,6 +50,16 @@ itself ends, and the program is killed if the runner dies without a word
       session of the program is one. A fault that builds up over many tests
       (state that one suite's tests leave and another's trip over, a store
       that fills) then fails it, where each suite in its own process passes.
+  gtest_groups.py batch LIST RESULTS NAME SUITE,SUITE... -- LAUNCHER... PROGRAM
+      runs the suites as `run` runs NAME=SUITE,..., and writes in the
+      folder RESULTS what each suite came to: its tests' output, the
+      verdicts on them and the status its own `run` would exit with. When
+      the shared process ends badly once every test passed, each suite
+      runs again in a process of its own to say which one does it. Exits
+      0 when it could run them, whatever they came to.
+  gtest_groups.py report RESULTS SUITE
+      prints what `batch` wrote of the suite and exits with its status;
+      fails when there is none (its process did not run to its end).
 """
 
 import ctypes
@@ -76,6 +92,13 @@ COSTS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_cost
 # the program it happens in, a pattern its crash report matches and why it
 # is given a second chance. Nothing else is run again to decide a result.
 KNOWN_CRASHES = []
+
+# Suites that need a process of their own, each with its program and why:
+# they are never run with other suites in one process.
+OWN_PROCESS = [
+    ("test_app", "MainWindowOnATallScreen",
+     "sizes the headless screen, which a process makes once, with its first window"),
+]
 
 RUN_LINE = re.compile(r"\[ RUN      \] (\S+)")
 END_LINE = re.compile(r"\[ *(OK|FAILED|SKIPPED) *\] (\S+) \(")
@@ -178,13 +201,15 @@ def read_costs(path):
 
 def discover(args):
     head, command = split_command(args)
-    out, name, labels, workdir = head
+    out, name, labels, workdir = head[:4]
+    batch_cost = float(head[4]) if len(head) > 4 else 0
     labels = "" if labels == "-" else labels
     me = os.path.abspath(__file__)
     lines = []
     costs = read_costs(COSTS_FILE)
     suites = list_tests(command)
     listing = out + ".json"
+    results = out + ".results"
     if not suites:
         # Nothing would be run, and nothing would say so: the program's
         # tests were left out of it, or its listing is broken.
@@ -192,29 +217,80 @@ def discover(args):
             if os.path.exists(stale):
                 os.remove(stale)
         sys.exit(f"gtest_groups.py: {command[-1]} lists no test; {name} would check nothing")
-    for suite, tests in suites:
-        test = f"{name}:{suite}"
-        words = [sys.executable, me, "run", listing, suite, "--"] + command
+
+    def cost(suite, tests):
+        # The longest suites first, so that two cores end together. A suite
+        # not in the table: about a second a test, five for the X server's
+        # tests, which each start a server and often a program.
+        return costs.get(f"{name}:{suite}",
+                         len(tests) * (5 if "x11" in labels.split(";") else 1))
+
+    def add(test, words, props):
         lines.append(f"add_test({cmake_quote(test)} " + " ".join(cmake_quote(w) for w in words) + ")")
-        props = [
-            f"WORKING_DIRECTORY {cmake_quote(workdir)}",
-            # The shared process, the grace at its end and one test alone.
-            f"TIMEOUT {group_timeout(len(tests)) + EXIT_GRACE + ALONE_TIMEOUT}",
-            f"SKIP_RETURN_CODE {SKIP_CODE}",
-            # The longest suites first, so that two cores end together. A
-            # suite not in the table: about a second a test, five for the X
-            # server's tests, which each start a server and often a program.
-            f"COST {costs.get(test, len(tests) * (5 if 'x11' in labels.split(';') else 1)):g}",
-        ]
+        props = [f"WORKING_DIRECTORY {cmake_quote(workdir)}"] + props
         if labels:
             props.append(f"LABELS {cmake_quote(labels)}")
         lines.append(f"set_tests_properties({cmake_quote(test)} PROPERTIES " + " ".join(props) + ")")
+
+    own = {suite for program, suite, _ in OWN_PROCESS if program == name}
+    for group in batches(suites, lambda suite, tests: (
+            float("inf") if suite in own else cost(suite, tests)), batch_cost):
+        if len(group) == 1:
+            suite, tests = group[0]
+            add(f"{name}:{suite}", [sys.executable, me, "run", listing, suite, "--"] + command, [
+                # The shared process, the grace at its end and one test alone.
+                f"TIMEOUT {group_timeout(len(tests)) + EXIT_GRACE + ALONE_TIMEOUT}",
+                f"SKIP_RETURN_CODE {SKIP_CODE}",
+                f"COST {cost(suite, tests):g}"])
+            continue
+        # Short suites share a process: the test named after the first
+        # runs them, and each suite's own test says how that suite came out.
+        shared = f"{name}:{group[0][0]}+{len(group) - 1}"
+        count = sum(len(tests) for _, tests in group)
+        add(shared, [sys.executable, me, "batch", listing, results, shared,
+                     ",".join(suite for suite, _ in group), "--"] + command, [
+            # The shared process, each suite again in its own after a fault
+            # at the end, and one test alone.
+            f"TIMEOUT {2 * group_timeout(count) + (len(group) + 1) * EXIT_GRACE + ALONE_TIMEOUT}",
+            f"COST {sum(cost(suite, tests) for suite, tests in group):g}",
+            f"FIXTURES_SETUP {cmake_quote(shared)}"])
+        for suite, tests in group:
+            add(f"{name}:{suite}", [sys.executable, me, "report", results, suite], [
+                "TIMEOUT 60", f"SKIP_RETURN_CODE {SKIP_CODE}",
+                f"FIXTURES_REQUIRED {cmake_quote(shared)}"])
     with open(listing + ".tmp", "w") as f:
         json.dump(dict(suites), f)
     os.replace(listing + ".tmp", listing)
     with open(out + ".tmp", "w") as f:
         f.write("\n".join(lines) + "\n")
     os.replace(out + ".tmp", out)
+
+
+# A suite that takes less than this (seconds in the table of costs) may
+# share its process with the suites beside it; a longer one keeps its own
+# and starts early, in the order of its cost.
+BATCH_SUITE_BELOW = 10
+
+
+def batches(suites, cost, batch_cost):
+    """The suites in the program's order, cut into groups that each run in
+    one process: neighbouring short suites together, up to `batch_cost`
+    seconds a group, every other suite alone."""
+    groups = []
+    group, seconds = [], 0
+    for suite, tests in suites:
+        c = cost(suite, tests)
+        if c >= BATCH_SUITE_BELOW or c > batch_cost:
+            groups.append([(suite, tests)])
+            continue
+        if group and seconds + c > batch_cost:
+            groups.append(group)
+            group, seconds = [], 0
+        group.append((suite, tests))
+        seconds += c
+    if group:
+        groups.append(group)
+    return groups
 
 
 # A suite of a few long tests (the redraw checks' seeded walks, about a
@@ -244,6 +320,7 @@ class Run:
         self.code = None
         self.timed_out = False
         self.done_at = None  # when gtest said its tests were done
+        self.span = {}  # each test: the first and after-last of its lines
         print(f"gtest_groups.py: ---- {title} ----", flush=True)
         proc = subprocess.Popen(command + ["--gtest_filter=" + ":".join(tests)],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -294,15 +371,25 @@ class Run:
                 # A death test's child process may name its test again.
                 if current not in self.order:
                     self.order.append(current)
+                    self.span[current] = [len(self.lines) - 1, None]
                 continue
             m = END_LINE.search(line)
             if m and m.group(2) == current:
+                self.span[current][1] = len(self.lines)
                 self.outcome[current] = {"FAILED": "failed", "SKIPPED": "skipped"}.get(
                     m.group(1), "passed")
                 current = None
                 continue
             if DONE_LINE.search(line):
                 self.done_at = time.monotonic()
+
+    def text_of(self, test):
+        """What the process wrote while `test` ran (to its end, when it did
+        not end)."""
+        if test not in self.span:
+            return ""
+        first, end = self.span[test]
+        return "".join(self.lines[first:end])
 
     def text_from(self, test):
         """What the process wrote from the start of `test` on."""
@@ -320,115 +407,229 @@ def known_crash(program, text):
     return None
 
 
-def run(args):
-    head, command = split_command(args)
-    listing, suite = head
+def where_it_ran(after, of_its):
+    """Where a test ran in its shared process, after the tests `after`."""
+    return (f"after {len(after)} test(s) {of_its}, the last {after[-1]}"
+            if after else "first in its process")
+
+
+class Checked:
+    """The tests `expected` of a program run in shared processes, as `run`
+    describes, each that did not pass run again alone.
+
+    outcome maps each test to what it came to in the shared process;
+    verdicts maps each test that did not pass to its verdict and whether
+    it fails its suite; exit_fault says how the last shared process ended
+    badly after every test passed (None when it ended well); text maps each
+    test to what the processes wrote while it ran, the run alone included."""
+
+    def __init__(self, command, expected, label, of_its, skips_alone=False):
+        program = os.path.basename(command[-1])
+        self.outcome = {}
+        self.text = {t: "" for t in expected}
+        before = {}  # each test that did not pass: the tests run before it
+        crash_text = {}
+        left = list(expected)
+        self.exit_fault = None
+        part = 0
+        # The tests in one process; after a crash the tests not yet reached
+        # go on in a fresh one.
+        while left:
+            part += 1
+            title = f"{label}, in one process" + (f" (part {part}, after a crash)" if part > 1 else "")
+            grouped = Run(command, left, group_timeout(len(left)), title)
+            for i, test in enumerate(grouped.order):
+                result = grouped.outcome.get(test)
+                if result is None:
+                    continue
+                self.outcome[test] = result
+                self.text[test] = grouped.text_of(test)
+                if result != "passed":
+                    before[test] = grouped.order[:i]
+                    if result != "failed":
+                        crash_text[test] = grouped.text_from(test)
+            reached = [t for t in left if t in grouped.outcome]
+            if not reached:
+                for test in left:
+                    self.outcome[test] = "crashed"
+                    self.text[test] = "".join(grouped.lines)
+                    before[test] = []
+                    crash_text[test] = "".join(grouped.lines)
+                break
+            left = [t for t in left if t not in grouped.outcome]
+            if not left and grouped.hung:
+                # Its tests were done but the process did not end (a destructor
+                # waiting for ever, a thread an exit waits for): a program that
+                # hangs at its end hangs its user's too.
+                self.exit_fault = f"did not end: {grouped.late}; it was killed"
+            elif not left and grouped.code != 0 and \
+                    all(r in ("passed", "skipped") for r in grouped.outcome.values()):
+                # Every test passed but the process did not end well (a leak, a
+                # crash at exit): that fails the suite, as it failed the test before.
+                self.exit_fault = f"ended with {grouped.code}"
+        self.bad = [t for t in expected if self.outcome.get(t) not in ("passed", "skipped")]
+        # Skipped in the company of other suites: alone too? A test that
+        # checks only in a fresh process would otherwise be lost unseen.
+        skipped = [t for t in expected if skips_alone and self.outcome.get(t) == "skipped"]
+        # Each test that did not pass in the shared process, again alone: the
+        # second run says what kind of fault it is, and fails the suite all
+        # the same, but for a known crash.
+        self.verdicts = {}
+        for test in skipped:
+            alone = Run(command, [test], ALONE_TIMEOUT, f"{test}, skipped in one process, alone")
+            if alone.outcome.get(test) == "skipped":
+                continue
+            self.text[test] += "".join(alone.lines)
+            where = where_it_ran(before.get(test, []), of_its)
+            came = "passed" if alone.outcome.get(test) == "passed" and alone.code == 0 else "FAILED"
+            self.verdicts[test] = (f"{test}: skipped in one process ({where}), but {came} "
+                                   "alone: what it checks depends on what ran before it", True)
+        for test in self.bad:
+            alone = Run(command, [test], ALONE_TIMEOUT, f"{test}, alone")
+            self.text[test] += "".join(alone.lines)
+            passes_alone = alone.outcome.get(test) == "passed" and alone.code == 0
+            alone_word = "skipped alone" if alone.outcome.get(test) == "skipped" else "FAILED alone too"
+            where = where_it_ran(before.get(test, []), of_its)
+            known = (known_crash(program, crash_text[test])
+                     if self.outcome[test] == "crashed" else None)
+            if not passes_alone:
+                self.verdicts[test] = (f"{test}: {self.outcome[test]} in one process ({where}), "
+                                       f"and {alone_word}", True)
+            elif known:
+                self.verdicts[test] = (f"{test}: crashed in one process ({where}), passed alone; "
+                                       f"a known crash, {known[0]} ({known[1]}): passes on its "
+                                       "second run", False)
+            else:
+                self.verdicts[test] = (f"{test}: {self.outcome[test]} in one process ({where}), "
+                                       "but passed alone: it depends on what ran before it (state "
+                                       "left behind, code that works only the first time in a "
+                                       "process) or on timing (a race that a busy machine shows)",
+                                       True)
+
+    def result(self, tests, name):
+        """The exit status for the tests `tests` (a suite, or the suites run
+        as one) named `name`, and its closing lines."""
+        bad = [t for t in tests if t in self.verdicts]
+        lines = []
+        if not bad and self.exit_fault is None:
+            if any(self.outcome.get(t) == "passed" for t in tests):
+                return 0, lines
+            lines.append(f"gtest_groups.py: every test of {name} skipped: it checked nothing")
+            if "CI" in os.environ:
+                # Where CI is set every dependency is there: a skip is a fault.
+                lines.append(f"gtest_groups.py: {name} FAILED (CI is set)")
+                return 1, lines
+            return SKIP_CODE, lines
+        failed = self.exit_fault is not None or any(self.verdicts[t][1] for t in bad)
+        lines.append(f"gtest_groups.py: {name}:")
+        lines += ["  " + self.verdicts[t][0] for t in bad]
+        if self.exit_fault is not None:
+            lines.append(f"  its tests were done, but the process {self.exit_fault}")
+        lines.append(f"gtest_groups.py: {name} {'FAILED' if failed else 'passed'}")
+        return (1 if failed else 0), lines
+
+
+def read_listing(listing, names):
+    """The listing of discover, or None (said) when a suite named is not in it."""
     with open(listing) as f:
         listed = json.load(f)
-    # NAME=SUITE,SUITE...: several suites as one, in the program's order.
-    suite, _, names = suite.partition("=")
-    names = names.split(",") if names else [suite]
     for name in names:
         if not listed.get(name):
             print(f"gtest_groups.py: no suite {name}")
-            return 1
+            return None
+    return listed
+
+
+def run(args):
+    head, command = split_command(args)
+    listing, suite = head
+    # NAME=SUITE,SUITE...: several suites as one, in the program's order.
+    suite, _, names = suite.partition("=")
+    names = names.split(",") if names else [suite]
+    listed = read_listing(listing, names)
+    if listed is None:
+        return 1
     expected = [f"{s}.{t}" for s in listed if s in names for t in listed[s]]
-    of_its = "of its suite" if len(names) == 1 else "in its process"
-    program = os.path.basename(command[-1])
-    # The suite in one process; after a crash the tests not yet reached go
-    # on in a fresh one.
-    outcome = {}
-    before = {}  # each test that did not pass: the tests run before it
-    crash_text = {}
-    left = list(expected)
-    exit_fault = None
-    part = 0
-    while left:
-        part += 1
-        title = f"{suite}, in one process" + (f" (part {part}, after a crash)" if part > 1 else "")
-        grouped = Run(command, left, group_timeout(len(left)), title)
-        for i, test in enumerate(grouped.order):
-            result = grouped.outcome.get(test)
-            if result is None:
-                continue
-            outcome[test] = result
-            if result != "passed":
-                before[test] = grouped.order[:i]
-                if result != "failed":
-                    crash_text[test] = grouped.text_from(test)
-        reached = [t for t in left if t in grouped.outcome]
-        if not reached:
-            for test in left:
-                outcome[test] = "crashed"
-                before[test] = []
-                crash_text[test] = "".join(grouped.lines)
-            break
-        left = [t for t in left if t not in grouped.outcome]
-        if not left and grouped.hung:
-            # Its tests were done but the process did not end (a destructor
-            # waiting for ever, a thread an exit waits for): a program that
-            # hangs at its end hangs its user's too.
-            exit_fault = f"did not end: {grouped.late}; it was killed"
-        elif not left and grouped.code != 0 and \
-                all(r in ("passed", "skipped") for r in grouped.outcome.values()):
-            # Every test passed but the process did not end well (a leak, a
-            # crash at exit): that fails the suite, as it failed the test before.
-            exit_fault = f"ended with {grouped.code}"
-    bad = [t for t in expected if outcome.get(t) not in ("passed", "skipped")]
-    if not bad and exit_fault is None:
-        if any(outcome.get(t) == "passed" for t in expected):
-            return 0
-        print(f"gtest_groups.py: every test of {suite} skipped: it checked nothing")
-        if "CI" in os.environ:
-            # Where CI is set every dependency is there: a skip is a fault.
-            print(f"gtest_groups.py: {suite} FAILED (CI is set)")
-            return 1
-        return SKIP_CODE
-    # Each test that did not pass in the suite's process, again alone: the
-    # second run says what kind of fault it is, and fails the suite all the same,
-    # but for a known crash.
-    verdicts = []
-    failed = exit_fault is not None
-    for test in bad:
-        alone = Run(command, [test], ALONE_TIMEOUT, f"{test}, alone")
-        passes_alone = alone.outcome.get(test) == "passed" and alone.code == 0
-        alone_word = "skipped alone" if alone.outcome.get(test) == "skipped" else "FAILED alone too"
-        after = before.get(test, [])
-        where = (f"after {len(after)} test(s) {of_its}, the last {after[-1]}"
-                 if after else "first in its process")
-        known = (known_crash(program, crash_text[test])
-                 if outcome[test] == "crashed" else None)
-        if not passes_alone:
-            verdicts.append(f"{test}: {outcome[test]} in one process ({where}), "
-                            f"and {alone_word}")
-            failed = True
-        elif known:
-            verdicts.append(f"{test}: crashed in one process ({where}), passed alone; "
-                            f"a known crash, {known[0]} ({known[1]}): passes on its second run")
+    checked = Checked(command, expected, suite,
+                      "of its suite" if len(names) == 1 else "in its process")
+    code, lines = checked.result(expected, suite)
+    for line in lines:
+        print(line)
+    return code
+
+
+def result_path(results, suite):
+    return os.path.join(results, suite + ".json")
+
+
+def batch(args):
+    """Runs short suites of a program in one process, and writes each one's
+    result in RESULTS for `report`; fails only where it could not run them."""
+    head, command = split_command(args)
+    listing, results, name, names = head
+    names = names.split(",")
+    os.makedirs(results, exist_ok=True)
+    # No suite reads what an earlier run left.
+    for suite in names:
+        if os.path.exists(result_path(results, suite)):
+            os.remove(result_path(results, suite))
+    listed = read_listing(listing, names)
+    if listed is None:
+        return 1
+    tests = {s: [f"{s}.{t}" for t in listed[s]] for s in listed if s in names}
+    expected = [t for s in tests for t in tests[s]]
+    checked = Checked(command, expected, name, "in its process", skips_alone=True)
+    singles = None
+    if checked.exit_fault is not None:
+        # The process of several suites ended badly once their tests were
+        # done (a leak, a crash at exit, a hang): each suite in a process
+        # of its own says which of them does it.
+        singles = {s: Checked(command, tests[s], f"{s}, in a process of its own", "of its suite")
+                   for s in tests}
+    for suite, its in tests.items():
+        if singles is None:
+            code, lines = checked.result(its, suite)
+            text = "".join(checked.text[t] for t in its)
         else:
-            verdicts.append(f"{test}: {outcome[test]} in one process ({where}), but passed "
-                            "alone: it depends on what ran before it (state left behind, "
-                            "code that works only the first time in a process) or on "
-                            "timing (a race that a busy machine shows)")
-            failed = True
-    print(f"gtest_groups.py: {suite}:")
-    for v in verdicts:
-        print("  " + v)
-    if exit_fault is not None:
-        print(f"  its tests were done, but the process {exit_fault}")
-    print(f"gtest_groups.py: {suite} {'FAILED' if failed else 'passed'}")
-    return 1 if failed else 0
+            code, lines = singles[suite].result(its, suite)
+            text = "".join(singles[suite].text[t] for t in its)
+            lines.insert(0, f"gtest_groups.py: the process of {name} {checked.exit_fault} once "
+                         "its tests were done; each of its suites then ran in a process of its own")
+            if code in (0, SKIP_CODE) and not any(singles[s].exit_fault for s in singles):
+                code = 1
+                lines.append(f"gtest_groups.py: {suite} FAILED: no suite of {name} does so in a "
+                             "process of its own; it depends on what ran before it")
+        with open(result_path(results, suite) + ".tmp", "w") as f:
+            json.dump({"code": code, "text": text + "".join(line + "\n" for line in lines)}, f)
+        os.replace(result_path(results, suite) + ".tmp", result_path(results, suite))
+    return 0
+
+
+def report(args):
+    """Says what `batch` found of one suite, and exits as the suite's own run would."""
+    results, suite = args
+    try:
+        with open(result_path(results, suite)) as f:
+            found = json.load(f)
+    except (OSError, ValueError):
+        print(f"gtest_groups.py: no result for {suite}: the process of its suites did not run "
+              "to its end")
+        return 1
+    sys.stdout.write(found["text"])
+    return found["code"]
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("discover", "run"):
+    if len(sys.argv) < 2 or sys.argv[1] not in ("discover", "run", "batch", "report"):
         sys.exit(__doc__)
     if sys.argv[1] == "discover":
         discover(sys.argv[2:])
         return 0
+    if sys.argv[1] == "report":
+        return report(sys.argv[2:])
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, stopped)
-    return run(sys.argv[2:])
+    return (batch if sys.argv[1] == "batch" else run)(sys.argv[2:])
 
 
 if __name__ == "__main__":

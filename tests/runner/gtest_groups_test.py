@@ -222,6 +222,80 @@ class GtestGroupsTest(unittest.TestCase):
             self.assertTrue(any("probe:SomeSkip" in line and "Passed" in line for line in lines),
                             done.stdout)
 
+    def test_short_suites_share_a_process_and_each_says_how_it_came_out(self):
+        # Discovered with a number of seconds, short suites share one
+        # process; CTest still shows each suite passed, failed or skipped,
+        # with its own tests' output and the verdicts on them.
+        suites = ("Clean", "FailsAlways", "Builds", "AfterOthers", "SkipsInCompany", "AllSkip",
+                  "SomeSkip")
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "probe_suites.cmake")
+            subprocess.run([sys.executable, RUNNER, "discover", out, "probe", "-", d, "30", "--",
+                            "/usr/bin/env", "GTEST_FILTER=" + ":".join(s + ".*" for s in suites),
+                            PROGRAM], check=True)
+            with open(os.path.join(d, "CTestTestfile.cmake"), "w") as f:
+                f.write(f'include("{out}")\n')
+            done = subprocess.run([CTEST, "-V", "-R",
+                                   "^probe:(Clean|FailsAlways|AfterOthers|SkipsInCompany|AllSkip)$"],
+                                  cwd=d, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  universal_newlines=True, timeout=120, env=environment())
+        said = {name: word for name, word in
+                re.findall(r"Test +#\d+: probe:(\S+) \.+[\s*]*(\w+)", done.stdout)}
+        # The process that ran them, pulled in by the suites asked for.
+        self.assertEqual(said.pop("Clean+6"), "Passed", done.stdout)
+        self.assertEqual(said, {"Clean": "Passed", "FailsAlways": "Failed", "AfterOthers": "Failed",
+                                "SkipsInCompany": "Failed", "AllSkip": "Skipped"}, done.stdout)
+        # Each suite's own test shows its tests and its verdicts, not the others'.
+        own = {}
+        for number, name in re.findall(r"Test +#(\d+): probe:(\w+) ", done.stdout):
+            own[name] = "".join(line.split(": ", 1)[1] + "\n" for line in done.stdout.splitlines()
+                                if line.startswith(number + ": ") and ": " in line)
+        self.assertIn("[       OK ] Clean.Two", own["Clean"])
+        self.assertNotIn("FailsAlways", own["Clean"])
+        self.assertIn("FailsAlways.Fails: failed in one process (after 3 test(s) in its process, "
+                      "the last SkipsInCompany.ChecksInAFreshProcessOnly), and FAILED alone too",
+                      own["FailsAlways"])
+        self.assertIn("AfterOthers.CrashesAfterTheBuildUp: crashed in one process (after 5 "
+                      "test(s) in its process, the last Builds.Up), but passed alone",
+                      own["AfterOthers"])
+        self.assertIn("AfterOthers FAILED", own["AfterOthers"])
+        self.assertNotIn("Clean", own["AfterOthers"])
+        self.assertIn("every test of AllSkip skipped", own["AllSkip"])
+        # A test that skips in company but checks alone would be lost unseen.
+        self.assertIn("SkipsInCompany.ChecksInAFreshProcessOnly: skipped in one process (after "
+                      "2 test(s) in its process, the last Clean.Two), but passed alone",
+                      own["SkipsInCompany"])
+
+    def test_a_shared_process_that_does_not_end_fails_only_the_suite_that_holds_it(self):
+        # Suites that share a process whose end goes wrong once their tests
+        # passed each run again in a process of their own: the one that
+        # holds the process fails, the others pass.
+        results = os.path.join(self.dir.name, "results")
+        tag = uuid.uuid4().hex
+        done = subprocess.run(
+            [sys.executable, "-c", "import sys; sys.path.insert(0, sys.argv.pop(1)); "
+             "import gtest_groups as g; g.EXIT_GRACE = 2; sys.exit(g.main())", TOOLS,
+             "batch", self.out + ".json", results, "probe:Clean+1", "Clean,HangsAtExit", "--",
+             PROGRAM], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            universal_newlines=True, timeout=60, env=environment(ORDER_PROBE_TAG=tag))
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertEqual(tagged(tag), [])
+        said = {}
+        for suite in ("Clean", "HangsAtExit"):
+            said[suite] = subprocess.run([sys.executable, RUNNER, "report", results, suite],
+                                         stdout=subprocess.PIPE, universal_newlines=True,
+                                         timeout=60)
+        self.assertEqual(said["Clean"].returncode, 0, said["Clean"].stdout)
+        self.assertEqual(said["HangsAtExit"].returncode, 1, said["HangsAtExit"].stdout)
+        self.assertIn("the process of probe:Clean+1 did not end", said["HangsAtExit"].stdout)
+        self.assertIn("its tests were done, but the process did not end",
+                      said["HangsAtExit"].stdout)
+        # A suite whose result is missing (its process never ran) fails.
+        missing = subprocess.run([sys.executable, RUNNER, "report", results, "Crashes"],
+                                 stdout=subprocess.PIPE, universal_newlines=True, timeout=60)
+        self.assertEqual(missing.returncode, 1, missing.stdout)
+        self.assertIn("no result for Crashes", missing.stdout)
+
     def test_a_program_that_lists_no_test_fails_its_discovery(self):
         out = os.path.join(self.dir.name, "empty_suites.cmake")
         # What an earlier build's discovery wrote does not stay behind.

@@ -55,6 +55,15 @@ void SayReady(const std::string& text)
 TEST(Clean, One) {}
 TEST(Clean, Two) {}
 
+// Skips where another test passed before it in its process, as a test that
+// checks only in a fresh process does.
+TEST(SkipsInCompany, ChecksInAFreshProcessOnly)
+{
+    // The count takes in this test, which has not failed.
+    if (::testing::UnitTest::GetInstance()->successful_test_count() > 1)
+        GTEST_SKIP() << "checks in a fresh process only";
+}
+
 TEST(OrderDependent, LeavesState)
 {
     left_behind = true;

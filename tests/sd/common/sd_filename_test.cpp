@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,11 +49,21 @@ TEST(FileName, LibraryPathsToPosixNames)
 
 TEST(FileName, DesktopIsTheShellsFolder)
 {
-    // The desktop is fetched once per process; this test owns its process.
-    ::setenv("XDG_DESKTOP_DIR", "/", 1);
-    EXPECT_STREQ(Zuvi_DesktopOSName(), "/");
-    EXPECT_EQ(ToOS("$desktop$"), "/");
-    EXPECT_EQ(ToOS("$desktop$/a/b"), "/a/b");
+    // The desktop is fetched once per process, and other tests of the
+    // program fetch it too: the check runs in a fresh process of its own
+    // (the death tests' style starts the program again), which says what
+    // it got where it differs.
+    EXPECT_EXIT(
+        {
+            ::setenv("XDG_DESKTOP_DIR", "/", 1);
+            const std::string desktop = Zuvi_DesktopOSName();
+            const std::string root = ToOS("$desktop$");
+            const std::string under = ToOS("$desktop$/a/b");
+            std::fprintf(stderr, "desktop [%s], $desktop$ [%s], $desktop$/a/b [%s]\n",
+                         desktop.c_str(), root.c_str(), under.c_str());
+            std::_Exit(desktop == "/" && root == "/" && under == "/a/b" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FileName, PosixNamesToLibraryPaths)
