@@ -1038,6 +1038,87 @@ TEST_F(ToolsTest, ALineOfTextLeftEmptyLeavesNoStepToUndo)
     }
 }
 
+// "Terminer" ends what is being drawn or typed; the palette then shows,
+// pressed, the page and the tool that the next click on the page uses, from
+// the palette's button as from the menu.
+TEST_F(ToolsTest, AfterTerminerThePaletteShowsTheToolOfTheNextClick)
+{
+    const auto terminerOnThePalette = [&] {
+        int n = 0;
+        while (n < CToolPalette::kMaxItems && palette->RetItem(n).code != 70)
+            ++n;
+        ASSERT_LT(n, int(CToolPalette::kMaxItems)) << "no \"Terminer\" on the palette";
+        ClickPaletteItem(palette, n, [&] { Pump(); });
+    };
+    const auto terminerFromTheMenu = [&] { view->RunCommand("EndSelected"); };
+    const auto escape = [&] { Tap(VK_ESCAPE, 0x01); };
+    const auto typeALine = [&] {
+        Click(120, 150);
+        Tap('W', 0x11);
+    };
+    const auto threePoints = [&] {
+        Click(60, 60);
+        Click(120, 80);
+        Click(100, 140);
+    };
+    struct Case {
+        const char* what;
+        int page, tool;
+        std::function<void()> make, end;
+    } const cases[] = {
+        {"Ligne de texte, Terminer", 0, 16, typeALine, terminerOnThePalette},
+        {"Ligne de texte, Edition > Terminer", 0, 16, typeALine, terminerFromTheMenu},
+        {"Ligne de texte, Echap", 0, 16, typeALine, escape},
+        {"Edition, Terminer", 1, 7, typeALine, terminerOnThePalette},
+        {"Edition, Edition > Terminer", 1, 7, typeALine, terminerFromTheMenu},
+        {"Courbes de Bezier, Terminer", 0, 12, threePoints, terminerOnThePalette},
+        {"Courbes de Bezier, Edition > Terminer", 0, 12, threePoints, terminerFromTheMenu},
+        {"Polygone quelconque, Terminer", 0, 13, threePoints, terminerOnThePalette},
+        {"Polygone quelconque, Edition > Terminer", 0, 13, threePoints, terminerFromTheMenu},
+    };
+    win->SetMainResponder(view, true);
+    palette->Show(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selection->EndSelection();
+        UseTool(c.page, c.tool);
+        c.make();
+        c.end();
+        Pump();
+        // The buttons shown pressed: one page, one tool.
+        std::vector<int> pages, tools;
+        for (int n = 0; n < CToolPalette::kMaxItems; ++n) {
+            const CToolPalette::Item& it = palette->RetItem(n);
+            CButtonRef b = palette->RetButton(n);
+            if (it.code < 0 || b.IsInvalid() || !b->RetState().TestBit(ZU_VIEW_IS_ON))
+                continue;
+            if (it.kind == 3)
+                pages.push_back(it.code);
+            if (it.kind == 4)
+                tools.push_back(it.code);
+        }
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(tools.size(), 1u);
+        EXPECT_EQ(view->RetPaletteTool(1), pages[0]);
+        EXPECT_EQ(view->RetPaletteTool(2), tools[0]);
+        // The next click on an empty place: a line of text in editing with
+        // the text tool, a curve or a polygon begun with its tool.
+        const int before = Children();
+        Click(250, 200);
+        Pump();
+        if (tools[0] == 7) {
+            EXPECT_EQ(Children(), before + 1);
+            EXPECT_TRUE(selection->IsEditingObject());
+        } else {
+            EXPECT_EQ(tools[0], c.tool);
+            EXPECT_TRUE(selection->IsCreating());
+        }
+        view->ClickTool(71, ZuEventRef());
+        view->RunCommand("EndSelected");
+        Pump();
+    }
+}
+
 // A gesture of a drawing tool that makes no object leaves the document
 // unchanged: not marked, nothing to undo, and what could be redone before
 // still can be. One that makes an object marks it, and undo takes it back.
