@@ -342,6 +342,15 @@ void CPageView::DrawPress(const DPoint& p, int mask)
     }
 }
 
+// A line of text starts on the magnetised press and goes the way the
+// pointer went from it: the grid would turn a short drag into the
+// direction between the two grid points the press and the pointer snap to.
+static DPoint TextLineEnd(const CToolInput& input, const DPoint& page)
+{
+    return DPoint{input.magnetPress.x + page.x - input.pressPage.x,
+                  input.magnetPress.y + page.y - input.pressPage.y};
+}
+
 void CPageView::DrawDrag(const DPoint& p, int mask)
 {
     if (input.handleDrag || input.moving || input.boxTransform || input.rubberBand) {
@@ -350,7 +359,13 @@ void CPageView::DrawDrag(const DPoint& p, int mask)
     }
     input.reticleShown = true;
     input.reticle = p;
-    selection->CreateDrag(p, mask);
+    if (selection->IsCreatingText()) {
+        DPoint page = pointerPos;
+        ViewToPage(page);
+        selection->CreateDrag(TextLineEnd(input, page), mask);
+    } else {
+        selection->CreateDrag(p, mask);
+    }
     ClearFeedback();
     CGraObjectRef created = selection->GetCreatedObject();
     if (created.IsValid())
@@ -371,8 +386,11 @@ void CPageView::DrawRelease(const DPoint& p, int mask)
     }
     CGraObjectRef created = selection->GetCreatedObject();
     if (created.IsValid() && created->HasText()) {
-        if (click)
-            selection->CreateDrag(input.magnetPress, mask);
+        // A click as the pointer gave it makes a level line on the press;
+        // a drag goes the way the pointer went, whatever the grid.
+        const bool textClick = IsClick(input.releasePage, input.pressPage);
+        selection->CreateDrag(textClick ? input.magnetPress : TextLineEnd(input, input.releasePage),
+                              mask);
         selection->CreateFinish(true);
         ClearFeedback();
         UpdateTool(1);
@@ -426,11 +444,8 @@ void CPageView::EditPress(const DPoint& p, int mask)
 void CPageView::EditDrag(const DPoint& p, int mask)
 {
     if (input.creatingText) {
-        // The line starts on the magnetised press and goes the way the
-        // pointer went: a level drag makes a level line.
-        selection->CreateDrag(DPoint{input.magnetPress.x + p.x - input.pressPage.x,
-                                     input.magnetPress.y + p.y - input.pressPage.y},
-                              mask);
+        // A level drag makes a level line.
+        selection->CreateDrag(TextLineEnd(input, p), mask);
         ClearFeedback();
         CGraObjectRef created = selection->GetCreatedObject();
         if (created.IsValid())
@@ -447,10 +462,10 @@ void CPageView::EditRelease(const DPoint& p, int mask)
 {
     if (input.creatingText) {
         input.creatingText = false;
-        // The drags placed the line's end where the pointer was: a click
-        // puts it back on the press, level.
-        if (IsClick(p, input.pressPage))
-            selection->CreateDrag(input.magnetPress, mask);
+        // The line's end where the pointer is let go; a click puts it
+        // back on the press, level.
+        selection->CreateDrag(
+            IsClick(p, input.pressPage) ? input.magnetPress : TextLineEnd(input, p), mask);
         selection->CreateFinish(true);
         ClearFeedback();
         UpdateTool(1);

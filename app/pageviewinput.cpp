@@ -75,8 +75,11 @@ static Family Route(CPageView* v, bool rightHeld, int tool)
 
 bool CPageView::IsClick(const DPoint& a, const DPoint& b)
 {
-    const double d = std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
-    return d < 4.0 / RetZoom();
+    // Counted in pixels, with room for the rounding of the way through
+    // page coordinates: the pointer's 4 whole pixels may come back as
+    // 3.999..., and 4 is a drag.
+    const double d = std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) * RetZoom();
+    return d < 4.0 - 1e-6;
 }
 
 void CPageView::ClearFeedback()

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <cmath>
 #include <string>
@@ -81,6 +83,19 @@ std::string Label(int code)
     return l != nullptr ? l : "";
 }
 
+// A click on item n of a palette, in its window.
+void ClickPaletteItem(const CToolPaletteRef& palette, int n, const std::function<void()>& pump)
+{
+    const CToolPalette::Item& it = palette->RetItem(n);
+    double ox = 0, oy = 0;
+    palette->RetWindow()->GetWindowOrigin(ox, oy);
+    const int x = int(ox + (it.x1 + it.x2) / 2), y = int(oy + (it.y1 + it.y2) / 2);
+    for (unsigned buttons : {0u, unsigned(MK_LBUTTON), 0u}) {
+        W32_HeadlessMouse(x, y, buttons);
+        pump();
+    }
+}
+
 class PaletteTest : public ControlTest {
 protected:
     void SetUp() override
@@ -105,19 +120,9 @@ protected:
         buffer[n] = -1;
         palette->SetTools(buffer);
     }
-    // A click on item n of the palette, in its window.
     void ClickItem(int n)
     {
-        const CToolPalette::Item& it = palette->RetItem(n);
-        double ox = 0, oy = 0;
-        palette->RetWindow()->GetWindowOrigin(ox, oy);
-        const int x = int(ox + (it.x1 + it.x2) / 2), y = int(oy + (it.y1 + it.y2) / 2);
-        W32_HeadlessMouse(x, y, 0);
-        Pump();
-        W32_HeadlessMouse(x, y, MK_LBUTTON);
-        Pump();
-        W32_HeadlessMouse(x, y, 0);
-        Pump();
+        ClickPaletteItem(palette, n, [&] { Pump(); });
     }
     CToolPaletteRef palette;
     int32_t buffer[CToolPalette::kMaxValues];
@@ -223,6 +228,43 @@ protected:
         CGraPortRef port = view->RetMainPort();
         r->UpdateBoundingBox(port);
         return r;
+    }
+    // The grid magnetic, a step of 10 mm, the keys with the view.
+    void MagneticGrid()
+    {
+        settings->switches[CView::GRID_MAGNETISM] = true;
+        settings->values[CView::GRID_STEP_X] = settings->values[CView::GRID_STEP_Y] = 10.0;
+        ASSERT_GT(5.0 * view->RetZoom(), 4.0); // half a step, in pixels
+        win->SetMainResponder(view, true);
+    }
+    struct GridMove {
+        const char* what;
+        double dx, dy;         // the release, from the press, in pixels
+        bool acrossX, acrossY; // on either side of the middle between two grid points
+    };
+    // The press and release points of a move about the grid point nearest
+    // a view point, whole pixels as the pointer gives them: across the
+    // middle to the next grid point, or within 2 pixels of the grid point.
+    void PlaceAboutGrid(const GridMove& m, double x, double y, DPoint& press, DPoint& release)
+    {
+        const double half = 5.0 * view->RetZoom();
+        const DPoint grid = ViewPoint(view->Magnetize(Page(x, y)));
+        const auto at = [&](double g, double d, bool across) {
+            const double middle = std::ceil(g + half);
+            return across ? (d > 0 ? middle - 1 : middle) : std::round(g) - d / 2;
+        };
+        press = DPoint{at(grid.x, m.dx, m.acrossX), at(grid.y, m.dy, m.acrossY)};
+        release = DPoint{press.x + m.dx, press.y + m.dy};
+        const DPoint a = view->Magnetize(Page(press.x, press.y));
+        const DPoint b = view->Magnetize(Page(release.x, release.y));
+        EXPECT_EQ(m.acrossX || m.acrossY, a.x != b.x || a.y != b.y) << m.what;
+    }
+    void PressMoveRelease(const DPoint& press, const DPoint& release)
+    {
+        At(press.x, press.y, 0);
+        At(press.x, press.y, MK_LBUTTON);
+        At(release.x, release.y, MK_LBUTTON);
+        At(release.x, release.y, 0);
     }
     CTreeNodeRef NodeOf(const CGraObjectRef& o) { return o->GetTreeNode(); }
     int Children() { return Layer()->CountChildren(); }
@@ -623,16 +665,8 @@ TEST_F(ToolsTest, AClickIsUnderFourScreenPixelsOnBothAxesAtEveryZoom)
 // line and rectangle tools make nothing.
 TEST_F(ToolsTest, OnAMagneticGridAClickStaysAClick)
 {
-    settings->switches[CView::GRID_MAGNETISM] = true;
-    settings->values[CView::GRID_STEP_X] = settings->values[CView::GRID_STEP_Y] = 10.0;
-    const double half = 5.0 * view->RetZoom(); // half a step, in pixels
-    ASSERT_GT(half, 4.0);
-    win->SetMainResponder(view, true);
-    struct Move {
-        const char* what;
-        double dx, dy;         // the release, from the press, in pixels
-        bool acrossX, acrossY; // on either side of the middle between two grid points
-    } const moves[] = {
+    MagneticGrid();
+    const GridMove moves[] = {
         {"none", 0, 0, false, false},
         {"1 px down across", 0, 1, false, true},
         {"2 px right across", 2, 0, true, false},
@@ -641,37 +675,15 @@ TEST_F(ToolsTest, OnAMagneticGridAClickStaysAClick)
         {"3 px down and left", -3, 3, false, false},
         {"4 px right, level", 4, 0, false, false},
     };
-    // The press and release points of a move about the grid point nearest
-    // a view point, whole pixels as the pointer gives them: across the
-    // middle to the next grid point, or within 2 pixels of the grid point.
-    const auto places = [&](const Move& m, double x, double y, DPoint& press, DPoint& release) {
-        const DPoint grid = ViewPoint(view->Magnetize(Page(x, y)));
-        const auto at = [&](double g, double d, bool across) {
-            const double middle = std::ceil(g + half);
-            return across ? (d > 0 ? middle - 1 : middle) : std::round(g) - d / 2;
-        };
-        press = DPoint{at(grid.x, m.dx, m.acrossX), at(grid.y, m.dy, m.acrossY)};
-        release = DPoint{press.x + m.dx, press.y + m.dy};
-        const DPoint a = view->Magnetize(Page(press.x, press.y));
-        const DPoint b = view->Magnetize(Page(release.x, release.y));
-        EXPECT_EQ(m.acrossX || m.acrossY, a.x != b.x || a.y != b.y) << m.what;
-    };
-    const auto gesture = [&](const DPoint& press, const DPoint& release) {
-        At(press.x, press.y, 0);
-        At(press.x, press.y, MK_LBUTTON);
-        At(release.x, release.y, MK_LBUTTON);
-        At(release.x, release.y, 0);
-    };
-
     // The text tool: each line typed at a place of its own.
     UseTool(1, 7);
     int n = 0;
-    for (const Move& m : moves) {
+    for (const GridMove& m : moves) {
         SCOPED_TRACE(m.what);
         DPoint press, release;
-        places(m, 30 + 75 * (n % 4), 30 + 50 * (n / 4), press, release);
+        PlaceAboutGrid(m, 30 + 75 * (n % 4), 30 + 50 * (n / 4), press, release);
         ++n;
-        gesture(press, release);
+        PressMoveRelease(press, release);
         ASSERT_EQ(Children(), n);
         CGraLineTextRef line(Layer()->RetLastChild()->RetObject());
         ASSERT_TRUE(line.IsValid());
@@ -682,8 +694,8 @@ TEST_F(ToolsTest, OnAMagneticGridAClickStaysAClick)
     }
     // A drag of 20 pixels across and 12 down gives the line its direction.
     DPoint press, release;
-    places(Move{"drag", 20, 12, true, true}, 240, 190, press, release);
-    gesture(press, release);
+    PlaceAboutGrid(GridMove{"drag", 20, 12, true, true}, 240, 190, press, release);
+    PressMoveRelease(press, release);
     ASSERT_EQ(Children(), n + 1) << "zoom " << view->RetZoom();
     CGraLineTextRef dragged(Layer()->RetLastChild()->RetObject());
     ASSERT_TRUE(dragged.IsValid());
@@ -694,12 +706,62 @@ TEST_F(ToolsTest, OnAMagneticGridAClickStaysAClick)
     // The line and the rectangle tools: a click makes nothing.
     for (int tool : {10, 11}) {
         UseTool(0, tool);
-        for (const Move& m : moves) {
+        for (const GridMove& m : moves) {
             SCOPED_TRACE(std::string(m.what) + ", tool " + std::to_string(tool));
-            places(m, 250, 130, press, release);
-            gesture(press, release);
+            PlaceAboutGrid(m, 250, 130, press, release);
+            PressMoveRelease(press, release);
             EXPECT_EQ(Children(), n + 1);
             EXPECT_FALSE(selection->IsCreating());
+        }
+    }
+}
+
+// On a magnetic grid a drag of the text tool, however short, starts the line
+// on the magnetised press and gives it the direction the pointer went, not
+// the one between the grid points the press and the release snap to; a
+// click still makes a level line. From "Ligne de texte" as from "Edition".
+TEST_F(ToolsTest, OnAMagneticGridATextDragGoesTheWayThePointerWent)
+{
+    MagneticGrid();
+    const GridMove moves[] = {
+        {"4 px right and 3 up, within a step", 4, -3, false, false},
+        {"4 px right and 3 up, across", 4, -3, false, true},
+        {"4 px right and 3 up, across both", 4, -3, true, true},
+        {"3 px left and 5 down, across both", -3, 5, true, true},
+        {"2 px left and 1 down, across (a click)", -2, 1, true, true},
+    };
+    // The pointer's 4 whole pixels are a drag wherever it is, through the
+    // rounding of page coordinates; 3 are a click.
+    for (double x = 7; x < 300; x += 13) {
+        for (double y = 5; y < 220; y += 11) {
+            EXPECT_FALSE(view->IsClick(Page(x, y), Page(x + 4, y - 3))) << x << " " << y;
+            EXPECT_FALSE(view->IsClick(Page(x, y), Page(x - 1, y + 4))) << x << " " << y;
+            EXPECT_TRUE(view->IsClick(Page(x, y), Page(x + 3, y - 3))) << x << " " << y;
+        }
+    }
+    for (const auto& tool : {std::pair<int, int>{0, 16}, std::pair<int, int>{1, 7}}) {
+        for (const GridMove& m : moves) {
+            SCOPED_TRACE(std::string(m.what) + ", tool " + std::to_string(tool.second));
+            UseTool(tool.first, tool.second);
+            DPoint press, release;
+            PlaceAboutGrid(m, 160, 120, press, release);
+            const DPoint a = Page(press.x, press.y), b = Page(release.x, release.y);
+            const DPoint start = view->Magnetize(a);
+            PressMoveRelease(press, release);
+            ASSERT_EQ(Children(), 1);
+            CGraLineTextRef line(Layer()->RetLastChild()->RetObject());
+            ASSERT_TRUE(line.IsValid());
+            EXPECT_NEAR(line->GetHandlePosition(0).x, start.x, 1e-9);
+            EXPECT_NEAR(line->GetHandlePosition(0).y, start.y, 1e-9);
+            const bool click = std::max(std::fabs(m.dx), std::fabs(m.dy)) < 4.0;
+            const double want = click ? 0.0 : std::atan2(b.y - a.y, b.x - a.x);
+            EXPECT_NEAR(std::cos(line->GetAngle()), std::cos(want), 1e-9);
+            EXPECT_NEAR(std::sin(line->GetAngle()), std::sin(want), 1e-9);
+            // The next gesture on an empty page.
+            Tap('W', 0x11);
+            selection->SelectOnly(NodeOf(line));
+            selection->DeleteSelected();
+            ASSERT_EQ(Children(), 0);
         }
     }
 }
@@ -973,6 +1035,87 @@ TEST_F(ToolsTest, ALineOfTextLeftEmptyLeavesNoStepToUndo)
         EXPECT_EQ(selection->RetUndoList()->GetCount(), steps);
         ASSERT_TRUE(selection->Undo());
         EXPECT_EQ(Children(), shapes - 1) << "the undo did not take back the rectangle";
+    }
+}
+
+// "Terminer" ends what is being drawn or typed; the palette then shows,
+// pressed, the page and the tool that the next click on the page uses, from
+// the palette's button as from the menu.
+TEST_F(ToolsTest, AfterTerminerThePaletteShowsTheToolOfTheNextClick)
+{
+    const auto terminerOnThePalette = [&] {
+        int n = 0;
+        while (n < CToolPalette::kMaxItems && palette->RetItem(n).code != 70)
+            ++n;
+        ASSERT_LT(n, int(CToolPalette::kMaxItems)) << "no \"Terminer\" on the palette";
+        ClickPaletteItem(palette, n, [&] { Pump(); });
+    };
+    const auto terminerFromTheMenu = [&] { view->RunCommand("EndSelected"); };
+    const auto escape = [&] { Tap(VK_ESCAPE, 0x01); };
+    const auto typeALine = [&] {
+        Click(120, 150);
+        Tap('W', 0x11);
+    };
+    const auto threePoints = [&] {
+        Click(60, 60);
+        Click(120, 80);
+        Click(100, 140);
+    };
+    struct Case {
+        const char* what;
+        int page, tool;
+        std::function<void()> make, end;
+    } const cases[] = {
+        {"Ligne de texte, Terminer", 0, 16, typeALine, terminerOnThePalette},
+        {"Ligne de texte, Edition > Terminer", 0, 16, typeALine, terminerFromTheMenu},
+        {"Ligne de texte, Echap", 0, 16, typeALine, escape},
+        {"Edition, Terminer", 1, 7, typeALine, terminerOnThePalette},
+        {"Edition, Edition > Terminer", 1, 7, typeALine, terminerFromTheMenu},
+        {"Courbes de Bezier, Terminer", 0, 12, threePoints, terminerOnThePalette},
+        {"Courbes de Bezier, Edition > Terminer", 0, 12, threePoints, terminerFromTheMenu},
+        {"Polygone quelconque, Terminer", 0, 13, threePoints, terminerOnThePalette},
+        {"Polygone quelconque, Edition > Terminer", 0, 13, threePoints, terminerFromTheMenu},
+    };
+    win->SetMainResponder(view, true);
+    palette->Show(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selection->EndSelection();
+        UseTool(c.page, c.tool);
+        c.make();
+        c.end();
+        Pump();
+        // The buttons shown pressed: one page, one tool.
+        std::vector<int> pages, tools;
+        for (int n = 0; n < CToolPalette::kMaxItems; ++n) {
+            const CToolPalette::Item& it = palette->RetItem(n);
+            CButtonRef b = palette->RetButton(n);
+            if (it.code < 0 || b.IsInvalid() || !b->RetState().TestBit(ZU_VIEW_IS_ON))
+                continue;
+            if (it.kind == 3)
+                pages.push_back(it.code);
+            if (it.kind == 4)
+                tools.push_back(it.code);
+        }
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(tools.size(), 1u);
+        EXPECT_EQ(view->RetPaletteTool(1), pages[0]);
+        EXPECT_EQ(view->RetPaletteTool(2), tools[0]);
+        // The next click on an empty place: a line of text in editing with
+        // the text tool, a curve or a polygon begun with its tool.
+        const int before = Children();
+        Click(250, 200);
+        Pump();
+        if (tools[0] == 7) {
+            EXPECT_EQ(Children(), before + 1);
+            EXPECT_TRUE(selection->IsEditingObject());
+        } else {
+            EXPECT_EQ(tools[0], c.tool);
+            EXPECT_TRUE(selection->IsCreating());
+        }
+        view->ClickTool(71, ZuEventRef());
+        view->RunCommand("EndSelected");
+        Pump();
     }
 }
 
