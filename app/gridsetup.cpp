@@ -23,7 +23,9 @@ namespace {
 
 // Where the view settings keep the grid's steps and origin. The origin is
 // the grid's own: the rulers and the coordinates shown count from the user
-// origin, which the grid's origin lies on top of.
+// origin, which the grid's origin lies on top of. It is stored from the
+// page's centre, as the objects' coordinates are, and shown and typed from
+// the rulers' zero: CornerOffset tells one from the other.
 const int kStepX = CView::GRID_STEP_X;
 const int kStepY = CView::GRID_STEP_Y;
 const int kOriginX = CView::GRID_ORIGIN_X;
@@ -111,14 +113,29 @@ void CGridSetup::Show(const CTextLineArrowRef& entry, double value)
     entry->SetValue(value);
 }
 
+DPoint CGridSetup::CornerOffset() const
+{
+    // The rulers' zero lies at the page's lower-left corner (plus the user
+    // origin, which the grid's origin counts from as well).
+    if (document.IsInvalid())
+        return DPoint{0.0, 0.0};
+    return DPoint{document->GetPageWidth() / 2.0, document->GetPageHeight() / 2.0};
+}
+
+void CGridSetup::ShowSteps()
+{
+    Show(step_x, view_settings->values[kStepX]);
+    Show(step_y, view_settings->values[kStepY]);
+    const DPoint corner = CornerOffset();
+    Show(origin_x, view_settings->values[kOriginX] + corner.x);
+    Show(origin_y, view_settings->values[kOriginY] + corner.y);
+}
+
 void CGridSetup::Update(int, int)
 {
     if (view_settings.IsInvalid())
         return;
-    Show(step_x, view_settings->values[kStepX]);
-    Show(step_y, view_settings->values[kStepY]);
-    Show(origin_x, view_settings->values[kOriginX]);
-    Show(origin_y, view_settings->values[kOriginY]);
+    ShowSteps();
     ShowState(show_switch, view_settings->switches[CView::SHOW_GRID]);
     ShowState(active_switch, view_settings->switches[CView::GRID_MAGNETISM]);
 }
@@ -177,7 +194,7 @@ bool CGridSetup::OnEditOriginX()
 {
     if (!ready || view_settings.IsInvalid() || origin_x.IsInvalid())
         return false;
-    view_settings->values[kOriginX] = origin_x->GetValue();
+    view_settings->values[kOriginX] = origin_x->GetValue() - CornerOffset().x;
     RefreshPage();
     return true;
 }
@@ -186,7 +203,7 @@ bool CGridSetup::OnEditOriginY()
 {
     if (!ready || view_settings.IsInvalid() || origin_y.IsInvalid())
         return false;
-    view_settings->values[kOriginY] = origin_y->GetValue();
+    view_settings->values[kOriginY] = origin_y->GetValue() - CornerOffset().y;
     RefreshPage();
     return true;
 }
@@ -213,10 +230,7 @@ bool CGridSetup::OnEntryCommitted()
 {
     if (view_settings.IsInvalid())
         return false;
-    Show(step_x, view_settings->values[kStepX]);
-    Show(step_y, view_settings->values[kStepY]);
-    Show(origin_x, view_settings->values[kOriginX]);
-    Show(origin_y, view_settings->values[kOriginY]);
+    ShowSteps();
     return true;
 }
 

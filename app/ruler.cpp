@@ -190,15 +190,16 @@ void CRuler::DrawGuides(const ZuGrailPortRef& port, double x0, double y0, double
 {
     if (document.IsInvalid() || pageView.IsInvalid())
         return;
-    bool currentList = false;
-    int current = -1;
-    document->GetCurrentGuide(currentList, current);
+    // The guide the pointer drags shows its mark lit and its position;
+    // once let go it is drawn as the others are (it stays the document's
+    // current guide, which the alignment on a guide reads).
+    const int dragged = IsDraggingGuide() ? draggedGuide : -1;
     const ZuAdornerRef adorner = RetAdorner();
     const bool list = vertical;
     const int n = document->GetGuideCount(list);
     for (int i = 0; i < n; i++) {
         const double stored = document->GetGuide(list, i);
-        const bool isCurrent = i == current && currentList == list;
+        const bool isCurrent = i == dragged;
         const ZuAtomRef icon(isCurrent ? "lumbra_HandleNormPV" : "lumbra_HandleNormPR");
         if (horizontal) {
             DPoint q{stored - document->GetPageWidth() / 2.0, 0.0};
@@ -322,9 +323,11 @@ void CRuler::DragNotify(const ZuEventRef& event)
 {
     if (pageView.IsInvalid() || draggedGuide == -1 || event.IsInvalid() || document.IsInvalid())
         return;
-    // A guide that a stored document or another edit took away is let go.
+    // A guide that a stored document or another edit took away is let go,
+    // and its position no longer shown.
     if (draggedGuide >= document->GetGuideCount(vertical)) {
         draggedGuide = -1;
+        Display(true);
         return;
     }
     const DPoint p = PointerPoint(event);
@@ -353,6 +356,17 @@ void CRuler::ButtonRelease(const ZuEventRef& event)
         document->SetModified(true);
     pressed = false;
     pressGuides.clear();
+    // The position shown during the drag goes with it, however it ended.
+    Display(true);
+}
+
+bool CRuler::IsDraggingGuide() const
+{
+    // A drag the window ended without a release to this ruler (the view
+    // taken from it, the grab lost) is over too.
+    ZuViewRef dragging;
+    return pressed && draggedGuide >= 0 && window.IsValid() && window->GetDraggingView(dragging) &&
+           dragging.Resolve() == this;
 }
 
 std::vector<double> CRuler::ShownGuides() const

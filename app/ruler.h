@@ -58,6 +58,10 @@ public:
     bool IsHorizontal() const { return horizontal; }
     bool IsVertical() const { return vertical; }
     int RetDraggedGuide() const { return draggedGuide; }
+    // Whether a guide follows the pointer now: pressed on this ruler, not
+    // yet released, and the window's dragging view still this ruler. Only
+    // then does the ruler show that guide's position and lit mark.
+    bool IsDraggingGuide() const;
     const CDocumentRef& RetDocument() const { return document; }
 
     // Sub-units between two ticks for a scale in pixels per sub-unit.

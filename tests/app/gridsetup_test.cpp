@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/treenode.h"
 #include "app/toolpalette.h"
 #include "si/classfactory.h"
+#include "tests/support/typing.h"
 #include "tests/app/pageshelltest.h"
 #include "tests/app/setuptest.h"
 
@@ -104,12 +106,13 @@ TEST_F(GridSetupTest, LinkedStepsMoveTogetherAndTheLinkCopiesOnlyTheHorizontalSt
         EXPECT_NEAR(Grid()->RetStepY()->GetValue(), c.y, 1e-9);
         EXPECT_EQ(Grid()->IsLinked(), c.linked);
     }
-    // Origins are the grid's own, held to -100 .. 100 mm; the user origin
-    // stays.
+    // Origins are the grid's own, held to -100 .. 100 mm from the rulers'
+    // zero (stored from the page's centre, half the page further); the
+    // user origin stays.
     TypeInto(Grid()->RetOriginX(), "-500");
     TypeInto(Grid()->RetOriginY(), "42");
-    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], -100.0);
-    EXPECT_NEAR(Settings()->values[CView::GRID_ORIGIN_Y], 42.0, 1e-9);
+    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], -100.0 - 105.0);
+    EXPECT_NEAR(Settings()->values[CView::GRID_ORIGIN_Y], 42.0 - 148.5, 1e-9);
     EXPECT_EQ(Settings()->origin_x, 0.0);
     EXPECT_EQ(Settings()->origin_y, 0.0);
 }
@@ -130,15 +133,16 @@ TEST_F(GridSetupTest, ChangesRedrawTheGridAndMoveTheSwapGridMarkAtOnce)
     EXPECT_TRUE(DotNear(10.0, -20.0));
     EXPECT_FALSE(DotNear(5.0, 0.0));
 
-    // Typed steps and origins move the dots.
+    // Typed steps and origins move the dots: an origin of 0 is the page's
+    // corner, 105 mm left of its centre.
     View()->SetRenderNeeded(true);
-    TypeInto(Grid()->RetOriginX(), "5");
+    TypeInto(Grid()->RetOriginX(), "0");
     EXPECT_FALSE(View()->IsRenderNeeded());
     EXPECT_TRUE(DotNear(5.0, 0.0));
     EXPECT_FALSE(DotNear(0.0, 0.0));
     TypeInto(Grid()->RetStepX(), "20");
-    EXPECT_TRUE(DotNear(25.0, 20.0));
-    EXPECT_FALSE(DotNear(15.0, 0.0));
+    EXPECT_TRUE(DotNear(15.0, 20.0));
+    EXPECT_FALSE(DotNear(5.0, 0.0));
 
     // The magnetism switch is stored; the mark follows only the display.
     ClickView(Grid()->RetActiveSwitch(), 6);
@@ -146,7 +150,7 @@ TEST_F(GridSetupTest, ChangesRedrawTheGridAndMoveTheSwapGridMarkAtOnce)
     EXPECT_TRUE(GridChecked());
     ClickView(Grid()->RetShowSwitch(), 6);
     EXPECT_FALSE(GridChecked());
-    EXPECT_FALSE(DotNear(5.0, 0.0));
+    EXPECT_FALSE(DotNear(15.0, 0.0));
     EXPECT_TRUE(Settings()->switches[CView::GRID_MAGNETISM]);
 }
 
@@ -215,7 +219,9 @@ TEST_F(GridSetupTest, StoredValuesOutOfRangeAreShownClampedAndNotWrittenBack)
         double shown[4];
     } cases[] = {
         {kNaN, 1e9, -1e9, kNaN, {0.0, 100.0, -100.0, -100.0}},
-        {-3.0, std::numeric_limits<double>::infinity(), 250.0, -0.5, {0.0, 100.0, 100.0, -0.5}},
+        // The origins are shown from the page's lower-left corner: stored
+        // from its centre, half the page (105, 148.5) further.
+        {-3.0, std::numeric_limits<double>::infinity(), 250.0, -149.0, {0.0, 100.0, 100.0, -0.5}},
     };
     for (const Case& c : cases) {
         const CViewRef v = Settings();
@@ -302,11 +308,14 @@ TEST_F(GridSetupTest, TheRulerPaneIsMadeByNameAndEditsTheSharedOrigin)
         }
     }
     // The rulers count from the new origin, and so does the grid, whose own
-    // origin the grid tab keeps showing.
+    // origin the grid tab keeps showing (from the page's corner, half the
+    // page from where it is stored).
     EXPECT_NE(Ruler()->RetOrigin(), before);
     dlg->Update(0, 0);
-    EXPECT_EQ(Grid()->RetOriginX()->GetValue(), 0.0);
-    EXPECT_EQ(Grid()->RetOriginY()->GetValue(), 0.0);
+    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], 0.0);
+    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_Y], 0.0);
+    EXPECT_EQ(Grid()->RetOriginX()->RetText()->AccessLatin(), std::string("105.00"));
+    EXPECT_EQ(Grid()->RetOriginY()->RetText()->AccessLatin(), std::string("148.50"));
     Doc()->GetColor(15)->SetRGB(1.0, 0.0, 0.0);
     Settings()->switches[CView::SHOW_GUIDES] = false;
     ClickView(Grid()->RetShowSwitch(), 6);
@@ -386,10 +395,12 @@ TEST_F(GridOriginTest, TheGridsOriginMovesTheGridAndTheMagnetAndNotTheRulers)
     ASSERT_EQ(Field(0), "  X=3.000 Y=6.000");
     const std::vector<double> rulers = RulerPixelsAndOrigins();
 
-    TypeInto(Grid()->RetOriginX(), "0.75");
-    TypeInto(Grid()->RetOriginY(), "0.15");
-    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_X], 7.5, 1e-9);
-    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_Y], 1.5, 1e-9);
+    // Typed from the rulers' zero, stored from the page's centre: half the
+    // page (105, 148.5) less.
+    TypeInto(Grid()->RetOriginX(), "0.25");
+    TypeInto(Grid()->RetOriginY(), "1");
+    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_X], -102.5, 1e-9);
+    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_Y], -138.5, 1e-9);
     EXPECT_EQ(v->origin_x, 20.0);
     EXPECT_EQ(v->origin_y, -10.0);
     Mouse(DPoint{-60.0, -90.0}, 0);
@@ -433,10 +444,83 @@ TEST_F(GridOriginTest, TheGridsOriginMovesTheGridAndTheMagnetAndNotTheRulers)
     ASSERT_TRUE(view->SaveDocument(ZuStringRef("grille.lumbra")));
     ASSERT_TRUE(view->OpenDocument(ZuStringRef("grille.lumbra")));
     Pump();
-    EXPECT_NEAR(Grid()->RetOriginX()->GetValue(), 7.5, 1e-9);
-    EXPECT_NEAR(Grid()->RetOriginY()->GetValue(), 1.5, 1e-9);
+    EXPECT_NEAR(Grid()->RetOriginX()->GetValue(), 2.5, 1e-9);
+    EXPECT_NEAR(Grid()->RetOriginY()->GetValue(), 10.0, 1e-9);
     EXPECT_EQ(v->origin_x, 20.0);
     ExpectGridThrough(grid, DRect{-60.0, -40.0, 60.0, 40.0});
     Mouse(DPoint{-31.2, 23.4}, 0);
     EXPECT_EQ(Field(0), "  X=5.250 Y=18.000");
+}
+
+// The grid's origin counts, in the tab, from the rulers' zero as the
+// status line does: typed in each unit the tab offers, with and without a
+// user origin, the magnet's points fall on the typed value plus whole
+// steps as the rulers' graduation reads them, and the tab shows back what
+// was typed.
+TEST_F(GridOriginTest, TheTypedOriginCountsFromTheRulersZero)
+{
+    const CViewRef v = Settings();
+    v->switches[CView::GUIDE_MAGNETISM] = false;
+    v->values[CView::GRID_STEP_X] = v->values[CView::GRID_STEP_Y] = 10.0;
+    ClickView(Grid()->RetActiveSwitch(), 6);
+    ASSERT_TRUE(v->switches[CView::GRID_MAGNETISM]);
+    // Typed into a field as a user types: a click in it, the line
+    // selected, the digits, Tab.
+    auto typeOrigin = [&](const CTextLineArrowRef& entry, const char* text) {
+        ClickView(entry, 10, 10);
+        Typing typing([this] { Pump(); });
+        typing.SelectLine();
+        typing.Type(text);
+        typing.Tap(VK_TAB, 0x0F);
+    };
+    const struct {
+        int unit;
+        double userX, userY;
+        const char *typedX, *typedY;
+    } cases[] = {
+        {23, 0.0, 0.0, "0", "0"},          // millimetres
+        {24, 20.0, -10.0, "0.3", "-0.25"}, // centimetres, a user origin
+        {30, 0.0, 0.0, "0.1", "0.2"},      // inches
+        {50, 5.0, 7.0, "9", "-4"},         // points
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(GetUnitName(c.unit));
+        Doc()->SetUnit(0, c.unit);
+        Doc()->NotifyChangeUnit(c.unit);
+        v->origin_x = c.userX;
+        v->origin_y = c.userY;
+        view->UpdateRulers();
+        dlg->Update(0, 0);
+        typeOrigin(Grid()->RetOriginX(), c.typedX);
+        typeOrigin(Grid()->RetOriginY(), c.typedY);
+        const DPoint typed{UnitToMm(std::atof(c.typedX), c.unit),
+                           UnitToMm(std::atof(c.typedY), c.unit)};
+        // The tab shows what was typed, also when shown afresh.
+        for (int again = 0; again < 2; again++) {
+            EXPECT_NEAR(Grid()->RetOriginX()->GetValue(), typed.x, 1e-9);
+            EXPECT_NEAR(Grid()->RetOriginY()->GetValue(), typed.y, 1e-9);
+            dlg->Update(0, 0);
+        }
+        // Whether a length counts a whole number of steps from the typed
+        // origin, within `slack` mm.
+        auto onGrid = [](double mm, double origin, double slack) {
+            const double steps = (mm - origin) / 10.0;
+            return std::fabs(steps - std::round(steps)) * 10.0 <= slack;
+        };
+        const CRulerRef h(ZuObjectRef(Main()->RetRulerH())), vr(ZuObjectRef(Main()->RetRulerV()));
+        for (const DPoint pointer : {DPoint{-31.2, 23.4}, DPoint{12.7, -44.1}, DPoint{61.9, 5.3}}) {
+            // The magnet's point read on the rulers' graduation: a ruler's
+            // value at a pixel, in millimetres from its zero (the vertical
+            // ruler's labels count upwards).
+            const DPoint snapped = View()->Magnetize(pointer);
+            DPoint local = snapped;
+            View()->PageToViewLocal(local);
+            const double mmX = (local.x / h->RetScale() + h->RetStart() - h->RetOrigin()) *
+                               h->RetScale() / View()->RetZoom();
+            const double mmY = -(local.y / vr->RetScale() + vr->RetStart() - vr->RetOrigin()) *
+                               vr->RetScale() / View()->RetZoom();
+            EXPECT_TRUE(onGrid(mmX, typed.x, 1e-6)) << "x " << mmX << " from " << typed.x;
+            EXPECT_TRUE(onGrid(mmY, typed.y, 1e-6)) << "y " << mmY << " from " << typed.y;
+        }
+    }
 }

@@ -375,6 +375,81 @@ TEST_F(RulerShellTest, APressOnAGuidesMarkMovesThatGuide)
     }
 }
 
+// The dragged guide's position (a yellow box) and its lit (green) mark are
+// shown while the pointer drags it, and go with the release, on either
+// ruler, whether the drag made the guide, moved one or took one away: the
+// ruler then reads as one drawn afresh, through later motions too.
+TEST_F(RulerShellTest, TheDraggedGuidesPositionGoesWithTheRelease)
+{
+    View()->RetView()->switches[CView::GRID_MAGNETISM] = false;
+    const ZuWindowRef& win = Main()->RetWindow();
+    // Pixels of the label's box and of the lit mark in a ruler.
+    auto lit = [&](const CRulerRef& ruler) {
+        int n = 0;
+        for (const std::uint32_t p : BoxPixels(win, ruler->RetBox())) {
+            const unsigned r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            const bool yellow = r >= 0xF8 && g >= 0xF8 && b >= 0xB8 && b <= 0xD0;
+            const bool green = g >= 0xA0 && r <= 0x60 && b <= 0x80;
+            n += yellow || green;
+        }
+        return n;
+    };
+    enum What { MADE, MOVED, REMOVED };
+    const struct {
+        const char* what;
+        What kind;
+    } cases[] = {{"a guide made", MADE}, {"a guide moved", MOVED}, {"a guide removed", REMOVED}};
+    for (const bool vertical : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(vertical ? "vertical ruler, " : "horizontal ruler, ") +
+                         c.what);
+            const CRulerRef ruler = vertical ? V() : H();
+            ASSERT_TRUE(ruler.IsValid());
+            while (Doc()->GetGuideCount(vertical) > 0)
+                Doc()->RemoveGuide(vertical, 0);
+            Doc()->SetCurrentGuide(vertical, -1);
+            if (c.kind != MADE)
+                Doc()->AddGuide(vertical, 60.0);
+            ruler->Display(true);
+            Pump();
+            ASSERT_EQ(lit(ruler), 0) << "lit before the press";
+            // A place along the ruler in the window, for a stored position.
+            auto along = [&](double stored) {
+                DPoint q = vertical ? DPoint{0.0, stored - Doc()->GetPageHeight() / 2.0}
+                                    : DPoint{stored - Doc()->GetPageWidth() / 2.0, 0.0};
+                View()->PageToView(q);
+                return vertical ? q.y : q.x;
+            };
+            const ZuRect r = ruler->RetBox();
+            const double across = vertical ? r.X1() + 8 : r.Y1() + 8;
+            auto mouse = [&](double a, double b, unsigned buttons) {
+                if (vertical)
+                    Mouse(b, a, buttons);
+                else
+                    Mouse(a, b, buttons);
+            };
+            const double from = c.kind == MADE ? along(120.0) : along(60.0);
+            mouse(from, across, 0);
+            mouse(from, across, MK_LBUTTON);
+            mouse(from + 30, across, MK_LBUTTON);
+            EXPECT_GT(lit(ruler), 20) << "no position shown during the drag";
+            const double to = c.kind == REMOVED ? (vertical ? r.X1() : r.Y1()) - 5 : across;
+            mouse(from + 30, to, MK_LBUTTON);
+            mouse(from + 30, to, 0);
+            EXPECT_EQ(Doc()->GetGuideCount(vertical), c.kind == REMOVED ? 0 : 1);
+            EXPECT_EQ(lit(ruler), 0) << "left after the release";
+            // Motions over the page later leave it as a fresh drawing.
+            const ZuRect page = View()->RetBox();
+            Mouse(page.X1() + 80, page.Y1() + 80, 0);
+            Mouse(page.X1() + 120, page.Y1() + 90, 0);
+            const std::vector<std::uint32_t> after = BoxPixels(win, r);
+            Doc()->SetCurrentGuide(vertical, -1);
+            ruler->Display(true);
+            Pump();
+            EXPECT_TRUE(BoxPixels(win, r) == after) << "the ruler differs from a fresh drawing";
+        }
+}
+
 TEST_F(RulerShellTest, AGuideGoesOnTheGridUnlessShiftIsHeld)
 {
     CViewRef settings = View()->RetView();

@@ -553,7 +553,8 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
         {"Hauteur", Format()->RetHeightEntry(), "29.700", "297.00"},
         {"Grille X", Grid()->RetStepX(), "1.000", "10.00"},
         {"Grille Y", Grid()->RetStepY(), "1.000", "10.00"},
-        {"Origine X", Grid()->RetOriginX(), "0.000", "0.00"},
+        // The grid's origin counts from the page's corner, as the rulers.
+        {"Origine X", Grid()->RetOriginX(), "10.500", "105.00"},
         {"Guide", Guides()->RetPosition(), "11.417", nullptr},
         {"D\xe9"
          "calage X",
