@@ -213,6 +213,10 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
     ClearFeedback();
     const int64_t t0 = ZuTime::NowLocalAbsTime();
     int64_t t1 = t0;
+    // A pick that changes nothing leaves the document as it found it.
+    const bool wasModified = document.IsValid() && document->IsModified();
+    const unsigned marks = document.IsValid() ? document->RetMarks() : 0;
+    bool pickOnly = false;
     if (input.handleDrag) {
         input.handleDrag = false;
         selection->HandleEditRelease(input.magnet, mask);
@@ -225,7 +229,12 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
         // stays where it was. Under a drawing tool the move goes by
         // magnetised points, and the click is still the pointer's.
         const bool click = IsClick(input.releasePage, input.pressPage);
-        selection->SelectRelease(click ? input.movePress : p, mask, -1);
+        const bool changed = selection->SelectRelease(click ? input.movePress : p, mask, -1);
+        pickOnly = click && !changed;
+        // The object picked is measured again: a box its file held wrong
+        // (another writer's, an older one's, a damaged one's) is put where
+        // the object draws. That changes nothing the user made: no step, no
+        // mark of its own.
         if (selection->GetSelectedCount() == 1) {
             CTreeNodeRef node;
             selection->GetFirstSelectedNode(node);
@@ -241,6 +250,10 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
         selection->RubberBandSelect((selection->GetSelectOption() & 1) != 0);
     }
     ShowPickedDefinitions(selection);
+    // The picked object's definitions made current are not kept in the
+    // file: a pick alone leaves an unchanged document unmarked.
+    if (pickOnly && !wasModified && document.IsValid() && document->RetMarks() == marks)
+        document->SetModified(false);
     renderNeeded = true;
     RefreshDisplay(false);
     // The display above does not reach the screen by itself: without this

@@ -11,7 +11,18 @@
 //   Undo     the drag taken back
 //   Redo     the drag made again
 //   Save     the document written (and read back, as every save is)
+//   MeasureEveryBox  every box of the page measured again through the
+//            view's port: what checking the boxes at each opening would add
 //   Export   the page to a 150 dpi PNG
+//   Pick     a rectangle picked and let go with the selection tool, its
+//            stored box right (/0) or a quarter of a cell off (/1): the
+//            release measures it again, which corrects a wrong box without
+//            marking the document changed
+//
+// The page is the dense page of bench/densepage.h: the rectangles measured
+// through the page view's own port, the file written by its save, and each
+// stored box checked against its rectangle's ink when the file is read back
+// (the run stops if one is not).
 //
 // Beside them, in the same run: the bare interpreter (`gs`) rendering the
 // PostScript the export sent for the same page (its start-up included, as
@@ -29,6 +40,7 @@
 #include "app/selectobject.h"
 #include "app/tree.h"
 #include "app/treenode.h"
+#include "bench/densepage.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
 #include "si/fontman.h"
@@ -149,42 +161,6 @@ std::string FileOf(int n, const char* what)
     return "/tmp/zuvi_bigdoc_" + std::to_string(getpid()) + "_" + std::to_string(n) + what;
 }
 
-// The document file of n rectangles, their boxes measured through the
-// interpreter as the program measures them.
-void WriteDocument(int n, const std::string& name)
-{
-    Runtime& rt = TheRuntime();
-    CDocumentRef doc = Make<CDocumentRef>();
-    doc->Reset();
-    CTreeNodeRef page = Make<CTreeNodeRef>();
-    page->InsertLastChild(doc->GetTree()->RetRoot());
-    CTreeNodeRef layer = Make<CTreeNodeRef>();
-    layer->SetObject(Make<CGraObjectRef>());
-    layer->InsertLastChild(page);
-    CGraPortRef measure = Make<CGraPortRef>();
-    GSContextRef scratch = Make<GSContextRef>();
-    scratch->CreateContext(8, 8, GS_VIEW_RGB24);
-    measure->SetTarget(scratch);
-    measure->InitBinaryMode();
-    const int columns = int(std::ceil(std::sqrt(n * 190.0 / 277.0)));
-    const int rows = (n + columns - 1) / columns;
-    const double cw = 190.0 / columns, ch = 277.0 / rows;
-    for (int i = 0; i < n; ++i) {
-        const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
-        const DPoint corners[2] = {{x, y}, {x + cw * 0.7, y + ch * 0.7}};
-        CGraRectRef r = Make<CGraRectRef>();
-        r->SetPoints(corners, 2);
-        r->SetDefinition(20, rt.shell.fill);
-        r->SetDefinition(kFillColour, rt.shell.colour);
-        CTreeNodeRef node = Make<CTreeNodeRef>();
-        node->SetObject(r);
-        node->InsertLastChild(layer);
-        CGraObjectRef(r)->UpdateBoundingBox(measure);
-    }
-    if (!doc->WriteFile(ZuStringRef(name.c_str())))
-        std::abort();
-}
-
 // The page view of one size: its file, the view, the PostScript of its
 // export.
 struct Drawing {
@@ -200,20 +176,9 @@ Drawing& DrawingOf(int n)
     auto it = made.find(n);
     if (it != made.end())
         return it->second;
-    TheRuntime();
+    Runtime& rt = TheRuntime();
     Drawing d;
     d.file = FileOf(n, ".lum");
-    WriteDocument(n, d.file);
-    // The drawings go with the run that wrote them.
-    static struct Written {
-        std::vector<std::string> files;
-        ~Written()
-        {
-            for (const std::string& f : files)
-                std::remove(f.c_str());
-        }
-    } written;
-    written.files.push_back(d.file);
     d.view = ZuNew<ZuBigDocView>(Zuvi_app_zone);
     const double zoom = 72 / 25.4;
     const uint32_t w = uint32_t(210.0 * zoom + 0.5), h = uint32_t(297.0 * zoom + 0.5);
@@ -231,6 +196,19 @@ Drawing& DrawingOf(int n)
     d.view->SetupRendering();
     if (const char* strips = std::getenv("ZUVI_BIGDOC_BANDS"))
         d.view->SetBandCount(std::atoi(strips));
+    // Measured by this view's port, written by its save, checked read back.
+    dense::WritePage(CPageViewRef(d.view), n, 0.7, dense::PaintAll(rt.shell.fill, rt.shell.colour),
+                     d.file);
+    // The drawings go with the run that wrote them.
+    static struct Written {
+        std::vector<std::string> files;
+        ~Written()
+        {
+            for (const std::string& f : files)
+                std::remove(f.c_str());
+        }
+    } written;
+    written.files.push_back(d.file);
     return made.emplace(n, d).first->second;
 }
 
@@ -389,6 +367,75 @@ void BM_Save(benchmark::State& state)
     Report(state);
 }
 
+// A rectangle near the page's middle picked and let go with the selection
+// tool, its stored box wrong (a quarter of a cell off, as a faulty writer
+// leaves it, the middle still within it: /1) or right (/0): the release measures the picked object again and
+// so corrects the box, unmarked. Beside it, what checking every box at
+// the opening would add: every box of the page measured through the view's
+// port, a few hundred at a time.
+void BM_Pick(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool stale = state.range(1) != 0;
+    Drawing& d = OpenedDrawingOf(n);
+    d.view->RetSelectObject()->EndSelection();
+    // The rectangle of the middle row's middle, wherever the steps before
+    // left the page.
+    const dense::Grid grid(n);
+    const int index = n / 2 + grid.columns / 2;
+    CTreeNodeRef layer;
+    d.view->RetDocument()->GetTree()->GetNode(layer, 0, 0);
+    CTreeNodeRef node = layer->RetFirstChild();
+    for (int i = 0; i < index && node.IsValid(); ++i)
+        node = node->RetNext();
+    const CGraObjectRef o(node->RetObject());
+    const DPoint here[2] = {o->GetHandlePosition(0), o->GetHandlePosition(2)};
+    const DPoint middle{(here[0].x + here[1].x) / 2, (here[0].y + here[1].y) / 2};
+    CGraPortRef port = d.view->RetMainPort();
+    o->UpdateBoundingBox(port);
+    const DRect right = o->GetBoundingBox();
+    const DPoint off = {grid.cell.x / 4, grid.cell.y / 4};
+    const DPoint there[2] = {{here[0].x - off.x, here[0].y - off.y},
+                             {here[1].x - off.x, here[1].y - off.y}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (stale) {
+            // Its box left where it stood: where the rectangle now draws.
+            o->SetPoints(there, 2);
+            o->UpdateBoundingBox(port);
+            o->SetPoints(here, 2);
+        }
+        d.view->RetDocument()->SetModified(false);
+        state.ResumeTiming();
+        d.view->SelectPress(middle, 0);
+        d.view->SelectRelease(middle, 0);
+        Settle(d.view);
+        state.PauseTiming();
+        const DRect got = o->GetBoundingBox();
+        if (std::fabs(got.x1 - right.x1) > 0.01 || std::fabs(got.y2 - right.y2) > 0.01) {
+            state.SkipWithError("the picked rectangle's box was not corrected");
+            break;
+        }
+        if (d.view->RetDocument()->IsModified()) {
+            state.SkipWithError("the pick marked the document changed");
+            break;
+        }
+        d.view->RetSelectObject()->EndSelection();
+        Settle(d.view);
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
+void BM_MeasureEveryBox(benchmark::State& state)
+{
+    Drawing& d = OpenedDrawingOf(int(state.range(0)));
+    const std::vector<CGraObjectRef> rects = dense::Rectangles(d.view->RetDocument());
+    for (auto _ : state)
+        dense::Measure(d.view->RetMainPort(), rects);
+    Report(state);
+}
+
 bool Export(Drawing& d)
 {
     const double size[2] = {kExportWidth, kExportHeight};
@@ -529,17 +576,25 @@ void Register()
                                  {"BM_Undo", BM_Undo},
                                  {"BM_Redo", BM_Redo},
                                  {"BM_Save", BM_Save},
+                                 {"BM_MeasureEveryBox", BM_MeasureEveryBox},
                                  {"BM_Export", BM_Export},
                                  {"BM_OpenExport", BM_OpenExport},
                                  {"BM_GsSamePage", BM_GsSamePage},
                                  {"BM_FormattedWriteOfThePage", BM_FormattedWriteOfThePage}};
-    for (int n : {1000, 4000, 16000, 64000})
+    for (int n : {1000, 4000, 16000, 64000}) {
         for (const Step& s : steps)
             benchmark::RegisterBenchmark(s.name, s.run)
                 ->Arg(n)
                 ->Iterations(n >= 64000 ? 1 : 3)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
+        for (int stale : {0, 1})
+            benchmark::RegisterBenchmark("BM_Pick", BM_Pick)
+                ->Args({n, stale})
+                ->Iterations(5)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+    }
 }
 
 const int registered = (Register(), 0);

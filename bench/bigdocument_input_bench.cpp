@@ -26,6 +26,7 @@
 #include "app/selectobject.h"
 #include "app/tree.h"
 #include "app/treenode.h"
+#include "bench/densepage.h"
 #include "ghost/gscontext.h"
 #include "si/app.h"
 #include "si/classfactory.h"
@@ -174,37 +175,14 @@ struct Runtime {
             !view->RetInteractionContext()->CreateContext(w, h, GS_VIEW_MONO))
             std::abort();
         view->SetContext(context);
-        CDocumentRef doc = Make<CDocumentRef>();
-        doc->Reset();
-        CTreeNodeRef page = Make<CTreeNodeRef>();
-        page->InsertLastChild(doc->GetTree()->RetRoot());
-        CTreeNodeRef layer = Make<CTreeNodeRef>();
-        layer->SetObject(Make<CGraObjectRef>());
-        layer->InsertLastChild(page);
-        CGraPortRef measure = Make<CGraPortRef>();
-        GSContextRef scratch = Make<GSContextRef>();
-        scratch->CreateContext(8, 8, GS_VIEW_RGB24);
-        measure->SetTarget(scratch);
-        measure->InitBinaryMode();
-        const int columns = int(std::ceil(std::sqrt(kRectangles * 190.0 / 277.0)));
-        const int rows = (kRectangles + columns - 1) / columns;
-        const double cw = 190.0 / columns, ch = 277.0 / rows;
-        for (int i = 0; i < kRectangles; ++i) {
-            const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
-            const DPoint corners[2] = {{x, y}, {x + cw * 0.7, y + ch * 0.7}};
-            CGraRectRef r = Make<CGraRectRef>();
-            r->SetPoints(corners, 2);
-            r->SetDefinition(20, shell.fill);
-            r->SetDefinition(kFillColour, shell.colour);
-            CTreeNodeRef node = Make<CTreeNodeRef>();
-            node->SetObject(r);
-            node->InsertLastChild(layer);
-            CGraObjectRef(r)->UpdateBoundingBox(measure);
-        }
+        const CDocumentRef doc = dense::EmptyDocument();
         view->SetDocument(doc);
         view->RetView()->zoom = zoom;
         view->ResetDisplay();
         view->CentreOn(DPoint{0, 0});
+        // The dense page, measured through the view's port.
+        dense::AddRectangles(view, dense::LayerOf(doc), CTreeNodeRef(), kRectangles, 0.7,
+                             dense::PaintAll(shell.fill, shell.colour));
     }
 
     Passes passes;

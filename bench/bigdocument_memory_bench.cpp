@@ -21,6 +21,7 @@
 #include "app/pageview.h"
 #include "app/tree.h"
 #include "app/treenode.h"
+#include "bench/densepage.h"
 #include "ghost/gscontext.h"
 #include "ghost/gslibmain.h"
 #include "sd/win32/sd_memory.h"
@@ -64,21 +65,10 @@ struct Runtime {
             !view->RetInteractionContext()->CreateContext(w, h, GS_VIEW_MONO))
             std::abort();
         view->SetContext(context);
-        view->SetDocument(EmptyDocument());
+        view->SetDocument(dense::EmptyDocument());
         view->RetView()->zoom = zoom;
         view->ResetDisplay();
         view->SetupRendering();
-    }
-    static CDocumentRef EmptyDocument()
-    {
-        CDocumentRef doc = Make<CDocumentRef>();
-        doc->Reset();
-        CTreeNodeRef page = Make<CTreeNodeRef>();
-        page->InsertLastChild(doc->GetTree()->RetRoot());
-        CTreeNodeRef layer = Make<CTreeNodeRef>();
-        layer->SetObject(Make<CGraObjectRef>());
-        layer->InsertLastChild(page);
-        return doc;
     }
     ZuFontManRef font_man;
     CPageViewRef view;
@@ -91,34 +81,22 @@ Runtime& TheRuntime()
 }
 
 // The file of n filled rectangles in a grid over the page, each with a fill
-// colour of its own.
+// and a fill colour of its own: the dense page, written and checked as the
+// other benchmarks write theirs.
 void WriteDrawing(int n, const std::string& path)
 {
-    CDocumentRef doc = Runtime::EmptyDocument();
-    CTreeNodeRef layer;
-    doc->GetTree()->GetNode(layer, 0, 0);
-    const int columns = int(std::ceil(std::sqrt(n * 190.0 / 277.0)));
-    const int rows = (n + columns - 1) / columns;
-    const double cw = 190.0 / columns, ch = 277.0 / rows;
-    for (int i = 0; i < n; ++i) {
-        const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
-        const DPoint corners[2] = {{x, y}, {x + cw * 0.7, y + ch * 0.7}};
-        CGraRectRef r = Make<CGraRectRef>();
-        r->SetPoints(corners, 2);
-        CMotifDefRef fill = Make<CMotifDefRef>();
-        fill->SetValue(60);
-        CColorDefRef colour = Make<CColorDefRef>();
-        colour->SetRGB((i % 7) / 7.0, (i % 11) / 11.0, 0.5);
-        r->SetDefinition(20, fill);
-        r->SetDefinition(25, colour);
-        CTreeNodeRef node = Make<CTreeNodeRef>();
-        node->SetObject(r);
-        node->InsertLastChild(layer);
-    }
-    if (!doc->WriteFile(ZuStringRef(path.c_str())))
-        std::abort();
-    doc->Delete();
-    doc = CDocumentRef();
+    dense::WritePage(
+        TheRuntime().view, n, 0.7,
+        [](const CGraRectRef& r, int i) {
+            CMotifDefRef fill = Make<CMotifDefRef>();
+            fill->SetValue(60);
+            CColorDefRef colour = Make<CColorDefRef>();
+            colour->SetRGB((i % 7) / 7.0, (i % 11) / 11.0, 0.5);
+            r->SetDefinition(20, fill);
+            r->SetDefinition(25, colour);
+        },
+        path);
+    TheRuntime().view->SetDocument(dense::EmptyDocument());
     ZuObjectRef::RealiseDeletions();
 }
 

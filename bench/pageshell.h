@@ -13,6 +13,7 @@
 #include "app/pageview.h"
 #include "app/toolpalette.h"
 #include "app/treenode.h"
+#include "bench/densepage.h"
 #include "sd/common/sd_file.h"
 #include "sd/win32/sd_event.h"
 #include "sd/win32/sd_grailwdo.h"
@@ -136,8 +137,8 @@ public:
     }
     // That many filled rectangles in a grid over the page, each `share` of
     // its cell across, put under `above` (on top of the layer without it),
-    // their boxes measured through the interpreter a few hundred at a
-    // time; the grid's columns and cell size are given back.
+    // measured as the dense pages are (bench/densepage.h); the grid's
+    // columns and cell size are given back.
     void AddSpreadRectangles(int count, const CTreeNodeRef& above, int& columns, DPoint& cell,
                              double share = 0.5)
     {
@@ -145,33 +146,10 @@ public:
         colour->SetRGB(0.2, 0.4, 0.8);
         CMotifDefRef fill = Make<CMotifDefRef>();
         fill->SetValue(60);
-        CGraPortRef port = view->RetMainPort();
-        columns = int(std::ceil(std::sqrt(count * 190.0 / 277.0)));
-        const int rows = (count + columns - 1) / columns;
-        const double cw = 190.0 / columns, ch = 277.0 / rows;
-        cell = DPoint{cw, ch};
-        const CTreeNodeRef layer = Layer();
-        port->BeginQueuedBounds();
-        for (int i = 0; i < count; ++i) {
-            const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
-            const DPoint corners[2] = {{x, y}, {x + cw * share, y + ch * share}};
-            CGraRectRef r = Make<CGraRectRef>();
-            r->SetPoints(corners, 2);
-            r->SetDefinition(20, fill);
-            r->SetDefinition(25, colour);
-            CTreeNodeRef n = Make<CTreeNodeRef>();
-            n->SetObject(r);
-            if (above.IsValid())
-                n->InsertBefore(above);
-            else
-                n->InsertLastChild(layer);
-            CGraObjectRef(r)->QueueBoundingBox(port);
-            if (port->RetQueuedBoundsCount() >= 256) {
-                port->FlushQueuedBounds();
-                port->BeginQueuedBounds();
-            }
-        }
-        port->FlushQueuedBounds();
+        const dense::Grid grid(count);
+        columns = grid.columns;
+        cell = grid.cell;
+        dense::AddRectangles(view, Layer(), above, count, share, dense::PaintAll(fill, colour));
         view->SetRenderNeeded(true);
         view->RefreshDisplay(true);
         Pump();

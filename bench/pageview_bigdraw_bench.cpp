@@ -26,6 +26,7 @@
 #include "app/selectobject.h"
 #include "app/tree.h"
 #include "app/treenode.h"
+#include "bench/densepage.h"
 #include "ghost/gscontext.h"
 #include "si/classfactory.h"
 #include "si/fontman.h"
@@ -97,27 +98,7 @@ struct Drawing {
 Drawing MakeDrawing(int n)
 {
     Runtime& rt = TheRuntime();
-    CDocumentRef doc = Make<CDocumentRef>();
-    doc->Reset();
-    CTreeNodeRef page = Make<CTreeNodeRef>();
-    page->InsertLastChild(doc->GetTree()->RetRoot());
-    CTreeNodeRef layer = Make<CTreeNodeRef>();
-    layer->SetObject(Make<CGraObjectRef>());
-    layer->InsertLastChild(page);
-    const int columns = int(std::ceil(std::sqrt(n * 190.0 / 277.0)));
-    const int rows = (n + columns - 1) / columns;
-    const double cw = 190.0 / columns, ch = 277.0 / rows;
-    for (int i = 0; i < n; ++i) {
-        const double x = -95.0 + (i % columns) * cw, y = -138.5 + (i / columns) * ch;
-        const DPoint corners[2] = {{x, y}, {x + cw * 0.7, y + ch * 0.7}};
-        CGraRectRef r = Make<CGraRectRef>();
-        r->SetPoints(corners, 2);
-        r->SetDefinition(20, rt.shell.fill);
-        r->SetDefinition(kFillColour, rt.shell.colour);
-        CTreeNodeRef node = Make<CTreeNodeRef>();
-        node->SetObject(r);
-        node->InsertLastChild(layer);
-    }
+    const CDocumentRef doc = dense::EmptyDocument();
     Drawing d;
     d.view = Make<CPageViewRef>();
     const double zoom = 72 / 25.4;
@@ -134,10 +115,10 @@ Drawing MakeDrawing(int n)
     d.view->CentreOn(DPoint{0, 0});
     d.view->SetupRendering();
     d.selection = d.view->RetSelectObject();
-    // Every box measured, then all of them taken by a band over the page.
-    CGraPortRef port = d.view->RetMainPort();
-    for (CTreeNodeRef node = layer->RetFirstChild(); node.IsValid(); node = node->RetNext())
-        CGraObjectRef(node->RetObject())->UpdateBoundingBox(port);
+    // The dense page, measured through the view's port, then all of it
+    // taken by a band over the page.
+    dense::AddRectangles(d.view, dense::LayerOf(doc), CTreeNodeRef(), n, 0.7,
+                         dense::PaintAll(rt.shell.fill, rt.shell.colour));
     d.selection->StartBox(DPoint{-105, -148.5});
     d.selection->EndBox(DPoint{105, 148.5});
     d.selection->RubberBandSelect(false);

@@ -23,7 +23,8 @@
 // (the interpreters' threads included): on a loaded machine, the latter.
 //
 // ZUVI_MOTION_PAGES=<folder> saves each page made there, as
-// "dense_<count>.lumbra", for a walk over the same pages in the program.
+// "dense_<count>.lumbra", for a walk over the same pages in the program
+// (tools/pointer_walk.sh); each file is read back and its boxes checked.
 #include "app/selectobject.h"
 #include "bench/pageshell.h"
 
@@ -52,7 +53,9 @@ public:
             if (const char* folder = std::getenv("ZUVI_MOTION_PAGES")) {
                 const std::string name =
                     std::string(folder) + "/dense_" + std::to_string(count) + ".lumbra";
-                view->SaveDocument(ZuStringRef(name.c_str()));
+                if (!view->SaveDocument(ZuStringRef(name.c_str())))
+                    std::abort();
+                dense::CheckFile(view, name, count);
             }
         }
         if (tool != toolInHand) {

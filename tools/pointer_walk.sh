@@ -23,13 +23,21 @@
 # through each case's strace run is put there (case.png); with WALK_PERF
 # naming one, each case is walked once more under `perf record` (call
 # graphs through DWARF) and its profile put there (case.data).
+# DRAWING "dense:N" is the dense page of N rectangles (16000 or 64000)
+# the benchmarks use, written for the walk by `pageview_motion_bench` (the
+# release benchmarks, `make bench`; WALK_BENCH names another build's), its
+# stored boxes checked as it is written.
 # Needs Xvfb, openbox, xdotool, xprop (x11-utils), strace, a C compiler
 # and, for the grabs, ImageMagick's import.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$here/build/release/lumbra}")
-drawing=${2:+$(realpath "$2")}
+dense=
+case "${2:-}" in
+dense:*) dense=${2#dense:} drawing= ;;
+*) drawing=${2:+$(realpath "$2")} ;;
+esac
 runs=${3:-3}
 if [ ! -x "$program" ]; then
     echo "pointer_walk: no program at $program (make release)" >&2
@@ -45,6 +53,24 @@ done
 name=pointer_walk
 . "$here/tools/xscreen.sh"
 scratch_folder
+
+if [ -n "$dense" ]; then
+    bench=${WALK_BENCH:-$here/build/bench/bench/pageview_motion_bench}
+    [ -x "$bench" ] || {
+        echo "pointer_walk: no benchmark at $bench (make bench)" >&2
+        exit 1
+    }
+    ZUVI_MOTION_PAGES="$work" "$bench" --benchmark_filter="^BM_Status/$dense/" \
+        > "$work/bench.log" 2>&1 || {
+        cat "$work/bench.log" >&2
+        exit 1
+    }
+    drawing="$work/dense_$dense.lumbra"
+    [ -f "$drawing" ] || {
+        echo "pointer_walk: no page of $dense rectangles written" >&2
+        exit 1
+    }
+fi
 
 # The counting library: SIGUSR2 appends the counts so far to $XCOUNT_FILE.
 cat > "$work/xcount.c" << 'EOF'

@@ -1,0 +1,132 @@
+// A document whose file holds a box that is not where its rectangle draws
+// (another writer's, an older file's, a damaged one's), opened in the
+// program's main window at 800 % with the frames shown: a click on the
+// rectangle with the selection tool puts its frame onto its ink, and the
+// document stays as the user left it: not marked changed, no undo step.
+#include <gtest/gtest.h>
+
+#include "app/colordef.h"
+#include "app/document.h"
+#include "app/motifdef.h"
+#include "app/view.h"
+#include "si/list.h"
+#include "tests/app/pageshelltest.h"
+#include "tests/support/scratchdir.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+class StaleBoxTest : public PageShellTest {
+protected:
+    void SetUp() override
+    {
+        PageShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ChooseSelectionTool();
+    }
+    // A rectangle as the dense pages hold them: a fill and its colour.
+    CTreeNodeRef FilledRect(const DRect& r)
+    {
+        CGraRectRef rect = Make<CGraRectRef>();
+        const DPoint corners[2] = {{r.x1, r.y1}, {r.x2, r.y2}};
+        rect->SetPoints(corners, 2);
+        CMotifDefRef fill = Make<CMotifDefRef>();
+        fill->SetValue(60);
+        CColorDefRef colour = Make<CColorDefRef>();
+        colour->SetRGB(0.2, 0.4, 0.8);
+        EXPECT_TRUE(rect->SetDefinition(20, fill));
+        EXPECT_TRUE(rect->SetDefinition(25, colour));
+        return Attach(rect);
+    }
+    // Whether a pixel of the main window within a pixel of that page point
+    // is the frames' red.
+    bool RedNear(const DPoint& page)
+    {
+        const DPoint w = WindowPoint(page);
+        for (std::uint32_t p : BoxPixels(Main()->RetWindow(), ZuRect(int(w.x) - 1, int(w.y) - 1,
+                                                                     int(w.x) + 1, int(w.y) + 1))) {
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 160 && g < 110 && b < 110)
+                return true;
+        }
+        return false;
+    }
+    // The middles of a box's four sides.
+    static std::vector<DPoint> SideMiddles(const DRect& b)
+    {
+        const double mx = (b.x1 + b.x2) / 2, my = (b.y1 + b.y2) / 2;
+        return {{b.x1, my}, {b.x2, my}, {mx, b.y1}, {mx, b.y2}};
+    }
+    // The box holds the ink and reaches past it by a pixel of the zoom it
+    // was measured at at most (the measures snap to the device's pixels).
+    void ExpectBox(const DRect& got, const DRect& want, const char* what)
+    {
+        const double pixel = 1.0 / view->RetZoom() + 1e-6;
+        EXPECT_LE(got.x1, want.x1 + 1e-6) << what;
+        EXPECT_LE(got.y1, want.y1 + 1e-6) << what;
+        EXPECT_GE(got.x2, want.x2 - 1e-6) << what;
+        EXPECT_GE(got.y2, want.y2 - 1e-6) << what;
+        EXPECT_NEAR(got.x1, want.x1, pixel) << what;
+        EXPECT_NEAR(got.y1, want.y1, pixel) << what;
+        EXPECT_NEAR(got.x2, want.x2, pixel) << what;
+        EXPECT_NEAR(got.y2, want.y2, pixel) << what;
+    }
+};
+
+} // namespace
+
+TEST_F(StaleBoxTest, AClickOnARectangleWithAWrongStoredBoxPutsItsFrameOnItsInkAndChangesNothing)
+{
+    ScratchDir dir;
+    const DRect drawn{-2.0, -1.5, 2.0, 1.5};
+    CTreeNodeRef node = FilledRect(drawn);
+    const DRect right = CGraObjectRef(node->RetObject())->GetBoundingBox();
+    ExpectBox(right, drawn, "measured");
+    // Moved by about two thirds of its size without being measured: the
+    // file holds the box where it was.
+    const DPoint moved[2] = {{drawn.x1 + 2.6, drawn.y1 + 1.9}, {drawn.x2 + 2.6, drawn.y2 + 1.9}};
+    CGraObjectRef(node->RetObject())->SetPoints(moved, 2);
+    const std::string name = dir.Path() + "/stale.lumbra";
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+    view->RetView()->switches[CView::SHOW_BOUNDING_BOXES] = true;
+    view->SetZoom(800.0, true);
+    view->CentreOn(DPoint{1.3, 1.0});
+    view->Redraw(true);
+    Pump();
+    node = Layer()->RetFirstChild();
+    ASSERT_TRUE(node.IsValid());
+    const CGraObjectRef o(node->RetObject());
+    const DRect ink{moved[0].x, moved[0].y, moved[1].x, moved[1].y};
+    ASSERT_FALSE(std::fabs(o->GetBoundingBox().x1 - ink.x1) < 0.5) << "the file's box is kept";
+    ASSERT_FALSE(view->RetDocument()->IsModified());
+
+    // Pressed and let go where the ink and the stored box meet.
+    const DPoint at{(ink.x1 + right.x2) / 2, (ink.y1 + right.y2) / 2};
+    Mouse(at, 0);
+    Mouse(at, MK_LBUTTON);
+    Mouse(at, 0);
+    LetDelayedCommandsRun();
+    app->FireAsyncEvents();
+    Pump();
+    ASSERT_EQ(sel->GetSelectedCount(), 1);
+
+    ExpectBox(o->GetBoundingBox(), ink, "after the click");
+    EXPECT_FALSE(view->RetDocument()->IsModified());
+    EXPECT_EQ(sel->RetUndoList()->GetCount(), 0u);
+    // The frame drawn on the ink's sides, none left on the old box's.
+    sel->EndSelection();
+    Mouse(DPoint{-8.0, 8.0}, 0);
+    view->Redraw(true);
+    Pump();
+    for (const DPoint& p : SideMiddles(ink))
+        EXPECT_TRUE(RedNear(p)) << "frame at " << p.x << ", " << p.y;
+    for (const DPoint& p : SideMiddles(right))
+        EXPECT_FALSE(RedNear(p)) << "old frame at " << p.x << ", " << p.y;
+    EXPECT_FALSE(view->RetDocument()->IsModified());
+}
