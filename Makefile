@@ -94,6 +94,7 @@ FUZZ_DICT_TARGETS = storage_fuzz message_fuzz archive_fuzz document_fuzz graobje
 	panes_fuzz dialog_fuzz command_fuzz samples_fuzz ravona_fuzz graport_fuzz clipboard_fuzz
 FUZZ_SEED_SWITCHES = clipboard_fuzz=CLIPBOARD_FUZZ_SEEDS command_fuzz=COMMAND_FUZZ_SEEDS definitions_fuzz=DEFINITIONS_FUZZ_SEEDS \
 	docrender_fuzz=DOCRENDER_FUZZ_SEEDS dialog_fuzz=DIALOG_FUZZ_SEEDS document_fuzz=DOCUMENT_FUZZ_SEEDS \
+	fontlist_fuzz=FONTLIST_FUZZ_SEEDS \
 	graobjects_fuzz=GRAOBJECTS_FUZZ_SEEDS grouptext_fuzz=GROUPTEXT_FUZZ_SEEDS iconsheet_fuzz=ICONSHEET_FUZZ_SEEDS \
 	message_fuzz=MESSAGE_FUZZ_SEED_DIR names_fuzz=NAMES_FUZZ_SEEDS \
 	polyobjects_fuzz=POLY_FUZZ_SEEDS samples_fuzz=SAMPLES_FUZZ_SEEDS shapes_fuzz=SHAPES_FUZZ_SEEDS \

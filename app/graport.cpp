@@ -2599,21 +2599,37 @@ namespace {
 // follows the map's entries for it (aliases to a depth of 8) to the first
 // file the interpreter finds, or, outside the map, to the font resource's
 // file; the file's "/FontName" (read from its first 8 KB, no font loaded)
-// names the face. A file that names none and an entry of another kind (a
-// procedure) are faces of the name that reached them. A name that loads
-// no file (an entry whose file is missing, drawn in another face; a font
-// only defined, as the port's re-encoded copies) has none.
+// names the face. A TrueType or OpenType file (its face's name is in its
+// tables) and an entry of another kind (a procedure) are faces of the name
+// that reached them. A name that loads no file (an entry whose file is
+// missing, drawn in another face; a font only defined, as the port's
+// re-encoded copies) has none, nor has one whose file cannot be read (a
+// folder), is no font, or names its face with something other than a
+// literal name shorter than the list holds, ended within the bytes read:
+// each file is read on its own, closed whatever its bytes, and leaves that
+// face out and nothing else.
 // ".zuvi.offer" keeps, for each face, its own name, or the first name met
 // when the face cannot be had by its own; every name is kept with its face
 // for the aliases. Where the interpreter lacks what this uses, every name
 // is its own face.
 const char kFontFaceProcs[] =
     "userdict /.zuvi.offer known not { userdict begin\n"
-    "/.zuvi.fileface { dup 8192 string readstring pop exch closefile\n"
-    "(/FontName) search { pop pop token { exch pop dup type /nametype eq } { false } ifelse }\n"
-    "{ pop false } ifelse not { dup } if exch pop } bind def\n"
-    "/.zuvi.file { { findlibfile } stopped { $error /newerror false put pop false }\n"
-    "{ { exch pop .zuvi.fileface true } { pop pop false } ifelse } ifelse } bind def\n"
+    "/.zuvi.caught { $error /newerror false put } bind def\n"
+    "/.zuvi.named { (/FontName) search\n"
+    "{ pop pop mark exch { token } stopped { .zuvi.caught cleartomark pop false }\n"
+    "{ { exch length 0 gt 1 index type /nametype eq and 1 index xcheck not and\n"
+    "{ dup length 100 lt } { false } ifelse\n"
+    "{ 3 1 roll pop pop true } { cleartomark pop false } ifelse }\n"
+    "{ cleartomark pop false } ifelse } ifelse }\n"
+    "{ dup length 4 ge { 0 4 getinterval false [ <00010000> (true) (OTTO) (ttcf) ]\n"
+    "{ 2 index eq or } forall exch pop } { pop false } ifelse\n"
+    "{ true } { pop false } ifelse } ifelse } bind def\n"
+    "/.zuvi.fileface { mark 1 index { 8192 string readstring pop } stopped\n"
+    "{ .zuvi.caught cleartomark closefile pop false }\n"
+    "{ exch pop exch closefile .zuvi.named } ifelse } bind def\n"
+    "/.zuvi.file { mark 3 1 roll { findlibfile } stopped { .zuvi.caught cleartomark false }\n"
+    "{ { exch pop 3 -1 roll pop .zuvi.fileface } { cleartomark false } ifelse } ifelse }"
+    " bind def\n"
     "/.zuvi.face { dup 8 gt { pop pop false } { 1 add exch\n"
     "Fontmap 1 index .knownget { false exch {\n"
     "dup type /nametype eq { 3 index .zuvi.face } {\n"
@@ -2632,6 +2648,8 @@ const char kFontFaceProcs[] =
     "dup 0 4 index putinterval dup 3 index length (\\001) putinterval\n"
     "dup 3 index length 1 add 3 index putinterval 3 1 roll pop pop } bind def\n"
     "end } if\n";
+// The longest face name the procedures above accept is the list's.
+static_assert(kFontNameLimit == 100, "the font procedures' name limit");
 
 // Between an alias and its face's name in the interpreter's answer.
 const char kAliasSeparator = '\x01';

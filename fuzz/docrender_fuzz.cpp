@@ -18,6 +18,7 @@
 #include "app/treeit.h"
 #include "app/treenode.h"
 #include "fuzz/fulldocument.h"
+#include "fuzz/gsdepths.h"
 #include "fuzz/harness.h"
 #include "ghost/gscontext.h"
 #include "ghost/gslibmain.h"
@@ -52,27 +53,6 @@ void WriteSeeds(const ZuFuzzStorageRef&, const char* dir)
     every->WriteFile(ZuStringRef((std::string(dir) + "/every-kind.lumbra").c_str()));
     plain->Delete();
     every->Delete();
-}
-
-// The operand stack's depth, the dictionary stack's and the execution
-// stack's, as the interpreter prints them; false when it did not run.
-struct Depths {
-    int operands = -1;
-    int dictionaries = -1;
-    int executions = -1;
-};
-
-bool Ask(const GSContextRef& context, Depths& out)
-{
-    context->ClearOutput();
-    if (!context->ExecuteText("count =only ( ) print countdictstack =only ( ) print "
-                              "countexecstack =only flush\n",
-                              0))
-        return false;
-    char text[64] = {};
-    if (!context->ReadOutput(text, int(sizeof text) - 1))
-        return false;
-    return std::sscanf(text, "%d %d %d", &out.operands, &out.dictionaries, &out.executions) == 3;
 }
 
 struct Runtime : ZuviFuzzStorageRuntime {
@@ -162,14 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (doc.IsValid()) {
             Render(doc, runtime.context);
             doc->Delete();
-            Depths after;
-            Zuvi_FuzzCheck(Ask(runtime.context, after), "the interpreter runs text after");
-            Zuvi_FuzzCheck(after.operands == runtime.before.operands,
-                           "operands left on the interpreter's stack");
-            Zuvi_FuzzCheck(after.dictionaries == runtime.before.dictionaries,
-                           "dictionaries left on the interpreter's stack");
-            Zuvi_FuzzCheck(after.executions == runtime.before.executions,
-                           "the interpreter's execution stack grew");
+            Zuvi_FuzzCheckDepths(runtime.context, runtime.before);
         }
     }
     ZuObjectRef::RealiseDeletions();

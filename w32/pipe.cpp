@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,8 @@ bool SameFile(int fd, const std::string& path)
 
 // The channel's lock, taken: its descriptor, or -1 when a live program
 // holds it (or the file cannot be made). A file swept away between its
-// opening and its locking is made again.
+// opening and its locking is made again; so is one a sweep holds: a sweep
+// holds a lock file a moment and removes it, a live program keeps its own.
 int TakeChannelLock(const std::string& path)
 {
     for (int tries = 0; tries < 100; ++tries) {
@@ -166,7 +168,14 @@ int TakeChannelLock(const std::string& path)
         if (fd < 0)
             return -1;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            bool swept = false;
+            for (int waited = 0; waited < 10 && !swept; ++waited) {
+                SleepMs(1);
+                swept = !SameFile(fd, path);
+            }
             ::close(fd);
+            if (swept)
+                continue;
             return -1;
         }
         if (SameFile(fd, path))
@@ -234,21 +243,58 @@ int ConnectSocket(const std::string& path)
     return fd;
 }
 
-// Whether a program may listen on the socket file: all but a refusal.
-bool Listening(const std::string& path)
+// The paths of the sockets that listen, as the system lists them (the
+// flag of a listening socket in /proc/net/unix); none where it has no such
+// list (each socket is then asked).
+void ListeningPaths(std::set<std::string>& out)
 {
-    const int fd = ConnectSocket(path);
+    FILE* f = std::fopen("/proc/net/unix", "re");
+    if (f == nullptr)
+        return;
+    char line[512];
+    const bool headed = std::fgets(line, sizeof line, f) != nullptr;
+    while (headed && std::fgets(line, sizeof line, f) != nullptr) {
+        unsigned long flags = 0;
+        char path[256] = "";
+        if (std::sscanf(line, "%*s %*s %*s %lx %*s %*s %*s %255s", &flags, path) == 2 &&
+            (flags & 0x10000ul) != 0)
+            out.insert(path);
+    }
+    std::fclose(f);
+}
+
+// Whether a program may listen on the socket file, asked without waiting
+// and, where the system lists its listening sockets, without connecting: a
+// listener stopped with its queue full would hold a connection that waits
+// for room, and a live one would take a stray client. Unlisted, a
+// connection that does not wait is tried: all but a refusal or a file gone
+// tells a listener.
+bool Listening(const std::string& path, const std::set<std::string>& listening)
+{
+    if (listening.count(path) != 0)
+        return true;
+    sockaddr_un addr;
+    if (!SocketAddress(path, addr))
+        return true;
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return errno != ECONNREFUSED;
+        return true;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    const bool refused = rc != 0 && (errno == ECONNREFUSED || errno == ENOENT);
     ::close(fd);
-    return true;
+    return !refused;
 }
 
 // Removes the channels of the programs that are gone, killed or ended
 // without closing: a lock file that no program holds, with its socket; a
 // socket file without a lock file on which nobody listens. Only the files
 // that pipe names map to are looked at. The caller holds the directory's
-// lock.
+// lock; a program that gave up waiting for it may make its channel
+// meanwhile, and each file is judged under the channel's own lock, which
+// such a program takes first. Nothing here waits on another program.
 void SweepDeadChannels(const std::string& dir)
 {
     std::vector<std::string> names;
@@ -259,6 +305,8 @@ void SweepDeadChannels(const std::string& dir)
     }
     static const char kLock[] = ".lock";
     const size_t lockSize = sizeof kLock - 1;
+    std::set<std::string> listening;
+    bool listed = false;
     for (const std::string& name : names) {
         if (name.compare(0, 2, "p-") != 0 && name.compare(0, 2, "h-") != 0)
             continue;
@@ -280,9 +328,23 @@ void SweepDeadChannels(const std::string& dir)
             continue;
         }
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-            ::access((path + kLock).c_str(), F_OK) != 0 && errno == ENOENT && !Listening(path))
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            ::access((path + kLock).c_str(), F_OK) == 0 || errno != ENOENT)
+            continue;
+        // The socket is looked at under a lock of the sweep's own making:
+        // meanwhile no program makes a channel of that name, whose new
+        // socket would otherwise be taken for the one left.
+        const int held = TakeChannelLock(path + kLock);
+        if (held < 0)
+            continue;
+        if (!listed) {
+            ListeningPaths(listening);
+            listed = true;
+        }
+        if (!Listening(path, listening))
             ::unlink(path.c_str());
+        ::unlink((path + kLock).c_str());
+        ::close(held);
     }
 }
 

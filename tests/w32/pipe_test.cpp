@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -349,6 +351,76 @@ TEST_F(PipeLayer, ProgramsStartingTogetherKeepTheirChannels)
     ASSERT_NE(last, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"p-dernier", "p-dernier.lock"}));
     CloseHandle(last);
+}
+
+// A listening socket of the pipes' directory without a lock file, as a
+// program of another kind keeps it: one stopped with its queue full, one
+// live with room. A sweep passes both without waiting on either or
+// connecting to the live one, and removes neither.
+TEST_F(PipeLayer, ASweepWaitsOnNoListenerAndLeavesThemTheirSockets)
+{
+    const std::string dir = runtime + "/zuvi-pipes/";
+    ASSERT_NE(Path("\\\\.\\pipe\\x"), "<none>"); // the directory made
+    const auto listener = [](const std::string& path, int backlog) {
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd, backlog) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    const int stopped = listener(dir + "p-arrete", 0);
+    const int live = listener(dir + "p-vivant", 4);
+    ASSERT_GE(stopped, 0);
+    ASSERT_GE(live, 0);
+    // The stopped one's queue, filled.
+    std::vector<int> waiting;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    (dir + "p-arrete").copy(addr.sun_path, sizeof addr.sun_path - 1);
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    ASSERT_FALSE(waiting.empty());
+
+    std::atomic<bool> made{false};
+    HANDLE mine = INVALID_HANDLE_VALUE;
+    std::thread making([&] {
+        mine = MakeServer("\\\\.\\pipe\\nouveau");
+        made = true;
+    });
+    // A guard, not a measure: a sweep that waits is let go after 10 s,
+    // by taking the stopped one's clients.
+    for (int i = 0; i < 1000 && !made; ++i)
+        ::usleep(10 * 1000);
+    EXPECT_TRUE(made) << "the sweep waited on the stopped listener";
+    while (!made) {
+        const int fd = ::accept(stopped, nullptr, nullptr);
+        if (fd >= 0)
+            ::close(fd);
+        ::usleep(1000);
+    }
+    making.join();
+    EXPECT_NE(mine, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"p-arrete", "p-nouveau", "p-nouveau.lock", "p-vivant"}));
+    // No client came to the live one.
+    EXPECT_LT(::accept(live, nullptr, nullptr), 0);
+    EXPECT_EQ(errno, EAGAIN);
+    CloseHandle(mine);
+    for (int fd : waiting)
+        ::close(fd);
+    ::close(stopped);
+    ::close(live);
 }
 
 // Pipe names ignore case, in the file call as in the pipe calls.
