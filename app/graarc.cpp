@@ -147,8 +147,15 @@ DPoint CGraArc::PointAtAngle(double a) const
 
 double CGraArc::AngleOfPoint(const DPoint& p) const
 {
-    const DPoint q{(p.x - centre.x) * radii.y / radii.x + centre.x, p.y};
-    return AngleBetween(centre, DPoint{centre.x + radii.x, centre.y}, q);
+    // The inverse of PointAtAngle before the inclination: each offset over
+    // its own signed radius, so that the angle puts the point on the ray
+    // from the centre through p whatever the radii's signs (a radius of
+    // the other sign runs the angle the other way along its axis).
+    const double u = (p.x - centre.x) / radii.x;
+    const double v = (p.y - centre.y) / radii.y;
+    if (u == 0.0 && v == 0.0)
+        return 0.0;
+    return Normalised(std::atan2(v, u));
 }
 
 void CGraArc::ApplyCircle()

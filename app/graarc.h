@@ -89,8 +89,9 @@ public:
 
     // The point of the ellipse at the parameter angle, inclination applied.
     DPoint PointAtAngle(double a) const;
-    // The parameter angle of a point given in the unturned frame; needs both
-    // radii non-zero.
+    // The parameter angle whose point lies on the ray from the centre
+    // through p, p given in the unturned frame, for radii of either sign;
+    // needs both radii non-zero.
     double AngleOfPoint(const DPoint& p) const;
     // With "Cercle", both radii take the larger size, each its own sign.
     void ApplyCircle();

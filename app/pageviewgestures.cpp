@@ -130,7 +130,8 @@ void CPageView::SelectPress(const DPoint& p, int mask)
             selection->BeginHandleEdit(input.handleIndex, input.magnet);
         } else {
             input.boxTransform = true;
-            selection->SelectPress(MagnetizePoint(p, input.pressPage), mask, input.pressHandle);
+            input.movePress = MagnetizePoint(p, input.pressPage);
+            selection->SelectPress(input.movePress, mask, input.pressHandle);
         }
         return;
     }
@@ -176,6 +177,11 @@ void CPageView::SelectPress(const DPoint& p, int mask)
 
 void CPageView::SelectDrag(const DPoint& p, int mask)
 {
+    // A handle stays where it is while the pointer stays within a click's
+    // reach of the press: it would otherwise jump onto the magnetised
+    // pointer, a little off its middle.
+    if ((input.handleDrag || input.boxTransform) && !input.leftPress)
+        return;
     if (input.handleDrag) {
         input.reticleShown = true;
         input.reticle = input.magnet;
@@ -217,12 +223,23 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
     const bool wasModified = document.IsValid() && document->IsModified();
     const unsigned marks = document.IsValid() ? document->RetMarks() : 0;
     bool pickOnly = false;
+    // A click on a handle leaves the object, picked already, and the
+    // document as they were: its definitions are the current ones.
+    const bool handleClick = (input.handleDrag || input.boxTransform) && !input.leftPress;
     if (input.handleDrag) {
         input.handleDrag = false;
-        selection->HandleEditRelease(input.magnet, mask);
+        // A click on a handle changes nothing and records nothing.
+        if (input.leftPress)
+            selection->HandleEditRelease(input.magnet, mask);
+        else
+            selection->CancelHandleEdit();
     } else if (input.boxTransform) {
         input.boxTransform = false;
-        selection->SelectRelease(MagnetizePoint(p, input.pressPage), mask, input.pressHandle);
+        // A click gives back the press's own point: the selection takes
+        // its step back.
+        selection->SelectRelease(input.leftPress ? MagnetizePoint(p, input.pressPage)
+                                                 : input.movePress,
+                                 mask, input.pressHandle);
     } else if (input.moving) {
         input.moving = false;
         // A click within the threshold takes the move back: the object
@@ -249,7 +266,8 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
         selection->EndBox(p);
         selection->RubberBandSelect((selection->GetSelectOption() & 1) != 0);
     }
-    ShowPickedDefinitions(selection);
+    if (!handleClick)
+        ShowPickedDefinitions(selection);
     // The picked object's definitions made current are not kept in the
     // file: a pick alone leaves an unchanged document unmarked.
     if (pickOnly && !wasModified && document.IsValid() && document->RetMarks() == marks)

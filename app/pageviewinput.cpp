@@ -568,6 +568,7 @@ void CPageView::ButtonPress(const ZuEventRef& event)
     DPoint page = pointerPos;
     ViewToPage(page);
     input.pressPage = page;
+    input.leftPress = false;
     input.pressView = pointerPos;
     input.pressScroll = DPoint{RetScrollX(), RetScrollY()};
     input.magnet = Magnetize(page);
@@ -617,6 +618,7 @@ void CPageView::DragNotify(const ZuEventRef& event)
     pointerPos = DPoint{event->RetX(), event->RetY()};
     DPoint page = pointerPos;
     ViewToPage(page);
+    input.leftPress = input.leftPress || !IsClick(page, input.pressPage);
     input.magnet = Magnetize(page);
     ShowRulerMarks(page);
     const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
@@ -662,6 +664,7 @@ void CPageView::ButtonRelease(const ZuEventRef& event)
     DPoint page = pointerPos;
     ViewToPage(page);
     input.releasePage = page;
+    input.leftPress = input.leftPress || !IsClick(page, input.pressPage);
     input.magnet = Magnetize(page);
     const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
     switch (family) {

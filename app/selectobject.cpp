@@ -1646,6 +1646,18 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
     }
     DragTo(p, modifiers, handle, !copyNow);
     dragStep = CListNodeRef();
+    if (inPlace) {
+        // Copies not made yet leave an empty step to take back. The turn's
+        // centre too stays where it was: a click on it, a little off its
+        // middle, does not move it there.
+        CancelLastUndoGroup();
+        for (int i = 0; i < 4; i++)
+            editBox[i] = boxPoints[i];
+        boxPoints[4] = boxPoints[5];
+        deformStep = CListNodeRef();
+        UpdateSelectionCommands();
+        return false;
+    }
     CTreeNodeRef parent;
     GetEditParent(parent);
     if (changeRecord.kind == 3 && handle == 4) {
@@ -1663,16 +1675,6 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
             document->SetModified(true);
         UpdateSelectionCommands();
         return true;
-    }
-    if (inPlace) {
-        // Copies not made yet leave an empty step to take back.
-        CancelLastUndoGroup();
-        for (int i = 0; i < 4; i++)
-            editBox[i] = boxPoints[i];
-        boxPoints[4] = boxPoints[5];
-        deformStep = CListNodeRef();
-        UpdateSelectionCommands();
-        return false;
     }
     CTreeNodeRef last;
     // The copies live in the group until the boxes are set below.
@@ -1968,23 +1970,42 @@ void CSelectObject::HandleEditDrag(const DPoint& p, int)
     RefreshPropertyDlg(o, p, -1);
 }
 
-bool CSelectObject::HandleEditRelease(const DPoint& p, int)
+CGraObjectRef CSelectObject::EndHandleEdit(CTreeNodeRef& node, int& handle)
 {
-    const int handle = singleSelectedPart;
+    ++editStamp;
+    handle = singleSelectedPart;
     singleSelectedPart = -1;
     const CGraObjectRef before = handleBefore;
     handleBefore = CGraObjectRef();
     if (selectedCount != 1 || handle < 0)
-        return false;
-    CTreeNodeRef node;
+        return CGraObjectRef();
     GetFirstSelectedNode(node);
     const CGraObjectRef o = DrawingObject(node);
     if (o.IsInvalid())
-        return false;
+        return o;
     if (before.IsValid() && before->RetRuntime() == o->RetRuntime())
         o->CopyFrom(before);
     else
         o->MoveHandle(handle, handleStart);
+    return o;
+}
+
+void CSelectObject::CancelHandleEdit()
+{
+    CTreeNodeRef node;
+    int handle = -1;
+    const CGraObjectRef o = EndHandleEdit(node, handle);
+    if (o.IsValid())
+        RefreshPropertyDlg(o, o->GetHandlePosition(handle), -1);
+}
+
+bool CSelectObject::HandleEditRelease(const DPoint& p, int)
+{
+    CTreeNodeRef node;
+    int handle = -1;
+    const CGraObjectRef o = EndHandleEdit(node, handle);
+    if (o.IsInvalid())
+        return false;
     CGraObjectRef copy(
         ZuObjectRef(ZuClassFactory::New(o->RetRuntime(), nullptr, __LINE__, kSource)));
     if (copy.IsInvalid())

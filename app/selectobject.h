@@ -419,6 +419,9 @@ public:
     // with the handle at p, in a step of its own (code 30). True when the
     // tree changed.
     bool HandleEditRelease(const DPoint& p, int option);
+    // The press was a click: the object is put back as it was at the
+    // press, and nothing is recorded.
+    void CancelHandleEdit();
 
     // ---- Current definitions: the attributes dialog's, reached through
     // the shell. The kinds an object reports are read into arrays indexed
@@ -701,6 +704,9 @@ private:
     // inset larger than the corner drawn).
     DPoint handleStart{0.0, 0.0};
     CGraObjectRef handleBefore;
+    // Ends a handle edit with its object as it was at the press; gives the
+    // object, its node and the handle, or no object outside an edit.
+    CGraObjectRef EndHandleEdit(CTreeNodeRef& node, int& handle);
 };
 ZU_CLASS_END(CSelectObject)
 

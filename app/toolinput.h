@@ -24,9 +24,14 @@ struct CToolInput {
     DPoint pressScroll = {}; // the scroll fractions at the press
     DPoint magnetPress = {}; // press point, magnetised
     DPoint releasePage = {}; // release point, page
-    // The press point a move of the selection started from, as the
-    // selection was given it (magnetised under a drawing tool).
+    // The press point a move of the selection or a drag of its box's
+    // handle started from, as the selection was given it (magnetised under
+    // a drawing tool, or by the box's magnetism).
     DPoint movePress = {};
+    // Whether the pointer went further from the press than a click's
+    // reach: until it does, a press on a handle is a click, which moves
+    // nothing.
+    bool leftPress = false;
     DPoint magnet = {}; // current point, magnetised
     DPoint reticle = {};
     bool reticleShown = false;

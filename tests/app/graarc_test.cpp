@@ -220,6 +220,52 @@ TEST_F(CGraArcTest, AngleHandlesAcrossZero)
     ExpectPoint(a->GetHandlePosition(5), -4, 0, "end handle");
 }
 
+// An end or the middle dragged anywhere lands on the ray from the centre
+// through the pointer, for every sign of the radii, on a tilted arc and on
+// a mirrored one (the mirror gives the radius the factor's sign).
+TEST_F(CGraArcTest, AnAngleHandleLandsOnThePointersRay)
+{
+    const DPoint signs[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    const double tilts[] = {0.0, 0.7};
+    const DPoint mirrors[] = {{1, 1}, {-1, 1}, {1, -1}};
+    const double directions[] = {0.3, 2.0, 4.0, 5.5};
+    for (const DPoint& sign : signs)
+        for (double tilt : tilts)
+            for (const DPoint& mirror : mirrors)
+                for (int handle : {4, 5, 6})
+                    for (double d : directions) {
+                        CGraArcRef a = Arc(P(10, 5), P(6 * sign.x, 3 * sign.y));
+                        a->SetPropertyValue(4, 1.0);
+                        a->SetPropertyValue(5, 2.5);
+                        a->SetPropertyValue(6, tilt);
+                        if (mirror.x < 0 || mirror.y < 0) {
+                            ChangeRecord flip = {};
+                            flip.kind = 2;
+                            flip.a = P(10, 5);
+                            flip.c = mirror;
+                            a->SaveGeometry(flip);
+                            ASSERT_TRUE(a->Transform(flip, 0));
+                        }
+                        // The centre, halfway between opposite corners.
+                        const DPoint c0 = a->GetHandlePosition(0), c2 = a->GetHandlePosition(2);
+                        const DPoint c{(c0.x + c2.x) / 2, (c0.y + c2.y) / 2};
+                        const DPoint pointer{c.x + 9 * std::cos(d), c.y + 9 * std::sin(d)};
+                        a->MoveHandle(handle, pointer);
+                        const DPoint h = a->GetHandlePosition(handle);
+                        const double ux = std::cos(d), uy = std::sin(d);
+                        const double across = (h.x - c.x) * uy - (h.y - c.y) * ux;
+                        const double along = (h.x - c.x) * ux + (h.y - c.y) * uy;
+                        const std::string what =
+                            "radii (" + std::to_string(int(sign.x)) + ", " +
+                            std::to_string(int(sign.y)) + ") tilt " + std::to_string(tilt) +
+                            " mirror (" + std::to_string(int(mirror.x)) + ", " +
+                            std::to_string(int(mirror.y)) + ") handle " + std::to_string(handle) +
+                            " towards " + std::to_string(d);
+                        EXPECT_NEAR(0.0, across, 1e-6) << what;
+                        EXPECT_GT(along, 0.0) << what;
+                    }
+}
+
 TEST_F(CGraArcTest, TransformsKeepTheShapeOfAnInclinedArc)
 {
     struct Case {
