@@ -374,6 +374,50 @@ TEST_F(GSContextTest, AQueryOverAContextLeavesItsStateAndStartsAfresh)
     }
 }
 
+// Whatever a query's text does with the graphics states (fail between its
+// own "gsave" and "grestore", save more than it restores, take off its own
+// level, change the state at its level), the context it asked over draws
+// on in its own state and at its own depth: its "grestore" after the
+// queries brings back what it saved before them.
+TEST_F(GSContextTest, AFailedQueryLeavesTheStateUnderIt)
+{
+    const char* const queries[] = {
+        "gsave 1 0 div grestore",
+        "gsave gsave 5 5 scale 1 0 0 setrgbcolor",
+        "grestore 4 4 scale",
+        "0.5 setsmoothness gsave 3 3 scale 1 0 div",
+        "gsave 1 0 0 setrgbcolor gsave { 1 0 div } stopped pop",
+    };
+    const char ask[] = "matrix currentmatrix 0 get =only ( ) print currentrgbcolor "
+                       "=only ( ) print =only ( ) print =only flush\n";
+    const auto answer = [&](const GSContextRef& c) {
+        c->ClearOutput();
+        EXPECT_TRUE(Run(c, ask));
+        return Output(c);
+    };
+    for (const char* query : queries) {
+        SCOPED_TRACE(query);
+        GSContextRef a = Display(40, 30, GS_VIEW_RGB24);
+        GSContextRef q = New();
+        ASSERT_TRUE(q->CreateQueryContext());
+        // Blue at scale 1 saved under green at scale 2.
+        ASSERT_TRUE(Run(a, "erasepage 0 0 1 setrgbcolor gsave 2 2 scale 0 1 0 setrgbcolor\n"));
+        const std::string own = answer(a);
+        const unsigned copies = GSContext::RetPixelCopyCount();
+        Run(q, (std::string(query) + "\n").c_str());
+        answer(q);
+        EXPECT_EQ(answer(a), own);
+        ASSERT_TRUE(Run(a, "0 0 1 1 rectfill grestore 10 0 1 1 rectfill\n"));
+        // No pixels moved for the queries.
+        EXPECT_EQ(GSContext::RetPixelCopyCount(), copies);
+        a->ReadBack();
+        EXPECT_EQ(Pixel(a, 1, 28), kGreen);
+        EXPECT_EQ(Pixel(a, 2, 27), kWhite);
+        EXPECT_EQ(Pixel(a, 10, 29), kBlue);
+        EXPECT_EQ(Pixel(a, 11, 29), kWhite);
+    }
+}
+
 // A "grestore" without its "gsave" at the outermost level brings back the
 // interpreter's first graphics state, whose page device is the display
 // device at its first size: the rows of a larger context can no longer be
