@@ -67,19 +67,22 @@ int ForgetText(char* text, size_t size, const PendingForget& gone)
 }
 
 // A query over the pixel holder starts two levels above it, both marked by
-// a smoothness no drawing sets (it shapes shadings only, which a query does
-// not paint): a text of the query's that failed between its own "gsave"
-// and "grestore", or saved more than it restored, leaves levels above them,
-// and the end of the query takes off every level down to the holder's,
-// which it tells by the holder's smoothness, noted as the query starts. A
-// query that took off its own level stays above the holder's still. The
+// a black generation of their own (it shapes the conversion of colours to
+// CMYK only, which a query does not paint, and "initgraphics" keeps it): a
+// text of the query's that failed between its own "gsave" and "grestore",
+// or saved more than it restored, leaves levels above them, and the end of
+// the query takes off every level down to the holder's, which it tells by
+// the holder's own black generation, noted as the query starts. A query
+// that took off its own level stays above the holder's still. The
 // interpreter has no operator that tells the depth of the graphics states,
 // and a "save" would take back what the query defined in memory
 // (procedures, fonts) that its port counts on.
-const char kQueryOverStart[] = "userdict /.zuvi.underquery currentsmoothness put\n"
-                               "gsave initgraphics newpath 0.00390625 setsmoothness gsave\n";
+const char kQueryOverStart[] =
+    "userdict /.zuvi.underquery currentblackgeneration put\n"
+    "userdict /.zuvi.querymark known not { userdict /.zuvi.querymark { pop 0 } put } if\n"
+    "gsave initgraphics newpath userdict /.zuvi.querymark get setblackgeneration gsave\n";
 const char kQueryOverEnd[] =
-    "256 { currentsmoothness userdict /.zuvi.underquery get eq { exit } if\n"
+    "256 { currentblackgeneration userdict /.zuvi.underquery get eq { exit } if\n"
     "grestore } repeat\n";
 
 // The query asking over the pixel holder ends: the holder's state comes

@@ -376,7 +376,7 @@ TEST_F(GSContextTest, AQueryOverAContextLeavesItsStateAndStartsAfresh)
 
 // Whatever a query's text does with the graphics states (fail between its
 // own "gsave" and "grestore", save more than it restores, take off its own
-// level, change the state at its level), the context it asked over draws
+// level, change or reset the state at its level), the context it asked over draws
 // on in its own state and at its own depth: its "grestore" after the
 // queries brings back what it saved before them.
 TEST_F(GSContextTest, AFailedQueryLeavesTheStateUnderIt)
@@ -387,6 +387,7 @@ TEST_F(GSContextTest, AFailedQueryLeavesTheStateUnderIt)
         "grestore 4 4 scale",
         "0.5 setsmoothness gsave 3 3 scale 1 0 div",
         "gsave 1 0 0 setrgbcolor gsave { 1 0 div } stopped pop",
+        "initgraphics gsave initgraphics 1 0 div",
     };
     const char ask[] = "matrix currentmatrix 0 get =only ( ) print currentrgbcolor "
                        "=only ( ) print =only ( ) print =only flush\n";
