@@ -1,6 +1,7 @@
 #include "app/gralinetext.h"
 #include "app/hitindex.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -647,17 +648,29 @@ bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
     DPoint pen = start;
     DRect r;
     DPoint advance;
+    // The glyphs' outlines, the same at every zoom: the box does not
+    // follow the zoom it is measured at. The end follows the advances at
+    // the port's zoom, as the caret and the hits do.
     for (int c : {'E', 'p'})
-        if (port->TextMetrics(c, r, advance))
+        if (port->OutlineMetrics(c, r, advance))
             all = UnionRect(all, Shifted(r, pen));
     for (char c : Bytes()) {
-        if (!port->TextMetrics(static_cast<unsigned char>(c), r, advance))
+        const int code = static_cast<unsigned char>(c);
+        if (!port->OutlineMetrics(code, r, advance))
             break;
         all = UnionRect(all, Shifted(r, pen));
+        if (!port->TextMetrics(code, r, advance))
+            break;
         pen.x += advance.x;
         pen.y += advance.y;
     }
     NormaliseRect(all);
+    // Drawn at a zoom, a glyph is fitted to the pixels: its ink reaches up
+    // to a pixel past its outline, and the red frame drawn on the box's
+    // edges covers another. The margin holds both at zooms down to about
+    // 45 % (a larger font's fitting moves more units at a small zoom).
+    const double margin = TextBoxMargin();
+    all = DRect{all.x1 - margin, all.y1 - margin, all.x2 + margin, all.y2 + margin};
     const DPoint corners[4] = {FromFrame(DPoint{all.x1, all.y1}), FromFrame(DPoint{all.x2, all.y2}),
                                FromFrame(DPoint{all.x1, all.y2}),
                                FromFrame(DPoint{all.x2, all.y1})};
@@ -670,6 +683,13 @@ bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
         pen.x += 10.0;
     end = FromFrame(pen);
     return true;
+}
+
+double CGraLineText::TextBoxMargin() const
+{
+    const CFontDef* f = font.IsValid() ? font.CheckAndResolve() : nullptr;
+    const double size = f != nullptr ? std::fabs(f->GetScale()) : 0.0;
+    return 2.0 + (std::isfinite(size) ? size / 40.0 : 0.0);
 }
 
 DRect CGraLineText::GetBoundingBox() const

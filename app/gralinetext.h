@@ -103,6 +103,9 @@ public:
     // The glyphs' box widened on the side the shadow falls; the record
     // keeps the glyphs' box alone.
     DRect GetBoundingBox() const override;
+    // What the box holds around the glyphs' outlines, in units: two, and a
+    // fortieth of the font's size.
+    double TextBoxMargin() const;
 
     // With flags bit 2 the baseline is made horizontal or vertical.
     virtual void ConstrainPoint(int flags, int which, DPoint& p) const;

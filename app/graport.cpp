@@ -1981,19 +1981,24 @@ bool CGraPort::DefineSpecialPattern()
 
 bool CGraPort::AskPathBox(DRect& box)
 {
+    // A path the interpreter has no box for (none, or under a matrix it
+    // cannot invert) answers one "false", its "gsave" taken back at once.
     Put("gsave");
-    Put("pathbbox");
-    for (int i = 0; i < 4; i++)
-        Put("0 printobject");
+    Put("{pathbbox} stopped");
+    Put("{$error /newerror false put grestore false 0 printobject}");
+    Put("{0 printobject 0 printobject 0 printobject 0 printobject}");
+    Put("ifelse");
     Put("flush");
     const bool ran = SendBuffer();
     if (!ran || resultCount != 4) {
-        // A send the interpreter failed stopped at its error, maybe before
-        // the "gsave": a "grestore" then would take a state saved by
-        // others, at the outermost level the one of the display device at
-        // its first size. Where the error was caught inside the text (an
-        // isolated drawing), its "gsave" and "grestore" both still run.
-        if (ran)
+        // A send the interpreter failed stopped at its error, before the
+        // "gsave" (nothing after it fails): a "grestore" then would take a
+        // state saved by others, at the outermost level the one of the
+        // display device at its first size. Where the error was caught
+        // inside the text (an isolated drawing) and nothing answered, the
+        // guard passed over the text running its "gsave", which the
+        // "grestore" matches.
+        if (ran && resultCount == 0)
             Put("grestore");
         return false;
     }
@@ -2512,13 +2517,17 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (font.IsInvalid())
         return false;
-    // Measured under the port's own matrix, whatever the interpreter's
-    // state holds: the same font measures the same on every port set the
-    // same way, and a port's measures do not depend on what it last did.
-    EmitMatrix();
+    // Measured under the port's own scale and angle, whatever the
+    // interpreter's state holds: the same font measures the same on every
+    // port set the same way, and a port's measures do not depend on what it
+    // last did. The translation (the scroll) moves the glyphs only: the
+    // character is measured at the origin of the device with none, so
+    // that a scroll measures nothing again.
+    CGraTransform linear = transform;
+    linear.dx = linear.dy = 0.0;
     MetricsRecord* record = nullptr;
     for (MetricsRecord* r : metricsTable)
-        if (r && r->mirrored == mirrored && SameTransform(r->transform, emittedTransform) &&
+        if (r && r->mirrored == mirrored && SameTransform(r->transform, linear) &&
             r->font->IsEqualCurrent(font)) {
             record = r;
             break;
@@ -2540,7 +2549,7 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
         }
         record = metricsTable[slot];
         record->font->CopyFrom(font);
-        record->transform = emittedTransform;
+        record->transform = linear;
         record->mirrored = mirrored;
         std::memset(record->measured, 0, sizeof record->measured);
     }
@@ -2550,6 +2559,11 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
         box = record->box[c];
         advance = record->advance[c];
     } else {
+        // The port's own matrix comes back at its next drawing.
+        const CGraTransform kept = transform;
+        transform = linear;
+        EmitMatrix();
+        transform = kept;
         if (!SelectFont())
             return false;
         const char one = static_cast<char>(c);
@@ -2588,6 +2602,19 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
         advance.x += f->GetWordSpacing() * size;
     advance.x += f->GetWidth() * size * 0.5;
     return true;
+}
+
+bool CGraPort::OutlineMetrics(int c, DRect& box, DPoint& advance)
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    // At this scale a glyph's fitting to the pixels moves its edges by an
+    // eighth of a unit at most.
+    const double kOutlineScale = 8.0;
+    const CGraTransform kept = transform;
+    transform = CGraTransform{0.0, 0.0, kOutlineScale, 0.0};
+    const bool ok = TextMetrics(c, box, advance);
+    transform = kept;
+    return ok;
 }
 
 namespace {

@@ -258,7 +258,13 @@ public:
     bool DrawText(const DPoint& p, double angle, const char* text, int length);
     // The box and advance of character c in the current font, letter and
     // word spacing included.
+    // Measured under the port's scale and angle, the same at every scroll
+    // position: the glyphs' fitting to the pixels follows the zoom only.
     bool TextMetrics(int c, DRect& box, DPoint& advance);
+    // The same under a fixed scale of many pixels to the unit, whatever the
+    // port's matrix: the glyph's outline as drawn at any zoom within a
+    // small fraction of a unit, and the same at every zoom.
+    bool OutlineMetrics(int c, DRect& box, DPoint& advance);
     // The faces the interpreter draws, each once, under the name its file
     // gives it (the name it is drawn and printed as), in order; with
     // aliases, each other name that loads one of them, with the name of
@@ -496,9 +502,10 @@ protected:
     };
     struct MetricsRecord {
         CFontDefRef font;
-        // The matrix the measures were taken under: the interpreter's
-        // measures follow it (the glyphs are fitted to the device's
-        // pixels), so a record answers under that matrix only.
+        // The scale and angle the measures were taken under: the
+        // interpreter's measures follow them (the glyphs are fitted to the
+        // device's pixels), so a record answers under them only. Taken with
+        // no translation, a measure is the same at every scroll position.
         CGraTransform transform;
         bool mirrored;
         int32_t stamp;

@@ -66,6 +66,25 @@ int ForgetText(char* text, size_t size, const PendingForget& gone)
                          gone.display ? ".zuvi.states" : ".zuvi.devices", gone.number);
 }
 
+// A query over the pixel holder starts two levels above it, both marked by
+// a black generation of their own (it shapes the conversion of colours to
+// CMYK only, which a query does not paint, and "initgraphics" keeps it): a
+// text of the query's that failed between its own "gsave" and "grestore",
+// or saved more than it restored, leaves levels above them, and the end of
+// the query takes off every level down to the holder's, which it tells by
+// the holder's own black generation, noted as the query starts. A query
+// that took off its own level stays above the holder's still. The
+// interpreter has no operator that tells the depth of the graphics states,
+// and a "save" would take back what the query defined in memory
+// (procedures, fonts) that its port counts on.
+const char kQueryOverStart[] =
+    "userdict /.zuvi.underquery currentblackgeneration put\n"
+    "userdict /.zuvi.querymark known not { userdict /.zuvi.querymark { pop 0 } put } if\n"
+    "gsave initgraphics newpath userdict /.zuvi.querymark get setblackgeneration gsave\n";
+const char kQueryOverEnd[] =
+    "256 { currentblackgeneration userdict /.zuvi.underquery get eq { exit } if\n"
+    "grestore } repeat\n";
+
 // The query asking over the pixel holder ends: the holder's state comes
 // back and the holder is the installed context again.
 void EndQueryOver()
@@ -75,8 +94,7 @@ void EndQueryOver()
     query_over = false;
     GSLib* lib = GSRetLib();
     if (lib && lib->IsInitialised()) {
-        static const char text[] = "grestore\n";
-        lib->Execute(text, static_cast<int>(sizeof text - 1));
+        lib->Execute(kQueryOverEnd, static_cast<int>(sizeof kQueryOverEnd - 1));
         lib->ClearOutput();
     }
     installed_context = pixel_holder;
@@ -614,8 +632,7 @@ void GSContext::MakeCurrent()
     if (query && !query_over && installed_context && installed_context == pixel_holder &&
         !installed_context->query) {
         SettleErase();
-        static const char over[] = "gsave initgraphics newpath\n";
-        lib->Execute(over, static_cast<int>(sizeof over - 1));
+        lib->Execute(kQueryOverStart, static_cast<int>(sizeof kQueryOverStart - 1));
         lib->ClearOutput();
         query_over = true;
         number_under_query = installed_number;

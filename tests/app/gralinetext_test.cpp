@@ -89,6 +89,15 @@ protected:
             *advance = a;
         return r;
     }
+    // The same, as the box measures it: the outline, whatever the zoom.
+    DRect Outline(const CGraLineTextRef& t, int c)
+    {
+        port->SetFont(Font(t));
+        DRect r{0, 0, 0, 0};
+        DPoint a{0, 0};
+        EXPECT_TRUE(port->OutlineMetrics(c, r, a));
+        return r;
+    }
     bool Key(const CGraLineTextRef& t, ZuKeyType type, int code, int value = 0, bool shift = false)
     {
         TKeyEvent* e = nullptr;
@@ -300,13 +309,15 @@ TEST_F(CGraLineTextTest, AnEmptyTextMeasuresACapitalAndADescender)
     Live(200, 100, 2.0);
     CGraLineTextRef t = Text("", P(10, 20), P(40, 20));
     ASSERT_TRUE(t->UpdateBoundingBox(port));
-    const DRect e = Glyph(t, 'E');
-    const DRect p = Glyph(t, 'p');
+    const DRect e = Outline(t, 'E');
+    const DRect p = Outline(t, 'p');
     const DRect box = t->GetBoundingBox();
-    EXPECT_NEAR(10 + Min(e.x1, p.x1), box.x1, 1e-6);
-    EXPECT_NEAR(20 + p.y1, box.y1, 1e-6);
-    EXPECT_NEAR(10 + Max(e.x2, p.x2), box.x2, 1e-6);
-    EXPECT_NEAR(20 + e.y2, box.y2, 1e-6);
+    const double m = t->TextBoxMargin();
+    EXPECT_NEAR(2.5, m, 1e-9); // a size-20 font
+    EXPECT_NEAR(10 + Min(e.x1, p.x1) - m, box.x1, 1e-6);
+    EXPECT_NEAR(20 + p.y1 - m, box.y1, 1e-6);
+    EXPECT_NEAR(10 + Max(e.x2, p.x2) + m, box.x2, 1e-6);
+    EXPECT_NEAR(20 + e.y2 + m, box.y2, 1e-6);
     EXPECT_LT(box.y1, 20.0);
     EXPECT_GT(box.y2, 33.0); // a capital of a size-20 font
     const DPoint end = t->GetHandlePosition(1);
@@ -319,6 +330,76 @@ TEST_F(CGraLineTextTest, AnEmptyTextMeasuresACapitalAndADescender)
     ASSERT_TRUE(d->UpdateBoundingBox(port));
     EXPECT_NEAR(10.0 / std::sqrt(2.0), d->GetHandlePosition(1).x, 1e-6);
     EXPECT_NEAR(10.0 / std::sqrt(2.0), d->GetHandlePosition(1).y, 1e-6);
+}
+
+// A text's box holds its ink, and the red frame drawn on the box's edges
+// (as the page view draws it, with the thinnest pen) covers none of it:
+// accents, descenders and the last character, whatever zoom the box was
+// measured at and whatever zoom shows it.
+TEST_F(CGraLineTextTest, TheBoxHoldsTheInkAtEveryZoom)
+{
+    const struct {
+        double measured, shown;
+        double size;
+    } rows[] = {{18.2, 1.0, 20}, {1.0, 18.2, 20}, {1.0, 1.0, 20},  {1.0, 1.0, 12},
+                {2.5, 0.5, 20},  {0.5, 2.5, 20},  {18.2, 1.0, 12}, {1.37, 0.75, 12}};
+    const int w = 2100, h = 440;
+    // The pixels that are not white, y upwards.
+    const auto inked = [&] {
+        display->ReadBack();
+        const unsigned char* pixels = display->RetBuffer();
+        std::vector<unsigned char> ink(size_t(w) * size_t(h), 0);
+        for (int y = 0; pixels != nullptr && y < h; y++) {
+            const unsigned char* row = pixels + size_t(h - 1 - y) * display->RetRowBytes();
+            for (int x = 0; x < w; x++) {
+                const unsigned char* p = row + 3 * x;
+                ink[size_t(y) * size_t(w) + size_t(x)] =
+                    p[0] == 255 && p[1] == 255 && p[2] == 255 ? 0
+                    : p[0] == 0 && p[1] == 0 && p[2] == 255   ? 2
+                                                              : 1;
+            }
+        }
+        return ink;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("measured at " + std::to_string(row.measured) + ", shown at " +
+                     std::to_string(row.shown) + ", size " + std::to_string(row.size));
+        Live(w, h, row.measured);
+        CGraLineTextRef t = Text("Cr\350me Qt\351 gjp !", P(1.5, 5.25), P(90, 5.25));
+        Font(t)->SetScale(row.size);
+        ASSERT_TRUE(t->UpdateBoundingBox(port));
+        const DRect box = t->GetBoundingBox();
+        port->SetTransform(CGraTransform{0.0, 0.0, row.shown, 0.0});
+        ASSERT_TRUE(port->ErasePage());
+        ASSERT_TRUE(t->Draw(port, 7));
+        ASSERT_TRUE(port->Flush());
+        const std::vector<unsigned char> text = inked();
+        // The frame, red with the thinnest pen.
+        port->SetPenColor(Colour(1, 0, 0));
+        CPenDefRef thinnest = Make<CPenDefRef>();
+        thinnest->SetWidth(0.0);
+        port->SetPen(thinnest);
+        port->DrawRect(DPoint{box.x1, box.y1}, DPoint{box.x2, box.y2}, 0.0, false, true);
+        ASSERT_TRUE(port->Flush());
+        const std::vector<unsigned char> framed = inked();
+        long ink = 0, outside = 0, covered = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const size_t at = size_t(y) * size_t(w) + size_t(x);
+                if (text[at] == 0)
+                    continue;
+                ink++;
+                // A pixel inside the box is one that a point of the box covers.
+                if (x + 1 <= box.x1 * row.shown || x >= box.x2 * row.shown ||
+                    y + 1 <= box.y1 * row.shown || y >= box.y2 * row.shown)
+                    outside++;
+                if (framed[at] != text[at])
+                    covered++;
+            }
+        EXPECT_GT(ink, 100);
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(covered, 0);
+    }
 }
 
 // A shadow widens the box on the side it falls, as an outline object's
@@ -399,13 +480,14 @@ TEST_F(CGraLineTextTest, ATurnedTextMeasuresInItsOwnFrame)
     DPoint h, i;
     const DRect hb = Glyph(t, 'H', &h);
     Glyph(t, 'i', &i);
-    const DRect e = Glyph(t, 'E');
-    const DRect p = Glyph(t, 'p');
+    const DRect e = Outline(t, 'E');
+    const DRect p = Outline(t, 'p');
     const DRect box = t->GetBoundingBox();
+    const double m = t->TextBoxMargin();
     // Upright: across the baseline the box spans the descender to the
-    // capital, along it the advances.
-    EXPECT_NEAR(50 - e.y2, box.x1, 1e-6);
-    EXPECT_NEAR(50 - p.y1, box.x2, 1e-6);
+    // capital, along it the advances, with the margin.
+    EXPECT_NEAR(50 - e.y2 - m, box.x1, 1e-6);
+    EXPECT_NEAR(50 - p.y1 + m, box.x2, 1e-6);
     EXPECT_LE(box.y1, 10 + hb.x1 + 1e-6);
     EXPECT_NEAR(50.0, t->GetHandlePosition(1).x, 1e-6);
     EXPECT_NEAR(10 + h.x + i.x, t->GetHandlePosition(1).y, 1e-6);
@@ -447,8 +529,10 @@ TEST_F(CGraLineTextTest, ALongLineIsDrawnWhole)
         }
     const DRect box = t->GetBoundingBox();
     EXPECT_GT(box.x2 - box.x1, 300.0);
-    EXPECT_NEAR(box.x1, left, 1.5);
-    EXPECT_NEAR(box.x2, right + 1, 1.5);
+    // The ink within the margin the box holds around it.
+    const double margin = t->TextBoxMargin();
+    EXPECT_NEAR(box.x1 + margin, left, 1.5);
+    EXPECT_NEAR(box.x2 - margin, right + 1, 1.5);
 }
 
 TEST_F(CGraLineTextTest, TransformScalesTheFontWithTheMeanFactor)

@@ -1760,9 +1760,10 @@ TEST_F(CGraPortTest, AxialGradientText)
     r.context->answer = BoxAnswer(0, 0, 10, 10);
     EXPECT_TRUE(r.port->EndPath(true, false, true));
     std::string const all = r.context->All();
-    EXPECT_NE(
-        all.find("gsave pathbbox 0 printobject 0 printobject 0 printobject 0 printobject flush \n"),
-        std::string::npos);
+    EXPECT_NE(all.find("gsave {pathbbox} stopped {$error /newerror false put grestore false 0 "
+                       "printobject} {0 printobject 0 printobject 0 printobject 0 printobject} "
+                       "ifelse flush \n"),
+              std::string::npos);
     EXPECT_NE(all.find("clip newpath << /ShadingType 2 /ColorSpace /DeviceRGB /Coords ["),
               std::string::npos);
     EXPECT_EQ(Count(all, "/FunctionType 2"), 1u);
@@ -1873,6 +1874,49 @@ CMotifDefRef Special(double step)
 }
 
 } // namespace
+
+// A special fill asks for its path's box inside a "gsave": where the
+// interpreter has none (a matrix it cannot invert), the fill paints
+// nothing and leaves no state saved, however often it is asked: the state
+// saved before it comes back at the next "grestore".
+TEST_F(CGraPortLiveTest, AFillWhosePathHasNoBoxLeavesNoStateSaved)
+{
+    const struct {
+        const char* what;
+        int kind;
+    } fills[] = {{"gradient", CMotifDef::KIND_GRADIENT}, {"cells", CMotifDef::KIND_SPECIAL}};
+    const auto smoothness = [&] {
+        context->ClearOutput();
+        if (!context->ExecuteText("currentsmoothness 20 string cvs print flush\n", 0))
+            return std::string();
+        char out[32] = {};
+        context->ReadOutput(out, int(sizeof out));
+        return std::string(out);
+    };
+    for (const auto& fill : fills) {
+        SCOPED_TRACE(fill.what);
+        Start(20, 20);
+        ASSERT_TRUE(context->ExecuteText("0.25 setsmoothness gsave 0.5 setsmoothness\n", 0));
+        CMotifDefRef m = Special(5.0);
+        m->SetValue(fill.kind);
+        port->SetMotif(m);
+        port->SetFillBrush(ShapeBrush(UnitSquare(), 2));
+        port->SetFillColor(FillColours(1, 0, 0, 0, 0, 0, false));
+        port->SetFillPulsar(VaryingPulsar());
+        CGraTransform t;
+        port->InitTransform(t);
+        t.scale = 0.0;
+        port->SetTransform(t);
+        for (int i = 0; i < 3; i++) {
+            port->BeginPath();
+            Square(port, 2, 2, 15, 15);
+            port->EndPath(true, false, true);
+        }
+        EXPECT_EQ(smoothness(), "0.5");
+        ASSERT_TRUE(context->ExecuteText("grestore\n", 0));
+        EXPECT_EQ(smoothness(), "0.25");
+    }
+}
 
 TEST_F(CGraPortTest, SpecialFillsTooDenseGetTheDiagonalMark)
 {
@@ -2139,6 +2183,76 @@ TEST_F(CGraPortTest, CharacterMeasuresFollowThePortsMatrix)
             std::snprintf(scale, sizeof scale, "%g", step.scale);
             EXPECT_LT(first.find("initmatrix"), first.find("charpath")) << first;
             EXPECT_NE(first.find(scale), std::string::npos) << first;
+        }
+    }
+}
+
+// A scroll moves the glyphs only: the characters are measured once for a
+// scale and angle, and not again at any scroll position; a new zoom
+// measures them again.
+TEST_F(CGraPortTest, AScrollMeasuresNoCharacterAgain)
+{
+    Recorded r = Record();
+    r.port->SetFont(Font("Helvetica", 10));
+    const struct {
+        double dx, dy, scale;
+        bool asked;
+    } steps[] = {{0, 0, 1, true},         {3.5, -2.25, 1, false}, {-700.125, 41, 1, false},
+                 {0.37, 0.61, 2.5, true}, {12, 12, 2.5, false},   {-3, 5, 1, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.dx) + ", " + std::to_string(step.dy) + " at " +
+                     std::to_string(step.scale));
+        CGraTransform t;
+        r.port->InitTransform(t);
+        t.dx = step.dx;
+        t.dy = step.dy;
+        t.scale = step.scale;
+        r.port->SetTransform(t);
+        r.context->answers = {BoxAnswer(0, 0, 6, 7), RealAnswer(0) + RealAnswer(6.5f)};
+        const size_t sends = r.context->sends.size();
+        DRect box = {};
+        DPoint advance = {};
+        ASSERT_TRUE(r.port->TextMetrics('A', box, advance));
+        EXPECT_EQ(r.context->sends.size(), sends + (step.asked ? 2u : 0u));
+        EXPECT_EQ(box.y2, 7.0);
+        if (step.asked) {
+            EXPECT_NE(r.context->sends[sends].find("0.000000 0.000000 translate"),
+                      std::string::npos)
+                << r.context->sends[sends];
+        }
+    }
+}
+
+// In the interpreter a character measures the same at every scroll
+// position, at a zoom that puts the glyphs between pixels.
+TEST_F(CGraPortLiveTest, CharactersMeasureTheSameAtEveryScrollPosition)
+{
+    Start(40, 40);
+    port->SetFont(Font("Helvetica", 13));
+    const char chars[] = "AgQ\351!";
+    const DPoint scrolls[] = {{0, 0}, {0.37, 0.61}, {-13.29, 7.55}, {100.5, -40.125}};
+    for (double scale : {1.0, 1.37, 18.2}) {
+        std::vector<double> first;
+        for (const DPoint& scroll : scrolls) {
+            SCOPED_TRACE(std::to_string(scale) + " at " + std::to_string(scroll.x));
+            CGraTransform t;
+            port->InitTransform(t);
+            t.dx = scroll.x;
+            t.dy = scroll.y;
+            t.scale = scale;
+            port->SetTransform(t);
+            // Each scroll drawn at, as the page view does between measures.
+            port->DrawLine(Pt(1, 1), Pt(2, 2));
+            std::vector<double> measures;
+            for (const char* c = chars; *c; c++) {
+                DRect box = {};
+                DPoint advance = {};
+                ASSERT_TRUE(port->TextMetrics(static_cast<unsigned char>(*c), box, advance));
+                measures.insert(measures.end(), {box.x1, box.y1, box.x2, box.y2, advance.x});
+            }
+            if (first.empty())
+                first = measures;
+            EXPECT_EQ(measures, first);
         }
     }
 }

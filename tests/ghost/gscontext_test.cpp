@@ -46,6 +46,15 @@ protected:
 
     static bool Run(const GSContextRef& c, const char* text) { return c->ExecuteText(text, 0); }
 
+    // The context's matrix's first entry and its colour, as the context answers.
+    static std::string StateOf(const GSContextRef& c)
+    {
+        c->ClearOutput();
+        EXPECT_TRUE(Run(c, "matrix currentmatrix 0 get =only ( ) print currentrgbcolor "
+                           "=only ( ) print =only ( ) print =only flush\n"));
+        return Output(c);
+    }
+
     static std::string Output(const GSContextRef& c)
     {
         std::string out(static_cast<size_t>(c->GetOutputLength()) + 1, '\0');
@@ -321,13 +330,6 @@ TEST_F(GSContextTest, AQueryContextAnswersWithoutMovingPixels)
 // either goes while it is installed.
 TEST_F(GSContextTest, AQueryOverAContextLeavesItsStateAndStartsAfresh)
 {
-    const char ask[] = "matrix currentmatrix 0 get =only ( ) print currentrgbcolor "
-                       "=only ( ) print =only ( ) print =only flush\n";
-    const auto answer = [&](const GSContextRef& c) {
-        c->ClearOutput();
-        EXPECT_TRUE(Run(c, ask));
-        return Output(c);
-    };
     const struct {
         const char* what;
         bool releaseHolder;
@@ -338,21 +340,21 @@ TEST_F(GSContextTest, AQueryOverAContextLeavesItsStateAndStartsAfresh)
         GSContextRef b = Display(40, 30, GS_VIEW_RGB24);
         GSContextRef q = New();
         ASSERT_TRUE(q->CreateQueryContext());
-        const std::string fresh = answer(q);
+        const std::string fresh = StateOf(q);
         // The context's own matrix and colour, set once.
         ASSERT_TRUE(Run(a, "erasepage 2 2 scale 0 1 0 setrgbcolor\n"));
-        const std::string own = answer(a);
+        const std::string own = StateOf(a);
         EXPECT_NE(own, fresh);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(answer(q), fresh) << i;
+            EXPECT_EQ(StateOf(q), fresh) << i;
             ASSERT_TRUE(Run(q, "3 3 scale 1 0 0 setrgbcolor\n"));
             ASSERT_TRUE(Run(a, "0 0 1 1 rectfill\n"));
         }
-        EXPECT_EQ(answer(a), own);
+        EXPECT_EQ(StateOf(a), own);
         a->ReadBack();
         EXPECT_EQ(Pixel(a, 1, 28), kGreen);
         EXPECT_EQ(Pixel(a, 2, 27), kWhite);
-        EXPECT_EQ(answer(q), fresh);
+        EXPECT_EQ(StateOf(q), fresh);
         if (c.releaseHolder)
             a = GSContextRef();
         else
@@ -366,11 +368,49 @@ TEST_F(GSContextTest, AQueryOverAContextLeavesItsStateAndStartsAfresh)
             a->ReadBack();
             EXPECT_EQ(Pixel(a, 4, 28), kGreen);
             EXPECT_EQ(Pixel(a, 1, 28), kGreen);
-            EXPECT_EQ(answer(a), own);
+            EXPECT_EQ(StateOf(a), own);
         }
         if (q.IsValid()) {
-            EXPECT_EQ(answer(q), fresh);
+            EXPECT_EQ(StateOf(q), fresh);
         }
+    }
+}
+
+// Whatever a query's text does with the graphics states (fail between its
+// own "gsave" and "grestore", save more than it restores, take off its own
+// level, change or reset the state at its level), the context it asked over draws
+// on in its own state and at its own depth: its "grestore" after the
+// queries brings back what it saved before them.
+TEST_F(GSContextTest, AFailedQueryLeavesTheStateUnderIt)
+{
+    const char* const queries[] = {
+        "gsave 1 0 div grestore",
+        "gsave gsave 5 5 scale 1 0 0 setrgbcolor",
+        "grestore 4 4 scale",
+        "0.5 setsmoothness gsave 3 3 scale 1 0 div",
+        "gsave 1 0 0 setrgbcolor gsave { 1 0 div } stopped pop",
+        "initgraphics gsave initgraphics 1 0 div",
+    };
+    for (const char* query : queries) {
+        SCOPED_TRACE(query);
+        GSContextRef a = Display(40, 30, GS_VIEW_RGB24);
+        GSContextRef q = New();
+        ASSERT_TRUE(q->CreateQueryContext());
+        // Blue at scale 1 saved under green at scale 2.
+        ASSERT_TRUE(Run(a, "erasepage 0 0 1 setrgbcolor gsave 2 2 scale 0 1 0 setrgbcolor\n"));
+        const std::string own = StateOf(a);
+        const unsigned copies = GSContext::RetPixelCopyCount();
+        Run(q, (std::string(query) + "\n").c_str());
+        StateOf(q);
+        EXPECT_EQ(StateOf(a), own);
+        ASSERT_TRUE(Run(a, "0 0 1 1 rectfill grestore 10 0 1 1 rectfill\n"));
+        // No pixels moved for the queries.
+        EXPECT_EQ(GSContext::RetPixelCopyCount(), copies);
+        a->ReadBack();
+        EXPECT_EQ(Pixel(a, 1, 28), kGreen);
+        EXPECT_EQ(Pixel(a, 2, 27), kWhite);
+        EXPECT_EQ(Pixel(a, 10, 29), kBlue);
+        EXPECT_EQ(Pixel(a, 11, 29), kWhite);
     }
 }
 
