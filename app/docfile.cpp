@@ -15,6 +15,7 @@
 #include "si/except.h"
 #include "si/fileread.h"
 #include "si/filewrite.h"
+#include "si/storageformat.h"
 #include "si/stream.h"
 #include "w32/file.h"
 
@@ -165,6 +166,8 @@ namespace {
 // failed.
 thread_local bool not_read_back = false;
 thread_local unsigned file_error = 0;
+// What the last reading was refused for, by what it read.
+thread_local const char* refusal = nullptr;
 
 bool IsBareName(const ZuStringRef& name)
 {
@@ -228,6 +231,7 @@ bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorage
     const CFileArchiveRef archive = ZuNew<CFileArchive>();
     const LetArchiveGo letting(archive);
     bool read = false;
+    refusal = nullptr;
     try {
         if (in->IsKindOf(CMemoryStreamRef::RetRuntime()))
             archive->SetInputInPlace(CMemoryStreamRef(in));
@@ -367,16 +371,29 @@ unsigned ArchiveFileError()
     return file_error;
 }
 
+void RefuseArchive(const char* cause, const char* debug, int line)
+{
+    refusal = cause;
+    Zuvi_StorageFormat::BadData(debug, line);
+}
+
+const char* ArchiveRefusal()
+{
+    return refusal;
+}
+
 void ForgetArchiveFailure()
 {
     not_read_back = false;
     file_error = 0;
+    refusal = nullptr;
 }
 
 bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
                      bool beside_program, const std::function<void(std::int64_t)>& opened)
 {
     file_error = 0;
+    refusal = nullptr;
     if (name.IsInvalid())
         return false;
     const ZuFileReadRef in = ZuNew<ZuFileRead>();

@@ -44,6 +44,16 @@ bool ArchiveSaveNotReadBack();
 // is no archive or is cut short, a save that did not read back, memory).
 unsigned ArchiveFileError();
 
+// Refuses, from within a reading (an object's RestoreInstance or Awake),
+// what it read: the reading fails as for bytes that are no archive, and the
+// user is told `cause` (a static text in French) of why. `debug` goes to
+// the debug output.
+[[noreturn]] void RefuseArchive(const char* cause, const char* debug, int line);
+
+// The cause the last reading of this thread was refused with by
+// RefuseArchive; null when it was not.
+const char* ArchiveRefusal();
+
 // Forgets why an earlier file task of this thread failed: a task that fails
 // before it reaches a file (it has nothing whole to write) then tells no
 // system's cause and no reading back, only that it failed.

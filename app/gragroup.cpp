@@ -74,6 +74,16 @@ private:
     bool before;
 };
 
+bool CGraGroup::ForEachMember(const std::function<bool(const CGraObjectRef&)>& visit) const
+{
+    const std::vector<CGraObjectRef> guarded = Members();
+    const Walking busy(this);
+    for (const CGraObjectRef& member : guarded)
+        if (!visit(member))
+            return false;
+    return true;
+}
+
 std::vector<CGraObjectRef> CGraGroup::Members() const
 {
     std::vector<CGraObjectRef> members;
@@ -114,18 +124,17 @@ void CGraGroup::CopyFrom(const CGraObjectRef& other)
         selected[i] = o->selected[i];
     if (tree_node.IsInvalid())
         return;
-    const std::vector<CGraObjectRef> guarded = o->Members();
-    Walking busy(o);
-    for (const CGraObjectRef& member : guarded) {
+    o->ForEachMember([&](const CGraObjectRef& member) {
         CGraObjectRef copy = NewGraObject(member->RetRuntime());
         if (copy.IsInvalid())
-            continue;
+            return true;
         CTreeNodeRef node = ZuNew<CTreeNode>();
         node->SetObject(copy);
         // A group copies its members below its node: it must be linked first.
         node->InsertLastChild(tree_node);
         copy->CopyFrom(member);
-    }
+        return true;
+    });
 }
 
 bool CGraGroup::GetTypeName(ZuStringRef& out) const
@@ -201,28 +210,28 @@ bool CGraGroup::IsHandleSelected(int n) const
 
 bool CGraGroup::SaveGeometry(const ChangeRecord& change)
 {
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded)
+    ForEachMember([&](const CGraObjectRef& member) {
         member->SaveGeometry(change);
+        return true;
+    });
     return true;
 }
 
 bool CGraGroup::Transform(const ChangeRecord& change, int flags)
 {
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded)
+    ForEachMember([&](const CGraObjectRef& member) {
         member->Transform(change, flags);
+        return true;
+    });
     return true;
 }
 
 bool CGraGroup::AcceptsChange(const ChangeRecord& change)
 {
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded)
+    ForEachMember([&](const CGraObjectRef& member) {
         member->AcceptsChange(change);
+        return true;
+    });
     return true;
 }
 
@@ -384,28 +393,22 @@ bool CGraGroup::GetDefinition(int kind, ZuObjectRef& out) const
 {
     ZuObjectRef candidate;
     bool answered = false;
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded) {
+    const bool agree = ForEachMember([&](const CGraObjectRef& member) {
         ZuObjectRef def;
         if (!member->GetDefinition(kind, def))
-            continue;
+            return true;
         if (!answered) {
             candidate = def;
             answered = true;
-            continue;
+            return true;
         }
         // Empty definitions agree only with empty ones.
-        if (candidate.IsInvalid() || def.IsInvalid()) {
-            if (candidate.IsValid() || def.IsValid())
-                return false;
-            continue;
-        }
-        if (!candidate->IsKindOf(CDefRef::RetRuntime()) || !def->IsKindOf(CDefRef::RetRuntime()) ||
-            !CDefRef(candidate)->IsEqualCurrent(CDefRef(def)))
-            return false;
-    }
-    if (!answered)
+        if (candidate.IsInvalid() || def.IsInvalid())
+            return candidate.IsInvalid() && def.IsInvalid();
+        return candidate->IsKindOf(CDefRef::RetRuntime()) && def->IsKindOf(CDefRef::RetRuntime()) &&
+               CDefRef(candidate)->IsEqualCurrent(CDefRef(def));
+    });
+    if (!agree || !answered)
         return false;
     out = candidate;
     return true;
@@ -413,28 +416,28 @@ bool CGraGroup::GetDefinition(int kind, ZuObjectRef& out) const
 
 bool CGraGroup::SetDefinition(int kind, const ZuObjectRef& def)
 {
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded)
+    ForEachMember([&](const CGraObjectRef& member) {
         member->SetDefinition(kind, def);
+        return true;
+    });
     return true;
 }
 
 bool CGraGroup::PruneDefinitions()
 {
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded)
+    ForEachMember([&](const CGraObjectRef& member) {
         member->PruneDefinitions();
+        return true;
+    });
     return true;
 }
 
 bool CGraGroup::GetMissingDefinitions(int* kinds, int* count) const
 {
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded)
+    ForEachMember([&](const CGraObjectRef& member) {
         member->GetMissingDefinitions(kinds, count);
+        return true;
+    });
     return true;
 }
 
@@ -453,12 +456,9 @@ bool CGraGroup::HitTest(CGraPortRef& port, const DPoint& p, double zoom, int fla
     // A box narrower than the band leaves no inside: all of it is band.
     if (inner.x1 > inner.x2 || inner.y1 > inner.y2 || !IsPointInRect(p, inner))
         return true;
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded)
-        if (member->HitTest(port, p, zoom, flags))
-            return true;
-    return false;
+    // A member hit ends the walk.
+    return !ForEachMember(
+        [&](const CGraObjectRef& member) { return !member->HitTest(port, p, zoom, flags); });
 }
 
 bool CGraGroup::Draw(CGraPortRef& port, int flags)
@@ -477,10 +477,10 @@ bool CGraGroup::Draw(CGraPortRef& port, int flags)
         port->SetPenColor(frame_colour);
     port->DrawRect(DPoint{rect.x1, rect.y1}, DPoint{rect.x2, rect.y2}, 0.0, false, true);
     if ((flags & NO_MEMBERS) == 0) {
-        const std::vector<CGraObjectRef> guarded = Members();
-        Walking busy(this);
-        for (const CGraObjectRef& member : guarded)
+        ForEachMember([&](const CGraObjectRef& member) {
             member->Draw(port, flags);
+            return true;
+        });
     }
     return true;
 }
@@ -488,10 +488,10 @@ bool CGraGroup::Draw(CGraPortRef& port, int flags)
 bool CGraGroup::DrawShadow(CGraPortRef& port, int flags)
 {
     if ((flags & NO_MEMBERS) == 0) {
-        const std::vector<CGraObjectRef> guarded = Members();
-        Walking busy(this);
-        for (const CGraObjectRef& member : guarded)
+        ForEachMember([&](const CGraObjectRef& member) {
             member->DrawShadow(port, flags);
+            return true;
+        });
     }
     return true;
 }
@@ -502,13 +502,12 @@ bool CGraGroup::UpdateBoundingBox(CGraPortRef& port)
     NormaliseRect(box);
     CHitIndex::NoteChange(this);
     DRect all{0.0, 0.0, 0.0, 0.0}, shown{0.0, 0.0, 0.0, 0.0};
-    const std::vector<CGraObjectRef> guarded = Members();
-    Walking busy(this);
-    for (const CGraObjectRef& member : guarded) {
+    ForEachMember([&](const CGraObjectRef& member) {
         member->UpdateBoundingBox(port);
         all = UnionRect(all, member->GetMeasuredBox());
         shown = UnionRect(shown, member->GetBoundingBox());
-    }
+        return true;
+    });
     if (!IsRectNull(all)) {
         box = all;
         CHitIndex::NoteChange(this);

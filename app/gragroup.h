@@ -22,6 +22,7 @@
 #ifndef LUMBRA_APP_GRAGROUP_H
 #define LUMBRA_APP_GRAGROUP_H
 
+#include <functional>
 #include <vector>
 
 #include "app/graobject.h"
@@ -106,11 +107,13 @@ public:
     // one (only y changes).
     virtual void ConstrainPoint(int flags, int which, DPoint& p) const;
 
-    // The members: the drawing objects of the node's children, in child
-    // order, walked afresh. None while the group is already walking them
-    // (a group that a stored tree made its own member), and the walk ends
-    // at a child met twice or one that names another parent.
-    std::vector<CGraObjectRef> Members() const;
+    // The one walk of the members, which every walk of them takes: `visit`
+    // hears each member in child order, walked afresh, while the group is
+    // marked as walking them, and ends the walk by answering false (the
+    // answer is then false). A group met again within its own walk (one
+    // that a tree made its own member, however many times) has no members
+    // there: a walk down nested groups never goes round a group again.
+    bool ForEachMember(const std::function<bool(const CGraObjectRef&)>& visit) const;
 
 protected:
     void StoreInstance(const ZuStorageRef& storage) override;
@@ -128,6 +131,10 @@ protected:
     bool selected[HANDLES] = {false, false, false, false};
 
 private:
+    // The members: the drawing objects of the node's children, in child
+    // order. None while the group is already walking them, and the list
+    // ends at a child met twice or one that names another parent.
+    std::vector<CGraObjectRef> Members() const;
     // Marks the group as walking its members for the guard's lifetime.
     class Walking;
     mutable bool walking = false;

@@ -232,7 +232,9 @@ public:
     // and one flush to the screen.
     void RefreshInteraction(const ZuRect* areas, int count);
     // The pixels the hover frame of node covers, with its pens' width and
-    // the object's own outline; empty when it shows none.
+    // the object's own outline, and over a selection of several, every
+    // selected object's outline as drawn (an arc's frame and radii, a
+    // curve's control lines); empty when it shows none.
     ZuRect HoverFrameArea(const CTreeNodeRef& node);
     // The pixels (the view's coordinates, within its box) that a drawing
     // over the page box `page` reaches, with `pen` pixels around it for its
@@ -244,6 +246,10 @@ public:
     // the frame drawn around it in editing and under the text tool; for a
     // group, all that its members draw.
     DRect DrawnBox(const CGraObjectRef& o);
+    // DrawnBox, and what the object draws as an outline (drawn with flag
+    // 16, as a selection of several shows itself): the lines of its
+    // construction, which run between its handles.
+    DRect OutlineBox(const CGraObjectRef& o);
     // The hover frame of the object under the pointer drawn again at its
     // dash's step and the object's present size, over what the feedback
     // image showed of it before: the pixels of both, to be shown (empty
@@ -678,8 +684,8 @@ private:
         double spanX, spanY;
     };
     void GetGeometry(Geometry& g);
-    // DrawnBox within groups `depth` deep.
-    DRect DrawnBox(const CGraObjectRef& o, int depth);
+    // DrawnBox, with the outline's reach when `outline`.
+    DRect DrawnBox(const CGraObjectRef& o, bool outline);
     bool IsLayerVisible(int layer) const;
     void DrawOtherLayer(const CGraPortRef& into, int layer, const DRect& visible);
     void DrawObjectsAroundGroup(const CGraPortRef& into, const CTreeNodeRef& layer,

@@ -18,12 +18,10 @@
 #include "w32/file.h"
 #include "w32/kernel.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 ZU_EXPORT_ACTOR(CPageView, FilePrint)
 ZU_EXPORT_ACTOR(CPageView, FileExport)
@@ -182,21 +180,17 @@ CGraObjectRef DrawingOf(const CTreeNodeRef& node)
 // Draws what an object shows on paper: a group only through its members,
 // in their order, since its frame marks it on the screen and is no part of
 // the page; every other object without its screen marks. A group that a
-// stored tree made its own member is drawn once.
-void DrawOnPaper(CGraPortRef& port, const CGraObjectRef& object,
-                 std::vector<const CGraObject*>& groups)
+// tree made its own member is drawn once (its walk guards it).
+void DrawOnPaper(CGraPortRef& port, const CGraObjectRef& object)
 {
     if (!object->IsKindOf(CGraGroupRef::RetRuntime())) {
         object->Draw(port, 7 | CGraObject::DRAW_ON_PAPER);
         return;
     }
-    const CGraObject* self = object.CheckAndResolve();
-    if (std::find(groups.begin(), groups.end(), self) != groups.end())
-        return;
-    groups.push_back(self);
-    for (const CGraObjectRef& member : CGraGroupRef(object)->Members())
-        DrawOnPaper(port, member, groups);
-    groups.pop_back();
+    CGraGroupRef(object)->ForEachMember([&port](const CGraObjectRef& member) {
+        DrawOnPaper(port, member);
+        return true;
+    });
 }
 
 } // namespace
@@ -220,8 +214,7 @@ bool CPageView::RunObjects(const CGraPortRef& target)
         // A group's shadow pass reaches all its members' shadows, under
         // every member, as the object draws itself.
         g->DrawShadow(port, 7);
-        std::vector<const CGraObject*> groups;
-        DrawOnPaper(port, g, groups);
+        DrawOnPaper(port, g);
     }
     return true;
 }

@@ -95,6 +95,8 @@ const char* const kNotReadBack = "le fichier \xe9"
 // or `incomplete` when the file was read and is no whole document.
 const char* OpenCause(const char* incomplete = "ce n'est pas un document Lumbra complet")
 {
+    if (const char* refused = ArchiveRefusal())
+        return refused;
     const unsigned error = ArchiveFileError();
     if (error == 0)
         return incomplete;

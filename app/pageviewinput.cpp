@@ -438,27 +438,30 @@ void CPageView::KeyDown(const ZuEventRef& event)
         RunCommand("DuplicateSelected");
 }
 
-namespace {
-
-// A group holding itself (a damaged file) is walked no deeper than this.
-constexpr int kDeepestGroup = 64;
-
-} // namespace
-
 DRect CPageView::DrawnBox(const CGraObjectRef& o)
 {
-    return DrawnBox(o, 0);
+    return DrawnBox(o, false);
 }
 
-DRect CPageView::DrawnBox(const CGraObjectRef& o, int depth)
+DRect CPageView::OutlineBox(const CGraObjectRef& o)
+{
+    return DrawnBox(o, true);
+}
+
+DRect CPageView::DrawnBox(const CGraObjectRef& o, bool outline)
 {
     // The object's box (its shadow included), and for a line of text the
     // frame drawn around it in editing or under the text tool, which
     // reaches past its glyphs by a fifth of the font's height and to the
     // line's end past its last glyph (trailing spaces), as does its
     // baseline. A group draws its members as they draw themselves: it
-    // reaches wherever one of them does, in groups within groups too.
-    DRect r = o->GetBoundingBox();
+    // reaches wherever one of them does, in groups within groups too,
+    // through the group's own walk (a group it meets again within itself
+    // has no members there). An outline also draws the lines of the
+    // object's construction between its handles (an arc's whole frame and
+    // radii, a curve's control lines), which reach outside its box.
+    const DRect b = o->GetBoundingBox();
+    DRect r{std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2), std::max(b.y1, b.y2)};
     const auto add = [&r](const DPoint& p) {
         r.x1 = std::min(r.x1, p.x);
         r.y1 = std::min(r.y1, p.y);
@@ -470,13 +473,18 @@ DRect CPageView::DrawnBox(const CGraObjectRef& o, int depth)
         CGraLineTextRef(o)->GetTextFrame(mainPort, true, frame);
         for (const DPoint& p : frame)
             add(p);
-    } else if (o->IsKindOf(CGraGroupRef::RetRuntime()) && depth < kDeepestGroup) {
-        for (const CGraObjectRef& member : CGraGroupRef(o)->Members()) {
-            const DRect m = DrawnBox(member, depth + 1);
-            add(DPoint{std::min(m.x1, m.x2), std::min(m.y1, m.y2)});
-            add(DPoint{std::max(m.x1, m.x2), std::max(m.y1, m.y2)});
-        }
+    } else if (o->IsKindOf(CGraGroupRef::RetRuntime())) {
+        CGraGroupRef(o)->ForEachMember([&](const CGraObjectRef& member) {
+            const DRect m = DrawnBox(member, outline);
+            add(DPoint{m.x1, m.y1});
+            add(DPoint{m.x2, m.y2});
+            return true;
+        });
     }
+    if (outline)
+        for (int i = 0, n = o->GetHandleCount(); i < n; ++i)
+            if (o->GetHandleType(i) != 0)
+                add(o->GetHandlePosition(i));
     return r;
 }
 
@@ -808,7 +816,7 @@ ZuRect CPageView::HoverFrameArea(const CTreeNodeRef& node)
         for (const CTreeNodeRef& n : SelectedNodes()) {
             const CGraObjectRef selected = GraObjectOf(n);
             if (selected.IsValid() && selected->GetEditMode() != 0)
-                area += AreaOf(DrawnBox(selected), 4.0);
+                area += AreaOf(OutlineBox(selected), 4.0);
         }
     return area;
 }

@@ -1,8 +1,11 @@
 #include "app/tree.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "app/docfile.h"
+#include "app/gragroup.h"
 #include "si/classfactory.h"
 #include "si/error.h"
 #include "si/rtclass.h"
@@ -110,8 +113,10 @@ void CTree::Awake()
     // checked. The root stands alone: no parent, no siblings.
     const bool sound = root.IsValid() && root->parent.IsInvalid() && root->prev.IsInvalid() &&
                        root->next.IsInvalid() && CheckLinks(root);
-    if (sound)
+    if (sound) {
+        RefuseObjectsHeldTwice();
         return;
+    }
     // The nodes read are cut loose so that none keeps another alive.
     std::vector<CTreeNodeRef> reached;
     std::unordered_set<CTreeNode*> seen;
@@ -127,4 +132,37 @@ void CTree::Awake()
     for (const CTreeNodeRef& n : reached)
         n->Sever();
     Zuvi_StorageFormat::BadData("CTree: links of the stored tree disagree", __LINE__);
+}
+
+void CTree::RefuseObjectsHeldTwice()
+{
+    // The program puts each object in one node. One in two nodes is drawn,
+    // measured and deleted twice, and a group in a node below its own (or
+    // a group in two children of a group, at each level) makes every walk
+    // of its members go round again: which of the places is the object's
+    // cannot be told, so the tree is refused rather than guessed at.
+    std::unordered_map<const ZuObject*, CTreeNode*> holders;
+    std::vector<CTreeNode*> again;
+    bool self = false;
+    for (CTreeNodeRef n = root; n.IsValid(); n = n->NextInPreorder(root, true)) {
+        if (n->object.IsInvalid())
+            continue;
+        const auto first = holders.emplace(n->object.Resolve(), n.Resolve());
+        if (first.second)
+            continue;
+        again.push_back(n.Resolve());
+        // A pre-order walk meets a node's ancestors before it.
+        for (CTreeNodeRef up = n->parent; up.IsValid() && !self; up = up->parent)
+            self = up.Resolve() == first.first->second &&
+                   n->object->IsKindOf(CGraGroupRef::RetRuntime());
+    }
+    if (again.empty())
+        return;
+    // Each object is left in its first node only, so that the deletion of
+    // what was read deletes it once.
+    for (CTreeNode* n : again)
+        n->object = ZuObjectRef();
+    RefuseArchive(self ? "un groupe s'y contient lui-m\xeame"
+                       : "un m\xeame objet y figure \xe0 deux endroits",
+                  "CTree: an object held by two nodes", __LINE__);
 }

@@ -34,7 +34,10 @@ public:
     static bool CheckLinks(const CTreeNodeRef& root);
 
     // After a read (the storage's FinallyAwake): a tree whose links
-    // disagree is cut loose and refused with ZuExcStream.
+    // disagree is cut loose and refused with ZuExcStream; one in which an
+    // object is held by two nodes (a group within itself among them) is
+    // refused too (RefuseArchive, app/docfile.h), each object left in one
+    // node.
     void Awake() override;
 
 protected:
@@ -42,6 +45,8 @@ protected:
     void RestoreInstance(const ZuStorageRef& storage) override;
 
 private:
+    void RefuseObjectsHeldTwice();
+
     CTreeNodeRef root;
 };
 ZU_CLASS_END(CTree)

@@ -8,8 +8,9 @@
 // execution stack as before the input, and it still runs text.
 //
 // With DOCRENDER_FUZZ_SEEDS set to a directory, the first run writes seeds
-// there: a new document and one holding every kind of drawing object,
-// definition and brush (fuzz/fulldocument.h).
+// there: a new document, one holding every kind of drawing object,
+// definition and brush, and two that the reading refuses: a group that
+// holds itself, an object held twice (fuzz/fulldocument.h).
 #include "app/document.h"
 #include "app/graobject.h"
 #include "app/graport.h"
@@ -51,6 +52,7 @@ void WriteSeeds(const ZuFuzzStorageRef&, const char* dir)
     plain->WriteFile(ZuStringRef((std::string(dir) + "/new.lumbra").c_str()));
     CDocumentRef every = Zuvi_FuzzFullDocument();
     every->WriteFile(ZuStringRef((std::string(dir) + "/every-kind.lumbra").c_str()));
+    Zuvi_FuzzWriteHeldTwice(dir);
     plain->Delete();
     every->Delete();
 }

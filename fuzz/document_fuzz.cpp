@@ -7,8 +7,9 @@
 //
 // With DOCUMENT_FUZZ_SEEDS set to a directory, the first run writes seeds
 // there: a new document, one with pages, layers, guides, samples and a
-// drawing object with a shadow, and one with every kind of drawing object,
-// definition and brush (fuzz/fulldocument.h).
+// drawing object with a shadow, one with every kind of drawing object,
+// definition and brush, and two that the reading refuses: a group that
+// holds itself, an object held twice (fuzz/fulldocument.h).
 #include "app/document.h"
 #include "app/graobject.h"
 #include "app/treeit.h"
@@ -70,6 +71,7 @@ void WriteSeeds(const char* dir)
     full->WriteFile(ZuStringRef((std::string(dir) + "/full.lumbra").c_str()));
     CDocumentRef every = Zuvi_FuzzFullDocument();
     every->WriteFile(ZuStringRef((std::string(dir) + "/every-kind.lumbra").c_str()));
+    Zuvi_FuzzWriteHeldTwice(dir);
     plain->Delete();
     full->Delete();
     every->Delete();

@@ -15,6 +15,7 @@
 #include "app/closedef.h"
 #include "app/cornerdef.h"
 #include "app/def.h"
+#include "app/docfile.h"
 #include "app/document.h"
 #include "app/gragroup.h"
 #include "app/gralinetext.h"
@@ -31,6 +32,9 @@
 #include "app/treenode.h"
 #include "si/classfactory.h"
 #include "si/string.h"
+
+#include <string>
+#include <vector>
 
 namespace zuvi_fuzz_full {
 
@@ -200,6 +204,56 @@ inline CDocumentRef Zuvi_FuzzFullDocument()
         }
     }
     return doc;
+}
+
+// Below `layer`, a group of a rectangle and an arc whose node also holds,
+// with `itself`, two children that hold the group (a walk of its members
+// without the group's guard branches twice at each level); without, the
+// rectangle held by a second node of the layer too. A reading refuses
+// both; a few bytes changed may make what it lets in. The answer is the
+// nodes that hold an object again: emptied before the tree goes, each
+// object is deleted once.
+inline std::vector<CTreeNodeRef> Zuvi_FuzzHoldTwice(const CTreeNodeRef& layer, bool itself)
+{
+    using namespace zuvi_fuzz_full;
+    const CGraGroupRef group = New<CGraGroupRef>();
+    const CTreeNodeRef own = Attach(group, layer);
+    const CGraObjectRef rect = Object(11, 0, 0.0, 0.0);
+    Attach(rect, own);
+    Attach(Object(18, 1, 10.0, 5.0), own);
+    const DPoint corners[2] = {{0.0, 0.0}, {22.0, 12.0}};
+    group->SetPoints(corners, 2);
+    std::vector<CTreeNodeRef> again;
+    for (int i = 0; i < (itself ? 2 : 1); ++i) {
+        const CTreeNodeRef n = New<CTreeNodeRef>();
+        n->InsertLastChild(itself ? own : layer);
+        n->RetObject() = itself ? ZuObjectRef(group) : ZuObjectRef(rect);
+        again.push_back(n);
+    }
+    return again;
+}
+
+// Writes into `dir` the documents of Zuvi_FuzzHoldTwice: a group that holds
+// itself ("group-itself.lumbra") and an object held twice
+// ("held-twice.lumbra"), as another program could write them (a save reads
+// its file back, and the reading refuses them).
+inline void Zuvi_FuzzWriteHeldTwice(const char* dir)
+{
+    using namespace zuvi_fuzz_full;
+    for (const bool itself : {true, false}) {
+        const CDocumentRef doc = New<CDocumentRef>();
+        doc->Reset();
+        const CTreeNodeRef page = Attach(New<CGraObjectRef>(), doc->GetTree()->RetRoot());
+        const std::vector<CTreeNodeRef> again =
+            Zuvi_FuzzHoldTwice(Attach(New<CGraObjectRef>(), page), itself);
+        const std::string name =
+            std::string(dir) + (itself ? "/group-itself.lumbra" : "/held-twice.lumbra");
+        WriteArchiveFile(
+            ZuStringRef(name.c_str()), [&doc](const ZuStorageRef& s) { s << doc; }, nullptr);
+        for (const CTreeNodeRef& n : again)
+            n->RetObject() = ZuObjectRef();
+        doc->Delete();
+    }
 }
 
 #endif

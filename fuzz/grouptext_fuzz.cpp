@@ -9,14 +9,16 @@
 // port without a target. A text's selection must stay within its string.
 //
 // With GROUPTEXT_FUZZ_SEEDS set to a directory, the first run writes seeds
-// there: trees with groups (nested, with lines and texts), lines of text
-// with selections (one holding a zero character), a group alone.
+// there: trees with groups (nested, with lines and texts; one group that
+// holds itself, which the reading refuses), lines of text with selections
+// (one holding a zero character), a group alone.
 #include "app/gragroup.h"
 #include "app/graline.h"
 #include "app/gralinetext.h"
 #include "app/graport.h"
 #include "app/tree.h"
 #include "app/treeit.h"
+#include "fuzz/fulldocument.h"
 #include "fuzz/graharness.h"
 #include "si/event.h"
 
@@ -90,6 +92,12 @@ void WriteSeeds(const ZuFuzzStorageRef& storage, const char* dir)
     zero->RetText()->SetCharacter(7, 0);
     Zuvi_FuzzWriteSeed(dir, "text-zero", storage->StoreOf(zero));
     tree->Delete();
+    CTreeRef looping = Zuvi_FuzzNew<CTree>();
+    const std::vector<CTreeNodeRef> again = Zuvi_FuzzHoldTwice(looping->RetRoot(), true);
+    Zuvi_FuzzWriteSeed(dir, "tree-group-itself", storage->StoreOf(looping));
+    for (const CTreeNodeRef& n : again)
+        n->RetObject() = ZuObjectRef();
+    looping->Delete();
 }
 
 void CheckSelection(const CGraObjectRef& o)

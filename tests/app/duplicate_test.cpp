@@ -218,10 +218,11 @@ protected:
     {
         std::vector<DPoint> points;
         if (o->IsKindOf(CGraGroupRef::RetRuntime())) {
-            for (const CGraObjectRef& m : CGraGroupRef(o)->Members()) {
+            CGraGroupRef(o)->ForEachMember([&points](const CGraObjectRef& m) {
                 const std::vector<DPoint> more = Outline(m);
                 points.insert(points.end(), more.begin(), more.end());
-            }
+                return true;
+            });
             return points;
         }
         for (int i = 0; i < o->GetHandleCount(); ++i) {

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "app/arcdef.h"
 #include "app/colordef.h"
+#include "app/gragroup.h"
+#include "app/graarc.h"
 #include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/motifdef.h"
@@ -57,19 +60,42 @@ public:
         o->SetDefinition(102, Make<CPatternDefRef>());
         o->SetDefinition(105, grey);
     }
+    // The object given a plain fill of the colour.
+    static void Fill(const CGraObjectRef& o, double r, double g, double bl)
+    {
+        CMotifDefRef plain = Make<CMotifDefRef>();
+        plain->SetValue(60);
+        CColorDefRef colour = Make<CColorDefRef>();
+        colour->SetRGB(r, g, bl);
+        o->SetDefinition(20, plain);
+        o->SetDefinition(25, colour);
+    }
     // A filled rectangle put on the page (page points).
     CTreeNodeRef Filled(const DPoint& a, const DPoint& b, double r, double g, double bl)
     {
         CGraRectRef rect = Make<CGraRectRef>();
         const DPoint corners[2] = {a, b};
         rect->SetPoints(corners, 2);
-        CMotifDefRef plain = Make<CMotifDefRef>();
-        plain->SetValue(60);
-        CColorDefRef colour = Make<CColorDefRef>();
-        colour->SetRGB(r, g, bl);
-        rect->SetDefinition(20, plain);
-        rect->SetDefinition(25, colour);
+        Fill(CGraObjectRef(rect), r, g, bl);
         return Put(CGraObjectRef(rect));
+    }
+    // An arc of a circle put on the page: its centre (page point), radius
+    // (mm), ends (radians) and shape (223 open, 225 pie), with a filled
+    // pie.
+    CTreeNodeRef Arc(const DPoint& centre, double radius, double a1, double a2, int shape)
+    {
+        CGraArcRef arc = Make<CGraArcRef>();
+        CArcDefRef def = Make<CArcDefRef>();
+        def->SetValue(220);
+        def->SetMode(shape);
+        arc->SetDefinition(51, def);
+        Fill(CGraObjectRef(arc), 0.9, 0.3, 0.3);
+        arc->SetPoints(&centre, 1);
+        arc->SetPropertyValue(2, radius);
+        arc->SetPropertyValue(3, radius);
+        arc->SetPropertyValue(4, a1);
+        arc->SetPropertyValue(5, a2);
+        return Put(CGraObjectRef(arc));
     }
     CTreeNodeRef Put(const CGraObjectRef& o)
     {
@@ -105,6 +131,16 @@ public:
     {
         View()->SetZoomFactor(percent / 100.0, true);
         RenderWhole();
+    }
+    // A drag of the left button from (x1, y1) to (x2, y2), by its middle:
+    // with the selection tool from empty page, a band.
+    void Drag(int x1, int y1, int x2, int y2)
+    {
+        Mouse(x1, y1, 0);
+        Mouse(x1, y1, MK_LBUTTON);
+        Mouse((x1 + x2) / 2, (y1 + y2) / 2, MK_LBUTTON);
+        Mouse(x2, y2, MK_LBUTTON);
+        Mouse(x2, y2, 0);
     }
     // The window point of the middle of a node's box.
     void Middle(const CTreeNodeRef& n, int& x, int& y)
@@ -364,6 +400,28 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
              t.Type("s mots");
              t.Tap(VK_BACK, 0x0E);
          }},
+        // Over a selection of several, the hover draws every selected
+        // object's outline: an arc's whole frame and radii reach outside
+        // its box.
+        {"a rectangle, an open arc and a pie selected, hovered and left", 100.0,
+         [](PageRedrawTest& t) {
+             // The arc's frame reaches below every box, the pie's above.
+             t.Filled(t.Page(300, 300), t.Page(360, 260), 0.2, 0.6, 1.0);
+             t.Arc(t.Page(450, 300), 20.0, 0.0, 1.5, 223);
+             t.Arc(t.Page(250, 250), 15.0, 3.2, 4.6, 225);
+             t.RenderWhole();
+             t.Tool(1, 6);
+             t.Drag(170, 330, 550, 200);
+             EXPECT_EQ(t.View()->RetSelectObject()->GetSelectedCount(), 3);
+             for (const auto& at :
+                  {std::pair<int, int>{330, 280}, {600, 500}, {330, 280}, {300, 280}, {650, 520}}) {
+                 t.Mouse(at.first, at.second, 0);
+                 t.Ticks(2);
+             }
+             // The selection let go.
+             t.ClickAt(650, 520);
+             t.Ticks(1);
+         }},
         {"the hover frame of every tool", 100.0,
          [](PageRedrawTest& t) {
              t.Filled(t.Page(300, 300), t.Page(400, 250), 0.2, 0.6, 1.0);
@@ -406,6 +464,49 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
     }
     EXPECT_EQ(failures, 0);
     EXPECT_GT(checks, 300);
+}
+
+// A group whose node holds two children that hold the group itself (as
+// no reading lets in, made here in memory) and a rectangle: hovered alone
+// and within a selection of several, drawn and closed, each walk of its
+// members meets it again as a group without members, once.
+TEST_F(PageRedrawTest, AGroupHoldingItselfTwiceIsHoveredDrawnAndClosed)
+{
+    View()->NewDocument();
+    Pump();
+    const CTreeNodeRef rect = Filled(Page(300, 300), Page(360, 260), 0.2, 0.6, 1.0);
+    Filled(Page(420, 300), Page(460, 270), 1.0, 0.5, 0.0);
+    CTreeNodeRef layer;
+    View()->RetSelectObject()->GetEditParent(layer);
+    const CGraGroupRef group = Make<CGraGroupRef>();
+    const CTreeNodeRef own = Make<CTreeNodeRef>();
+    own->InsertFirstChild(layer);
+    rect->Unlink();
+    rect->InsertLastChild(own);
+    for (int i = 0; i < 2; ++i) {
+        CTreeNodeRef again = Make<CTreeNodeRef>();
+        again->InsertLastChild(own);
+        again->RetObject() = group;
+    }
+    own->SetObject(group);
+    CGraPortRef port = View()->RetMainPort();
+    group->UpdateBoundingBox(port);
+    RenderWhole();
+    Tool(1, 6);
+    const ZuRect b = WindowBox(own);
+    const int edge = int(b.X1()) + 1, middle = int(b.Y1() + b.Y2()) / 2;
+    Mouse(edge, middle, 0);
+    Ticks(2);
+    // The group and the other rectangle in a band: each outline drawn.
+    Drag(270, 320, 480, 240);
+    EXPECT_EQ(View()->RetSelectObject()->GetSelectedCount(), 2);
+    Mouse(edge, middle, 0);
+    Ticks(2);
+    Mouse(600, 500, 0);
+    Ticks(1);
+    View()->NewDocument();
+    PumpChecked();
+    EXPECT_EQ(failures, 0);
 }
 
 // An edit that changes what an object shows and renders nothing leaves the
@@ -684,13 +785,19 @@ namespace {
 // Input on the page drawn at random, from a seed: pointer motions over
 // the page, its objects, their handles and the guides, with every tool, the
 // reticle shown and hidden, clicks, short drags, keys into a line of text
-// and resting ticks.
-void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
+// and resting ticks. With `arcs`, a small open arc and a small pie lie
+// beside the rectangles, and some drags reach far: with the selection
+// tool, bands that may select several objects, which a hover outlines.
+void RandomSequence(PageRedrawTest& t, unsigned seed, int events, bool arcs)
 {
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     t.Filled(t.Page(300, 300), t.Page(420, 240), 0.2, 0.6, 1.0);
     t.Filled(t.Page(380, 330), t.Page(460, 280), 1.0, 0.5, 0.0);
+    if (arcs) {
+        t.Arc(t.Page(500, 300), 6.0, 0.3, 2.0, 223);
+        t.Arc(t.Page(520, 320), 5.0, 3.5, 5.5, 225);
+    }
     t.RenderWhole();
     const CTreeNodeRef text = t.TypeNewText(250, 400, "hasard");
     if (text.IsValid()) {
@@ -704,9 +811,11 @@ void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
     t.RenderWhole();
     // Places worth the pointer's visit: the objects' corners and middles,
     // the text, the guides, and empty page.
-    const std::vector<std::pair<int, int>> spots = {{300, 300}, {420, 240}, {360, 270}, {380, 330},
-                                                    {460, 280}, {420, 305}, {255, 397}, {270, 395},
-                                                    {350, 260}, {350, 420}, {200, 260}, {520, 480}};
+    std::vector<std::pair<int, int>> spots = {{300, 300}, {420, 240}, {360, 270}, {380, 330},
+                                              {460, 280}, {420, 305}, {255, 397}, {270, 395},
+                                              {350, 260}, {350, 420}, {200, 260}, {520, 480}};
+    if (arcs)
+        spots.insert(spots.end(), {{500, 300}, {520, 320}, {490, 340}});
     const int tools[] = {6, 7, 10, 11, 12, 13, 14, 15, 16, 18};
     int x = 350, y = 350;
     bool held = false;
@@ -741,6 +850,13 @@ void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
         } else if (what < 65) {
             t.Mouse(x, y, MK_LBUTTON);
             held = true;
+        } else if (arcs && what < 70) {
+            // A drag reaching far at once: with the selection tool from
+            // empty page, a band that may select several objects.
+            const int x1 = x, y1 = y;
+            x = std::max(60, std::min(700, x + pick(161) - 80));
+            y = std::max(120, std::min(600, y + pick(161) - 80));
+            t.Drag(x1, y1, x, y);
         } else if (what < 80) {
             static const std::pair<UINT, UINT> keys[] = {
                 {'M', 0x32},  {'A', 0x1E},   {VK_SPACE, 0x39}, {VK_BACK, 0x0E},
@@ -756,7 +872,7 @@ void RandomSequence(PageRedrawTest& t, unsigned seed, int events)
 }
 
 // Each seed's 500 events on a new document, checked after every event.
-void RunSeeds(PageRedrawTest& t, std::initializer_list<unsigned> seeds)
+void RunSeeds(PageRedrawTest& t, std::initializer_list<unsigned> seeds, bool arcs)
 {
     for (const unsigned seed : seeds) {
         SCOPED_TRACE(seed);
@@ -764,7 +880,7 @@ void RunSeeds(PageRedrawTest& t, std::initializer_list<unsigned> seeds)
         t.View()->NewDocument();
         t.Pump();
         t.checking = true;
-        RandomSequence(t, seed, 500);
+        RandomSequence(t, seed, 500, arcs);
         t.Mouse(5, 5, 0);
     }
 }
@@ -935,21 +1051,22 @@ TEST_F(PageRedrawOtherDenseRandomTest, RandomInputOverADensePageShowsWhatAWholeR
 
 TEST_F(PageRedrawRandomTest, RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
-    RunSeeds(*this, {1u});
+    RunSeeds(*this, {1u}, true);
     EXPECT_EQ(failures, 0);
 }
 
 TEST_F(PageRedrawOtherRandomTest, RandomInputOnThePageShowsWhatAWholeRedrawShows)
 {
-    RunSeeds(*this, {2u});
+    RunSeeds(*this, {2u}, true);
     EXPECT_EQ(failures, 0);
 }
 
 // With this seed a motion with the arc tool onto a line of text put the
 // reticle's vertical line a hair under a whole pixel: the window drew it
-// on one column, a whole redraw on the one before.
+// on one column, a whole redraw on the one before. (Without the arcs, so
+// that its events stay those that found it.)
 TEST_F(PageRedrawReticleRandomTest, RandomInputWithTheReticleOverAText)
 {
-    RunSeeds(*this, {132u});
+    RunSeeds(*this, {132u}, false);
     EXPECT_EQ(failures, 0);
 }

@@ -6,6 +6,8 @@
 #include "app/docfile.h"
 #include "app/exportdlg.h"
 #include "app/filenamedlg.h"
+#include "app/gragroup.h"
+#include "app/grarect.h"
 #include "app/pageview.h"
 #include "app/questiondlg.h"
 #include "app/sampledlg.h"
@@ -33,6 +35,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,6 +150,43 @@ protected:
         for (CTreeNodeRef c = layer->RetFirstChild(); c.IsValid(); c = c->RetNext())
             ++n;
         return n;
+    }
+    // A document file, written as another program could write it (not
+    // read back), whose layer holds a group of a rectangle: with `itself`
+    // the group's node also holds two children that hold the group; else
+    // the layer holds the rectangle in a second node.
+    static bool WriteHeldTwice(const std::string& path, bool itself)
+    {
+        const CDocumentRef doc = ZuNew<CDocument>(Zuvi_app_zone);
+        doc->Reset();
+        std::vector<CTreeNodeRef> again;
+        const auto hold = [](const ZuObjectRef& o, const CTreeNodeRef& parent) {
+            CTreeNodeRef n = ZuNew<CTreeNode>(Zuvi_app_zone);
+            n->InsertLastChild(parent);
+            n->SetObject(o);
+            return n;
+        };
+        const CTreeNodeRef layer =
+            hold(NewGraObject(CGraObjectRef::RetRuntime()),
+                 hold(NewGraObject(CGraObjectRef::RetRuntime()), doc->GetTree()->RetRoot()));
+        const CGraObjectRef group = NewGraObject(CGraGroupRef::RetRuntime());
+        const CGraObjectRef rect = NewGraObject(CGraRectRef::RetRuntime());
+        const DPoint corners[2] = {{10.0, 10.0}, {40.0, 30.0}};
+        rect->SetPoints(corners, 2);
+        const CTreeNodeRef own = hold(group, layer);
+        hold(rect, own);
+        if (itself)
+            again = {hold(group, own), hold(group, own)};
+        else
+            again = {hold(rect, layer)};
+        // The group's node is its own.
+        group->SetTreeNode(own);
+        const bool written = WriteArchiveFile(
+            ZuStringRef(path.c_str()), [&doc](const ZuStorageRef& s) { s << doc; }, nullptr);
+        for (const CTreeNodeRef& n : again)
+            n->RetObject() = ZuObjectRef();
+        doc->Delete();
+        return written;
     }
     // One object added to the document, as an edit would, marking it
     // changed.
@@ -269,6 +309,8 @@ TEST_F(PageViewFilesTest, AFailedOpeningLeavesEverythingAsItWas)
     // A named pipe nobody writes to: read at once as an empty file, never
     // waited on.
     ASSERT_EQ(mkfifo(Path("tube.lumbra").c_str(), 0600), 0);
+    ASSERT_TRUE(WriteHeldTwice(Path("boucle.lumbra"), true));
+    ASSERT_TRUE(WriteHeldTwice(Path("double.lumbra"), false));
     struct Case {
         const char* name;
         const char* cause;
@@ -282,6 +324,10 @@ TEST_F(PageViewFilesTest, AFailedOpeningLeavesEverythingAsItWas)
         {"autre.lumbra", "ce n'est pas un document Lumbra complet"},
         {"coupe.lumbra", "ce n'est pas un document Lumbra complet"},
         {"tube.lumbra", "ce n'est pas un document Lumbra complet"},
+        // A group that holds itself, an object in two places: every walk
+        // of the group would go round it again.
+        {"boucle.lumbra", "un groupe s'y contient lui-m\xeame"},
+        {"double.lumbra", "un m\xeame objet y figure \xe0 deux endroits"},
     };
     const CDocumentRef doc = view->RetDocument();
     const std::string title = Title();

@@ -1,6 +1,6 @@
 // The object tree: finding pages and layers, counters kept by inserting
 // and unlinking, deep walks, deletion, and the stored form (with links that
-// disagree refused).
+// disagree, and objects held by two nodes, refused).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/docfile.h"
+#include "app/gragroup.h"
 #include "app/graobject.h"
 #include "app/tree.h"
 #include "app/treeit.h"
@@ -326,6 +328,72 @@ TEST_F(CTreeStorageTest, StoredLinksThatDisagreeAreRefused)
     }
     EXPECT_NE(std::string::npos,
               quiet.DebugText().find("CTree: links of the stored tree disagree"));
+}
+
+// A stored tree in which an object is held by two nodes (a group within
+// itself among them) is refused, with the cause the user is told, and
+// each object read is deleted once.
+TEST_F(CTreeStorageTest, AnObjectHeldByTwoNodesIsRefusedAndDeletedOnce)
+{
+    DebugCapture quiet;
+    const std::string twice = "un m\xeame objet y figure \xe0 deux endroits";
+    const std::string itself = "un groupe s'y contient lui-m\xeame";
+    // A node holding `o`, linked last under `parent`.
+    const auto hold = [](const ZuObjectRef& o, const CTreeNodeRef& parent) {
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->InsertLastChild(parent);
+        n->RetObject() = o;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        // Spoils the sample; the nodes that hold an object a second time.
+        std::function<std::vector<CTreeNodeRef>(const std::vector<CTreeNodeRef>&)> spoil;
+        const std::string& cause;
+    } const cases[] = {
+        {"page 1's object under page 2 too",
+         [&](const std::vector<CTreeNodeRef>& n) {
+             return std::vector<CTreeNodeRef>{hold(n[1]->RetObject(), n[2])};
+         },
+         twice},
+        {"the layer's drawing object beside itself",
+         [&](const std::vector<CTreeNodeRef>& n) {
+             return std::vector<CTreeNodeRef>{hold(n[4]->RetObject(), n[3])};
+         },
+         twice},
+        {"a group in a node below its own",
+         [&](const std::vector<CTreeNodeRef>& n) {
+             const CGraGroupRef g = Make<CGraGroupRef>();
+             const CTreeNodeRef own = hold(g, n[3]);
+             return std::vector<CTreeNodeRef>{hold(g, hold(Make<CGraObjectRef>(), own))};
+         },
+         itself},
+        {"a group in two children of its own node",
+         [&](const std::vector<CTreeNodeRef>& n) {
+             const CGraGroupRef g = Make<CGraGroupRef>();
+             const CTreeNodeRef own = hold(g, n[3]);
+             return std::vector<CTreeNodeRef>{hold(g, own), hold(g, own)};
+         },
+         itself},
+    };
+    for (const Case& c : cases) {
+        std::vector<CTreeNodeRef> nodes;
+        CTreeRef tree = Sample(nodes);
+        const std::vector<CTreeNodeRef> again = c.spoil(nodes);
+        CTreeRef back;
+        EXPECT_FALSE(Restored(Stored(tree), back)) << c.what;
+        EXPECT_EQ(ArchiveRefusal() ? ArchiveRefusal() : "", c.cause) << c.what;
+        // The three test objects read (pages 1 and 2, the layer), each
+        // deleted once with what was read.
+        ASSERT_TRUE(back.IsValid()) << c.what;
+        ZuTestNode::deleted = 0;
+        back->Delete();
+        EXPECT_EQ(ZuTestNode::deleted, 3u) << c.what;
+        for (const CTreeNodeRef& n : again)
+            n->RetObject() = ZuObjectRef();
+        tree->Delete();
+    }
+    EXPECT_NE(std::string::npos, quiet.DebugText().find("CTree: an object held by two nodes"));
 }
 
 TEST_F(CTreeStorageTest, CountersBeyondAnyTreeAreRefusedAsTheyAreRead)
