@@ -16,8 +16,9 @@ void SetVertexDebugText(ZuStringRef& out, int count)
 
 void DrawVertexCross(CGraPortRef& port, const DPoint& p)
 {
-    port->DrawLine(DPoint{p.x - 20.0, p.y - 20.0}, DPoint{p.x + 20.0, p.y + 20.0});
-    port->DrawLine(DPoint{p.x + 20.0, p.y - 20.0}, DPoint{p.x - 20.0, p.y + 20.0});
+    const double r = kVertexCrossReach;
+    port->DrawLine(DPoint{p.x - r, p.y - r}, DPoint{p.x + r, p.y + r});
+    port->DrawLine(DPoint{p.x + r, p.y - r}, DPoint{p.x - r, p.y + r});
 }
 
 int HitSegment(CGraPortRef& port, const GraPaint& stroke, const DRect& box, const DPoint& p,

@@ -142,7 +142,9 @@ struct VertexChain {
 
 // "  Sommets=" and the count.
 void SetVertexDebugText(ZuStringRef& out, int count);
-// The cross that marks a lone vertex in the outline modes.
+// The cross that marks a lone vertex in the outline modes, reaching
+// kVertexCrossReach each way from it.
+constexpr double kVertexCrossReach = 20.0;
 void DrawVertexCross(CGraPortRef& port, const DPoint& p);
 // -1 for a p outside the object's box. Else the stroke set on the port,
 // and the first of count segments that p hits (the closing one, count - 1,

@@ -21,6 +21,8 @@
 #include "app/gragroup.h"
 #include "app/graarc.h"
 #include "app/gralinetext.h"
+#include "app/grapolyc.h"
+#include "app/grapolyl.h"
 #include "app/grarect.h"
 #include "app/motifdef.h"
 #include "app/patterndef.h"
@@ -419,6 +421,34 @@ TEST_F(PageRedrawTest, EverySequenceShowsWhatAWholeRedrawShows)
                  t.Ticks(2);
              }
              // The selection let go.
+             t.ClickAt(650, 520);
+             t.Ticks(1);
+         }},
+        // A curve or a polyline of one vertex is outlined by a cross
+        // around its vertex, wider than its box.
+        {"a rectangle and chains of one vertex selected, hovered and left", 100.0,
+         [](PageRedrawTest& t) {
+             t.Filled(t.Page(300, 300), t.Page(360, 260), 0.2, 0.6, 1.0);
+             const DPoint curveAt = t.Page(420, 280), lineAt = t.Page(250, 260);
+             CGraPolyCurveRef curve = Make<CGraPolyCurveRef>();
+             curve->SetPoints(&curveAt, 1);
+             const CTreeNodeRef curveNode = t.Put(CGraObjectRef(curve));
+             CGraPolyLineRef line = Make<CGraPolyLineRef>();
+             line->SetPoints(&lineAt, 1);
+             const CTreeNodeRef lineNode = t.Put(CGraObjectRef(line));
+             t.RenderWhole();
+             t.Tool(1, 6);
+             // A band does not take a lone vertex: the chains are added.
+             t.ClickAt(330, 280);
+             t.View()->RetSelectObject()->AddToSelection(curveNode);
+             t.View()->RetSelectObject()->AddToSelection(lineNode);
+             t.RenderWhole();
+             EXPECT_EQ(t.View()->RetSelectObject()->GetSelectedCount(), 3);
+             for (const auto& at :
+                  {std::pair<int, int>{330, 280}, {600, 500}, {330, 280}, {650, 520}}) {
+                 t.Mouse(at.first, at.second, 0);
+                 t.Ticks(2);
+             }
              t.ClickAt(650, 520);
              t.Ticks(1);
          }},
