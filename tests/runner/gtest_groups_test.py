@@ -205,6 +205,7 @@ class GtestGroupsTest(unittest.TestCase):
 
     def test_a_whole_suite_is_filtered_by_its_name_alone(self):
         sys.path.insert(0, TOOLS)
+        sys.dont_write_bytecode = True  # nothing written into the source tree
         try:
             import gtest_groups
         finally:
