@@ -49,15 +49,14 @@ IDefDlg* AsDefDlg(const ZuObjectRef& o)
 
 } // namespace
 
-CDefPane::CDefPane()
+CDefPane::CDefPane() : user_name("def")
 {
     ClearCodes();
 }
 
 const ZuAtomRef& CDefPane::RetUserName() const
 {
-    static const ZuAtomRef def("def");
-    return def;
+    return user_name;
 }
 
 IDefDlg* CDefPane::RetDefDlg()

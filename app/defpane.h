@@ -132,6 +132,10 @@ private:
     // Set while ShowHeldValues runs: an entry it ends the typing of says
     // so again, and is already being shown.
     bool showing_held = false;
+    // "def", each pane's own handle: a handle kept in a function's static
+    // would outlive the atoms when the library's services stop, and name
+    // nothing once they start again.
+    ZuAtomRef user_name;
 };
 ZU_CLASS_END(CDefPane)
 

@@ -26,32 +26,16 @@ namespace {
 
 const char kSource[] = "pagedlg";
 
-// The pictures, interned once for the whole run.
-const ZuAtomRef& LockPicture()
-{
-    static const ZuAtomRef atom("lumbra_Lock");
-    return atom;
-}
-const ZuAtomRef& LeftPicture()
-{
-    static const ZuAtomRef atom("lumbra_ArrowLeft");
-    return atom;
-}
-const ZuAtomRef& RightPicture()
-{
-    static const ZuAtomRef atom("lumbra_ArrowRight");
-    return atom;
-}
-const ZuAtomRef& ShownCorner()
-{
-    static const ZuAtomRef atom("lumbra_HandleNormPV");
-    return atom;
-}
-const ZuAtomRef& HiddenCorner()
-{
-    static const ZuAtomRef atom("lumbra_HandleNormPR");
-    return atom;
-}
+// The pictures. Their atoms are looked up where they are used, not kept in
+// a static handle: a handle outlives the atoms when the library's services
+// stop (their stop cuts every handle to an atom), and after services that
+// start again, as a host of the library restarts them, a kept handle would
+// name no picture at all.
+const char kLockPicture[] = "lumbra_Lock";
+const char kLeftPicture[] = "lumbra_ArrowLeft";
+const char kRightPicture[] = "lumbra_ArrowRight";
+const char kShownCorner[] = "lumbra_HandleNormPV";
+const char kHiddenCorner[] = "lumbra_HandleNormPR";
 
 bool IsPicture(int index)
 {
@@ -339,9 +323,9 @@ void CPageDlg::MakeButton(int index, double x, double y, bool enabled, const ZuS
         ZuIconRef& p = pictures[index];
         if (p.IsInvalid()) {
             p = ZuNew<ZuIcon>(Zuvi_app_zone, __LINE__, kSource);
-            p->Initialise(index == 0   ? LockPicture()
-                          : index == 3 ? LeftPicture()
-                                       : RightPicture(),
+            p->Initialise(ZuAtomRef(index == 0   ? kLockPicture
+                                    : index == 3 ? kLeftPicture
+                                                 : kRightPicture),
                           true);
             p->SetUserTag(index + 1);
             p->AttachObserver(ZuObjectRef(this), ZuControl::notify_clicked, ZuAtomRef("OnClicPage"),
@@ -394,8 +378,8 @@ void CPageDlg::MakeCorner(int index, double x, double y)
         c->AttachObserver(ZuObjectRef(this), ZuControl::notify_clicked, ZuAtomRef("OnClicCorner"),
                           0);
     }
-    c->Initialise(IsLayerShown(first + index - FIRST_CHOICE) ? ShownCorner() : HiddenCorner(),
-                  true);
+    c->Initialise(
+        ZuAtomRef(IsLayerShown(first + index - FIRST_CHOICE) ? kShownCorner : kHiddenCorner), true);
     c->SetOrigin(x, y);
     c->SetSize(6, 6);
     c->SetParent(window);

@@ -50,6 +50,8 @@ itself ends, and the program is killed if the runner dies without a word
       session of the program is one. A fault that builds up over many tests
       (state that one suite's tests leave and another's trip over, a store
       that fills) then fails it, where each suite in its own process passes.
+      "*" there names every suite of the program, and "-SUITE" or
+      "-SUITE.TEST" leaves that suite or test out (it must exist).
   gtest_groups.py batch LIST RESULTS NAME SUITE,SUITE... -- LAUNCHER... PROGRAM
       runs the suites as `run` runs NAME=SUITE,..., and writes in the
       folder RESULTS what each suite came to: its tests' output, the
@@ -303,6 +305,25 @@ def group_timeout(count):
     return max(PER_TEST_TIMEOUT * count + 60, GROUP_TIMEOUT_MIN)
 
 
+def gtest_filter(tests, listed=None):
+    """The filter that runs `tests`: a suite whose every test the listing
+    `listed` (of discover) holds is named "SUITE.*". A whole program's
+    tests named one by one pass the size of one argument that the system
+    allows (128 KiB)."""
+    whole = set()
+    if listed:
+        given = set(tests)
+        whole = {s for s in listed if all(f"{s}.{t}" in given for t in listed[s])}
+    patterns = []
+    for test in tests:
+        suite = test.split(".", 1)[0]
+        if suite not in whole:
+            patterns.append(test)
+        elif not patterns or patterns[-1] != f"{suite}.*":
+            patterns.append(f"{suite}.*")
+    return ":".join(patterns)
+
+
 class Run:
     """One process of the test program: what each test came to, in order.
 
@@ -313,7 +334,7 @@ class Run:
     last test: it ran out of time, or of the grace after gtest said it was
     done."""
 
-    def __init__(self, command, tests, timeout, title):
+    def __init__(self, command, tests, timeout, title, listed=None):
         self.order = []
         self.outcome = {}
         self.lines = []
@@ -322,7 +343,7 @@ class Run:
         self.done_at = None  # when gtest said its tests were done
         self.span = {}  # each test: the first and after-last of its lines
         print(f"gtest_groups.py: ---- {title} ----", flush=True)
-        proc = subprocess.Popen(command + ["--gtest_filter=" + ":".join(tests)],
+        proc = subprocess.Popen(command + ["--gtest_filter=" + gtest_filter(tests, listed)],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 start_new_session=True,
                                 preexec_fn=lambda runner=os.getpid(): die_with_runner(runner))
@@ -423,7 +444,7 @@ class Checked:
     badly after every test passed (None when it ended well); text maps each
     test to what the processes wrote while it ran, the run alone included."""
 
-    def __init__(self, command, expected, label, of_its, skips_alone=False):
+    def __init__(self, command, expected, label, of_its, skips_alone=False, listed=None):
         program = os.path.basename(command[-1])
         self.outcome = {}
         self.text = {t: "" for t in expected}
@@ -437,7 +458,7 @@ class Checked:
         while left:
             part += 1
             title = f"{label}, in one process" + (f" (part {part}, after a crash)" if part > 1 else "")
-            grouped = Run(command, left, group_timeout(len(left)), title)
+            grouped = Run(command, left, group_timeout(len(left)), title, listed)
             for i, test in enumerate(grouped.order):
                 result = grouped.outcome.get(test)
                 if result is None:
@@ -540,18 +561,38 @@ def read_listing(listing, names):
     return listed
 
 
+def chosen_tests(listed, names):
+    """The tests that NAME=SUITE,... runs, in the program's order, or None
+    (said) when a name is not the program's: each named suite; "*", every
+    suite; "-SUITE" or "-SUITE.TEST", not that suite or test."""
+    wanted = [n for n in names if not n.startswith("-")]
+    left_out = {n[1:] for n in names if n.startswith("-")}
+    everything = "*" in wanted
+    tests = [f"{s}.{t}" for s in listed for t in listed[s]]
+    for name in left_out:
+        if name not in listed and name not in tests:
+            # A stale exclusion would hide its test's return unseen.
+            print(f"gtest_groups.py: no suite or test {name} to leave out")
+            return None
+    return [t for t in tests
+            if (everything or t.split(".", 1)[0] in wanted)
+            and t not in left_out and t.split(".", 1)[0] not in left_out]
+
+
 def run(args):
     head, command = split_command(args)
     listing, suite = head
     # NAME=SUITE,SUITE...: several suites as one, in the program's order.
     suite, _, names = suite.partition("=")
     names = names.split(",") if names else [suite]
-    listed = read_listing(listing, names)
+    listed = read_listing(listing, [n for n in names if n != "*" and not n.startswith("-")])
     if listed is None:
         return 1
-    expected = [f"{s}.{t}" for s in listed if s in names for t in listed[s]]
+    expected = chosen_tests(listed, names)
+    if expected is None:
+        return 1
     checked = Checked(command, expected, suite,
-                      "of its suite" if len(names) == 1 else "in its process")
+                      "of its suite" if len(names) == 1 else "in its process", listed=listed)
     code, lines = checked.result(expected, suite)
     for line in lines:
         print(line)

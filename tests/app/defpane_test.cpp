@@ -126,6 +126,22 @@ TEST_F(DefPaneTest, ThePlainPaneSaysItHasNoDefinitionAndItsButtonClosesTheWindow
     EXPECT_EQ(Reports(), "");
 }
 
+// Every pane is named "def", also in a program started again in one
+// process (the library's services stop, and start again).
+TEST_F(DefPaneTest, APaneOfAProgramStartedAgainIsNamedDef)
+{
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            TearDown();
+            SetUp();
+        }
+        const CDefPaneRef pane = MakePane<CDefPane>(100);
+        const ZuAtomRef name = pane->RetUserName();
+        ASSERT_TRUE(name.IsValid()) << run;
+        EXPECT_EQ(std::string(name->RetText()), "def") << run;
+    }
+}
+
 TEST_F(DefPaneTest, NotifyChangeReportsModifyThenTheAskedPropertyUpdate)
 {
     CDefPaneRef pane = MakePane<CDefPane>(50);

@@ -372,6 +372,40 @@ TEST_F(PageDlgTest, LayerCornersSwitchVisibilityExceptForTheCurrentLayer)
     EXPECT_FALSE(Shown(p->RetCorner(7)));
 }
 
+// The program quit and started again in one process (its shell and the
+// library's services stop, and start again): the layers palette of the new
+// program shows its pictures and the corners' shown and hidden marks, as the
+// first one did.
+TEST_F(PageDlgTest, APaletteOfAProgramStartedAgainShowsItsPictures)
+{
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            TearDown();
+            SetUp();
+        }
+        const CPageDlgRef p = Layers();
+        ClickMainButton(151);
+        ASSERT_TRUE(p->IsVisible()) << run;
+        ClickPalette(p, 0); // permanent, to watch it
+        ClickPalette(p, 5);
+        const struct {
+            int index;
+            const char* icon;
+        } pictures[] = {{0, "lumbra_Lock"}, {3, "lumbra_ArrowLeft"}, {4, "lumbra_ArrowRight"}};
+        for (const auto& picture : pictures) {
+            const ZuViewRef c = p->RetControl(picture.index);
+            ASSERT_TRUE(c.IsValid() && c->IsKindOf(ZuIconRef::RetRuntime())) << picture.index;
+            EXPECT_TRUE(ZuIconRef(c)->RetIcon() == picture.icon) << run << " " << picture.icon;
+        }
+        ASSERT_TRUE(Shown(p->RetCorner(7))) << run;
+        EXPECT_TRUE(p->RetCorner(7)->RetIcon() == "lumbra_HandleNormPV") << run;
+        double x = 0, y = 0;
+        p->RetCorner(7)->GetOrigin(x, y);
+        Click(p->RetWindow(), x + 2, y + 2);
+        EXPECT_TRUE(p->RetCorner(7)->RetIcon() == "lumbra_HandleNormPR") << run;
+    }
+}
+
 TEST_F(PageDlgTest, AStoredDocumentsIndexesReachThePalettesHeldInside)
 {
     // View settings read from a file name page 5000 and layer -3 of a

@@ -139,6 +139,9 @@ protected:
         dialog->Delete();
         dialog = TDefDlgRef();
         listener = TDefListenerRef();
+        // The window goes with the others; no handle of the fixture may
+        // outlive the services, which a test may stop and start again.
+        pw = ZuWindowRef();
         PaneControlTest::TearDown();
     }
     // A pane made as the definition view makes it, shown in the window.

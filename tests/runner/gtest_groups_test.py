@@ -183,6 +183,38 @@ class GtestGroupsTest(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("no suite NoSuchSuite", out)
 
+    def test_every_suite_but_those_left_out_run_as_one(self):
+        # "*" and then what is left out: suites, or one test of one. The
+        # probe's suites that fail, crash or wait are left out here.
+        others = ",".join("-" + s for s in (
+            "SkipsInCompany", "OrderDependent", "Crashes", "FailsAlways", "Counted",
+            "HangsAtExit", "AllSkip", "SomeSkip", "WaitsToBeStopped", "WaitsToBeKilled"))
+        code, out = self.run_suite("Whole=*," + others)
+        self.assertEqual(code, 1, out)
+        self.assertIn("[       OK ] Clean.Two", out)
+        self.assertIn("AfterOthers.CrashesAfterTheBuildUp: crashed in one process (after 3 "
+                      "test(s) in its process, the last Builds.Up), but passed alone", out)
+        code, out = self.run_suite("Whole=*," + others + ",-AfterOthers.CrashesAfterTheBuildUp")
+        self.assertEqual(code, 0, out)
+        self.assertIn("[       OK ] Builds.Up", out)
+        self.assertNotIn("AfterOthers", out)
+        # What is left out must be the program's.
+        code, out = self.run_suite("Whole=Clean,-NoSuchSuite")
+        self.assertEqual(code, 1, out)
+        self.assertIn("no suite or test NoSuchSuite to leave out", out)
+
+    def test_a_whole_suite_is_filtered_by_its_name_alone(self):
+        sys.path.insert(0, TOOLS)
+        sys.dont_write_bytecode = True  # nothing written into the source tree
+        try:
+            import gtest_groups
+        finally:
+            sys.path.pop(0)
+        listed = {"A": ["x", "y"], "B": ["z", "w"], "C": ["v"]}
+        self.assertEqual(gtest_groups.gtest_filter(["A.x", "A.y", "B.z", "C.v"], listed),
+                         "A.*:B.z:C.*")
+        self.assertEqual(gtest_groups.gtest_filter(["A.x", "B.z"]), "A.x:B.z")
+
     def test_a_process_that_does_not_end_after_its_tests_passed_fails_the_suite(self):
         tag = uuid.uuid4().hex
         started = time.monotonic()
