@@ -2437,7 +2437,10 @@ bool CGraPort::SelectFont()
     if (!fontDirty && f->IsEqualCurrent(emittedFont))
         return true;
     const double size = f->GetScale();
-    if (size == 0.0)
+    // A matrix without an inverse is never sent: the interpreter's glyph
+    // rasteriser fails on it, and after that failure keeps failing on
+    // the same face, whatever its size, for the rest of the session.
+    if (size == 0.0 || FontHasNoWidth())
         return false;
     const char* name = f->RetNameText();
     Reencode(name);
@@ -2463,6 +2466,15 @@ bool CGraPort::SelectFont()
     return true;
 }
 
+bool CGraPort::FontHasNoWidth() const
+{
+    if (font.IsInvalid())
+        return false;
+    const CFontDef* f = font.CheckAndResolve();
+    const double size = f->GetScale();
+    return size != 0.0 && (f->GetStretch() + 1) * size == 0.0;
+}
+
 bool CGraPort::DrawText(const DPoint& p, double angle, const char* text, int n)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
@@ -2470,6 +2482,9 @@ bool CGraPort::DrawText(const DPoint& p, double angle, const char* text, int n)
         return true;
     if (n < 0 || !text)
         return false;
+    // Nothing of such a text shows: drawn, not failed.
+    if (FontHasNoWidth())
+        return true;
     EmitMatrix();
     if (!SelectFont())
         return false;

@@ -410,6 +410,9 @@ protected:
     void RestoreState(const SavedState& saved);
     // Font selection and re-encoding.
     bool SelectFont();
+    // A font stretched by -100 % has no width: its glyphs have no ink and
+    // its matrix no inverse.
+    bool FontHasNoWidth() const;
     void Reencode(const char* name);
     // "/name" and the suffix, or the same as a string through "cvn" when the
     // name is not a plain PostScript name.

@@ -2257,6 +2257,39 @@ TEST_F(CGraPortLiveTest, CharactersMeasureTheSameAtEveryScrollPosition)
     }
 }
 
+// A font stretched by -100 % has no width. Its text draws nothing and
+// measures nothing, and it leaves the face drawing at every other size:
+// the interpreter is never asked to render through a matrix that has no
+// inverse, which spoils the face for the rest of the session.
+TEST_F(CGraPortLiveTest, AFontWithNoWidthDrawsNothingAndLeavesTheFaceWhole)
+{
+    Start(120, 40);
+    port->SetPenColor(Rgb(0, 0, 0));
+    for (double slant : {0.0, 0.4}) {
+        SCOPED_TRACE(slant);
+        port->SetFont(Font("Helvetica", 20, -1, slant));
+        EXPECT_TRUE(port->DrawText(Pt(5, 10), 0.0, "Abcdef", 6));
+        EXPECT_TRUE(port->DrawText(Pt(5, 10), 30.0, "Abcdef", 6));
+        DRect box = {};
+        DPoint advance = {};
+        port->TextMetrics('A', box, advance);
+        for (int y = 0; y < 40; y++)
+            for (int x = 0; x < 120; x++)
+                ASSERT_TRUE(White(x, y)) << x << ", " << y;
+    }
+    for (double size : {20.0, 13.0}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(port->ErasePage());
+        port->SetFont(Font("Helvetica", size, -0.5));
+        ASSERT_TRUE(port->DrawText(Pt(5, 10), 0.0, "Abcdef", 6));
+        int dark = 0;
+        for (int y = 0; y < 40; y++)
+            for (int x = 0; x < 120; x++)
+                dark += Dark(x, y);
+        EXPECT_GT(dark, 40);
+    }
+}
+
 TEST_F(CGraPortLiveTest, TextInTheInterpreter)
 {
     Start(120, 40);
