@@ -154,6 +154,14 @@ int FormatRealText(char* out, int size, double value)
     return int(r.ptr - out);
 }
 
+// Whether a number goes to the interpreter as zero, or as no number at
+// all: written with six decimals, anything within half the last one of
+// zero is zero.
+bool WrittenAsZero(double value)
+{
+    return !(std::fabs(value) > 0.5e-6);
+}
+
 // The same with its terminating zero; false when it does not fit.
 bool FormatReal(char* out, int size, double value)
 {
@@ -2440,7 +2448,7 @@ bool CGraPort::SelectFont()
     // A matrix without an inverse is never sent: the interpreter's glyph
     // rasteriser fails on it, and after that failure keeps failing on
     // the same face, whatever its size, for the rest of the session.
-    if (size == 0.0 || FontHasNoWidth())
+    if (WrittenAsZero(size) || FontHasNoWidth())
         return false;
     const char* name = f->RetNameText();
     Reencode(name);
@@ -2472,7 +2480,7 @@ bool CGraPort::FontHasNoWidth() const
         return false;
     const CFontDef* f = font.CheckAndResolve();
     const double size = f->GetScale();
-    return size != 0.0 && (f->GetStretch() + 1) * size == 0.0;
+    return !WrittenAsZero(size) && WrittenAsZero((f->GetStretch() + 1) * size);
 }
 
 bool CGraPort::DrawText(const DPoint& p, double angle, const char* text, int n)

@@ -2257,19 +2257,28 @@ TEST_F(CGraPortLiveTest, CharactersMeasureTheSameAtEveryScrollPosition)
     }
 }
 
-// A font stretched by -100 % has no width. Its text draws nothing and
-// measures nothing, and it leaves the face drawing at every other size:
-// the interpreter is never asked to render through a matrix that has no
-// inverse, which spoils the face for the rest of the session.
+// A font stretched by -100 % has no width, nor has one whose width is
+// written as zero. Its text draws nothing and measures nothing, and it
+// leaves the face drawing at every other size: the interpreter is never
+// asked to render through a matrix that has no inverse, which spoils the
+// face for the rest of the session. A size written as zero is no font.
 TEST_F(CGraPortLiveTest, AFontWithNoWidthDrawsNothingAndLeavesTheFaceWhole)
 {
     Start(120, 40);
     port->SetPenColor(Rgb(0, 0, 0));
-    for (double slant : {0.0, 0.4}) {
-        SCOPED_TRACE(slant);
-        port->SetFont(Font("Helvetica", 20, -1, slant));
-        EXPECT_TRUE(port->DrawText(Pt(5, 10), 0.0, "Abcdef", 6));
-        EXPECT_TRUE(port->DrawText(Pt(5, 10), 30.0, "Abcdef", 6));
+    const struct {
+        double size, stretch, slant;
+        bool drawn;
+    } cases[] = {
+        {20, -1, 0, true},   {20, -1, 0.4, true},   {20, -1 + 1e-9, 0.4, true},
+        {-20, -1, 0, true},  {1e-9, 0, 0.4, false}, {20, std::nan(""), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + ", " + std::to_string(c.stretch) + ", " +
+                     std::to_string(c.slant));
+        port->SetFont(Font("Helvetica", c.size, c.stretch, c.slant));
+        EXPECT_EQ(port->DrawText(Pt(5, 10), 0.0, "Abcdef", 6), c.drawn);
+        EXPECT_EQ(port->DrawText(Pt(5, 10), 30.0, "Abcdef", 6), c.drawn);
         DRect box = {};
         DPoint advance = {};
         port->TextMetrics('A', box, advance);
