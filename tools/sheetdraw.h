@@ -41,14 +41,18 @@ inline StateLook LookOf(int state)
 }
 
 // A colour seen in a state: dimmed ones fade toward the face, hot ones
-// lighten, active ones take a blue tint.
+// lighten, active ones take a blue tint. An active one under the pointer
+// lightens only a little: it stays darker than any inactive one, so that
+// the pointer resting on the pressed tool does not make it read released.
 inline Rgba Shade(Rgba c, const StateLook& s)
 {
     auto mix = [](int a, int b, double t) { return std::uint8_t(std::lround(a + (b - a) * t)); };
     if (s.active)
         c = {mix(c.r, 64, 0.25), mix(c.g, 96, 0.25), mix(c.b, 200, 0.35), c.a};
-    if (s.hot)
-        c = {mix(c.r, 255, 0.3), mix(c.g, 255, 0.3), mix(c.b, 255, 0.3), c.a};
+    if (s.hot) {
+        const double t = s.active ? 0.1 : 0.3;
+        c = {mix(c.r, 255, t), mix(c.g, 255, t), mix(c.b, 255, t), c.a};
+    }
     if (s.dimmed)
         c = {mix(c.r, 192, 0.6), mix(c.g, 192, 0.6), mix(c.b, 192, 0.6), c.a};
     return c;

@@ -130,6 +130,73 @@ TEST_F(IconButtonsTest, ANewIconButtonShowsItsPicture)
     EXPECT_TRUE(ShowsItsPicture(Main()->RetWindow(), button, 0xFAECD6));
 }
 
+// A pressed button reads pressed with the pointer resting on it: its face
+// stays darker than any released button's, under the pointer or not. The
+// palette's page and tool, and the main window's magnifier, as a user
+// looks at them after choosing them.
+TEST_F(IconButtonsTest, APressedButtonStaysDarkerThanAReleasedOneUnderThePointer)
+{
+    struct Seen {
+        std::string what;
+        bool on;
+        int rest, hot;
+    };
+    std::vector<Seen> seen;
+    // The face's brightness (the sum of its channels) just inside the left
+    // edge, halfway down: the pointer away, then on the button.
+    const auto look = [&](const ZuWindowRef& window, const ZuButtonRef& button,
+                          const std::string& what) {
+        SCOPED_TRACE(what);
+        double ox = 0, oy = 0, fx = 0, fy = 0;
+        window->GetWindowOrigin(ox, oy);
+        window->GetFrameOffset(fx, fy);
+        const ZuRect box = button->RetBox();
+        const auto face = [&] {
+            const unsigned p =
+                WindowPixel(window, int(fx + box.X1()) + 2, int(fy + (box.Y1() + box.Y2()) / 2));
+            return int(p & 0xFF) + int((p >> 8) & 0xFF) + int((p >> 16) & 0xFF);
+        };
+        W32_HeadlessMouse(0, 0, 0);
+        Pump();
+        const int rest = face();
+        W32_HeadlessMouse(int(ox + (box.X1() + box.X2()) / 2), int(oy + (box.Y1() + box.Y2()) / 2),
+                          0);
+        Pump();
+        EXPECT_TRUE(button->RetState().TestBit(ZU_VIEW_IS_HOT));
+        seen.push_back({what, button->RetState().TestBit(ZU_VIEW_IS_ON), rest, face()});
+    };
+    CToolPaletteRef tools(app->RetToolPalette());
+    ASSERT_TRUE(tools.IsValid());
+    for (int n = 0; n < CToolPalette::kMaxItems; ++n) {
+        const CButtonRef button = tools->RetButton(n);
+        if (button.IsValid() && tools->RetItem(n).code >= 0 && button->RetParent().IsValid())
+            look(tools->RetWindow(), button, "palette " + std::to_string(tools->RetItem(n).code));
+    }
+    const ZuWindowRef& window = Main()->RetWindow();
+    const CButtonRef glass = Main()->RetButton(154);
+    ASSERT_TRUE(glass.IsValid());
+    const ZuRect box = glass->RetBox();
+    Click(window, (box.X1() + box.X2()) / 2, (box.Y1() + box.Y2()) / 2);
+    look(window, glass, "magnifier");
+    W32_HeadlessMouse(0, 0, 0);
+    Pump();
+
+    int darkestReleased = 3 * 255, lightestPressed = 0, pressed = 0;
+    std::string all;
+    for (const Seen& s : seen) {
+        if (s.on) {
+            ++pressed;
+            lightestPressed = std::max({lightestPressed, s.rest, s.hot});
+        } else {
+            darkestReleased = std::min({darkestReleased, s.rest, s.hot});
+        }
+        all += s.what + (s.on ? " pressed " : " released ") + std::to_string(s.rest) + ", " +
+               std::to_string(s.hot) + "\n";
+    }
+    EXPECT_GE(pressed, 3) << all; // the page, the tool, the magnifier
+    EXPECT_LT(lightestPressed + 30, darkestReleased) << all;
+}
+
 TEST_F(IconButtonsTest, TextsOfButtonsAndFieldsShow)
 {
     CButtonRef button;
