@@ -664,6 +664,10 @@ bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
         pen.x += advance.x;
         pen.y += advance.y;
     }
+    // A font with no ink (stretched by -100 %) measures nothing: the box
+    // is then the margin around the start, where the handles are.
+    if (IsRectNull(all))
+        all = DRect{start.x, start.y, start.x, start.y};
     NormaliseRect(all);
     // Drawn at a zoom, a glyph is fitted to the pixels: its ink reaches up
     // to a pixel past its outline, and the red frame drawn on the box's

@@ -332,6 +332,26 @@ TEST_F(CGraLineTextTest, AnEmptyTextMeasuresACapitalAndADescender)
     EXPECT_NEAR(10.0 / std::sqrt(2.0), d->GetHandlePosition(1).y, 1e-6);
 }
 
+// A text whose font has no width (stretched by -100 %) has no ink: its box
+// is the margin around its start, turned or not, where its handles are.
+TEST_F(CGraLineTextTest, ATextWithNoWidthKeepsItsBoxAtItsStart)
+{
+    Live(200, 100, 2.0);
+    for (const DPoint& to : {P(90, 45), P(60, 20)}) {
+        CGraLineTextRef t = Text("Merci", P(70, 40), to);
+        CFontDefRef f = Font(t);
+        f->SetStretch(-1);
+        f->SetItalic(0.4);
+        t->SetDefinition(120, ZuObjectRef(f));
+        ASSERT_TRUE(t->UpdateBoundingBox(port));
+        const DRect box = t->GetBoundingBox();
+        const double m = t->TextBoxMargin();
+        EXPECT_TRUE(IsPointInRect(P(70, 40), box));
+        EXPECT_LE(box.x2 - box.x1, 2 * m * std::sqrt(2.0) + 1e-9);
+        EXPECT_LE(box.y2 - box.y1, 2 * m * std::sqrt(2.0) + 1e-9);
+    }
+}
+
 // A text's box holds its ink, and the red frame drawn on the box's edges
 // (as the page view draws it, with the thinnest pen) covers none of it:
 // accents, descenders and the last character, whatever zoom the box was
