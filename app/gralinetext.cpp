@@ -569,8 +569,11 @@ bool CGraLineText::HitTest(CGraPortRef& port, const DPoint& p, double, int)
     for (char c : bytes) {
         DRect r;
         DPoint advance;
+        // A font with no ink measures nothing: such a text is picked by its
+        // box, the margin around its start, or it could not be picked at
+        // all to be given its width back.
         if (!port->TextMetrics(static_cast<unsigned char>(c), r, advance))
-            return false;
+            return pen.x == start.x && pen.y == start.y;
         if (IsPointInRect(q, Shifted(r, pen)))
             return true;
         pen.x += advance.x;

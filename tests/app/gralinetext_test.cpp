@@ -333,8 +333,9 @@ TEST_F(CGraLineTextTest, AnEmptyTextMeasuresACapitalAndADescender)
 }
 
 // A text whose font has no width (stretched by -100 %) has no ink: its box
-// is the margin around its start, turned or not, where its handles are.
-TEST_F(CGraLineTextTest, ATextWithNoWidthKeepsItsBoxAtItsStart)
+// is the margin around its start, turned or not, where its handles are,
+// and a click there picks it (to give it its width back).
+TEST_F(CGraLineTextTest, ATextWithNoWidthKeepsItsBoxAndItsPickAtItsStart)
 {
     Live(200, 100, 2.0);
     for (const DPoint& to : {P(90, 45), P(60, 20)}) {
@@ -349,6 +350,8 @@ TEST_F(CGraLineTextTest, ATextWithNoWidthKeepsItsBoxAtItsStart)
         EXPECT_TRUE(IsPointInRect(P(70, 40), box));
         EXPECT_LE(box.x2 - box.x1, 2 * m * std::sqrt(2.0) + 1e-9);
         EXPECT_LE(box.y2 - box.y1, 2 * m * std::sqrt(2.0) + 1e-9);
+        EXPECT_TRUE(t->HitTest(port, P(71, 41), 1, 0));
+        EXPECT_FALSE(t->HitTest(port, P(80, 40), 1, 0));
     }
 }
 
