@@ -2270,8 +2270,8 @@ TEST_F(CGraPortLiveTest, AFontWithNoWidthDrawsNothingAndLeavesTheFaceWhole)
         double size, stretch, slant;
         bool drawn;
     } cases[] = {
-        {20, -1, 0, true},   {20, -1, 0.4, true},   {20, -1 + 1e-9, 0.4, true},
-        {-20, -1, 0, true},  {1e-9, 0, 0.4, false}, {20, std::nan(""), 0, true},
+        {20, -1, 0, true},  {20, -1, 0.4, true},   {20, -1 + 1e-9, 0.4, true},
+        {-20, -1, 0, true}, {1e-9, 0, 0.4, false}, {20, std::nan(""), 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + ", " + std::to_string(c.stretch) + ", " +
