@@ -57,8 +57,11 @@ void XvfbEnvironment::SetUp()
             ::dup2(null, 2);
         }
         std::string fd = std::to_string(fds[1]);
+        // -noreset: the server otherwise starts itself again each time its
+        // last client leaves, as between two tests of one process, and a
+        // test connecting just then was refused.
         ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", static_cast<char*>(nullptr));
+                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

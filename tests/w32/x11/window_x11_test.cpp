@@ -902,3 +902,23 @@ TEST_F(X11Windows, NoDirectDrawAndTheScreenIsTheServers)
 }
 
 } // namespace
+
+// The tests' server takes a connection made just as its last client left,
+// as the first connection of a test is made just after the one before it
+// closed all of its own: it does not start itself again then, which made
+// it refuse some of those connections (a few in a few hundred).
+TEST(XvfbServer, AConnectionMadeAsTheLastClientLeavesIsTaken)
+{
+    ZUVI_REQUIRE_XVFB();
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr) {
+            ++refused;
+            continue;
+        }
+        XSync(d, False);
+        XCloseDisplay(d);
+    }
+    EXPECT_EQ(refused, 0);
+}
