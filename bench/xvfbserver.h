@@ -37,8 +37,10 @@ private:
                 ::dup2(null, 2);
             }
             std::string fd = std::to_string(fds[1]);
+            // -noreset: a program started as the one before it left is
+            // not refused while the server would start itself again.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

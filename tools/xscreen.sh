@@ -44,7 +44,9 @@ start_xvfb() {
         n=$((n + 1))
     done
     export DISPLAY=":$n"
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    # -noreset: a program started as the one before it left is not
+    # refused while the server would start itself again.
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
     xvfb=$!
     until_ok xdotool getdisplaygeometry
 }
