@@ -17,6 +17,7 @@
 #include "app/treenode.h"
 #include "tests/app/odddocument.h"
 #include "tests/app/setuptest.h"
+#include "tests/support/scratchdir.h"
 
 namespace {
 
@@ -247,7 +248,10 @@ TEST_F(ColorSetupTest, AColourReadOutOfRangeIsShownClampedAndNotWrittenBack)
     odd->stored[0] = 7.5;
     odd->stored[1] = std::nan("");
     odd->stored[2] = -3.0;
-    const std::string path = ::testing::TempDir() + "odd-colour.lumbra";
+    // A folder of this run's own: the same test may run meanwhile in
+    // another process (its suite's, the whole program's).
+    const ScratchDir scratch;
+    const std::string path = scratch.Path() + "/odd-colour.lumbra";
     ASSERT_TRUE(WriteOddDocument(path, {}, false, CColorDefRef(odd)));
     odd->Delete();
     ASSERT_TRUE(View()->OpenDocument(ZuStringRef(path.c_str())));

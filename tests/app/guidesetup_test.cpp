@@ -15,6 +15,7 @@
 #include "tests/app/odddocument.h"
 #include "tests/app/setuptest.h"
 #include "tests/support/debugcapture.h"
+#include "tests/support/scratchdir.h"
 
 ZU_IMPLEMENT_CLASS(TOddDocument, "tests/app/guidesetup_test", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_CLASS(TOddColour, "tests/app/guidesetup_test", ZU_CLASS_PLAIN)
@@ -326,7 +327,10 @@ TEST_F(GuideSetupTest, GuideListsReadFromAFileAreShownAsKept)
     std::vector<double> stored = {std::numeric_limits<double>::quiet_NaN(), 5000.0, -7.5};
     for (int i = 0; i < 60; ++i)
         stored.push_back(100.0 + i);
-    const std::string path = ::testing::TempDir() + "odd-guides.lumbra";
+    // A folder of this run's own: the same test may run meanwhile in
+    // another process (its suite's, the whole program's).
+    const ScratchDir scratch;
+    const std::string path = scratch.Path() + "/odd-guides.lumbra";
     ASSERT_TRUE(WriteOddDocument(path, stored, false));
     ASSERT_TRUE(View()->OpenDocument(ZuStringRef(path.c_str())));
     ASSERT_EQ(Doc()->GetGuideCount(true), 50);

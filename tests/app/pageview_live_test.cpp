@@ -378,7 +378,10 @@ TEST_F(LiveShellTest, ASaturationTypedShowsAsTypedAgainAfterASaveAndAnOpening)
     ASSERT_EQ(
         Text(CColorCompoPaneRef(ZuObjectRef(colours->RetShownPane()))->RetLabel(1)->RetText()),
         "Saturation");
-    const std::string path = ::testing::TempDir() + "saturation.lumbra";
+    // A folder of this run's own: the same test may run meanwhile in
+    // another process (its suite's, the whole program's).
+    const ScratchDir scratch;
+    const std::string path = scratch.Path() + "/saturation.lumbra";
     auto type = [&](const char* typed) {
         clickIn(ZuViewRef(saturation()));
         Typing typing([&] { Pump(); });

@@ -25,6 +25,7 @@
 #include "si/texttag.h"
 #include "tests/app/setuptest.h"
 #include "tests/support/probes.h"
+#include "tests/support/scratchdir.h"
 #include "tests/support/text.h"
 #include "tests/support/typing.h"
 
@@ -507,7 +508,10 @@ TEST_F(SetupDlgTest, OddValuesReadFromAFileAreShownClampedAndNotWrittenBack)
     Doc()->SetPageSize(0.0, -40.0);
     Doc()->SetUnit(0, 99);
     Doc()->SetDuplicationOffset(900.0, -900.0);
-    const std::string path = ::testing::TempDir() + "odd-settings.lumbra";
+    // A folder of this run's own: the same test may run meanwhile in
+    // another process (its suite's, the whole program's).
+    const ScratchDir scratch;
+    const std::string path = scratch.Path() + "/odd-settings.lumbra";
     ASSERT_TRUE(Doc()->WriteFile(ZuStringRef(path.c_str())));
     Doc()->SetPageSize(210.0, 297.0);
     ASSERT_TRUE(View()->OpenDocument(ZuStringRef(path.c_str())));
@@ -535,7 +539,10 @@ TEST_F(SetupDlgTest, EveryTabSpeaksTheUnitOfTheDocumentOpenedOrMadeNew)
     // user opens it, while the window shows millimetres.
     Doc()->SetUnit(0, 24);
     Doc()->AddGuide(true, 114.17);
-    const std::string path = ::testing::TempDir() + "centimetres.lumbra";
+    // A folder of this run's own: the same test may run meanwhile in
+    // another process (its suite's, the whole program's).
+    const ScratchDir scratch;
+    const std::string path = scratch.Path() + "/centimetres.lumbra";
     ASSERT_TRUE(Doc()->WriteFile(ZuStringRef(path.c_str())));
     View()->NewDocument();
     ClickTab(2);
