@@ -1,5 +1,8 @@
 #include "app/gridsetup.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "si/classfactory.h"
 #include "si/control.h"
 #include "si/flagscope.h"
@@ -127,6 +130,15 @@ void CGridSetup::ShowSteps()
     Show(step_x, view_settings->values[kStepX]);
     Show(step_y, view_settings->values[kStepY]);
     const DPoint corner = CornerOffset();
+    // The fields count from the rulers' zero. Their range reaches from 100
+    // before it to 100 beyond the page's centre, from which the stored
+    // origin counts: whatever the tab shows (the page's centre on a new
+    // document) can be typed back unchanged.
+    for (const auto& [entry, at] : {std::pair{origin_x, corner.x}, std::pair{origin_y, corner.y}})
+        if (entry.IsValid()) {
+            entry->SetMin(std::min(-100.0, at - 100.0));
+            entry->SetMax(std::max(100.0, at + 100.0));
+        }
     Show(origin_x, view_settings->values[kOriginX] + corner.x);
     Show(origin_y, view_settings->values[kOriginY] + corner.y);
 }

@@ -220,8 +220,9 @@ TEST_F(GridSetupTest, StoredValuesOutOfRangeAreShownClampedAndNotWrittenBack)
     } cases[] = {
         {kNaN, 1e9, -1e9, kNaN, {0.0, 100.0, -100.0, -100.0}},
         // The origins are shown from the page's lower-left corner: stored
-        // from its centre, half the page (105, 148.5) further.
-        {-3.0, std::numeric_limits<double>::infinity(), 250.0, -149.0, {0.0, 100.0, 100.0, -0.5}},
+        // from its centre, half the page (105, 148.5) further, and reach
+        // 100 beyond the centre.
+        {-3.0, std::numeric_limits<double>::infinity(), 250.0, -149.0, {0.0, 100.0, 205.0, -0.5}},
     };
     for (const Case& c : cases) {
         const CViewRef v = Settings();
@@ -522,5 +523,44 @@ TEST_F(GridOriginTest, TheTypedOriginCountsFromTheRulersZero)
             EXPECT_TRUE(onGrid(mmX, typed.x, 1e-6)) << "x " << mmX << " from " << typed.x;
             EXPECT_TRUE(onGrid(mmY, typed.y, 1e-6)) << "y " << mmY << " from " << typed.y;
         }
+    }
+}
+
+// What the grid tab shows of the origin, typed back into its field as it
+// reads, leaves the grid where it was: on a new A4 page (the page's centre,
+// 105 and 148.5 from the rulers' zero), on a wide page and with the origin
+// at the rulers' zero.
+TEST_F(GridOriginTest, TheShownOriginTypedBackLeavesTheGridWhereItWas)
+{
+    const CViewRef v = Settings();
+    auto typeOrigin = [&](const CTextLineArrowRef& entry, const std::string& text) {
+        ClickView(entry, 10, 10);
+        Typing typing([this] { Pump(); });
+        typing.SelectLine();
+        typing.Type(text.c_str());
+        typing.Tap(VK_TAB, 0x0F);
+    };
+    const struct {
+        double width, height, originX, originY;
+    } cases[] = {
+        {210.0, 297.0, 0.0, 0.0},
+        {840.0, 594.0, 0.0, 0.0},
+        {210.0, 297.0, -105.0, -148.5},
+    };
+    Doc()->SetUnit(0, 23);
+    Doc()->NotifyChangeUnit(23);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Doc()->SetPageSize(c.width, c.height);
+        v->values[CView::GRID_ORIGIN_X] = c.originX;
+        v->values[CView::GRID_ORIGIN_Y] = c.originY;
+        dlg->Update(0, 0);
+        for (const CTextLineArrowRef& entry : {Grid()->RetOriginX(), Grid()->RetOriginY()}) {
+            const std::string shown = entry->RetText()->AccessLatin();
+            typeOrigin(entry, shown);
+            EXPECT_EQ(std::string(entry->RetText()->AccessLatin()), shown);
+        }
+        EXPECT_NEAR(v->values[CView::GRID_ORIGIN_X], c.originX, 1e-9);
+        EXPECT_NEAR(v->values[CView::GRID_ORIGIN_Y], c.originY, 1e-9);
     }
 }
