@@ -16,8 +16,7 @@
 #include "ghost/gslibmain.h"
 #include "si/classfactory.h"
 #include "si/string.h"
-
-#include <dirent.h>
+#include "tests/support/openfiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,19 +57,6 @@ void WriteSeeds(const ZuFuzzStorageRef&, const char* dir)
     seed("number", "/FontName 123 def\n");
     seed("procedure", "/FontName { /ZuviFuzzFace } def\n");
     seed("unended", "/FontName <414");
-}
-
-// The files the process holds open.
-int OpenFiles()
-{
-    DIR* d = opendir("/proc/self/fd");
-    if (d == nullptr)
-        return -1;
-    int n = 0;
-    while (readdir(d) != nullptr)
-        ++n;
-    closedir(d);
-    return n;
 }
 
 struct Listing {

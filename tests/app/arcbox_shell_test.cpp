@@ -23,15 +23,8 @@ namespace {
 const unsigned kObjets = 2, kMiroirH = 5, kGrouper = 12;
 const double kPi = 3.141592653589793;
 
-class ArcBoxTest : public PageShellTest {
+class ArcBoxTest : public PageShellSelectingTest {
 protected:
-    void SetUp() override
-    {
-        PageShellTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ChooseSelectionTool();
-    }
     // An open circular arc from angle a1 to a2 (radians) with a pen 2 mm
     // wide with round ends, on the current layer.
     struct Arc {

@@ -10,11 +10,11 @@
 #include "si/string.h"
 #include "tests/app/newobject.h"
 #include "tests/support/objmodel.h"
+#include "tests/support/openfiles.h"
 #include "tests/support/scratchdir.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,19 +26,6 @@
 #include <vector>
 
 namespace {
-
-// The files this process holds open.
-int OpenFiles()
-{
-    DIR* d = opendir("/proc/self/fd");
-    if (d == nullptr)
-        return -1;
-    int n = 0;
-    while (readdir(d) != nullptr)
-        ++n;
-    closedir(d);
-    return n;
-}
 
 // The text as a PostScript string.
 std::string Quoted(const std::string& text)

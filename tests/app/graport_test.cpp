@@ -1244,6 +1244,15 @@ protected:
         return p[0] + p[1] + p[2] < 3 * 128;
     }
     bool White(int x, int y) { return Pixel(x, y) == std::vector<int>{255, 255, 255}; }
+    // The dark pixels of the whole context: ink there.
+    int DarkPixels()
+    {
+        int dark = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                dark += Dark(x, y);
+        return dark;
+    }
 
     // The handles let go before the runtime stops.
     void TearDown() override
@@ -2291,11 +2300,7 @@ TEST_F(CGraPortLiveTest, AFontWithNoWidthDrawsNothingAndLeavesTheFaceWhole)
         ASSERT_TRUE(port->ErasePage());
         port->SetFont(Font("Helvetica", size, -0.5));
         ASSERT_TRUE(port->DrawText(Pt(5, 10), 0.0, "Abcdef", 6));
-        int dark = 0;
-        for (int y = 0; y < 40; y++)
-            for (int x = 0; x < 120; x++)
-                dark += Dark(x, y);
-        EXPECT_GT(dark, 40);
+        EXPECT_GT(DarkPixels(), 40);
     }
 }
 
@@ -2305,11 +2310,7 @@ TEST_F(CGraPortLiveTest, TextInTheInterpreter)
     port->SetPenColor(Rgb(0, 0, 0));
     port->SetFont(Font("Helvetica", 20));
     ASSERT_TRUE(port->DrawText(Pt(5, 10), 0.0, "Hello \xe9", 7));
-    int dark = 0;
-    for (int y = 0; y < 40; y++)
-        for (int x = 0; x < 120; x++)
-            dark += Dark(x, y);
-    EXPECT_GT(dark, 100);
+    EXPECT_GT(DarkPixels(), 100);
 
     DRect box = {};
     DPoint advance = {};
@@ -2383,11 +2384,7 @@ TEST_F(CGraPortLiveTest, HyphensAndSymbolFontsLeaveTheirInk)
         port->SetPenColor(Rgb(0, 0, 0));
         port->SetFont(Font(name, 20));
         ASSERT_TRUE(port->DrawText(Pt(5, 10), 0.0, "abcdefgh", 8));
-        int dark = 0;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                dark += Dark(x, y);
-        EXPECT_GT(dark, 300);
+        EXPECT_GT(DarkPixels(), 300);
     }
 }
 

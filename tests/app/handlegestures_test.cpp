@@ -26,14 +26,13 @@ namespace {
 
 const double kPi = 3.141592653589793;
 
-class HandleGesturesTest : public PageShellTest {
+class HandleGesturesTest : public PageShellSelectingTest {
 protected:
     void SetUp() override
     {
-        PageShellTest::SetUp();
+        PageShellSelectingTest::SetUp();
         if (HasFatalFailure())
             return;
-        ChooseSelectionTool();
         Magnetism(false);
     }
     void Magnetism(bool grid)

@@ -11,15 +11,8 @@
 
 namespace {
 
-class MenuKeysTest : public PageShellTest {
+class MenuKeysTest : public PageShellSelectingTest {
 protected:
-    void SetUp() override
-    {
-        PageShellTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ChooseSelectionTool();
-    }
     // The pointer at a point of a window with the MK_ buttons held.
     void PointerAt(const ZuWindowRef& w, double x, double y, unsigned buttons)
     {

@@ -103,4 +103,17 @@ protected:
 
 using PageShellTest = PageShellOn<ShellTest>;
 
+// The same with "Modifier" and "Sélection" chosen, where the gestures on
+// the page's objects begin.
+class PageShellSelectingTest : public PageShellTest {
+protected:
+    void SetUp() override
+    {
+        PageShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ChooseSelectionTool();
+    }
+};
+
 #endif

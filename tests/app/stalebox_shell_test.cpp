@@ -19,15 +19,8 @@
 
 namespace {
 
-class StaleBoxTest : public PageShellTest {
+class StaleBoxTest : public PageShellSelectingTest {
 protected:
-    void SetUp() override
-    {
-        PageShellTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ChooseSelectionTool();
-    }
     // A rectangle as the dense pages hold them: a fill and its colour.
     CTreeNodeRef FilledRect(const DRect& r)
     {
