@@ -566,6 +566,7 @@ bool CGraLineText::HitTest(CGraPortRef& port, const DPoint& p, double, int)
     const DPoint q = ToFrame(p);
     const std::string bytes = Bytes();
     DPoint pen = start;
+    bool first = true;
     for (char c : bytes) {
         DRect r;
         DPoint advance;
@@ -573,7 +574,8 @@ bool CGraLineText::HitTest(CGraPortRef& port, const DPoint& p, double, int)
         // box, the margin around its start, or it could not be picked at
         // all to be given its width back.
         if (!port->TextMetrics(static_cast<unsigned char>(c), r, advance))
-            return pen.x == start.x && pen.y == start.y;
+            return first;
+        first = false;
         if (IsPointInRect(q, Shifted(r, pen)))
             return true;
         pen.x += advance.x;
