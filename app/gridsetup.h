@@ -5,8 +5,8 @@
 // edits: the rulers and the coordinates shown stay where they are. Each
 // change is written at once, redrawn on the page without rendering it
 // again, and the tool and the check mark of "SwapGrid" follow. Steps
-// (0 .. 100 mm) and origins (-100 .. 100 mm) are typed in the document's
-// main unit; the link belongs to the pane and starts on. The origin is
+// (0 .. 100 mm) and origins (from 100 mm before the rulers' zero to 100 mm
+// beyond the page's centre) are typed in the document's main unit; the link belongs to the pane and starts on. The origin is
 // shown and typed as the rulers and the status line count, from the
 // page's lower-left corner (plus the user origin): 0 puts the grid on the
 // rulers' round numbers. The view settings keep it from the page's
