@@ -563,6 +563,18 @@ DRect CGraObject::GetHandlesBox() const
     return box;
 }
 
+DRect CGraObject::GetOutlineBox() const
+{
+    const DRect b = GetBoundingBox();
+    DRect r{Min(b.x1, b.x2), Min(b.y1, b.y2), Max(b.x1, b.x2), Max(b.y1, b.y2)};
+    for (int i = 0, n = GetHandleCount(); i < n; ++i)
+        if (GetHandleType(i) != 0) {
+            const DPoint p = GetHandlePosition(i);
+            r = DRect{Min(r.x1, p.x), Min(r.y1, p.y), Max(r.x2, p.x), Max(r.y2, p.y)};
+        }
+    return r;
+}
+
 void CGraObject::AddShadowToBox(DRect& box) const
 {
     if (!HasShadow())

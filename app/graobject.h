@@ -189,6 +189,10 @@ public:
     virtual DRect GetMeasuredBox() const;
     // The box of the handles of kinds 2 and 3; the zero rectangle without.
     virtual DRect GetHandlesBox() const;
+    // The box of the object drawn as an outline (with the lines of its
+    // construction, as the selection's hover draws it): its box and every
+    // handle, and whatever more the class draws there.
+    virtual DRect GetOutlineBox() const;
     // Widens the box on the side the shadow falls.
     virtual void AddShadowToBox(DRect& box) const;
     // The rounding of a path's corner between the leg ends a and b, by

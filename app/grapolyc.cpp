@@ -662,3 +662,9 @@ void CGraPolyCurve::RestoreInstance(const ZuStorageRef& s)
     box = b;
     CHitIndex::NoteChange(this);
 }
+
+DRect CGraPolyCurve::GetOutlineBox() const
+{
+    const DRect r = CGraObject::GetOutlineBox();
+    return count == 1 ? UnionRect(r, VertexCrossBox(vertices[0].p)) : r;
+}

@@ -810,3 +810,9 @@ void CGraPolyLine::RestoreInstance(const ZuStorageRef& s)
     box = b;
     CHitIndex::NoteChange(this);
 }
+
+DRect CGraPolyLine::GetOutlineBox() const
+{
+    const DRect r = CGraObject::GetOutlineBox();
+    return count == 1 ? UnionRect(r, VertexCrossBox(vertices[0].p)) : r;
+}

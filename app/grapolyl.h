@@ -112,6 +112,8 @@ public:
     // The straight edge hit (count - 1 the closing one), -1 none.
     int HitTestSegment(CGraPortRef& port, const DPoint& p, double zoom, int flags) override;
     bool Draw(CGraPortRef& port, int flags) override;
+    // A lone vertex is outlined by a cross wider than the box.
+    DRect GetOutlineBox() const override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
 

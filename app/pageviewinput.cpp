@@ -9,9 +9,6 @@
 #include "app/gragroup.h"
 #include "app/graobject.h"
 #include "app/gralinetext.h"
-#include "app/grapolyc.h"
-#include "app/grapolyl.h"
-#include "app/polychain.h"
 #include "app/pageview.h"
 #include "app/pendef.h"
 #include "app/toolpalette.h"
@@ -485,24 +482,9 @@ DRect CPageView::DrawnBox(const CGraObjectRef& o, bool outline)
         });
     }
     if (outline) {
-        for (int i = 0, n = o->GetHandleCount(); i < n; ++i)
-            if (o->GetHandleType(i) != 0)
-                add(o->GetHandlePosition(i));
-        // A chain of one vertex is outlined by a cross around it.
-        DPoint lone;
-        bool single = false;
-        if (o->IsKindOf(CGraPolyCurveRef::RetRuntime()) && CGraPolyCurveRef(o)->GetCount() == 1) {
-            lone = CGraPolyCurveRef(o)->GetVertex(0).p;
-            single = true;
-        } else if (o->IsKindOf(CGraPolyLineRef::RetRuntime()) &&
-                   CGraPolyLineRef(o)->GetCount() == 1) {
-            lone = CGraPolyLineRef(o)->GetVertex(0).p;
-            single = true;
-        }
-        if (single) {
-            add(DPoint{lone.x - kVertexCrossReach, lone.y - kVertexCrossReach});
-            add(DPoint{lone.x + kVertexCrossReach, lone.y + kVertexCrossReach});
-        }
+        const DRect m = o->GetOutlineBox();
+        add(DPoint{m.x1, m.y1});
+        add(DPoint{m.x2, m.y2});
     }
     return r;
 }

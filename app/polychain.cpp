@@ -21,6 +21,12 @@ void DrawVertexCross(CGraPortRef& port, const DPoint& p)
     port->DrawLine(DPoint{p.x + r, p.y - r}, DPoint{p.x - r, p.y + r});
 }
 
+DRect VertexCrossBox(const DPoint& p)
+{
+    const double r = kVertexCrossReach;
+    return DRect{p.x - r, p.y - r, p.x + r, p.y + r};
+}
+
 int HitSegment(CGraPortRef& port, const GraPaint& stroke, const DRect& box, const DPoint& p,
                double zoom, int count, bool closed,
                const std::function<void(int i, int j)>& segment)

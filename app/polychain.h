@@ -146,6 +146,8 @@ void SetVertexDebugText(ZuStringRef& out, int count);
 // kVertexCrossReach each way from it.
 constexpr double kVertexCrossReach = 20.0;
 void DrawVertexCross(CGraPortRef& port, const DPoint& p);
+// The box that cross covers.
+DRect VertexCrossBox(const DPoint& p);
 // -1 for a p outside the object's box. Else the stroke set on the port,
 // and the first of count segments that p hits (the closing one, count - 1,
 // only when closed); -1 none. `segment` draws the segment from vertex i to
