@@ -99,9 +99,9 @@ public:
     // The clipboard shared with other programs, by target: "STRING" for
     // 8-bit text, a registered format's name for that format.
     // The process offers these targets' bytes from now on (none: it lets
-    // go of the clipboard).
-    virtual void
-    ClipboardOwned(const std::vector<std::pair<std::string, std::string>>& offered) = 0;
+    // go of the clipboard). The bytes are taken, not copied: a copy of a
+    // big drawing is held once by the store and once here, no more.
+    virtual void ClipboardOwned(std::vector<std::pair<std::string, std::string>>&& offered) = 0;
     // Whether the clipboard is another program's: it holds it now, or took
     // it since this process last offered anything (false where nothing is
     // shared).

@@ -167,7 +167,7 @@ BOOL CloseClipboard()
                                              : std::string(bytes, size));
             GlobalUnlock(entry.second);
         }
-        W32_TheBackend().ClipboardOwned(offered);
+        W32_TheBackend().ClipboardOwned(std::move(offered));
     }
     return TRUE;
 }

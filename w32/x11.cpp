@@ -13,6 +13,7 @@
 #include <set>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -930,12 +931,13 @@ public:
         return true;
     }
 
-    void ClipboardOwned(const std::vector<std::pair<std::string, std::string>>& offered) override
+    void ClipboardOwned(std::vector<std::pair<std::string, std::string>>&& offered) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         clip_offered.clear();
-        for (const auto& entry : offered)
-            clip_offered.emplace_back(XInternAtom(dpy, entry.first.c_str(), False), entry.second);
+        for (auto& entry : offered)
+            clip_offered.emplace_back(XInternAtom(dpy, entry.first.c_str(), False),
+                                      std::move(entry.second));
         if (clip_offered.empty()) {
             if (clip_owned)
                 XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], None, CurrentTime);
