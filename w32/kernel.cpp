@@ -9,6 +9,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <malloc.h>
@@ -52,6 +53,45 @@ const SIZE_T kMapFrom = SIZE_T(1) << 20;
 std::atomic<unsigned> g_fail_allocs{0};
 std::atomic<uint64_t> g_bytes_copied{0};
 
+// The mapping of the last mapped block freed, kept for the next block that
+// grows into a mapping (the next big copy): its pages are the process's
+// already, where new ones cost a fault and the system's zeroing each.
+// W32_ReleaseFreeMemory gives it back.
+std::mutex g_spare_lock;
+void* g_spare = nullptr;
+SIZE_T g_spare_length = 0;
+
+// The spare mapping, taken; null when there is none.
+void* TakeSpare(SIZE_T& length)
+{
+    std::lock_guard<std::mutex> guard(g_spare_lock);
+    void* spare = g_spare;
+    length = g_spare_length;
+    g_spare = nullptr;
+    g_spare_length = 0;
+    return spare;
+}
+
+// A mapping let go of: kept as the spare when it is larger than the one
+// kept (that one then goes), unmapped otherwise.
+void KeepOrUnmap(void* mapping, SIZE_T length)
+{
+    void* dropped = mapping;
+    SIZE_T dropped_length = length;
+    {
+        std::lock_guard<std::mutex> guard(g_spare_lock);
+        if (length > g_spare_length) {
+            dropped = g_spare;
+            dropped_length = g_spare_length;
+            g_spare = mapping;
+            g_spare_length = length;
+        }
+    }
+    if (dropped != nullptr) {
+        munmap(dropped, dropped_length);
+    }
+}
+
 // True when an injected failure is due (and counts it).
 bool FailureDue()
 {
@@ -77,12 +117,25 @@ GlobalRecord* Regrow(GlobalRecord* rec, SIZE_T room)
     const SIZE_T header = sizeof(GlobalRecord);
     if (room >= kMapFrom) {
         const SIZE_T page = PageSize();
-        const SIZE_T length = (header + room + page - 1) / page * page;
+        SIZE_T length = (header + room + page - 1) / page * page;
         void* to = MAP_FAILED;
         if (rec->flags & kMapped) {
             to = mremap(rec, header + rec->capacity, length, MREMAP_MAYMOVE);
         } else {
-            to = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            SIZE_T spare_length = 0;
+            void* spare = TakeSpare(spare_length);
+            if (spare != nullptr && spare_length < length) {
+                to = mremap(spare, spare_length, length, MREMAP_MAYMOVE);
+                if (to == MAP_FAILED) {
+                    munmap(spare, spare_length);
+                }
+            } else if (spare != nullptr) {
+                to = spare;
+                length = spare_length;
+            } else {
+                to = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                          0);
+            }
             if (to != MAP_FAILED) {
                 std::memcpy(to, rec, header + rec->size);
                 g_bytes_copied += rec->size;
@@ -150,6 +203,10 @@ void W32_PrepareMemory(void* start, SIZE_T bytes)
 
 void W32_ReleaseFreeMemory()
 {
+    SIZE_T length = 0;
+    if (void* spare = TakeSpare(length)) {
+        munmap(spare, length);
+    }
     malloc_trim(0);
 }
 
@@ -272,7 +329,7 @@ HGLOBAL GlobalFree(HGLOBAL mem)
     }
     rec->magic = 0;
     if (rec->flags & kMapped) {
-        munmap(rec, sizeof(GlobalRecord) + rec->capacity);
+        KeepOrUnmap(rec, sizeof(GlobalRecord) + rec->capacity);
     } else {
         std::free(rec);
     }

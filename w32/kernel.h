@@ -35,8 +35,8 @@ HGLOBAL GlobalFree(HGLOBAL mem);
 // call rather than one page fault each, for memory about to be filled. The
 // bytes stay as they are; where the system cannot, nothing happens.
 void W32_PrepareMemory(void* start, SIZE_T bytes);
-// Gives the free pages of the C heap (where freed global blocks go) back to
-// the system.
+// Gives the free pages of the C heap (where freed global blocks go), and
+// the mapping kept from the last big block freed, back to the system.
 void W32_ReleaseFreeMemory();
 // How many processors the process may run on (at least 1).
 unsigned W32_ProcessorCount();
