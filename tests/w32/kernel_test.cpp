@@ -135,6 +135,22 @@ TEST(W32Global, ReallocationKeepsTheBytesAndGrowsInLinearTime)
     EXPECT_EQ(GlobalFree(mem), nullptr);
     EXPECT_EQ(GlobalSize(mem), 0u);
     EXPECT_EQ(GlobalReAlloc(mem, 10, GMEM_MOVEABLE), nullptr);
+
+    // The next big block may take the memory of the one freed: grown with
+    // zeros, it shows none of the bytes that one held.
+    HGLOBAL again = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
+    ASSERT_NE(again, nullptr);
+    for (SIZE_T size = 65536; size <= (SIZE_T(5) << 19); size *= 2)
+        ASSERT_EQ(GlobalReAlloc(again, size, GMEM_MOVEABLE | GMEM_ZEROINIT), again);
+    const SIZE_T size = GlobalSize(again);
+    const unsigned char* fresh = static_cast<const unsigned char*>(GlobalLock(again));
+    bool zero = true;
+    for (SIZE_T i = 0; i < size; ++i)
+        zero = zero && fresh[i] == 0;
+    EXPECT_TRUE(zero);
+    GlobalUnlock(again);
+    EXPECT_EQ(GlobalFree(again), nullptr);
+    W32_ReleaseFreeMemory();
 }
 
 TEST(W32CriticalSection, IsRecursiveAndExcludesOtherThreads)
