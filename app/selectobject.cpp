@@ -115,6 +115,50 @@ CGraObjectRef DrawingObject(const CTreeNodeRef& node)
 // their text stays well within the pieces the interpreter's queue holds.
 constexpr size_t kMeasuresAtOnce = 256;
 
+// New copies measured as a big move measures its copies: queued a few
+// hundred at a time while the next ones are made, every box in by Finish,
+// each what measuring its copy alone gives. The copies stay held (in a
+// tree) until then. Without a port nothing is measured.
+class QueuedMeasures {
+public:
+    explicit QueuedMeasures(CGraPortRef& port) : port(port)
+    {
+        if (port.IsValid())
+            port->BeginQueuedBounds();
+        copies.reserve(kMeasuresAtOnce);
+    }
+    QueuedMeasures(const QueuedMeasures&) = delete;
+    QueuedMeasures& operator=(const QueuedMeasures&) = delete;
+    ~QueuedMeasures() { Finish(); }
+    void Add(const CGraObjectRef& copy)
+    {
+        if (port.IsInvalid())
+            return;
+        copies.push_back(copy.CheckAndResolve());
+        if (copies.size() == kMeasuresAtOnce)
+            Queue();
+    }
+    void Finish()
+    {
+        if (port.IsInvalid() || finished)
+            return;
+        finished = true;
+        Queue();
+        port->FlushQueuedBounds();
+    }
+
+private:
+    void Queue()
+    {
+        for (CGraObject* copy : copies)
+            copy->QueueBoundingBox(port);
+        copies.clear();
+    }
+    CGraPortRef& port;
+    std::vector<CGraObject*> copies;
+    bool finished = false;
+};
+
 // Each child of parent that holds a drawing object, first to last, while f
 // answers true; the walk has moved on when f gets a node, so f may unlink
 // it.
@@ -2266,15 +2310,16 @@ CTreeRef CSelectObject::CopySelectionToTree()
     const CTreeNodeRef root = tree->RetRoot();
     CTreeNodeRef parent;
     GetEditParent(parent);
+    QueuedMeasures measures(editPort);
     ForEachSelected(parent, 1, -1, [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         CGraObjectRef copy;
         const CTreeNodeRef node = CopyInNewNode(o, copy);
         if (node.IsInvalid())
             return;
-        if (editPort.IsValid())
-            copy->UpdateBoundingBox(editPort);
         node->InsertLastChild(root);
+        measures.Add(copy);
     });
+    measures.Finish();
     return tree;
 }
 
@@ -2337,6 +2382,7 @@ bool CSelectObject::Paste()
     OpenUndoGroup(CUndoGroup::STEP_PASTE, true);
     CTreeNodeRef parent;
     GetEditParent(parent);
+    QueuedMeasures measures(editPort);
     ForEachChild(clipboard->RetRoot(), [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         CGraObjectRef copy;
         const CTreeNodeRef node = CopyInNewNode(o, copy);
@@ -2345,13 +2391,14 @@ bool CSelectObject::Paste()
         // Pasted copies are the new selection, whatever mode the cut
         // objects had (one taken into its own editing included).
         copy->SetEditMode(1);
-        if (editPort.IsValid())
-            copy->UpdateBoundingBox(editPort);
         CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
         action->RecordInsert(node, parent, CUndoAction::LAST_CHILD);
         AddUndoAction(action);
+        measures.Add(copy);
         ++selectedCount;
     });
+    // The copies' boxes before the boxes that enclose them.
+    measures.Finish();
     UpdateEnclosingBoxes(parent, true);
     FitBoxToSelection();
     FitBoxToSelectedObjects();

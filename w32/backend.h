@@ -10,6 +10,7 @@
 //
 // Internal to w32/.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,10 +99,11 @@ public:
 
     // The clipboard shared with other programs, by target: "STRING" for
     // 8-bit text, a registered format's name for that format.
-    // The process offers these targets' bytes from now on (none: it lets
-    // go of the clipboard).
-    virtual void
-    ClipboardOwned(const std::vector<std::pair<std::string, std::string>>& offered) = 0;
+    // The process offers these targets from now on (none: it lets go of
+    // the clipboard). Their bytes stay in the clipboard's store, read when
+    // another program asks (W32_ReadClipboardOffer): a copy of a big
+    // drawing is held once, not copied again for other programs.
+    virtual void ClipboardOwned(const std::vector<std::string>& targets) = 0;
     // Whether the clipboard is another program's: it holds it now, or took
     // it since this process last offered anything (false where nothing is
     // shared).
@@ -114,6 +116,13 @@ public:
     // A count that moves each time another program takes the clipboard.
     virtual unsigned long ClipboardChanges() = 0;
 };
+
+// The bytes of a target as the clipboard was offered last (the text up to
+// its first nul), handed to `use` while they cannot go; false when no such
+// target is offered. Takes no lock that is held while the backend is
+// called.
+bool W32_ReadClipboardOffer(const std::string& target,
+                            const std::function<void(const char* bytes, size_t size)>& use);
 
 // The backend in use, chosen on first use.
 W32_Backend& W32_TheBackend();

@@ -27,13 +27,59 @@ struct Store {
     // Moves each time this process empties the clipboard.
     DWORD emptied = 0;
 
+    // What other programs are offered, by target, as the clipboard was
+    // last closed after a change: each block stays, even once the
+    // clipboard lets go of it, until another offer takes its place. Written
+    // under both locks, read under either.
+    std::mutex offer_lock;
+    std::vector<std::pair<std::string, HGLOBAL>> offered;
+
+    bool IsOffered(HGLOBAL block) const
+    {
+        for (const auto& entry : offered)
+            if (entry.second == block)
+                return true;
+        return false;
+    }
+    bool IsHeld(HGLOBAL block) const
+    {
+        for (const auto& entry : blocks)
+            if (entry.second == block)
+                return true;
+        return false;
+    }
+    // A block the clipboard lets go of: freed, unless other programs are
+    // still offered it.
+    void Drop(HGLOBAL block)
+    {
+        if (!IsOffered(block))
+            GlobalFree(block);
+    }
     void FreeAll()
     {
         for (auto& entry : blocks)
-            GlobalFree(entry.second);
+            Drop(entry.second);
         blocks.clear();
     }
-    ~Store() { FreeAll(); }
+    // The blocks held now become the offer; those of the offer before that
+    // the clipboard no longer holds are freed.
+    void Offer(std::vector<std::pair<std::string, HGLOBAL>> now)
+    {
+        std::vector<std::pair<std::string, HGLOBAL>> before;
+        {
+            std::lock_guard<std::mutex> guard(offer_lock);
+            before.swap(offered);
+            offered = std::move(now);
+        }
+        for (const auto& entry : before)
+            if (!IsHeld(entry.second) && !IsOffered(entry.second))
+                GlobalFree(entry.second);
+    }
+    ~Store()
+    {
+        FreeAll();
+        Offer({});
+    }
 
     // The name other programs know the format by; "" for one not shared.
     std::string TargetOf(UINT format) const
@@ -58,7 +104,7 @@ struct Store {
         GlobalUnlock(block);
         auto old = blocks.find(format);
         if (old != blocks.end())
-            GlobalFree(old->second);
+            Drop(old->second);
         blocks[format] = block;
         return block;
     }
@@ -151,23 +197,20 @@ BOOL CloseClipboard()
     if (s.changed) {
         // What was put on the clipboard reaches other programs as a whole,
         // once it is closed: the text (up to its end) and the formats
-        // registered by name, as their bytes are.
+        // registered by name, as their bytes are then. The bytes are not
+        // copied: the blocks stay until the next offer.
         s.changed = false;
-        std::vector<std::pair<std::string, std::string>> offered;
+        std::vector<std::pair<std::string, HGLOBAL>> offer;
+        std::vector<std::string> targets;
         for (const auto& entry : s.blocks) {
             const std::string target = s.TargetOf(entry.first);
             if (target.empty())
                 continue;
-            const char* bytes = static_cast<const char*>(GlobalLock(entry.second));
-            const SIZE_T size = GlobalSize(entry.second);
-            if (bytes == nullptr)
-                continue;
-            offered.emplace_back(target, entry.first == CF_TEXT
-                                             ? std::string(bytes, strnlen(bytes, size))
-                                             : std::string(bytes, size));
-            GlobalUnlock(entry.second);
+            offer.emplace_back(target, entry.second);
+            targets.push_back(target);
         }
-        W32_TheBackend().ClipboardOwned(offered);
+        s.Offer(std::move(offer));
+        W32_TheBackend().ClipboardOwned(targets);
     }
     return TRUE;
 }
@@ -193,7 +236,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         return nullptr;
     auto found = s.blocks.find(format);
     if (found != s.blocks.end() && found->second != data)
-        GlobalFree(found->second);
+        s.Drop(found->second);
     s.blocks[format] = data;
     s.changed = true;
     return data;
@@ -283,6 +326,25 @@ DWORD GetClipboardSequenceNumber()
     Store& s = TheStore();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.emptied + DWORD(W32_TheBackend().ClipboardChanges());
+}
+
+bool W32_ReadClipboardOffer(const std::string& target,
+                            const std::function<void(const char* bytes, size_t size)>& use)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.offer_lock);
+    for (const auto& entry : s.offered) {
+        if (entry.first != target)
+            continue;
+        const char* bytes = static_cast<const char*>(GlobalLock(entry.second));
+        if (bytes == nullptr)
+            return false;
+        const SIZE_T size = GlobalSize(entry.second);
+        use(bytes, target == "STRING" ? strnlen(bytes, size) : size);
+        GlobalUnlock(entry.second);
+        return true;
+    }
+    return false;
 }
 
 BOOL W32_ClipboardShared()

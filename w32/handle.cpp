@@ -80,6 +80,16 @@ void* W32_HandleTable::Remove(HANDLE handle)
     return object;
 }
 
+bool W32_HandleTable::Replace(HANDLE handle, void* object)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    size_t index;
+    if (object == nullptr || !Decode(handle, index))
+        return false;
+    slots[index].object = object;
+    return true;
+}
+
 W32_KernelObject::~W32_KernelObject() {}
 
 HANDLE W32_KernelObject::Open(W32_KernelObject* object, HANDLE refused)

@@ -46,6 +46,9 @@ public:
     // Takes the object out: its handle is refused from now on. The object,
     // null when the handle named none.
     void* Remove(HANDLE handle);
+    // The handle names the object at its new place (one that moved in
+    // memory); false when the handle names nothing.
+    bool Replace(HANDLE handle, void* object);
 
 private:
     struct Slot {

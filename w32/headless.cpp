@@ -137,7 +137,7 @@ public:
     bool ForeignClass(W32_Window*, std::string&) override { return false; }
     bool ForeignWords(W32_Window*, std::vector<unsigned char>&) override { return false; }
     bool ForeignRect(W32_Window*, RECT&) override { return false; }
-    void ClipboardOwned(const std::vector<std::pair<std::string, std::string>>&) override {}
+    void ClipboardOwned(const std::vector<std::string>&) override {}
     bool ClipboardElsewhere() override { return false; }
     bool ClipboardTargets(std::vector<std::string>&) override { return false; }
     bool ClipboardData(const std::string&, std::string&) override { return false; }

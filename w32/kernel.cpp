@@ -9,6 +9,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <malloc.h>
@@ -28,17 +29,139 @@
 namespace {
 
 // Record in front of every global block; its size keeps the data 16-aligned.
+// The size is what the block was asked for (GlobalSize answers it); the
+// capacity is the room behind the record, the size or more: a block that
+// grows by reallocation is given room ahead, so that growing it piece by
+// piece copies its bytes a bounded number of times, not once a piece.
 struct GlobalRecord {
     uint64_t magic;
     uint64_t size;
+    uint64_t capacity;
     uint32_t lock_count;
     uint32_t flags;
-    uint64_t pad;
 };
 static_assert(sizeof(GlobalRecord) % 16 == 0, "global record must keep 16-byte alignment");
 
 const uint64_t kGlobalMagic = 0x5A47424C4F43u; // marks a live block
+// A flag of the record (beyond the GMEM ones): the block is a mapping of
+// its own rather than C heap memory.
+const uint32_t kMapped = 0x80000000u;
+// A block that grows to this size or more becomes a mapping of its own:
+// the system moves its pages when it grows further, without copying them,
+// and the room ahead costs no memory until it is written.
+const SIZE_T kMapFrom = SIZE_T(1) << 20;
 std::atomic<unsigned> g_fail_allocs{0};
+std::atomic<uint64_t> g_bytes_copied{0};
+
+// The mapping of the last mapped block freed, kept for the next block that
+// grows into a mapping (the next big copy): its pages are the process's
+// already, where new ones cost a fault and the system's zeroing each.
+// W32_ReleaseFreeMemory gives it back.
+std::mutex g_spare_lock;
+void* g_spare = nullptr;
+SIZE_T g_spare_length = 0;
+
+// The spare mapping, taken; null when there is none.
+void* TakeSpare(SIZE_T& length)
+{
+    std::lock_guard<std::mutex> guard(g_spare_lock);
+    void* spare = g_spare;
+    length = g_spare_length;
+    g_spare = nullptr;
+    g_spare_length = 0;
+    return spare;
+}
+
+// A mapping let go of: kept as the spare when it is larger than the one
+// kept (that one then goes), unmapped otherwise.
+void KeepOrUnmap(void* mapping, SIZE_T length)
+{
+    void* dropped = mapping;
+    SIZE_T dropped_length = length;
+    {
+        std::lock_guard<std::mutex> guard(g_spare_lock);
+        if (length > g_spare_length) {
+            dropped = g_spare;
+            dropped_length = g_spare_length;
+            g_spare = mapping;
+            g_spare_length = length;
+        }
+    }
+    if (dropped != nullptr) {
+        munmap(dropped, dropped_length);
+    }
+}
+
+// True when an injected failure is due (and counts it).
+bool FailureDue()
+{
+    unsigned pending = g_fail_allocs.load();
+    while (pending != 0) {
+        if (g_fail_allocs.compare_exchange_weak(pending, pending - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SIZE_T PageSize()
+{
+    static const SIZE_T page = SIZE_T(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    return page;
+}
+
+// The record moved to a place with room for `room` bytes, its bytes kept;
+// null (the record as it was) when memory is short.
+GlobalRecord* Regrow(GlobalRecord* rec, SIZE_T room)
+{
+    const SIZE_T header = sizeof(GlobalRecord);
+    if (room >= kMapFrom) {
+        const SIZE_T page = PageSize();
+        SIZE_T length = (header + room + page - 1) / page * page;
+        void* to = MAP_FAILED;
+        if (rec->flags & kMapped) {
+            to = mremap(rec, header + rec->capacity, length, MREMAP_MAYMOVE);
+        } else {
+            SIZE_T spare_length = 0;
+            void* spare = TakeSpare(spare_length);
+            if (spare != nullptr && spare_length < length) {
+                to = mremap(spare, spare_length, length, MREMAP_MAYMOVE);
+                if (to == MAP_FAILED) {
+                    munmap(spare, spare_length);
+                }
+            } else if (spare != nullptr) {
+                to = spare;
+                length = spare_length;
+            } else {
+                to = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                          0);
+            }
+            if (to != MAP_FAILED) {
+                std::memcpy(to, rec, header + rec->size);
+                g_bytes_copied += rec->size;
+                std::free(rec);
+            }
+        }
+        if (to == MAP_FAILED) {
+            return nullptr;
+        }
+        GlobalRecord* moved = static_cast<GlobalRecord*>(to);
+        moved->capacity = length - header;
+        moved->flags |= kMapped;
+        return moved;
+    }
+    // Heap blocks stay below the mapped size: a mapping never shrinks back.
+    void* raw = nullptr;
+    if (posix_memalign(&raw, 16, header + room) != 0 || raw == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(raw, rec, header + rec->size);
+    g_bytes_copied += rec->size;
+    std::free(rec);
+    GlobalRecord* moved = static_cast<GlobalRecord*>(raw);
+    moved->capacity = room;
+    return moved;
+}
 
 // A block's handle names it through the table, never by its address: the
 // address of a freed block comes back for the next one, and a handle kept
@@ -80,6 +203,10 @@ void W32_PrepareMemory(void* start, SIZE_T bytes)
 
 void W32_ReleaseFreeMemory()
 {
+    SIZE_T length = 0;
+    if (void* spare = TakeSpare(length)) {
+        munmap(spare, length);
+    }
     malloc_trim(0);
 }
 
@@ -98,13 +225,15 @@ void W32_FailGlobalAllocs(unsigned count)
     g_fail_allocs.store(count);
 }
 
+uint64_t W32_GlobalBytesCopied()
+{
+    return g_bytes_copied.load();
+}
+
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    unsigned pending = g_fail_allocs.load();
-    while (pending != 0) {
-        if (g_fail_allocs.compare_exchange_weak(pending, pending - 1)) {
-            return nullptr;
-        }
+    if (FailureDue()) {
+        return nullptr;
     }
     if (bytes > SIZE_MAX - sizeof(GlobalRecord) - 16) {
         return nullptr;
@@ -117,9 +246,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     GlobalRecord* rec = static_cast<GlobalRecord*>(raw);
     rec->magic = kGlobalMagic;
     rec->size = bytes;
+    rec->capacity = bytes;
     rec->lock_count = 0;
-    rec->flags = flags;
-    rec->pad = 0;
+    rec->flags = flags & ~kMapped;
     if (flags & GMEM_ZEROINIT) {
         std::memset(rec + 1, 0, bytes);
     }
@@ -162,18 +291,34 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags)
     if (rec == nullptr || rec->lock_count != 0) {
         return nullptr;
     }
-    HGLOBAL moved = GlobalAlloc(rec->flags & ~GMEM_ZEROINIT, bytes);
-    if (moved == nullptr) {
-        return nullptr;
+    if (bytes > rec->capacity) {
+        // Twice the room it had, or what is asked when that is more: the
+        // bytes copied over all the growth stay under twice the last size.
+        const SIZE_T most = SIZE_MAX / 2 - sizeof(GlobalRecord) - PageSize();
+        if (bytes > most || FailureDue()) {
+            return nullptr;
+        }
+        const SIZE_T doubled = rec->capacity < most / 2 ? SIZE_T(rec->capacity) * 2 : most;
+        GlobalRecord* moved = Regrow(rec, bytes > doubled ? bytes : doubled);
+        if (moved == nullptr) {
+            return nullptr;
+        }
+        rec = moved;
+        Blocks().Replace(mem, rec);
     }
-    GlobalRecord* to = RecordOf(moved);
-    SIZE_T kept = rec->size < bytes ? rec->size : bytes;
-    std::memcpy(to + 1, rec + 1, kept);
-    if ((flags & GMEM_ZEROINIT) && bytes > kept) {
-        std::memset(reinterpret_cast<char*>(to + 1) + kept, 0, bytes - kept);
+    char* const data = reinterpret_cast<char*>(rec + 1);
+    // A mapping's pages up to the new size are made at once, as its bytes
+    // are about to be written, rather than at one fault each.
+    if ((rec->flags & kMapped) && bytes > rec->size) {
+        W32_PrepareMemory(data + rec->size, bytes - rec->size);
     }
-    GlobalFree(mem);
-    return moved;
+    // Bytes past the old size, room kept from a larger size before
+    // included, are zeroed when asked.
+    if ((flags & GMEM_ZEROINIT) && bytes > rec->size) {
+        std::memset(data + rec->size, 0, bytes - rec->size);
+    }
+    rec->size = bytes;
+    return mem;
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem)
@@ -183,7 +328,11 @@ HGLOBAL GlobalFree(HGLOBAL mem)
         return mem;
     }
     rec->magic = 0;
-    std::free(rec);
+    if (rec->flags & kMapped) {
+        KeepOrUnmap(rec, sizeof(GlobalRecord) + rec->capacity);
+    } else {
+        std::free(rec);
+    }
     return nullptr;
 }
 

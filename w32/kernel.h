@@ -22,8 +22,11 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 LPVOID GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 SIZE_T GlobalSize(HGLOBAL mem);
-// A block of the new size with the old bytes (the new ones zeroed with
-// GMEM_ZEROINIT); the old handle is then gone. Null (the old block kept)
+// The block at the new size with its old bytes (the new ones zeroed with
+// GMEM_ZEROINIT), under the same handle, which is returned: its memory may
+// have moved (GlobalLock again). GlobalSize answers the new size exactly;
+// a block that grows is given room ahead, so growing it in many small
+// steps costs time in proportion to its last size. Null (the block kept)
 // on failure or while the block is locked.
 HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
 // Null when the block was released, the handle otherwise (as a failure).
@@ -32,8 +35,8 @@ HGLOBAL GlobalFree(HGLOBAL mem);
 // call rather than one page fault each, for memory about to be filled. The
 // bytes stay as they are; where the system cannot, nothing happens.
 void W32_PrepareMemory(void* start, SIZE_T bytes);
-// Gives the free pages of the C heap (where freed global blocks go) back to
-// the system.
+// Gives the free pages of the C heap (where freed global blocks go), and
+// the mapping kept from the last big block freed, back to the system.
 void W32_ReleaseFreeMemory();
 // How many processors the process may run on (at least 1).
 unsigned W32_ProcessorCount();
@@ -86,7 +89,11 @@ void SetLastError(DWORD code);
 // ---- Test support ----------------------------------------------------------
 
 // Makes the next `count` calls of GlobalAlloc fail (return null), so that
-// callers' out-of-memory paths can be exercised. 0 turns it off.
+// callers' out-of-memory paths can be exercised; a GlobalReAlloc that needs
+// more room counts as one. 0 turns it off.
 void W32_FailGlobalAllocs(unsigned count);
+// The bytes that GlobalReAlloc has copied from one place to another since
+// the process started (pages the system moves count none).
+uint64_t W32_GlobalBytesCopied();
 
 #endif

@@ -13,6 +13,7 @@
 #include <set>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -930,12 +931,12 @@ public:
         return true;
     }
 
-    void ClipboardOwned(const std::vector<std::pair<std::string, std::string>>& offered) override
+    void ClipboardOwned(const std::vector<std::string>& targets) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         clip_offered.clear();
-        for (const auto& entry : offered)
-            clip_offered.emplace_back(XInternAtom(dpy, entry.first.c_str(), False), entry.second);
+        for (const std::string& target : targets)
+            clip_offered.emplace_back(XInternAtom(dpy, target.c_str(), False), target);
         if (clip_offered.empty()) {
             if (clip_owned)
                 XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], None, CurrentTime);
@@ -1945,30 +1946,33 @@ private:
         reply.property = None;
         Atom property = r.property != None ? r.property : r.target;
         if (r.selection == atoms[A_CLIPBOARD] && clip_owned) {
-            const std::string* text = nullptr;
+            // The bytes stay in the clipboard's store until asked for.
+            bool text = false;
             for (const auto& entry : clip_offered)
-                if (entry.first == XA_STRING)
-                    text = &entry.second;
+                text = text || entry.first == XA_STRING;
             if (r.target == atoms[A_TARGETS]) {
                 std::vector<Atom> list{atoms[A_TARGETS]};
-                if (text != nullptr)
+                if (text)
                     list.push_back(atoms[A_UTF8]);
                 for (const auto& entry : clip_offered)
                     list.push_back(entry.first);
                 XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
                 reply.property = property;
-            } else if (r.target == atoms[A_UTF8] && text != nullptr) {
+            } else if (r.target == atoms[A_UTF8] && text) {
                 // The clipboard's text is ISO 8859-1.
                 std::string utf8;
-                for (unsigned char c : *text) {
-                    if (c < 0x80) {
-                        utf8.push_back(char(c));
-                    } else {
-                        utf8.push_back(char(0xC0 | (c >> 6)));
-                        utf8.push_back(char(0x80 | (c & 0x3F)));
+                W32_ReadClipboardOffer("STRING", [&utf8](const char* bytes, size_t size) {
+                    for (size_t i = 0; i < size; ++i) {
+                        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+                        if (c < 0x80) {
+                            utf8.push_back(char(c));
+                        } else {
+                            utf8.push_back(char(0xC0 | (c >> 6)));
+                            utf8.push_back(char(0x80 | (c & 0x3F)));
+                        }
                     }
-                }
+                });
                 XChangeProperty(dpy, r.requestor, property, atoms[A_UTF8], 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(utf8.data()),
                                 int(utf8.size()));
@@ -1976,10 +1980,13 @@ private:
             } else {
                 for (const auto& entry : clip_offered)
                     if (entry.first == r.target) {
-                        XChangeProperty(dpy, r.requestor, property, r.target, 8, PropModeReplace,
-                                        reinterpret_cast<const unsigned char*>(entry.second.data()),
-                                        int(entry.second.size()));
-                        reply.property = property;
+                        if (W32_ReadClipboardOffer(
+                                entry.second, [&](const char* bytes, size_t size) {
+                                    XChangeProperty(
+                                        dpy, r.requestor, property, r.target, 8, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(bytes), int(size));
+                                }))
+                            reply.property = property;
                         break;
                     }
             }
@@ -2037,8 +2044,9 @@ public:
     static constexpr Cursor kUnknownCursor = ~Cursor(0);
     std::map<Window, Cursor> cursor_defined;
     unsigned long cursor_definitions = 0;
-    // What this process offers on the clipboard, by target, and whether it
-    // offered anything yet.
+    // The targets this process offers on the clipboard, each with its name
+    // (their bytes stay in the clipboard's store), and whether it offered
+    // anything yet.
     std::vector<std::pair<Atom, std::string>> clip_offered;
     bool clip_owned = false;
     bool clip_offered_ever = false;

@@ -218,13 +218,19 @@ unsigned Zuvi_Win32Clipboard::Write(const void* data, unsigned count)
     const uint64_t end = uint64_t(position) + count;
     if (end > 0xFFFFFFFFu)
         return 0;
-    if (end > size && !Resize(int64_t(end)))
+    const uint32_t size_before = size;
+    // The block grows by what is written, from the end (the position is
+    // never past it): the new bytes need no zeroing first.
+    if (end > size && !SetBlockSize(int64_t(end), false))
         return 0;
     if (count == 0)
         return 0;
     void* bytes = GlobalLock(data_block);
-    if (bytes == nullptr)
+    if (bytes == nullptr) {
+        // Nothing written: no bytes left unwritten either.
+        SetBlockSize(int64_t(size_before), false);
         return 0;
+    }
     std::memcpy(static_cast<char*>(bytes) + position, data, count);
     position += count;
     GlobalUnlock(data_block);
@@ -233,17 +239,25 @@ unsigned Zuvi_Win32Clipboard::Write(const void* data, unsigned count)
 
 bool Zuvi_Win32Clipboard::Resize(int64_t new_size)
 {
+    return SetBlockSize(new_size, true);
+}
+
+bool Zuvi_Win32Clipboard::SetBlockSize(int64_t new_size, bool zero)
+{
     if (!Writing() || new_size < 0 || new_size > int64_t(0xFFFFFFFFu))
         return false;
     if (uint64_t(new_size) == size)
         return true;
+    // The block grows in place while it has room: growing it by each piece
+    // written costs no more than writing the pieces.
+    const UINT zeroing = zero ? GMEM_ZEROINIT : 0;
     if (data_block != nullptr) {
-        HGLOBAL moved = GlobalReAlloc(data_block, SIZE_T(new_size), GMEM_MOVEABLE | GMEM_ZEROINIT);
+        HGLOBAL moved = GlobalReAlloc(data_block, SIZE_T(new_size), GMEM_MOVEABLE | zeroing);
         if (moved == nullptr)
             return false;
         data_block = moved;
     } else {
-        data_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, SIZE_T(new_size));
+        data_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | zeroing, SIZE_T(new_size));
         if (data_block == nullptr)
             return false;
     }

@@ -63,6 +63,9 @@ public:
 
 private:
     bool Writing() const { return state >= WRITE_FIRST && state <= WRITE_LAST; }
+    // The block at that size; the bytes past the old size zeroed when
+    // asked (a write that covers them at once asks not).
+    bool SetBlockSize(int64_t new_size, bool zero);
     void MoveTo(int64_t target);
 
     State state;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/docfile.h"
 #include "app/grarect.h"
 #include "app/tree.h"
 #include "app/treenode.h"
@@ -17,6 +20,7 @@
 #include "si/except.h"
 #include "si/filewrite.h"
 #include "tests/app/selecttest.h"
+#include "tests/support/scratchdir.h"
 #include "w32/clipboard.h"
 #include "w32/kernel.h"
 
@@ -127,4 +131,81 @@ TEST_F(ClipboardStreamTest, CopiedObjectsReadBackAndOtherBytesGiveNothing)
     EmptyClipboard();
     CloseClipboard();
     EXPECT_TRUE(App::ReadClipboardTree().IsInvalid());
+}
+
+// Boxes and handles of drawing objects, compared whole.
+bool SameObject(const CGraObjectRef& a, const CGraObjectRef& b)
+{
+    if (a->RetRuntime() != b->RetRuntime() || a->GetHandleCount() != b->GetHandleCount())
+        return false;
+    const DRect p = a->GetBoundingBox(), q = b->GetBoundingBox();
+    if (p.x1 != q.x1 || p.y1 != q.y1 || p.x2 != q.x2 || p.y2 != q.y2)
+        return false;
+    for (int i = 0; i < a->GetHandleCount(); ++i)
+        if (a->GetHandlePosition(i).x != b->GetHandlePosition(i).x ||
+            a->GetHandlePosition(i).y != b->GetHandlePosition(i).y)
+            return false;
+    return true;
+}
+
+// A copy of a few hundred objects of several kinds: its stream goes onto
+// the clipboard with its bytes copied a bounded number of times (the block
+// grows ahead of the archive's pieces, where it was copied whole at each
+// piece), and the bytes are those of the same tree's archive in a file.
+// The copies are measured a few hundred at a time, each box what the
+// object measured alone has; what reads back from the clipboard, and what
+// a paste puts on the page, are the same objects.
+TEST_F(ClipboardStreamTest, ABigCopyIsWrittenOnceAndComesBackTheSame)
+{
+    std::vector<CTreeNodeRef> originals{a, b};
+    for (int i = 0; i < 450; ++i) {
+        const double x = 5.0 + (i % 30) * 6.0, y = 5.0 + (i / 30) * 12.0;
+        originals.push_back(i % 3 == 2 ? Poly(layer, {{x, y}, {x + 4, y + 7}, {x + 1, y + 9}})
+                                       : Rect(layer, x, y, x + 3.0 + i % 4, y + 5.0));
+    }
+    originals.push_back(Text(layer, "copie", 0));
+    Select(originals);
+    ASSERT_TRUE(sel->Copy());
+    const CTreeRef copied = shell.clipboard;
+    std::vector<CGraObjectRef> copies;
+    for (CTreeNodeRef n = copied->RetRoot()->RetFirstChild(); n.IsValid(); n = n->RetNext())
+        copies.push_back(CGraObjectRef(n->RetObject()));
+    ASSERT_EQ(copies.size(), originals.size());
+    for (size_t i = 0; i < copies.size(); ++i)
+        ASSERT_TRUE(SameObject(copies[i], Object(originals[i]))) << "copy " << i;
+
+    const uint64_t moved_before = W32_GlobalBytesCopied();
+    ASSERT_TRUE(App::WriteClipboardTree(copied));
+    const uint64_t moved = W32_GlobalBytesCopied() - moved_before;
+    const std::string bytes = StreamBytes();
+    ASSERT_GT(bytes.size(), 200000u);
+    EXPECT_LT(moved, 2 * uint64_t(bytes.size()));
+
+    const ScratchDir scratch;
+    const std::string name = scratch.Path() + "/copie.lumbra";
+    ASSERT_TRUE(WriteArchiveFile(ZuStringRef(name.c_str()),
+                                 [&](const ZuStorageRef& s) { s << ZuObjectRef(copied); }, {}));
+    std::ifstream file(name, std::ios::binary);
+    const std::string archived{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(bytes == archived) << bytes.size() << " bytes against " << archived.size();
+
+    const CTreeRef back = App::ReadClipboardTree();
+    ASSERT_TRUE(back.IsValid());
+    size_t read = 0;
+    for (CTreeNodeRef n = back->RetRoot()->RetFirstChild(); n.IsValid(); n = n->RetNext(), ++read)
+        ASSERT_TRUE(read < copies.size() && SameObject(CGraObjectRef(n->RetObject()), copies[read]))
+            << "read back " << read;
+    EXPECT_EQ(read, copies.size());
+
+    sel->EndSelection();
+    ASSERT_TRUE(sel->Paste());
+    EXPECT_EQ(sel->GetSelectedCount(), int(originals.size()));
+    const std::vector<CTreeNode*> children = Children(layer);
+    ASSERT_EQ(children.size(), 2 * originals.size());
+    for (size_t i = 0; i < originals.size(); ++i) {
+        const CGraObjectRef pasted = Object(CTreeNodeRef(children[originals.size() + i]));
+        EXPECT_EQ(pasted->GetEditMode(), 1);
+        ASSERT_TRUE(SameObject(pasted, Object(originals[i]))) << "pasted " << i;
+    }
 }

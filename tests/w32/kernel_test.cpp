@@ -64,6 +64,95 @@ TEST(W32Global, PreparedMemoryKeepsItsBytes)
     GlobalFree(fresh);
 }
 
+// A block grown piece by piece, shrunk and grown again, over a seeded
+// random walk of sizes up to a few megabytes (past the size where a block
+// becomes a mapping of its own), against the plain model of a reallocation:
+// the same handle, the exact size asked, the old bytes kept, the new ones
+// zeroed when asked (those of a larger size before included). Growing by
+// small steps copies fewer bytes than twice the last size, where a copy at
+// every step copied the whole block each time.
+TEST(W32Global, ReallocationKeepsTheBytesAndGrowsInLinearTime)
+{
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ASSERT_NE(mem, nullptr);
+    const uint64_t copied_before = W32_GlobalBytesCopied();
+    const SIZE_T steps_to = SIZE_T(3) << 20;
+    for (SIZE_T size = 4096; size <= steps_to; size += 4096) {
+        ASSERT_EQ(GlobalReAlloc(mem, size, GMEM_MOVEABLE), mem);
+        unsigned char* data = static_cast<unsigned char*>(GlobalLock(mem));
+        std::memset(data + size - 4096, int(size / 4096 & 0xFF), 4096);
+        GlobalUnlock(mem);
+    }
+    EXPECT_LT(W32_GlobalBytesCopied() - copied_before, 2 * uint64_t(steps_to));
+    EXPECT_EQ(GlobalSize(mem), steps_to);
+    const unsigned char* data = static_cast<const unsigned char*>(GlobalLock(mem));
+    bool kept = true;
+    for (SIZE_T i = 0; i < steps_to; i += 4096)
+        kept = kept && data[i] == ((i / 4096 + 1) & 0xFF) && data[i + 4095] == data[i];
+    EXPECT_TRUE(kept);
+    // Locked, it neither moves nor changes.
+    EXPECT_EQ(GlobalReAlloc(mem, steps_to * 2, GMEM_MOVEABLE), nullptr);
+    EXPECT_EQ(GlobalSize(mem), steps_to);
+    GlobalUnlock(mem);
+
+    std::vector<unsigned char> model(steps_to);
+    std::memcpy(model.data(), GlobalLock(mem), steps_to);
+    GlobalUnlock(mem);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int step = 0; step < 160; ++step) {
+        SCOPED_TRACE(step);
+        const uint32_t r = next();
+        // Small, middling and large sizes, around the mapping's threshold.
+        const SIZE_T size = r % 3 == 0   ? SIZE_T(next() % 5000)
+                            : r % 3 == 1 ? SIZE_T(next() % (600u << 10))
+                                         : SIZE_T(next() % (5u << 19));
+        const bool zero = next() % 2 == 0;
+        const SIZE_T old = model.size();
+        ASSERT_EQ(GlobalReAlloc(mem, size, GMEM_MOVEABLE | (zero ? GMEM_ZEROINIT : 0u)), mem);
+        ASSERT_EQ(GlobalSize(mem), size);
+        unsigned char* bytes = static_cast<unsigned char*>(GlobalLock(mem));
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(bytes) % 16, 0u);
+        const SIZE_T same = old < size ? old : size;
+        ASSERT_EQ(std::memcmp(bytes, model.data(), same), 0);
+        model.resize(size);
+        if (zero && size > old) {
+            bool zeroed = true;
+            for (SIZE_T i = old; i < size; ++i)
+                zeroed = zeroed && bytes[i] == 0;
+            ASSERT_TRUE(zeroed);
+        }
+        // The whole block written anew, so that stale bytes would show.
+        const unsigned char fill = static_cast<unsigned char>(next());
+        std::memset(bytes, fill, size);
+        std::memset(model.data(), fill, size);
+        GlobalUnlock(mem);
+    }
+    EXPECT_EQ(GlobalFree(mem), nullptr);
+    EXPECT_EQ(GlobalSize(mem), 0u);
+    EXPECT_EQ(GlobalReAlloc(mem, 10, GMEM_MOVEABLE), nullptr);
+
+    // The next big block may take the memory of the one freed: grown with
+    // zeros, it shows none of the bytes that one held.
+    HGLOBAL again = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
+    ASSERT_NE(again, nullptr);
+    for (SIZE_T size = 65536; size <= (SIZE_T(5) << 19); size *= 2)
+        ASSERT_EQ(GlobalReAlloc(again, size, GMEM_MOVEABLE | GMEM_ZEROINIT), again);
+    const SIZE_T size = GlobalSize(again);
+    const unsigned char* fresh = static_cast<const unsigned char*>(GlobalLock(again));
+    bool zero = true;
+    for (SIZE_T i = 0; i < size; ++i)
+        zero = zero && fresh[i] == 0;
+    EXPECT_TRUE(zero);
+    GlobalUnlock(again);
+    EXPECT_EQ(GlobalFree(again), nullptr);
+    W32_ReleaseFreeMemory();
+}
+
 TEST(W32CriticalSection, IsRecursiveAndExcludesOtherThreads)
 {
     static CRITICAL_SECTION cs;

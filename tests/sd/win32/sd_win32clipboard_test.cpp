@@ -138,6 +138,47 @@ TEST_F(ClipboardTest, PositionsAndSizesOfABlockBeingWritten)
     EXPECT_EQ(ReadAll("stream"), std::string("abc\0\0", 5));
 }
 
+// A big copy written as the archive writes it, a piece at a time: the
+// block grows ahead of the pieces, so the bytes moved by its growth stay
+// under twice what was written (a block resized to each piece's end copied
+// everything written at every piece), and the clipboard gets exactly the
+// bytes written, no more. A block cut back and grown again by Resize gets
+// zeros, not the bytes it held before.
+TEST_F(ClipboardTest, ABigStreamWrittenInPiecesGrowsInLinearTime)
+{
+    const unsigned kPiece = 4096;
+    const unsigned kTotal = 5u << 20;
+    Zuvi_File* file = Open("stream", kNew);
+    ASSERT_NE(file, nullptr);
+    const uint64_t copied_before = W32_GlobalBytesCopied();
+    std::string written;
+    written.reserve(kTotal);
+    std::string piece(kPiece, '\0');
+    for (unsigned n = 0; written.size() < kTotal; ++n) {
+        for (unsigned i = 0; i < kPiece; ++i)
+            piece[i] = char((n * 7 + i) & 0xFF);
+        ASSERT_EQ(file->Write(piece.data(), kPiece), kPiece);
+        written += piece;
+    }
+    EXPECT_LT(W32_GlobalBytesCopied() - copied_before, 2 * uint64_t(kTotal));
+    EXPECT_EQ(file->RetSize(), kTotal);
+    EXPECT_TRUE(file->Synchronise());
+    EXPECT_TRUE(Zuvi_File::Close(file));
+    EXPECT_TRUE(ReadAll("stream") == written);
+
+    file = Open("stream", kNew);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write(written.data(), 100000), 100000u);
+    EXPECT_TRUE(file->Seek(10));
+    EXPECT_TRUE(file->Truncate());
+    EXPECT_TRUE(file->Resize(70000));
+    EXPECT_TRUE(file->Seek(-1));
+    EXPECT_EQ(file->Write("end", 3), 3u);
+    EXPECT_TRUE(file->Synchronise());
+    EXPECT_TRUE(Zuvi_File::Close(file));
+    EXPECT_TRUE(ReadAll("stream") == written.substr(0, 10) + std::string(69990, '\0') + "end");
+}
+
 // The two-format copy: the clipboard is emptied once, receives both formats
 // and is closed by the last object.
 TEST_F(ClipboardTest, ACopyOffersTheStreamAndText)

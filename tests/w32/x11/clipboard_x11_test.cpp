@@ -152,6 +152,24 @@ TEST(X11Clipboard, FormatsByNameGoToAnotherClientAndItsCopyTakesTheirPlace)
     // Its client gone, the clipboard holds nothing.
     Pump(100);
     EXPECT_FALSE(IsClipboardFormatAvailable(stream));
+
+    // While a new copy is under way, another client gets what was closed
+    // last (the bytes stay in the store, not copied for it); once the copy
+    // is closed, the new bytes.
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(stream, Block(objects)), nullptr);
+    ASSERT_NE(SetClipboardData(CF_TEXT, Block(std::string("texte\0reste", 11))), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    const std::string next("nouveaux objets");
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(stream, Block(next)), nullptr);
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), objects);
+    EXPECT_EQ(Ask(peer, own, "STRING"), "texte");
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), next);
+    EXPECT_EQ(Ask(peer, own, "STRING"), "<none>");
     XCloseDisplay(peer);
 }
 
