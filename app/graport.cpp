@@ -2657,7 +2657,9 @@ namespace {
 // folder), is no font, or names its face with something other than a
 // literal name shorter than the list holds, ended within the bytes read:
 // each file is read on its own, closed whatever its bytes, and leaves that
-// face out and nothing else.
+// face out and nothing else. A file the binding found to be no regular
+// file (".zuvi.oddfiles": a named pipe or a device, whose opening or
+// reading would wait) is not opened at all, and leaves its face out too.
 // ".zuvi.offer" keeps, for each face, its own name, or the first name met
 // when the face cannot be had by its own; every name is kept with its face
 // for the aliases. Where the interpreter lacks what this uses, every name
@@ -2677,9 +2679,11 @@ const char kFontFaceProcs[] =
     "/.zuvi.fileface { mark 1 index { 8192 string readstring pop } stopped\n"
     "{ .zuvi.caught cleartomark closefile pop false }\n"
     "{ exch pop exch closefile .zuvi.named } ifelse } bind def\n"
-    "/.zuvi.file { mark 3 1 roll { findlibfile } stopped { .zuvi.caught cleartomark false }\n"
+    "/.zuvi.file { userdict /.zuvi.oddfiles .knownget { 1 index known } { false } ifelse\n"
+    "{ pop pop false } {\n"
+    "mark 3 1 roll { findlibfile } stopped { .zuvi.caught cleartomark false }\n"
     "{ { exch pop 3 -1 roll pop .zuvi.fileface } { cleartomark false } ifelse } ifelse }"
-    " bind def\n"
+    " ifelse } bind def\n"
     "/.zuvi.face { dup 8 gt { pop pop false } { 1 add exch\n"
     "Fontmap 1 index .knownget { false exch {\n"
     "dup type /nametype eq { 3 index .zuvi.face } {\n"
@@ -2711,6 +2715,11 @@ bool CGraPort::GetFontList(ZuListRef& out, std::map<std::string, std::string>* a
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     // An interpreter without fonts answers nothing: an empty list.
     fontNames = NewObject<ZuListRef>(ZuListRef::RetRuntime());
+    // The font map may name files of other kinds since it was last
+    // checked: whatever an opening would wait on is left out first.
+    SendBuffer();
+    if (GSLib* lib = GSRetLib(); lib != nullptr && target.IsValid())
+        lib->LeaveOutOddFontFiles();
     PutText(kFontFaceProcs);
     Put("userdict /.zuvi.faces 256 dict put userdict /.zuvi.names 256 dict put");
     Put("(*) { dup length string copy .zuvi.offer } 100 string /Font resourceforall");
