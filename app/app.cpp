@@ -34,6 +34,7 @@
 #include "si/event.h"
 #include "si/lookman.h"
 #include "si/rtclass.h"
+#include "w32/debug.h"
 
 ZU_IMPLEMENT_CLASS(App, "app/app", ZU_CLASS_PLAIN)
 ZU_EXPORT_ACTOR(App, QuitApplication)
@@ -41,6 +42,11 @@ ZU_EXPORT_ACTOR(App, QuitApplication)
 namespace {
 
 const char kSource[] = "Main";
+const char kStartFailed[] = "L'interpr\xe9teur PostScript n'a pas pu d\xe9marrer :\n";
+const char kWithoutInterpreter[] = "Les pages ne peuvent pas \xea"
+                                   "tre dessin\xe9"
+                                   "es ; les documents peuvent encore \xea"
+                                   "tre ouverts et enregistr\xe9s.";
 
 } // namespace
 
@@ -226,6 +232,14 @@ void App::Initialise(bool build)
     main_window->ResetDisplay();
     splash_window->Hide(true);
     tools->Show(false);
+
+    // An interpreter that could not start draws nothing, for as long as
+    // the program runs: the user is told once why, in the interpreter's
+    // own words, and works on without it.
+    if (const char* cause = GSStartFailure()) {
+        const std::string text = std::string(kStartFailed) + cause + "\n" + kWithoutInterpreter;
+        MessageBoxA(nullptr, text.c_str(), "Lumbra", MB_OK | MB_ICONWARNING);
+    }
 }
 
 bool App::QuitApplication()

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -160,6 +161,19 @@ int FormatRealText(char* out, int size, double value)
 bool WrittenAsZero(double value)
 {
     return !(std::fabs(value) > 0.5e-6);
+}
+
+// Whether every number is finite: the port's door. A number that is not
+// would go to the interpreter as a name it does not know, and the error
+// would cut the operation's text short after what it had begun (a
+// "gsave", a pen the cache believes set): an operation given one is
+// refused whole, before it writes or records anything.
+bool AllFinite(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
 }
 
 // The same with its terminating zero; false when it does not fit.
@@ -767,6 +781,8 @@ bool CGraPort::AddString(const char* bytes, int n)
 
 bool CGraPort::AddReal(double value)
 {
+    if (!std::isfinite(value))
+        return false;
     char text[kNumberRoom];
     return FormatReal(text, sizeof text, value) && AddToken(text);
 }
@@ -935,6 +951,8 @@ void CGraPort::InitTransform(CGraTransform& out)
 
 bool CGraPort::SetTransform(const CGraTransform& requested)
 {
+    if (!AllFinite({requested.dx, requested.dy, requested.scale, requested.angle}))
+        return false;
     transform = requested;
     return true;
 }
@@ -1199,6 +1217,8 @@ CGraPath* CGraPort::Record()
 bool CGraPort::DrawLine(const DPoint& p1, const DPoint& p2)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({p1.x, p1.y, p2.x, p2.y}))
+        return false;
     if (IsFancyPen() && !Record()->AddLine(p1, p2))
         pathRefused = true;
     if (IsCollecting()) {
@@ -1221,6 +1241,8 @@ bool CGraPort::DrawLine(const DPoint& p1, const DPoint& p2)
 bool CGraPort::DrawRect(const DPoint& p1, const DPoint& p2, double angle, bool fill, bool stroke)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({p1.x, p1.y, p2.x, p2.y, angle}))
+        return false;
     if (IsCollecting()) {
         // Appended unturned: a turned rectangle in a path takes the path route.
         PutPoint(p1);
@@ -1296,6 +1318,8 @@ bool CGraPort::DrawRect(const DPoint& p1, const DPoint& p2, double angle, bool f
 bool CGraPort::DrawCircle(const DPoint& centre, double r)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({centre.x, centre.y, r}))
+        return false;
     const DPoint start = {centre.x + r, centre.y};
     bool painting = false;
     if (IsCollecting()) {
@@ -1327,6 +1351,8 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
                               double rotation, int kind)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({centre.x, centre.y, radii.x, radii.y, a1, a2, rotation}))
+        return false;
     if (kind == 222) {
         a1 = 0.0;
         a2 = 360.0;
@@ -1386,6 +1412,8 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
 bool CGraPort::DrawCurve(const DPoint& p0, const DPoint& p1, const DPoint& p2, const DPoint& p3)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y}))
+        return false;
     if (IsFancyPen() && !Record()->AddCurve(p0, p1, p2, p3))
         pathRefused = true;
     bool painting = false;
@@ -1415,6 +1443,8 @@ bool CGraPort::DrawCurve(const DPoint& p0, const DPoint& p1, const DPoint& p2, c
 bool CGraPort::DrawRoundCorner(const DPoint& p0, const DPoint& p1, const DPoint& p2, double r)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, r}))
+        return false;
     if (IsFancyPen()) {
         // The corner answers true even when the list had no room for it.
         CGraPath* recorded = Record();
@@ -1481,6 +1511,8 @@ bool CGraPort::ErasePage()
 bool CGraPort::EraseRect(const DPoint& a, const DPoint& b)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({a.x, a.y, b.x, b.y}))
+        return false;
     // Inside a save: the colour the port believes set stays set.
     Put("gsave 1 setgray");
     PutPoint(DPoint{std::min(a.x, b.x), std::min(a.y, b.y)});
@@ -1493,6 +1525,8 @@ bool CGraPort::EraseRect(const DPoint& a, const DPoint& b)
 void CGraPort::ClipRect(const DPoint& a, const DPoint& b)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({a.x, a.y, b.x, b.y}))
+        return;
     // In page points: the transform is written first.
     EmitMatrix();
     PutPoint(DPoint{std::min(a.x, b.x), std::min(a.y, b.y)});
@@ -1516,7 +1550,7 @@ bool CGraPort::ShowPage()
 
 bool CGraPort::SetScreen(const CGraScreen& screen)
 {
-    if (screen.spot < 0 || screen.spot > 8)
+    if (screen.spot < 0 || screen.spot > 8 || !AllFinite({screen.frequency, screen.angle}))
         return false;
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     PutReal(screen.frequency);
@@ -1757,6 +1791,9 @@ bool CGraPort::EndHitTest(const DPoint& p, double zoom, bool testFill, bool test
     if (!hitTestMode)
         return false;
     hitTestMode = false;
+    // A point that is no place hits nothing; the path goes all the same.
+    if (!AllFinite({p.x, p.y}))
+        testFill = testStroke = false;
     bool hit = false;
     if (close)
         Put("closepath");
@@ -2486,6 +2523,8 @@ bool CGraPort::FontHasNoWidth() const
 bool CGraPort::DrawText(const DPoint& p, double angle, const char* text, int n)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (!AllFinite({p.x, p.y, angle}))
+        return false;
     if (n == 0)
         return true;
     if (n < 0 || !text)
@@ -2657,7 +2696,9 @@ namespace {
 // folder), is no font, or names its face with something other than a
 // literal name shorter than the list holds, ended within the bytes read:
 // each file is read on its own, closed whatever its bytes, and leaves that
-// face out and nothing else.
+// face out and nothing else. A file the binding found to be no regular
+// file (".zuvi.oddfiles": a named pipe or a device, whose opening or
+// reading would wait) is not opened at all, and leaves its face out too.
 // ".zuvi.offer" keeps, for each face, its own name, or the first name met
 // when the face cannot be had by its own; every name is kept with its face
 // for the aliases. Where the interpreter lacks what this uses, every name
@@ -2677,9 +2718,11 @@ const char kFontFaceProcs[] =
     "/.zuvi.fileface { mark 1 index { 8192 string readstring pop } stopped\n"
     "{ .zuvi.caught cleartomark closefile pop false }\n"
     "{ exch pop exch closefile .zuvi.named } ifelse } bind def\n"
-    "/.zuvi.file { mark 3 1 roll { findlibfile } stopped { .zuvi.caught cleartomark false }\n"
+    "/.zuvi.file { userdict /.zuvi.oddfiles .knownget { 1 index known } { false } ifelse\n"
+    "{ pop pop false } {\n"
+    "mark 3 1 roll { findlibfile } stopped { .zuvi.caught cleartomark false }\n"
     "{ { exch pop 3 -1 roll pop .zuvi.fileface } { cleartomark false } ifelse } ifelse }"
-    " bind def\n"
+    " ifelse } bind def\n"
     "/.zuvi.face { dup 8 gt { pop pop false } { 1 add exch\n"
     "Fontmap 1 index .knownget { false exch {\n"
     "dup type /nametype eq { 3 index .zuvi.face } {\n"
@@ -2711,6 +2754,11 @@ bool CGraPort::GetFontList(ZuListRef& out, std::map<std::string, std::string>* a
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     // An interpreter without fonts answers nothing: an empty list.
     fontNames = NewObject<ZuListRef>(ZuListRef::RetRuntime());
+    // The font map may name files of other kinds since it was last
+    // checked: whatever an opening would wait on is left out first.
+    SendBuffer();
+    if (GSLib* lib = GSRetLib(); lib != nullptr && target.IsValid())
+        lib->LeaveOutOddFontFiles();
     PutText(kFontFaceProcs);
     Put("userdict /.zuvi.faces 256 dict put userdict /.zuvi.names 256 dict put");
     Put("(*) { dup length string copy .zuvi.offer } 100 string /Font resourceforall");

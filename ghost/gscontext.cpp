@@ -77,11 +77,37 @@ int ForgetText(char* text, size_t size, const PendingForget& gone)
 // interpreter has no operator that tells the depth of the graphics states,
 // and a "save" would take back what the query defined in memory
 // (procedures, fonts) that its port counts on.
+//
+// While a query context is installed, its texts find "gsave", "grestore"
+// and "grestoreall" in a dictionary of its own on the dictionary stack,
+// which count the levels the query saved and take off no more: a query's
+// "grestore" beyond its own "gsave"s, or its "grestoreall", cannot reach
+// the states under it (the holder's, with the levels the holder saved, or
+// the interpreter's first). The count lives in local memory, so that a
+// "restore" of the query's own takes it back to the level of its "save".
+// Procedures bound before keep the operators; a name looked up costs
+// nothing beside a question's text.
+#define ZUVI_QUERY_GUARD_BEGIN                                                                     \
+    "userdict /.zuvi.queryguard known not { currentglobal false setglobal\n"                       \
+    "userdict /.zuvi.queryguard 4 dict dup begin /.zuvi.depth 0 def\n"                             \
+    "/gsave { gsave userdict /.zuvi.queryguard get /.zuvi.depth 2 copy get 1 add put } bind def\n" \
+    "/grestore { userdict /.zuvi.queryguard get /.zuvi.depth 2 copy get dup 0 gt\n"                \
+    "{ 1 sub put grestore } { pop pop pop } ifelse } bind def\n"                                   \
+    "/grestoreall { userdict /.zuvi.queryguard get /.zuvi.depth 2 copy get { grestore } repeat\n"  \
+    "0 put } bind def end put setglobal } if\n"                                                    \
+    "userdict /.zuvi.queryguard get dup /.zuvi.depth 0 put begin\n"
+// The guard's dictionary comes off the stack when it is on top (a query
+// that took it off, or left another above it, leaves the stack as it is).
+#define ZUVI_QUERY_GUARD_END \
+    "currentdict userdict /.zuvi.queryguard .knownget { eq { end } if } { pop } ifelse\n"
+const char kQueryGuardBegin[] = ZUVI_QUERY_GUARD_BEGIN;
+const char kQueryGuardEnd[] = ZUVI_QUERY_GUARD_END;
 const char kQueryOverStart[] =
     "userdict /.zuvi.underquery currentblackgeneration put\n"
     "userdict /.zuvi.querymark known not { userdict /.zuvi.querymark { pop 0 } put } if\n"
-    "gsave initgraphics newpath userdict /.zuvi.querymark get setblackgeneration gsave\n";
-const char kQueryOverEnd[] =
+    "gsave initgraphics newpath userdict /.zuvi.querymark get setblackgeneration "
+    "gsave\n" ZUVI_QUERY_GUARD_BEGIN;
+const char kQueryOverEnd[] = ZUVI_QUERY_GUARD_END
     "256 { currentblackgeneration userdict /.zuvi.underquery get eq { exit } if\n"
     "grestore } repeat\n";
 
@@ -355,6 +381,12 @@ void GSContext::ForgetEntry()
     if (query_over && (installed_context == this || pixel_holder == this))
         EndQueryOver();
     if (installed_number == number) {
+        // A query installed on its own takes its guard off.
+        GSLib* running = GSRetLib();
+        if (installed_context == this && query && running && running->IsInitialised()) {
+            running->Execute(kQueryGuardEnd, static_cast<int>(sizeof kQueryGuardEnd - 1));
+            running->ClearOutput();
+        }
         // What the device holds belongs to no context now: the next switch
         // saves it as state zero, not under a number that is gone.
         installed_context = nullptr;
@@ -522,7 +554,10 @@ int GSContext::SaveInstalled(char* text, size_t size, bool keep)
         pixel_holder->SavePixels();
         pixel_holder = nullptr;
     }
-    return std::snprintf(text, size, ".zuvi.states %d %s put\n", installed_number, kStateText);
+    // A query installed on its own takes its guard off first.
+    const char* guard_end = installed_context && installed_context->query ? kQueryGuardEnd : "";
+    return std::snprintf(text, size, "%s.zuvi.states %d %s put\n", guard_end, installed_number,
+                         kStateText);
 }
 
 void GSContext::Uninstall()
@@ -641,15 +676,16 @@ void GSContext::MakeCurrent()
         ++switch_count;
         return;
     }
-    char text[900];
+    char text[2000];
     // The device's pixels stay for a query context, and for the context
     // they are of (a query context was installed over it).
     int n = SaveInstalled(text, sizeof text, query || pixel_holder == this);
-    // A query context starts afresh at each installation, as over another.
+    // A query context starts afresh at each installation, as over another,
+    // and inside its guard.
     std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
                   ".zuvi.states %d get aload pop setgstate\n.zuvi.display setdevice\n"
-                  "exch setmatrix newpath uappend clip newpath%s\n",
-                  number, query ? " initgraphics" : "");
+                  "exch setmatrix newpath uappend clip newpath%s\n%s",
+                  number, query ? " initgraphics" : "", query ? kQueryGuardBegin : "");
     lib->Execute(text, static_cast<int>(std::strlen(text)));
     lib->ClearOutput();
     installed_context = this;

@@ -7,6 +7,7 @@
 #include "si/typedef.h"
 #include "si/values.h"
 #include "w32/debug.h"
+#include "w32/file.h"
 #include "w32/module.h"
 #include "w32/names.h"
 
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 ZU_ENUM_REGISTER(GSViewType)
 ZU_TYPE_REGISTER(GSLogCoord, "GSLogCoord", &Real_type, ZU_TYPE_REAL, nullptr, 8)
@@ -137,6 +140,8 @@ int StdErr(void* handle, const char* text, int length)
                 lib->NoteCaughtError(negative ? -code : code);
             return length;
         }
+        if (GSLib* lib = LibOf(handle))
+            lib->NoteErrorText(text, length);
     }
     char line[512];
     for (int at = 0; text && at < length;) {
@@ -235,6 +240,17 @@ bool Bind(HMODULE module, const char* name, F& out)
 
 } // namespace
 
+void GSLib::NoteErrorText(const char* text, int length)
+{
+    if (!starting)
+        return;
+    for (int at = 0; at < length && start_message_length + 1 < sizeof start_message; ++at) {
+        const char c = text[at];
+        start_message[start_message_length++] = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    }
+    start_message[start_message_length] = '\0';
+}
+
 GSLib::GSLib(bool second_instance)
     : initialised(false), last_result(0), caught_error(0), device(nullptr), output_head(nullptr),
       output_tail(nullptr), output_length(0), api(nullptr), instance(nullptr),
@@ -243,6 +259,7 @@ GSLib::GSLib(bool second_instance)
       second(second_instance)
 {
     error_text[0] = '\0';
+    start_message[0] = '\0';
 }
 
 GSLib::~GSLib()
@@ -338,7 +355,22 @@ int GSLib::Init(int argc, char** argv)
         api->set_stdio(instance, StdIn, StdOut, StdErr);
         api->register_callout(instance, Callout, this);
         api->set_arg_encoding(instance, GS_ARG_ENCODING_UTF8);
+        start_message_length = 0;
+        start_message[0] = '\0';
+        starting = true;
         int r = api->init_with_args(instance, argc, argv);
+        starting = false;
+        // Its own words, trimmed: the spaces its lines end with, and those
+        // it begins with.
+        while (start_message_length > 0 && start_message[start_message_length - 1] == ' ')
+            start_message[--start_message_length] = '\0';
+        size_t lead = 0;
+        while (start_message[lead] == ' ')
+            ++lead;
+        if (lead > 0) {
+            std::memmove(start_message, start_message + lead, start_message_length - lead + 1);
+            start_message_length -= lead;
+        }
         if (r != 0) {
             SetError("GhostScript gsdll_init returns %d\n", r);
             Stop();
@@ -359,7 +391,112 @@ int GSLib::Init(int argc, char** argv)
     static const char name_display[] = "/.zuvi.display currentdevice def\n"
                                        "/.zuvi.states 64 dict def /.zuvi.devices 16 dict def\n";
     Execute(name_display, static_cast<int>(sizeof name_display - 1));
+    LeaveOutOddFontFiles();
     return 0;
+}
+
+namespace {
+
+// Prints, for LeaveOutOddFontFiles, each folder of the interpreter's search
+// path ("D"), every file the font map names ("F"), and the file of each
+// font resource outside the map ("F"): the letter, the name's length, ":"
+// and its bytes. Nothing is opened.
+const char kFontFilesText[] =
+    "mark 2 dict begin { /.e { print dup length =only (:) print print } bind def\n"
+    "systemdict /LIBPATH .knownget { { dup type /stringtype eq { (D) .e } { pop } ifelse }"
+    " forall } if\n"
+    "/.f { dup type /stringtype eq { (F) .e } { pop } ifelse } bind def\n"
+    "Fontmap { exch pop dup type /arraytype eq { { .f } forall } { .f } ifelse } forall\n"
+    "(*) { dup cvn Fontmap exch known { pop } { mark exch { cvn /Font /Category findresource"
+    " begin 256 string ResourceFileName end } stopped { $error /newerror false put cleartomark }"
+    " { .f pop } ifelse } ifelse } 100 string /Font resourceforall\n"
+    "} stopped { $error /newerror false put } if end cleartomark flush\n";
+
+// Takes each odd file (the keys of ".zuvi.oddfiles") out of the entries of
+// the font map, and the entries left without a file out of the map.
+const char kScrubText[] =
+    "{ mark Fontmap { dup type /arraytype eq { false exch { dup type /stringtype eq\n"
+    "{ .zuvi.oddfiles exch known } { pop false } ifelse or } forall } { pop false } ifelse\n"
+    "not { pop } if } forall\n"
+    "counttomark { dup Fontmap exch get [ exch { dup type /stringtype eq\n"
+    "{ dup .zuvi.oddfiles exch known { pop } if } if } forall ]\n"
+    "dup length 0 eq { pop Fontmap exch undef } { Fontmap 3 1 roll put } ifelse } repeat pop }\n"
+    "stopped { $error /newerror false put } if setglobal\n";
+
+// Whether the interpreter, looking for the file by that name, may meet
+// something other than a regular file or nothing: the name as it is (an
+// absolute one is only that), and a relative one in each folder of the
+// search path.
+bool MayMeetOddFile(const std::string& name, const std::vector<std::string>& folders)
+{
+    const auto odd = [](const std::string& system_name) {
+        const DWORD kind = GetFileAttributesA(W32_ProgramName(system_name.c_str()).c_str());
+        return kind != INVALID_FILE_ATTRIBUTES && kind != FILE_ATTRIBUTE_NORMAL;
+    };
+    if (name.empty() || odd(name))
+        return !name.empty();
+    if (name[0] == '/')
+        return false;
+    for (const std::string& folder : folders)
+        if (!folder.empty() && folder[0] != '%' &&
+            odd(folder.back() == '/' ? folder + name : folder + "/" + name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool GSLib::LeaveOutOddFontFiles()
+{
+    Settle();
+    if (!initialised)
+        return false;
+    // The output captured so far stays for its reader.
+    Chunk* const kept_head = output_head;
+    Chunk* const kept_tail = output_tail;
+    const int kept_length = output_length;
+    output_head = output_tail = nullptr;
+    output_length = 0;
+    const int r = Run(kFontFilesText, static_cast<int>(sizeof kFontFilesText - 1));
+    std::string listed;
+    for (Chunk* c = output_head; c; c = c->next)
+        listed.append(c->bytes, static_cast<size_t>(c->length));
+    ClearOutput();
+    output_head = kept_head;
+    output_tail = kept_tail;
+    output_length = kept_length;
+    if (r != 0)
+        return false;
+    std::vector<std::string> folders;
+    std::vector<std::string> odd;
+    for (size_t at = 0; at < listed.size();) {
+        const char kind = listed[at];
+        const size_t colon = listed.find(':', at);
+        if (colon == std::string::npos || (kind != 'D' && kind != 'F'))
+            break;
+        const size_t n = std::strtoul(listed.c_str() + at + 1, nullptr, 10);
+        if (n > listed.size() - colon - 1)
+            break;
+        std::string name = listed.substr(colon + 1, n);
+        at = colon + 1 + n;
+        if (kind == 'D')
+            folders.push_back(std::move(name));
+        else if (MayMeetOddFile(name, folders))
+            odd.push_back(std::move(name));
+    }
+    std::string text = "currentglobal true setglobal userdict /.zuvi.oddfiles " +
+                       std::to_string(odd.size() + 1) + " dict put\n";
+    static const char kHex[] = "0123456789abcdef";
+    for (const std::string& name : odd) {
+        text += ".zuvi.oddfiles <";
+        for (unsigned char c : name) {
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+        text += "> true put\n";
+    }
+    text += kScrubText;
+    return Run(text.c_str(), static_cast<int>(text.size())) == 0;
 }
 
 int GSLib::BeginRun()
@@ -566,6 +703,9 @@ int GSLib::Callback(int message, char* text, unsigned long count)
     case GS_MESSAGE_STDOUT: {
         if (!text || count == 0)
             return 0;
+        // What it prints while it starts is what it says of its start.
+        if (starting && count < 0x10000)
+            NoteErrorText(text, static_cast<int>(count));
         // The count of captured bytes stays a 32-bit number.
         if (count > static_cast<unsigned long>(0x7fffffff - output_length))
             return static_cast<int>(count);
@@ -720,6 +860,31 @@ void GSStartEarly()
     }
 }
 
+namespace {
+
+// The cause of the process's interpreter's failed start; empty while none
+// failed.
+char start_failure[640];
+
+// Answers the lib when it started, else keeps the cause and answers null.
+GSLib* NoteStart(GSLib* lib, bool started)
+{
+    if (started)
+        return lib;
+    char binding[128];
+    lib->GetErrorText(binding, sizeof binding);
+    const char* message = lib->RetStartMessage();
+    // In the program's text: the interpreter writes the system's.
+    std::snprintf(start_failure, sizeof start_failure, "%s",
+                  W32_ProgramName(*message   ? message
+                                  : *binding ? binding
+                                             : "GhostScript not initialised")
+                      .c_str());
+    return nullptr;
+}
+
+} // namespace
+
 GSLib* StartGhostscript()
 {
     FinishEarlyLoad();
@@ -731,7 +896,7 @@ GSLib* StartGhostscript()
         early.lib = nullptr;
         early.started = false;
         the_lib = lib;
-        return started ? lib : nullptr;
+        return NoteStart(lib, started);
     }
     if (the_lib)
         return the_lib;
@@ -742,9 +907,17 @@ GSLib* StartGhostscript()
     the_lib = lib;
     if (argc == 0) {
         std::snprintf(start_storage, sizeof start_storage, "%s", "");
+        std::snprintf(start_failure, sizeof start_failure, "%s", "ses dossiers sont introuvables");
         return nullptr;
     }
-    return lib->Init(argc, start_argv) == 0 ? lib : nullptr;
+    return NoteStart(lib, lib->Init(argc, start_argv) == 0);
+}
+
+const char* GSStartFailure()
+{
+    if (early.lib)
+        GSLazyStart();
+    return start_failure[0] ? start_failure : nullptr;
 }
 
 namespace {

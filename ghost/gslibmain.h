@@ -153,6 +153,30 @@ public:
     // Called by the binding's standard-error callback when the error
     // handler of the running text reports the error it caught.
     void NoteCaughtError(int code) { caught_error = code != 0 ? code : -1; }
+    // Called by the same callback, and by Callback, with what the
+    // interpreter writes; kept while Init runs (the cause of a start that
+    // fails).
+    void NoteErrorText(const char* text, int length);
+    // What the interpreter wrote on its standard output and error while the
+    // last Init ran, its line ends turned into spaces and trimmed (at most 511
+    // bytes): the cause, in its own words, of a start that failed ("Fontmap
+    // entry for X ends prematurely!  Giving up."). Empty when it wrote
+    // nothing.
+    const char* RetStartMessage() const { return start_message; }
+
+    // Takes out of the font map the files a font's opening would wait on
+    // or could not read: each file the map names, and the file of each
+    // font resource outside it, that is, or may be found on the
+    // interpreter's search path as, something other than a regular file (a
+    // named pipe, a device, a socket, a folder). An entry keeps its other
+    // files; one left with none goes, and a font asked by its name is then
+    // drawn in the interpreter's substitute. The files so left out are
+    // kept in ".zuvi.oddfiles" of userdict (the file names as keys), which
+    // the font list reads before it opens a file. Run by Init, and by
+    // whoever is about to open the fonts' files after the map may have
+    // changed; the captured output is kept. False when the interpreter
+    // could not be asked.
+    bool LeaveOutOddFontFiles();
 
     GSLib(const GSLib&) = delete;
     GSLib& operator=(const GSLib&) = delete;
@@ -177,6 +201,9 @@ private:
     int BeginRun();
 
     char error_text[128];
+    char start_message[512];
+    size_t start_message_length = 0;
+    bool starting = false;
     bool initialised;
     int last_result;
     int caught_error;
@@ -214,6 +241,11 @@ GSLib* GSRetLib();
 // object: the contexts and the port call it before they need the
 // interpreter.
 bool GSLazyStart();
+// Why the process's interpreter could not start: its own message
+// (GSLib::RetStartMessage), or the binding's error text when it wrote
+// none. Null while no start was made or when the start succeeded. It does
+// not start the interpreter, but waits for a start begun early.
+const char* GSStartFailure();
 // Begins that start on a thread of its own and returns at once, so that the
 // interpreter's long set-up runs while the caller does other work (the
 // program's windows, a document's reading). The first call that needs the

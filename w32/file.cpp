@@ -784,6 +784,23 @@ BOOL DeleteFileA(LPCSTR name)
     return TRUE;
 }
 
+DWORD GetFileAttributesA(LPCSTR name)
+{
+    if (name == nullptr || *name == '\0') {
+        Fail(ENOENT);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const std::string system_name = W32_SystemName(name);
+    struct stat st;
+    if (::stat(system_name.c_str(), &st) != 0) {
+        Fail(errno, system_name);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
+}
+
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
 {
     if (existing == nullptr || *existing == '\0' || new_name == nullptr || *new_name == '\0')

@@ -60,7 +60,9 @@ struct SYSTEMTIME {
 #define FILE_ATTRIBUTE_HIDDEN 0x00000002u
 #define FILE_ATTRIBUTE_SYSTEM 0x00000004u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_DEVICE 0x00000040u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 #define FILE_FLAG_DELETE_ON_CLOSE 0x04000000u
 
@@ -166,6 +168,13 @@ BOOL FlushViewOfFile(LPCVOID address, SIZE_T size);
 // ---- Directory services ----------------------------------------------------
 
 BOOL DeleteFileA(LPCSTR name);
+// What the name is, a symbolic link followed, found without opening it:
+// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for a regular
+// file, FILE_ATTRIBUTE_DEVICE for anything else (a named pipe, a device, a
+// socket), whose opening or reading may wait for another process.
+// INVALID_FILE_ATTRIBUTES, with the last error, when nothing can be found
+// there (a missing name, a dangling link, a folder on the way not entered).
+DWORD GetFileAttributesA(LPCSTR name);
 // Renames a file; with MOVEFILE_REPLACE_EXISTING an existing file of the new
 // name is replaced in one step (both names on the same file system), never
 // left half. Without it an existing new name fails, in one step, with the

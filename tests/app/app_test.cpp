@@ -3,15 +3,20 @@
 // quitting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "app/commands.h"
 #include "app/pagedlg.h"
+#include "app/pageview.h"
 #include "app/toolpalette.h"
 #include "app/tree.h"
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
+#include "tests/support/debugcapture.h"
+#include "tests/support/scratchdir.h"
 
 namespace {
 
@@ -156,6 +161,83 @@ TEST_F(ShellWithoutSheets, StartUpGoesOnWithMissingOrDamagedSheets)
     ZuIconRecordRef icon;
     EXPECT_FALSE(ZuLookMan::Current()->GetIconRecord(ZuAtomRef("lumbra_Generic"), icon, 0));
     EXPECT_FALSE(ZuLookMan::Current()->GetIconRecord(ZuAtomRef("lumbra_Icon138"), icon, 0));
+}
+
+// An interpreter that cannot start (its font map has an entry it refuses)
+// draws nothing for the whole session: the user is told once why, in the
+// interpreter's own words, and the program goes on without it: a document
+// is saved and opened back, the page redrawn, the program quits, and no
+// other box comes. The start is the process's one: the test program runs
+// itself with the test below, the map on the interpreter's search path.
+TEST(ShellStart, AnInterpreterThatCannotStartIsToldOnceAndTheRestWorks)
+{
+    const struct {
+        const char* map;
+        const char* cause;
+    } cases[] = {
+        {"/X 123 ;\n", "Fontmap entry for X has an invalid file or alias name!  Giving up."},
+        {"/X ;\n", "Fontmap entry for X ends prematurely!  Giving up."},
+    };
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        ScratchDir dir;
+        std::ofstream(dir.Path() + "/Fontmap") << c.map;
+        const std::string log = dir.Path() + "/child.log";
+        const std::string command =
+            "GS_LIB='" + dir.Path() + "' LUMBRA_START_CAUSE='" + c.cause + "' LUMBRA_START_DIR='" +
+            dir.Path() + "' timeout -s KILL 120 '" + self +
+            "' --gtest_filter=ShellWithoutInterpreter.DISABLED_ItsCauseIsToldOnceAndTheRestWorks"
+            " --gtest_also_run_disabled_tests > '" +
+            log + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(log);
+        const std::string output((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+}
+
+class ShellWithoutInterpreter : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        initialise = false;
+        ShellTest::SetUp();
+    }
+};
+
+TEST_F(ShellWithoutInterpreter, DISABLED_ItsCauseIsToldOnceAndTheRestWorks)
+{
+    const char* cause = std::getenv("LUMBRA_START_CAUSE");
+    const char* dir = std::getenv("LUMBRA_START_DIR");
+    ASSERT_TRUE(cause != nullptr && dir != nullptr);
+    DebugCapture capture;
+    app->Initialise(true);
+    Pump();
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    const std::string told = capture.Boxes()[0].text;
+    EXPECT_EQ(told.find("L'interpr\xe9teur PostScript n'a pas pu d\xe9marrer"), 0u) << told;
+    EXPECT_NE(told.find(cause), std::string::npos) << told;
+
+    ASSERT_TRUE(Main().IsValid());
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    for (int i = 0; i < 3; ++i) {
+        view->Redraw(true);
+        Pump();
+    }
+    const std::string name = std::string(dir) + "/plan.lumbra";
+    app->RetDocument()->SetModified(true);
+    EXPECT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+    EXPECT_TRUE(std::filesystem::file_size(name) > 0);
+    EXPECT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+    view->Redraw(true);
+    Pump();
+    EXPECT_TRUE(app->Action(ZuAtomRef("QuitApplication"), ZuObjectRef(), 0));
+    EXPECT_TRUE(QuitPending());
+    EXPECT_EQ(capture.Boxes().size(), 1u);
 }
 
 } // namespace

@@ -15,11 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -181,6 +186,89 @@ TEST_F(FontListTest, OddFontFilesLeaveOnlyTheirOwnFaceOut)
         }
     }
     EXPECT_EQ(faces.size(), system.size() + 3);
+}
+
+// Files of other kinds named by a font map on the interpreter's search
+// path: a named pipe (and a link to one), whose opening waits for a writer
+// for ever, a device, a socket, a folder. The start, the font list and a
+// text drawn in such a face each answer at once: the file is left out, as
+// any odd file, and the others are listed. The map is read at the
+// interpreter's start, the process's one: the test program runs itself
+// with the test below, under a watchdog that turns a wait into a failure.
+TEST_F(FontListTest, FilesOfOtherKindsOnTheSearchPathAreLeftOutWithoutAWait)
+{
+    ScratchDir dir;
+    const std::string d = dir.Path();
+    ASSERT_EQ(mkfifo((d + "/fifo.pfa").c_str(), 0644), 0);
+    ASSERT_EQ(symlink((d + "/fifo.pfa").c_str(), (d + "/link.pfa").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (d + "/zero.pfa").c_str()), 0);
+    ASSERT_EQ(mkdir((d + "/folder.pfa").c_str(), 0755), 0);
+    {
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string path = d + "/socket.pfa";
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(s);
+    }
+    ASSERT_EQ(mkfifo((d + "/late.pfa").c_str(), 0644), 0);
+    std::ofstream(d + "/good.pfa") << "%!PS-AdobeFont-1.0: ZuviGoodFace 001\n"
+                                      "/FontName /ZuviGoodFace def\n";
+    std::ofstream(d + "/Fontmap") << "/ZuviOddFifo (fifo.pfa) ;\n"
+                                     "/ZuviOddLink (link.pfa) ;\n"
+                                     "/ZuviOddZero (zero.pfa) ;\n"
+                                     "/ZuviOddSocket (socket.pfa) ;\n"
+                                     "/ZuviOddFolder (folder.pfa) ;\n"
+                                     "/ZuviOddAbsolute (" +
+                                         d +
+                                         "/fifo.pfa) ;\n"
+                                         "/ZuviGoodFace (good.pfa) ;\n"
+                                         "/ZuviGoodAlias /ZuviOddFifo ;\n";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string log = d + "/child.log";
+    const std::string command = "GS_LIB='" + d + "' timeout -s KILL 60 '" + self +
+                                "' --gtest_filter=FontListTest.DISABLED_FilesOfOtherKindsInChild"
+                                " --gtest_also_run_disabled_tests > '" +
+                                log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+TEST_F(FontListTest, DISABLED_FilesOfOtherKindsInChild)
+{
+    const char* lib = std::getenv("GS_LIB");
+    ASSERT_NE(lib, nullptr);
+    std::set<std::string> faces;
+    std::map<std::string, std::string> aliases;
+    ASSERT_TRUE(List(faces, aliases));
+    EXPECT_EQ(faces.count("ZuviGoodFace"), 1u);
+    for (const char* odd : {"ZuviOddFifo", "ZuviOddLink", "ZuviOddZero", "ZuviOddSocket",
+                            "ZuviOddFolder", "ZuviOddAbsolute", "ZuviGoodAlias"}) {
+        EXPECT_EQ(faces.count(odd), 0u) << odd;
+        EXPECT_EQ(aliases.count(odd), 0u) << odd;
+    }
+    // A pipe the map is given after the start is left out as well.
+    GSLib* gs = GSRetLib();
+    ASSERT_NE(gs, nullptr);
+    Run("/ZuviOddLate (" + std::string(lib) + "/late.pfa) .definefontmap\n");
+    ASSERT_TRUE(List(faces, aliases));
+    EXPECT_EQ(faces.count("ZuviOddLate"), 0u);
+    EXPECT_EQ(faces.count("ZuviGoodFace"), 1u);
+    // Drawn in the interpreter's substitute.
+    for (const char* odd : {"ZuviOddFifo", "ZuviOddLate", "ZuviGoodAlias"}) {
+        CFontDefRef font = Make<CFontDefRef>();
+        font->SetName(ZuStringRef(odd));
+        font->SetScale(12.0);
+        port->SetFont(font);
+        EXPECT_TRUE(port->DrawText(DPoint{2, 10}, 0.0, "Ab", 2)) << odd;
+    }
 }
 
 } // namespace

@@ -2716,3 +2716,105 @@ TEST_F(CGraPortLiveTest, AnIsolatedDrawingThatFailsLeavesTheOthersAndTheStateAsB
         EXPECT_EQ(Stacks(port), stacks);
     }
 }
+
+// Every number an operation takes is checked at the port's door: one that
+// is not finite refuses the operation whole, which changes nothing of what
+// the port or the interpreter hold. A drawing after it is, byte for byte,
+// the same drawing made without it.
+TEST_F(CGraPortLiveTest, ANumberThatIsNotFiniteRefusesTheOperationAndChangesNothing)
+{
+    const auto setUp = [this] {
+        Start(60, 60);
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetWidth(3.0);
+        port->SetPen(pen);
+        port->SetPenColor(Rgb(0, 0, 0));
+        port->SetFillColor(Rgb(1, 0, 0));
+        port->SetFont(Font("Helvetica", 12));
+    };
+    const auto drawing = [this] {
+        port->DrawText(Pt(5, 40), 20.0, "Ab", 2);
+        port->DrawRect(Pt(30, 5), Pt(55, 25), 0.0, true, true);
+        port->BeginPath();
+        port->DrawCircle(Pt(40, 45), 8.0);
+        port->EndPath(true, true, true);
+        port->DrawLine(Pt(5, 5), Pt(25, 30));
+        EXPECT_TRUE(port->Flush());
+        context->ReadBack();
+        return std::vector<unsigned char>(context->RetBuffer(),
+                                          context->RetBuffer() + context->RetBufferSize());
+    };
+    setUp();
+    const std::vector<unsigned char> plain = drawing();
+
+    const struct {
+        const char* what;
+        std::function<bool(double)> run;
+    } operations[] = {
+        {"text angle", [this](double v) { return port->DrawText(Pt(10, 10), v, "Xy", 2); }},
+        {"text place", [this](double v) { return port->DrawText(Pt(v, 10), 15.0, "Xy", 2); }},
+        {"line", [this](double v) { return port->DrawLine(Pt(1, 1), Pt(v, 3)); }},
+        {"rectangle angle",
+         [this](double v) { return port->DrawRect(Pt(1, 1), Pt(9, 9), v, true, true); }},
+        {"rectangle corner",
+         [this](double v) { return port->DrawRect(Pt(1, v), Pt(9, 9), 0.0, true, true); }},
+        {"circle", [this](double v) { return port->DrawCircle(Pt(10, 10), v); }},
+        {"arc angle",
+         [this](double v) { return port->DrawEllipseArc(Pt(9, 9), Pt(4, 3), 0, v, 0, 225); }},
+        {"arc turn",
+         [this](double v) { return port->DrawEllipseArc(Pt(9, 9), Pt(4, 3), 0, 90, v, 223); }},
+        {"curve",
+         [this](double v) { return port->DrawCurve(Pt(1, 1), Pt(v, 5), Pt(5, 9), Pt(9, 9)); }},
+        {"corner",
+         [this](double v) { return port->DrawRoundCorner(Pt(1, 1), Pt(9, 1), Pt(9, 9), v); }},
+        {"erase", [this](double v) { return port->EraseRect(Pt(30, 5), Pt(v, 25)); }},
+        {"clip",
+         [this](double v) {
+             port->ClipRect(Pt(0, 0), Pt(v, 10));
+             return false;
+         }},
+        {"transform",
+         [this](double v) {
+             CGraTransform t;
+             port->InitTransform(t);
+             t.angle = v;
+             return port->SetTransform(t);
+         }},
+        {"screen",
+         [this](double v) {
+             return port->SetScreen(CGraScreen{v, 0.0, 1, false, false});
+         }},
+        {"path",
+         [this](double v) {
+             port->BeginPath();
+             const bool segment = port->DrawLine(Pt(1, 1), Pt(9, v));
+             port->EndPath(true, true, false);
+             return segment;
+         }},
+        {"queued box",
+         [this](double v) {
+             port->BeginQueuedBounds();
+             port->BeginBounds();
+             const bool segment = port->DrawLine(Pt(1, 1), Pt(9, v));
+             bool measured = true;
+             port->QueueEndBounds(false, false, [&](bool ok, const DRect&) { measured = ok; });
+             port->FlushQueuedBounds();
+             return segment || measured;
+         }},
+        {"hit",
+         [this](double v) {
+             port->BeginHitTest();
+             port->DrawRect(Pt(1, 1), Pt(9, 9), 0.0, true, true);
+             return port->EndHitTest(Pt(v, 5), 1.0, true, true, true);
+         }},
+    };
+    for (const auto& operation : operations)
+        for (double v : {std::nan(""), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()}) {
+            SCOPED_TRACE(std::string(operation.what) + " " + std::to_string(v));
+            setUp();
+            EXPECT_FALSE(operation.run(v));
+            EXPECT_TRUE(port->RetLength() == 0 || port->Flush());
+            EXPECT_TRUE(drawing() == plain);
+        }
+}

@@ -414,6 +414,46 @@ TEST_F(GSContextTest, AFailedQueryLeavesTheStateUnderIt)
     }
 }
 
+// A query takes off no more graphics states than it saved: its extra
+// "grestore"s and its "grestoreall" stop at its own level, whatever it
+// does after them, and the holder's state and the levels the holder saved
+// are as they were.
+TEST_F(GSContextTest, AQueryCannotUnwindTheStateUnderIt)
+{
+    const char* const queries[] = {
+        "grestore grestore 4 4 scale 1 0 0 setrgbcolor",
+        "grestore grestore grestore 1 0 0 setrgbcolor",
+        "grestoreall 4 4 scale 1 0 0 setrgbcolor",
+        "gsave 3 3 scale grestoreall grestore initgraphics 1 0 0 setrgbcolor",
+        "initgraphics grestore grestoreall initgraphics",
+        "save grestoreall restore grestore grestore 1 0 0 setrgbcolor",
+        "gsave gsave grestoreall grestore grestore 5 5 scale",
+    };
+    for (const char* query : queries) {
+        SCOPED_TRACE(query);
+        GSContextRef a = Display(40, 30, GS_VIEW_RGB24);
+        GSContextRef q = New();
+        ASSERT_TRUE(q->CreateQueryContext());
+        // Blue at scale 1 saved under green at scale 2.
+        ASSERT_TRUE(Run(a, "erasepage 0 0 1 setrgbcolor gsave 2 2 scale 0 1 0 setrgbcolor\n"));
+        const std::string own = StateOf(a);
+        Run(q, (std::string(query) + "\n").c_str());
+        // A second question of the same query starts on its own level too.
+        Run(q, (std::string(query) + "\n").c_str());
+        StateOf(q);
+        EXPECT_EQ(StateOf(a), own);
+        ASSERT_TRUE(Run(a, "0 0 1 1 rectfill grestore 10 0 1 1 rectfill\n"));
+        a->ReadBack();
+        EXPECT_EQ(Pixel(a, 1, 28), kGreen);
+        EXPECT_EQ(Pixel(a, 2, 27), kWhite);
+        EXPECT_EQ(Pixel(a, 10, 29), kBlue);
+        EXPECT_EQ(Pixel(a, 11, 29), kWhite);
+        // The query's names are the interpreter's own again.
+        ASSERT_TRUE(Run(a, "/grestore load type == flush\n"));
+        EXPECT_EQ(Output(a), "operatortype\n");
+    }
+}
+
 // A "grestore" without its "gsave" at the outermost level brings back the
 // interpreter's first graphics state, whose page device is the display
 // device at its first size: the rows of a larger context can no longer be
