@@ -5,6 +5,7 @@
 #include "si/classfactory.h"
 #include "si/control.h"
 #include "si/icon.h"
+#include "si/key.h"
 
 ZU_IMPLEMENT_CLASS(CSplashWindow, "app/splashwindow", ZU_CLASS_NOT_STORED)
 ZU_EXPORT_ACTOR(CSplashWindow, OnClick)
@@ -49,6 +50,12 @@ void CSplashWindow::Build(const ZuRect& inner)
     icon->Initialise(ZuAtomRef("lumbra_Generic"), true);
     button->SetContents(icon);
     button->SetParent(window);
+    // The picture has the window's keys: Return closes it, as a click does,
+    // and Escape, as it cancels the dialogs.
+    ZuKey escape;
+    escape.type = ZU_KEY_ESCAPE;
+    button->SetKeyAlt(escape);
+    window->SetMainResponder(button, false);
     button->AttachObserver(ZuObjectRef(this), ZuControl::notify_clicked, ZuAtomRef("OnClick"), 0);
 }
 

@@ -1,7 +1,7 @@
 // CSplashWindow: the picture window shown while the program starts and
 // again for "A propos de...": one frameless window holding one large button
 // whose contents are the picture "lumbra_Generic" of the generic sheet.
-// Clicking the picture hides the window. The program opens it once, at
+// Clicking the picture, Escape or Return hides the window. The program opens it once, at
 // the start (each Open builds the contents again), and afterwards only
 // shows and hides it.
 #ifndef LUMBRA_APP_SPLASHWINDOW_H

@@ -1467,6 +1467,27 @@ void ZuWindow::CloseScreenWindow()
     reduced = false;
 }
 
+namespace {
+// A window brought in front while a modal window is shown (a palette
+// opened from another palette while a modal dialog is up) goes back under
+// it: the application orders its windows again, modal windows last. An
+// activation orders them too, but a window may come in front without one
+// (a palette that is never activated, a window already active) or after
+// it (the activation comes as the window is shown, before it is raised).
+void KeepModalWindowsInFront(const ZuObjectRef& app_object, const ZuWindow* raised)
+{
+    ZuAppRef owner = AsKind<ZuAppRef>(app_object);
+    if (owner.IsInvalid() || raised->IsModal() || !raised->IsVisible())
+        return;
+    ZuWindowRef w;
+    for (unsigned i = 0; owner->GetWindow(i, w); ++i)
+        if (w.RetRawObject() != raised && w->IsModal() && w->IsVisible()) {
+            owner->ReorderWindows();
+            return;
+        }
+}
+} // namespace
+
 void ZuWindow::ShowNormal()
 {
     if (!open)
@@ -1478,6 +1499,7 @@ void ZuWindow::ShowNormal()
     Display(false);
     screen_window->Open();
     screen_window->SetAsMainAppWindow(style.TestBit(ZU_WINSTYLE_MAIN));
+    KeepModalWindowsInFront(app, this);
 }
 
 void ZuWindow::ShowCentered(const ZuWindowRef& reference)
@@ -1516,6 +1538,8 @@ void ZuWindow::ActivateAsFrontWindow(bool activate)
 {
     if (screen_window.IsValid())
         screen_window->ActivateAsFrontWindow(activate);
+    if (activate)
+        KeepModalWindowsInFront(app, this);
 }
 
 void ZuWindow::UpdateWindowVisibility()
@@ -1644,6 +1668,11 @@ bool ZuWindow::SetModalWindowParent(const ZuWindowRef& p)
     modal_parent = p;
     if (p.IsValid())
         p->NotifyInsertModalWindow(self);
+    // Shown before it was made modal (a dialog opens, then takes its
+    // parent), the window now goes in front of every other one.
+    ZuAppRef owner = AsKind<ZuAppRef>(app);
+    if (p.IsValid() && visible && owner.IsValid())
+        owner->ReorderWindows();
     return true;
 }
 

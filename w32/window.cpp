@@ -53,7 +53,11 @@ struct State {
     std::recursive_mutex lock;
     std::vector<Class> classes;
     ATOM next_atom = 0xC000;
-    std::vector<W32_Window*> z;                            // own windows, top first
+    std::vector<W32_Window*> z; // own windows, top first
+    // While a deferred list is applied, the order reaches the display once,
+    // at its end: not each step of the way there.
+    int restacks_held = 0;
+    bool restack_due = false;
     W32_HandleTable windows{W32_HandleTable::KIND_WINDOW}; // own and foreign
     std::map<unsigned long, W32_Window*> foreign;
     std::map<W32_Window*, HDC> dcs;
@@ -294,6 +298,10 @@ void Restacked()
     std::vector<W32_Window*> list;
     {
         Guard g(S().lock);
+        if (S().restacks_held > 0) {
+            S().restack_due = true;
+            return;
+        }
         list = S().z;
     }
     W32_TheBackend().Restack(list);
@@ -1550,6 +1558,23 @@ BOOL EndDeferWindowPos(HDWP info)
     if (d == nullptr)
         return FALSE;
     BOOL ok = TRUE;
+    struct Held {
+        Held()
+        {
+            Guard g(S().lock);
+            ++S().restacks_held;
+        }
+        ~Held()
+        {
+            bool due;
+            {
+                Guard g(S().lock);
+                due = --S().restacks_held == 0 && std::exchange(S().restack_due, false);
+            }
+            if (due)
+                Restacked();
+        }
+    } held;
     for (const WINDOWPOS& p : d->items)
         if (!SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags))
             ok = FALSE;

@@ -5,6 +5,7 @@
 // other programs of the library find its windows.
 #include "w32/x11.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -267,7 +268,8 @@ public:
                                "_ZUVI_SELECTION",
                                "WM_STATE",
                                "_NET_WM_PID",
-                               "_NET_ACTIVE_WINDOW"};
+                               "_NET_ACTIVE_WINDOW",
+                               "_NET_CLIENT_LIST_STACKING"};
         XInternAtoms(dpy, const_cast<char**>(names), int(sizeof names / sizeof names[0]), False,
                      atoms);
         Bool supported = False;
@@ -277,6 +279,9 @@ public:
         a.event_mask = PropertyChangeMask;
         clip_window = XCreateWindow(dpy, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                     CWEventMask, &a);
+        // A window manager tells each change of the windows' stacking in
+        // a property of the root window.
+        XSelectInput(dpy, root, PropertyChangeMask);
         int major, minor;
         Bool pixmaps;
         shm = XShmQueryVersion(dpy, &major, &minor, &pixmaps) &&
@@ -310,6 +315,7 @@ public:
         A_WM_STATE,
         A_PID,
         A_ACTIVE,
+        A_STACKING,
         A_COUNT
     };
 
@@ -491,11 +497,101 @@ public:
     void Restack(const std::vector<W32_Window*>& top_first) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
+        if (Managed()) {
+            stacking_tries = 0;
+            FollowStacking(top_first);
+            return;
+        }
         std::vector<Window> list;
         for (W32_Window* w : top_first)
             list.push_back(Window(w->native));
         if (!list.empty())
             XRestackWindows(dpy, list.data(), int(list.size()));
+        XFlush(dpy);
+    }
+
+    // Whether a window manager runs: it redirects the root window's
+    // children, and stacks their frames.
+    bool Managed()
+    {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, root, &a) &&
+               (a.all_event_masks & SubstructureRedirectMask) != 0;
+    }
+
+    // The program's shown windows, bottom first, as the server stacks them
+    // under a window manager: from the manager's list of its clients
+    // (bottom first), or else from the root's children and the clients in
+    // their frames.
+    std::vector<Window> ServerStacking()
+    {
+        std::vector<Window> order;
+        std::vector<unsigned char> bytes;
+        if (ReadProperty(root, atoms[A_STACKING], bytes)) {
+            const size_t n = bytes.size() / sizeof(long);
+            for (size_t i = 0; i < n; ++i) {
+                long id;
+                std::memcpy(&id, bytes.data() + i * sizeof(long), sizeof id);
+                if (own_windows.count(Window(id)) != 0)
+                    order.push_back(Window(id));
+            }
+            return order;
+        }
+        Window r, parent;
+        Window* children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(dpy, root, &r, &parent, &children, &n))
+            for (unsigned i = 0; i < n; ++i) {
+                const Window w = LibraryWindowIn(children[i]);
+                if (own_windows.count(w) != 0)
+                    order.push_back(w);
+            }
+        if (children != nullptr)
+            XFree(children);
+        return order;
+    }
+
+    // Under a window manager the program's windows are restacked by
+    // raising them one by one, bottom first: a manager takes a request to
+    // go below a sibling for one to go to the bottom, and raises a
+    // window's transients with it. Only the windows out of place are
+    // raised, from the lowest of them up, so the program's windows go
+    // above another program's only where their own order was broken. The
+    // manager restacks windows of its own accord too (a click raises the
+    // window clicked, a new window may go under the active one): each
+    // change it tells is followed by the order the program gave. A manager
+    // that will not take the order is asked again a few times, not for
+    // ever: until the program gives an order or the user acts again.
+    void FollowStacking(const std::vector<W32_Window*>& top_first)
+    {
+        std::vector<Window> shown = ServerStacking();
+        std::vector<Window> wanted;
+        for (auto it = top_first.rbegin(); it != top_first.rend(); ++it) {
+            const Window w = Window((*it)->native);
+            if ((*it)->visible && !(*it)->minimized &&
+                std::find(shown.begin(), shown.end(), w) != shown.end())
+                wanted.push_back(w);
+        }
+        if (wanted.size() != shown.size()) {
+            // A window shown on the server but hidden for the program (going).
+            std::vector<Window> kept;
+            for (Window w : shown)
+                if (std::find(wanted.begin(), wanted.end(), w) != wanted.end())
+                    kept.push_back(w);
+            shown.swap(kept);
+        }
+        if (shown == wanted) {
+            stacking_tries = 0;
+            return;
+        }
+        if (stacking_tries >= kStackingTries)
+            return;
+        ++stacking_tries;
+        size_t first = 0;
+        while (first < wanted.size() && wanted[first] == shown[first])
+            ++first;
+        for (size_t i = first; i < wanted.size(); ++i)
+            XRaiseWindow(dpy, wanted[i]);
         XFlush(dpy);
     }
 
@@ -1564,6 +1660,20 @@ private:
             user_time = e.xbutton.time;
         else if (e.type == KeyPress || e.type == KeyRelease)
             user_time = e.xkey.time;
+        if (e.type == ButtonPress || e.type == KeyPress) {
+            // The manager may have restacked for this press before the
+            // program heard of it, and found the program no longer asking.
+            bool again;
+            {
+                std::lock_guard<std::recursive_mutex> guard(lock);
+                again = std::exchange(stacking_tries, 0) >= kStackingTries;
+            }
+            if (again) {
+                const std::vector<W32_Window*> top_first = W32_OwnWindows();
+                std::lock_guard<std::recursive_mutex> guard(lock);
+                FollowStacking(top_first);
+            }
+        }
         switch (e.type) {
         case ReparentNotify:
         case DestroyNotify:
@@ -1614,6 +1724,11 @@ private:
         case PropertyNotify:
             if (w != nullptr && e.xproperty.atom == atoms[A_WM_STATE])
                 FollowManager(w);
+            if (e.xproperty.window == root && e.xproperty.atom == atoms[A_STACKING]) {
+                const std::vector<W32_Window*> top_first = W32_OwnWindows();
+                std::lock_guard<std::recursive_mutex> guard(lock);
+                FollowStacking(top_first);
+            }
             break;
         case FocusIn:
             // The keys come back to the program: a key whose press it saw
@@ -2095,6 +2210,11 @@ public:
     // the server time of the user's latest click or key.
     Window front_pending = 0;
     Time user_time = CurrentTime;
+    // How many times the program's order was asked of a window manager
+    // since the manager last showed it, the program gave it or the user
+    // acted; how many times it is asked at most.
+    int stacking_tries = 0;
+    static constexpr int kStackingTries = 4;
     bool num_lock_on = false;
     // The AltGr keys held, how many, and whether their Ctrl is AltGr's own.
     bool altgr_down[256] = {};

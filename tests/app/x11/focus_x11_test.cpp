@@ -612,4 +612,63 @@ TEST(LumbraFocus, ATipLeavesTheKeysWhereTheyWereAndTheFormatListMovesOneRowAClic
     Snapshot("list-3-scrolled");
 }
 
+// Under a window manager, "Exporter" stays in front of the palettes: with
+// the dialog up, "Dessiner" then "Attributs" in "Outils" open "Attributs"
+// where the dialog lies, and "Modifier" is clicked; the screen shows the
+// whole dialog as it showed it before, each time. Escape closes it.
+TEST(LumbraFocus, UnderAWindowManagerTheExportDialogStaysInFrontOfThePalettes)
+{
+    ZUVI_REQUIRE_XVFB();
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    Program p;
+    ASSERT_TRUE(p.Start());
+    Hands& hands = p.hands;
+    Display* const peer = p.peer;
+    ASSERT_TRUE(p.FileMenu(5));
+    Window dialog = 0;
+    int dw = 0, dh = 0;
+    // The dialog placed and painted: the same a fifth of a second.
+    Shot shown;
+    int still = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        dialog = hands.NamedLike("Exporter");
+        if (dialog == 0)
+            return false;
+        hands.Size(dialog, dw, dh);
+        const Shot now = hands.Look(dialog, 0, 0, dw, dh);
+        still = !now.pixels.empty() && now == shown ? still + 1 : 0;
+        shown = now;
+        return still >= 10;
+    })) << "no \"Exporter\"";
+    Snapshot("modal-0-export");
+    // The title bar aside, which shows whether the dialog has the keys.
+    const int top = 24;
+    auto whole = [&] {
+        return XWaitUntil(peer, [&] {
+            return hands.Look(dialog, 0, top, dw, dh - top).pixels == shown.Rows(top, dh - top);
+        });
+    };
+    hands.Click(p.tools, 20, 32);
+    hands.Click(p.tools, 19, 192);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Attributs") != 0; }))
+        << "no \"Attributs\"";
+    // Time for the manager to place and show it.
+    for (int i = 0; i < 25; ++i)
+        XProgramPause();
+    Snapshot("modal-1-attributes");
+    EXPECT_TRUE(whole()) << "\"Attributs\" covers the dialog";
+    hands.Click(p.tools, 53, 32);
+    for (int i = 0; i < 25; ++i)
+        XProgramPause();
+    Snapshot("modal-2-modify");
+    EXPECT_TRUE(whole()) << "\"Outils\" covers the dialog after \"Modifier\"";
+    // A click on its title gives it the keys back.
+    hands.Click(dialog, 60, 6);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.HasFocus(dialog); }));
+    hands.Key(XK_Escape);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Exporter") == 0; }))
+        << "Escape left the dialog open";
+}
+
 } // namespace

@@ -1,0 +1,177 @@
+// A modal dialog over the palettes, as a user meets it with clicks: each
+// dialog of the file menu, opened over the page, stays in front of every
+// other window of the program whatever the palettes open or are clicked
+// meanwhile (its whole box shows it on the screen, and a click in it
+// reaches it); the boxes close with Escape where they have a cancel, the
+// "A propos de..." picture too.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/defdlg.h"
+#include "app/document.h"
+#include "app/exportdlg.h"
+#include "app/filenamedlg.h"
+#include "app/printdlg.h"
+#include "app/questiondlg.h"
+#include "app/sampledlg.h"
+#include "app/splashwindow.h"
+#include "app/toolpalette.h"
+#include "tests/app/shelltest.h"
+
+namespace {
+
+class ModalOrderTest : public ShellTest {
+protected:
+    // The window's box on the screen, its frame included.
+    static RECT ScreenBox(const ZuWindowRef& w)
+    {
+        RECT r{0, 0, 0, 0};
+        GetWindowRect(Hwnd(w), &r);
+        return r;
+    }
+    // The program's shown windows above this one, by title ("" for none).
+    static std::string WindowsAbove(const ZuWindowRef& w)
+    {
+        std::string above;
+        for (HWND h = GetWindow(nullptr, GW_HWNDFIRST); h != nullptr && h != Hwnd(w);
+             h = GetWindow(h, GW_HWNDNEXT))
+            if (IsWindowVisible(h) && !IsIconic(h)) {
+                char title[100] = {};
+                GetWindowTextA(h, title, sizeof title);
+                above += std::string(above.empty() ? "" : ", ") + title;
+            }
+        return above;
+    }
+    // Whether the dialog is shown whole and first: no window of the program
+    // above it, every pixel of its box on the screen its own.
+    ::testing::AssertionResult InFront(const ZuWindowRef& dialog)
+    {
+        app->SyncWindows(true);
+        if (!dialog->IsVisible())
+            return ::testing::AssertionFailure() << "the dialog is not shown";
+        const std::string above = WindowsAbove(dialog);
+        if (!above.empty())
+            return ::testing::AssertionFailure() << "above the dialog: " << above;
+        const RECT r = ScreenBox(dialog);
+        for (int y = r.top; y < r.bottom; y += 3)
+            for (int x = r.left; x < r.right; x += 3) {
+                std::uint32_t own = 0;
+                W32_HeadlessWindowPixel(Hwnd(dialog), x - r.left, y - r.top, own);
+                if ((W32_HeadlessScreenPixel(x, y) & 0xFFFFFF) != (own & 0xFFFFFF))
+                    return ::testing::AssertionFailure()
+                           << "the screen shows another window at " << x << ", " << y;
+            }
+        return ::testing::AssertionSuccess();
+    }
+    CToolPaletteRef Tools() const { return CToolPaletteRef(app->RetToolPalette()); }
+    ZuWindowRef AttributesWindow() const { return app->RetDefDlg()->RetWindow(); }
+    ZuWindowRef SamplesWindow() const { return CSampleDlgRef(app->RetSampleDlg())->RetWindow(); }
+    // A key pressed and let go.
+    void Key(UINT vk)
+    {
+        W32_HeadlessKey(vk, 0, false, true);
+        Pump();
+        W32_HeadlessKey(vk, 0, false, false);
+        Pump();
+        LetDelayedCommandsRun();
+    }
+};
+
+// Each modal dialog the file menu opens: its row of "Fichier" and its
+// window.
+struct ModalRoute {
+    const char* name;
+    unsigned row;
+    ZuWindowRef (*window)(const AppRef&);
+};
+
+const ModalRoute kModalRoutes[] = {
+    {"Ouvrir", 1, [](const AppRef& a) { return a->RetFilenameOpen()->RetWindow(); }},
+    {"Enregistrer sous", 3, [](const AppRef& a) { return a->RetFilenameSave()->RetWindow(); }},
+    {"Imprimer", 5, [](const AppRef& a) { return CPrintDlgRef(a->RetPrintDlg())->RetWindow(); }},
+    {"Exporter", 6, [](const AppRef& a) { return a->RetExportDlg()->RetWindow(); }},
+};
+
+TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMeanwhile)
+{
+    for (const ModalRoute& route : kModalRoutes) {
+        SCOPED_TRACE(route.name);
+        ChooseMenuRow(0, route.row);
+        const ZuWindowRef dialog = route.window(app);
+        ASSERT_TRUE(dialog->IsModal());
+        ASSERT_TRUE(InFront(dialog));
+        // "Dessiner", then "Attributs": the palette opens where the
+        // dialog lies, under it.
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
+        LetDelayedCommandsRun();
+        ASSERT_TRUE(AttributesWindow()->IsVisible());
+        EXPECT_TRUE(InFront(dialog)) << "after \"Attributs\"";
+        // "Echantillons", a click into "Attributs", "Modifier" in "Outils".
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 38));
+        LetDelayedCommandsRun();
+        ASSERT_TRUE(SamplesWindow()->IsVisible());
+        EXPECT_TRUE(InFront(dialog)) << "after \"Echantillons\"";
+        const RECT attributes = ScreenBox(AttributesWindow());
+        const RECT box = ScreenBox(dialog);
+        // A point of "Attributs" outside the dialog, where it shows.
+        const int x = attributes.right > box.right ? attributes.right - 4 : attributes.left + 4;
+        const int y = attributes.bottom > box.bottom ? attributes.bottom - 4 : attributes.top + 4;
+        W32_HeadlessMouse(x, y, 0);
+        Pump();
+        W32_HeadlessMouse(x, y, MK_LBUTTON);
+        Pump();
+        W32_HeadlessMouse(x, y, 0);
+        Pump();
+        EXPECT_TRUE(InFront(dialog)) << "after a click into \"Attributs\"";
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 1));
+        EXPECT_TRUE(InFront(dialog)) << "after \"Modifier\"";
+        // A click on its title gives it the keys; Escape closes it. The
+        // palettes go for the next dialog.
+        W32_HeadlessMouse(box.left + 40, box.top + 6, 0);
+        Pump();
+        W32_HeadlessMouse(box.left + 40, box.top + 6, MK_LBUTTON);
+        Pump();
+        W32_HeadlessMouse(box.left + 40, box.top + 6, 0);
+        Pump();
+        EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "the click did not reach the dialog";
+        Key(VK_ESCAPE);
+        EXPECT_FALSE(dialog->IsVisible()) << "Escape left the dialog open";
+        app->RetDefDlg()->Hide(true);
+        CSampleDlgRef(app->RetSampleDlg())->Hide(true);
+        Pump();
+    }
+}
+
+// The boxes that have a cancel, and the picture of "A propos de...", close
+// with Escape once they have the keys, as a user opens them: the question
+// of "Nouveau" over a changed drawing ("Annuler": the drawing stays), and
+// the picture, which Return closes too.
+TEST_F(ModalOrderTest, EscapeClosesTheQuestionAndTheAboutPicture)
+{
+    const ZuWindowRef question = app->RetQuestionFileSave()->RetWindow();
+    app->RetDocument()->SetModified(true);
+    const CDocumentRef drawing = app->RetDocument();
+    ChooseMenuRow(0, 0);
+    ASSERT_TRUE(question->IsVisible());
+    EXPECT_TRUE(question->IsModal());
+    EXPECT_TRUE(InFront(question));
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(question->IsVisible()) << "Escape left the question open";
+    EXPECT_EQ(app->RetDocument(), drawing);
+    EXPECT_TRUE(app->RetDocument()->IsModified());
+
+    const ZuWindowRef about = app->RetSplashWindow()->RetWindow();
+    for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+        SCOPED_TRACE(key == VK_ESCAPE ? "Escape" : "Return");
+        ChooseMenuRow(4, 2);
+        ASSERT_TRUE(about->IsVisible());
+        EXPECT_EQ(GetFocus(), Hwnd(about));
+        Key(key);
+        EXPECT_FALSE(about->IsVisible()) << "the picture stays";
+    }
+}
+
+} // namespace
