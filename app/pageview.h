@@ -327,6 +327,9 @@ public:
     // pageviewgestures.cpp, pageviewfind.cpp)
     // The palette laid out for page 0, 1 or 2 (any other: 0).
     void UpdateTool(int page);
+    // The palette laid out again when what it shows no longer fits the
+    // selection (called with every status line update).
+    void FollowSelectionOnPalette();
     // A click on a palette entry (also code 7 with an empty event).
     virtual void ClickTool(int code, const ZuEventRef& event);
     // 1 Control, 2 Shift, 4 Meta 1.
@@ -674,6 +677,10 @@ protected:
                                 int state);
 
 private:
+    // The palette's entries for a page as things stand (UpdateTool): the
+    // page and drawing tool laid out come back through the references;
+    // the count of values before the end mark, which list[count] holds.
+    int ComposeTools(int& page, int& drawTool, int32_t* list);
     struct Geometry {
         double zoom;
         double x, y;

@@ -322,6 +322,9 @@ bool CPageView::DefModify(const int* kinds, int n)
     UpdateTextCaret(true);
     renderNeeded = true;
     Display(true);
+    // A new font, stretch or corner moves the object's ends: the status
+    // line shows them as they now are.
+    UpdateStatus();
     return true;
 }
 
@@ -344,6 +347,8 @@ bool CPageView::ModifySelection(int flags)
         selection->Align(flags);
     renderNeeded = true;
     Display(true);
+    // The objects moved: the status line shows where they now stand.
+    UpdateStatus();
     return true;
 }
 
@@ -368,6 +373,7 @@ void CPageView::UpdateStatus()
     SetField(mainWindow, FIELD_SELECTION, text);
     UpdateObjectInfo();
     UpdateSelectionInfo();
+    FollowSelectionOnPalette();
 }
 
 void CPageView::UpdateObjectInfo()

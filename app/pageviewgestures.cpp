@@ -265,6 +265,8 @@ void CPageView::SelectRelease(const DPoint& p, int mask)
         selection->StartBox(input.bandCorners[0]);
         selection->EndBox(p);
         selection->RubberBandSelect((selection->GetSelectOption() & 1) != 0);
+        // A band only picks, as a click does.
+        pickOnly = true;
     }
     if (!handleClick)
         ShowPickedDefinitions(selection);

@@ -15,6 +15,8 @@
 #include "si/rtclass.h"
 #include "si/time.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsDrawingWord(int code)
@@ -102,12 +104,15 @@ bool CPageView::RunCommand(const char* name)
     return target->actor_fn(this);
 }
 
-void CPageView::UpdateTool(int page)
+// The entries the palette shows for a page as things are now: the page
+// (a page without its tool falls back to "Modifier") and the drawing tool
+// laid out come back beside the list's length.
+int CPageView::ComposeTools(int& page, int& drawTool, int32_t* list)
 {
-    const int64_t t0 = ZuTime::NowLocalAbsTime();
     if (page != 1 && page != 2)
         page = 0;
-    int drawTool = 10, modifyTool = 6, viewTool = 3;
+    drawTool = 10;
+    int modifyTool = 6, viewTool = 3;
     if (document.IsValid()) {
         drawTool = document->GetToolChoice(0);
         modifyTool = document->GetToolChoice(1);
@@ -125,12 +130,10 @@ void CPageView::UpdateTool(int page)
             modifyTool = 6;
         }
     }
-    input.page = page;
     const bool hasSelection = selection.IsValid() && selection->HasSelection();
     const int count = selection.IsValid() ? selection->GetSelectedCount() : 0;
     const bool creating = selection.IsValid() && selection->IsCreating();
 
-    int32_t list[CToolPalette::kMaxValues];
     int n = 0;
     CToolPalette::AppendToolTable(list, n, CToolPalette::kModeTable);
     CToolPalette::SetToolEntryOn(list, n, page);
@@ -215,6 +218,18 @@ void CPageView::UpdateTool(int page)
         }
     }
     list[n] = -1;
+    return n;
+}
+
+void CPageView::UpdateTool(int page)
+{
+    const int64_t t0 = ZuTime::NowLocalAbsTime();
+    int drawTool = 10;
+    int32_t list[CToolPalette::kMaxValues];
+    const int n = ComposeTools(page, drawTool, list);
+    input.page = page;
+    input.toolsShown.assign(list, list + n + 1);
+    const bool hasSelection = selection.IsValid() && selection->HasSelection();
     const int64_t t1 = ZuTime::NowLocalAbsTime();
     CToolPaletteRef palette = AsPalette(RetToolPalette(0));
     if (palette.IsValid())
@@ -243,6 +258,21 @@ void CPageView::UpdateTool(int page)
     const int64_t t4 = ZuTime::NowLocalAbsTime();
     Zuvi_Trace("CPageView::UpdateTool t=%d %d %d %d\n", int(t1 - t0), int(t2 - t1), int(t3 - t2),
                int(t4 - t3));
+}
+
+// Every route that picks or drops objects shows the status line again:
+// the palette follows it there, so that it never offers a command for a
+// selection that went (or lacks one for a selection that came).
+void CPageView::FollowSelectionOnPalette()
+{
+    if (AsPalette(RetToolPalette(0)).IsInvalid() || input.toolsShown.empty())
+        return;
+    int page = RetPaletteTool(1), drawTool = 10;
+    int32_t list[CToolPalette::kMaxValues];
+    const int n = ComposeTools(page, drawTool, list);
+    if (size_t(n) + 1 != input.toolsShown.size() ||
+        !std::equal(list, list + n + 1, input.toolsShown.begin()))
+        UpdateTool(page);
 }
 
 void CPageView::ClickTool(int code, const ZuEventRef& event)

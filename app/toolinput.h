@@ -9,6 +9,9 @@
 #include "app/treenode.h"
 #include "si/object.h"
 
+#include <cstdint>
+#include <vector>
+
 struct CToolInput {
     // The two palettes, the tools one and the pop-up one (CToolPalette);
     // taken from the application when the view is given none.
@@ -18,6 +21,8 @@ struct CToolInput {
     // The page laid out last: "Voir" has no entry of its own in the
     // palette's head, so the palette cannot tell it.
     int page = 0;
+    // The entries handed to the palette last, its end mark included.
+    std::vector<int32_t> toolsShown;
 
     DPoint pressPage = {};   // press point, page
     DPoint pressView = {};   // press point, window

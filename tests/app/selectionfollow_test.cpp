@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/cornerdef.h"
 #include "app/defdlg.h"
 #include "app/defview.h"
+#include "app/document.h"
 #include "app/fontpane.h"
 #include "app/graarrow.h"
 #include "app/graline.h"
@@ -131,6 +133,80 @@ protected:
                 return "row " + std::to_string(i) + " shows " + Row(i) + ", the object " + want;
         }
         return "";
+    }
+
+    // The text typed over the whole of an entry, clicked at a window point;
+    // a return after it when asked.
+    void TypeInto(const ZuWindowRef& window, double x, double y, const char* text, bool enter)
+    {
+        Click(window, x, y);
+        // The page shown again for the focus first, as time passes between
+        // the click and the typing.
+        app->FireAsyncEvents();
+        Pump();
+        auto key = [](UINT vk, UINT scan, bool down) { W32_HeadlessKey(vk, scan, false, down); };
+        key(VK_HOME, 0x47, true);
+        key(VK_HOME, 0x47, false);
+        key(VK_SHIFT, 0x2A, true);
+        key(VK_END, 0x4F, true);
+        key(VK_END, 0x4F, false);
+        key(VK_SHIFT, 0x2A, false);
+        for (const char* k = text; *k != 0; ++k) {
+            key(UINT(*k), 0, true);
+            key(UINT(*k), 0, false);
+        }
+        if (enter) {
+            key(VK_RETURN, 0x1C, true);
+            key(VK_RETURN, 0x1C, false);
+        }
+        Pump();
+        app->FireAsyncEvents();
+        Pump();
+    }
+    void TypeInto(const ZuWindowRef& window, const CTextLineArrowRef& entry, const char* text,
+                  bool enter)
+    {
+        ASSERT_TRUE(entry.IsValid());
+        const ZuRect& e = entry->RetBox();
+        TypeInto(window, e.X1() + 10, e.Y1() + e.DY() / 2, text, enter);
+    }
+    // "Attributs" shown at a page of its buttons and the card of that
+    // label, chosen with clicks.
+    void ShowCard(int page, const std::string& label)
+    {
+        const CDefDlgRef defs = app->RetDefDlg();
+        defs->Hide(false);
+        Pump();
+        const ZuRect& b = defs->RetTabButton(page)->RetBox();
+        Click(defs->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        const ZuCardStackRef stack = defs->RetCardStack(page);
+        stack->UpdateTabGeometry();
+        const ZuCardTabArray& tabs = stack->RetTabs();
+        for (unsigned i = 0; i < tabs->TotalCount(); ++i) {
+            const ZuCardTabRef tab(ZuObjectRef(tabs[i]));
+            ZuViewRef text;
+            if (tab->RetContents().IsValid())
+                tab->RetContents()->GetFirstChild(text);
+            if (text.IsInvalid() || !text->IsKindOf(ZuTextTagBaseRef::RetRuntime()) ||
+                label != ZuTextTagBaseRef(ZuObjectRef(text))->RetText()->AccessLatin())
+                continue;
+            const ZuRect& t = tab->RetBox();
+            Click(defs->RetWindow(), t.X1() + t.DX() / 2, t.Y1() + t.DY() / 2);
+            return;
+        }
+        FAIL() << "no card " << label;
+    }
+    // The one selected object's description, as the status line should
+    // show it.
+    std::string SelectedDescription()
+    {
+        CTreeNodeRef node;
+        sel->GetFirstSelectedNode(node);
+        ZuStringRef d;
+        if (sel->GetSelectedCount() != 1 || node.IsInvalid() ||
+            !CGraObjectRef(node->RetObject())->GetDebugText(d) || d.IsInvalid())
+            return "not one object selected";
+        return d->AccessLatin();
     }
 
     // The pointer away from the page view, on the main window's top left
@@ -263,6 +339,86 @@ TEST_F(SelectionFollowTest, TheStatusLineShowsEveryValueAfterAMoveAResizeAndATur
 }
 
 } // namespace
+
+// A rectangle picked with "Modifier" > "Sélection", then let go by a route
+// other than a click on the page: "Dessiner" on the palette, or the
+// document saved. The status line names the page and the layer, and the
+// palette keeps no button of a selection ("Dupliquer", the mirrors, the
+// turns, "Supprimer", "Terminer"), on "Dessiner" as on "Modifier".
+TEST_F(SelectionFollowTest, ThePaletteKeepsNoCommandOfASelectionThatWent)
+{
+    const int kSelectionCommands[] = {80, 93, 94, 107, 108, 109, 71, 70};
+    const auto shows = [&](int code) {
+        for (int n = 0; n < CToolPalette::kMaxItems; ++n)
+            if (Palette()->RetItem(n).code == code)
+                return true;
+        return false;
+    };
+    const struct {
+        const char* what;
+        int page; // the palette's page after the route
+        std::function<void()> route;
+    } routes[] = {
+        {"Dessiner", kDrawPage, [&] { ASSERT_TRUE(ClickPaletteEntry(Palette(), kDrawPage)); }},
+        {"saved", kModifyPage,
+         [&] {
+             const std::string path = scratch.Path() + "/picked.lumbra";
+             ASSERT_TRUE(view->SaveDocument(ZuStringRef(path.c_str())));
+             Pump();
+         }},
+    };
+    Rect(-60, -30, -25, -12);
+    view->Redraw(true);
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.what);
+        SelectionTool();
+        PickAgain(DPoint{-42.5, -30});
+        for (int code : kSelectionCommands)
+            ASSERT_TRUE(shows(code)) << code << " is not shown with the rectangle picked";
+        r.route();
+        ASSERT_EQ(sel->GetSelectedCount(), 0);
+        EXPECT_EQ(Field(1), "  Page 1, Calque A");
+        EXPECT_EQ(view->RetPaletteTool(1), r.page);
+        for (int code : kSelectionCommands)
+            EXPECT_FALSE(shows(code)) << code << " is shown with nothing selected";
+        // "Attributs" stays on "Dessiner", for the next objects drawn.
+        EXPECT_EQ(shows(30), r.page == kDrawPage);
+    }
+}
+
+// A rectangle of an unchanged document, picked with the selection tool by
+// a click on its outline and by a band around it: the pick alone leaves
+// the document unchanged and nothing to undo, either way.
+TEST_F(SelectionFollowTest, APickByABandChangesTheDocumentNoMoreThanAClick)
+{
+    Rect(-60, -30, -25, -12);
+    view->Redraw(true);
+    const CDocumentRef doc = view->RetDocument();
+    const struct {
+        const char* what;
+        std::function<void()> pick;
+    } picks[] = {
+        {"a click",
+         [&] {
+             ClickPage(DPoint{-42.5, -30});
+         }},
+        {"a band",
+         [&] {
+             DragPage(DPoint{-70, -40}, DPoint{-15, -5});
+         }},
+    };
+    SelectionTool();
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.what);
+        ClickPage(DPoint{80, -80});
+        ASSERT_EQ(sel->GetSelectedCount(), 0);
+        doc->SetModified(false);
+        p.pick();
+        ASSERT_EQ(sel->GetSelectedCount(), 1);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_FALSE(sel->CanUndo());
+    }
+}
 
 // A rectangle with a shadow picked, then an object without one (its
 // shadow handles empty, as objects drawn without a shadow are stored): the
@@ -648,34 +804,6 @@ TEST_F(SelectionFollowTest, TheHandlesStandOnTheObjectAfterEachEdit)
         {"the font's size", TEXT, FONT_SIZE, -1, "30"},
         {"Largeur typed", RECTANGLE, PROPERTY, 6, "70"},
     };
-    // The text typed over the whole of an entry, clicked at a window point;
-    // a return after it when asked.
-    auto typeInto = [&](const ZuWindowRef& window, double x, double y, const char* text,
-                        bool enter) {
-        Click(window, x, y);
-        // The page shown again for the focus first, as time passes between
-        // the click and the typing.
-        app->FireAsyncEvents();
-        Pump();
-        auto key = [](UINT vk, UINT scan, bool down) { W32_HeadlessKey(vk, scan, false, down); };
-        key(VK_HOME, 0x47, true);
-        key(VK_HOME, 0x47, false);
-        key(VK_SHIFT, 0x2A, true);
-        key(VK_END, 0x4F, true);
-        key(VK_END, 0x4F, false);
-        key(VK_SHIFT, 0x2A, false);
-        for (const char* k = text; *k != 0; ++k) {
-            key(UINT(*k), 0, true);
-            key(UINT(*k), 0, false);
-        }
-        if (enter) {
-            key(VK_RETURN, 0x1C, true);
-            key(VK_RETURN, 0x1C, false);
-        }
-        Pump();
-        app->FireAsyncEvents();
-        Pump();
-    };
     // The handles an object shows: kind and point.
     auto handles = [](const CGraObjectRef& o) {
         std::vector<std::vector<double>> out;
@@ -723,7 +851,7 @@ TEST_F(SelectionFollowTest, TheHandlesStandOnTheObjectAfterEachEdit)
             // Each character typed changes the rectangle, the row keeps the
             // focus and its marks.
             const ZuRect& e = props->RetEntry(c.row)->RetBox();
-            typeInto(props->RetWindow(), e.X1() + 10, e.Y1() + e.DY() / 2, c.typed, false);
+            TypeInto(props->RetWindow(), e.X1() + 10, e.Y1() + e.DY() / 2, c.typed, false);
             break;
         }
         case FONT_SIZE: {
@@ -735,7 +863,7 @@ TEST_F(SelectionFollowTest, TheHandlesStandOnTheObjectAfterEachEdit)
             const CFontPaneRef pane(defs->RetPane(CGraLineText::FONT)->RetShownPane());
             ASSERT_TRUE(pane.IsValid());
             const ZuRect& e = pane->RetSizeEntry()->RetBox();
-            typeInto(defs->RetWindow(), e.X1() + 10, e.Y1() + e.DY() / 2, c.typed, true);
+            TypeInto(defs->RetWindow(), e.X1() + 10, e.Y1() + e.DY() / 2, c.typed, true);
             defs->Hide(true);
             break;
         }
@@ -763,6 +891,77 @@ TEST_F(SelectionFollowTest, TheHandlesStandOnTheObjectAfterEachEdit)
         ClickPage(DPoint{80, -80});
         props->Hide(true);
         y += 35;
+    }
+}
+
+// A line of text and a rectangle, each picked, then changed from a card of
+// "Attributs" (the font's size twice, its stretch) or from "Propriétés": after each change
+// the status line shows the object as it now is, as it shows it when the
+// object is picked again.
+TEST_F(SelectionFollowTest, TheStatusLineFollowsEveryCardAndPropertyEdit)
+{
+    const CDefDlgRef defs = app->RetDefDlg();
+    // The nodes of the two objects, the copies an edit puts in their place.
+    CTreeNodeRef objects[2];
+    objects[0] = Rect(-60, -40, -30, -20);
+    CGraLineTextRef t = Make<CGraLineTextRef>();
+    t->SetText(ZuStringRef("Une ligne de texte"));
+    const DPoint ends[2] = {{-60, 0}, {-50, 0}};
+    ASSERT_TRUE(t->SetPoints(ends, 2));
+    objects[1] = Attach(t);
+    view->Redraw(true);
+    const auto font = [&]() {
+        return CFontPaneRef(defs->RetPane(CGraLineText::FONT)->RetShownPane());
+    };
+    const struct {
+        const char* what;
+        bool onText;
+        std::function<void()> edit;
+    } cases[] = {
+        {"Taille 14", true,
+         [&] {
+             ShowCard(4, "Police");
+             TypeInto(defs->RetWindow(), font()->RetSizeEntry(), "14", true);
+         }},
+        {"Taille 10", true,
+         [&] {
+             ShowCard(4, "Police");
+             TypeInto(defs->RetWindow(), font()->RetSizeEntry(), "10", true);
+         }},
+        {"Etirement", true,
+         [&] {
+             ShowCard(4, "Police");
+             TypeInto(defs->RetWindow(), font()->RetStretchEntry(), "50", true);
+         }},
+        {"Largeur in Propriétés", false,
+         [&] {
+             ShowProperties();
+             TypeInto(props->RetWindow(), props->RetEntry(6), "50", false);
+         }},
+    };
+    SelectionTool();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DRect box = CGraObjectRef(objects[c.onText]->RetObject())->GetBoundingBox();
+        PickAgain(PickPoint(c.onText, box));
+        if (HasFatalFailure())
+            return;
+        const std::string before = Field(2);
+        c.edit();
+        if (HasFatalFailure())
+            return;
+        Pump();
+        ASSERT_EQ(sel->GetSelectedCount(), 1);
+        const std::string now = SelectedDescription();
+        EXPECT_NE(now, before) << "the edit changed nothing the status line shows";
+        EXPECT_EQ(Field(2), now);
+        defs->Hide(true);
+        props->Hide(true);
+        sel->GetFirstSelectedNode(objects[c.onText]);
+        PickAgain(
+            PickPoint(c.onText, CGraObjectRef(objects[c.onText]->RetObject())->GetBoundingBox()));
+        EXPECT_EQ(Field(2), now) << "picked again";
+        ClickPage(DPoint{80, -80});
     }
 }
 
