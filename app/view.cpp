@@ -13,9 +13,19 @@ CView::CView()
 {
     const bool on[SWITCHES] = {false, false, true, false, true, true, false, false};
     std::memcpy(switches, on, sizeof switches);
-    const double v[VALUES] = {0.0, 0.0, 0.0, 0.0, 10.0, 10.0};
+    const double v[VALUES] = {105.0, 148.5, 0.0, 0.0, 10.0, 10.0};
     std::memcpy(values, v, sizeof values);
     std::memset(history, 0, sizeof history);
+}
+
+double CView::GridOriginX(double pageWidth) const
+{
+    return values[GRID_ORIGIN_X] + origin_x - pageWidth / 2.0;
+}
+
+double CView::GridOriginY(double pageHeight) const
+{
+    return values[GRID_ORIGIN_Y] + origin_y - pageHeight / 2.0;
 }
 
 void CView::ClearZoomHistory()
