@@ -702,6 +702,11 @@ bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
     return true;
 }
 
+bool CGraLineText::MeasureWhenOpened() const
+{
+    return true;
+}
+
 double CGraLineText::TextBoxMargin() const
 {
     const CFontDef* f = font.IsValid() ? font.CheckAndResolve() : nullptr;
