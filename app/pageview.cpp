@@ -285,6 +285,10 @@ bool GridLines(double v, double end, double origin, double step, double& first, 
 CPageView::CPageView()
 {
     viewSettings = Make<CViewRef>();
+    // The grid starts at the centre of a new document's page (A4), as the
+    // rulers count.
+    viewSettings->values[CView::GRID_ORIGIN_X] = 105.0;
+    viewSettings->values[CView::GRID_ORIGIN_Y] = 148.5;
     selection = Make<CSelectObjectRef>();
     selection->SetViewSettings(viewSettings);
     mainPort = Make<CGraPortRef>();

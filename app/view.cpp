@@ -13,7 +13,7 @@ CView::CView()
 {
     const bool on[SWITCHES] = {false, false, true, false, true, true, false, false};
     std::memcpy(switches, on, sizeof switches);
-    const double v[VALUES] = {105.0, 148.5, 0.0, 0.0, 10.0, 10.0};
+    const double v[VALUES] = {0.0, 0.0, 0.0, 0.0, 10.0, 10.0};
     std::memcpy(values, v, sizeof values);
     std::memset(history, 0, sizeof history);
 }
