@@ -164,6 +164,14 @@ TEST_F(StaleBoxTest, TextsWithTheirOlderBoxesAreMeasuredAgainWhenOpened)
     const CGraLineTextRef none = text("Merci", DPoint{0, 0}, 14, -1);
     none->SetHandlePosition(0, DPoint{30, -30});
     none->SetHandlePosition(1, DPoint{70, -30});
+    // Texts of more sizes than the port keeps measures for, each moved
+    // since it was measured: measured again on opening, font by font, each
+    // has the box a measure of its own gives it.
+    for (int i = 0; i < 30; i++) {
+        const CGraLineTextRef t = text("Taille", DPoint{-90.0 + 6 * i, -60.0}, 3 + 0.5 * i, 0);
+        t->SetHandlePosition(0, DPoint{-90.0 + 6 * i, -60.0 - 10 * (i % 3)});
+        t->SetHandlePosition(1, DPoint{-50.0 + 6 * i, -60.0 - 10 * (i % 3)});
+    }
     const std::string name = dir.Path() + "/texts.lumbra";
     ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
 
@@ -172,7 +180,7 @@ TEST_F(StaleBoxTest, TextsWithTheirOlderBoxesAreMeasuredAgainWhenOpened)
     std::vector<CGraLineTextRef> opened;
     for (CTreeNodeRef n = Layer()->RetFirstChild(); n.IsValid(); n = n->RetNext())
         opened.push_back(CGraLineTextRef(n->RetObject()));
-    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_EQ(opened.size(), 32u);
     // Measured at the zoom it was opened at (the advances follow it).
     CGraPortRef port = view->RetMainPort();
     for (const CGraLineTextRef& t : opened) {
