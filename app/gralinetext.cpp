@@ -558,28 +558,35 @@ bool CGraLineText::SetDefinition(int kind, const ZuObjectRef& def)
 
 // ---------------------------------------------------------------- hit tests and drawing
 
-bool CGraLineText::HitTest(CGraPortRef& port, const DPoint& p, double, int)
+bool CGraLineText::HitTest(CGraPortRef& port, const DPoint& p, double zoom, int)
 {
     if (!IsPointInRect(p, box))
         return false;
     port->SetFont(font);
+    // A font with no ink measures nothing: such a text is picked by its
+    // box, the margin around its start, or it could not be picked at all
+    // to be given its width back.
+    if (port->FontHasNoWidth())
+        return true;
+    // The glyphs' outlines, as the box holds them; drawn at the zoom, the
+    // ink reaches a pixel past them, and the click's pixel another half.
+    const double pixel = 2.0 / zoom;
+    const double reach = std::isfinite(pixel) && pixel > 0.0 ? pixel : 0.0;
     const DPoint q = ToFrame(p);
-    const std::string bytes = Bytes();
     DPoint pen = start;
-    bool first = true;
-    for (char c : bytes) {
+    for (char c : Bytes()) {
+        const int code = static_cast<unsigned char>(c);
         DRect r;
         DPoint advance;
-        // A font with no ink measures nothing: such a text is picked by its
-        // box, the margin around its start, or it could not be picked at
-        // all to be given its width back.
-        if (!port->TextMetrics(static_cast<unsigned char>(c), r, advance))
-            return first;
-        first = false;
-        if (IsPointInRect(q, Shifted(r, pen)))
+        if (!port->OutlineMetrics(code, r, advance))
+            return false;
+        r = Shifted(r, pen);
+        if (IsPointInRect(q, DRect{r.x1 - reach, r.y1 - reach, r.x2 + reach, r.y2 + reach}))
             return true;
-        pen.x += advance.x;
-        pen.y += advance.y;
+        if (port->TextMetrics(code, r, advance)) {
+            pen.x += advance.x;
+            pen.y += advance.y;
+        }
     }
     return false;
 }
@@ -649,30 +656,31 @@ bool CGraLineText::DrawShadow(CGraPortRef& port, int flags)
 bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
 {
     port->SetFont(font);
-    DRect all{0.0, 0.0, 0.0, 0.0};
+    DRect all{start.x, start.y, start.x, start.y};
     DPoint pen = start;
     DRect r;
     DPoint advance;
-    // The glyphs' outlines, the same at every zoom: the box does not
-    // follow the zoom it is measured at. The end follows the advances at
-    // the port's zoom, as the caret and the hits do.
-    for (int c : {'E', 'p'})
-        if (port->OutlineMetrics(c, r, advance))
+    // A font with no width (stretched by -100 %) has no ink, as the port
+    // judges it: the box is then the margin around the start, where the
+    // handles are. Any other font has ink, however thin, that the box
+    // holds: the glyphs' outlines, the same at every zoom, so that the box
+    // does not follow the zoom it is measured at. The end follows the
+    // advances at the port's zoom, as the caret does.
+    if (!port->FontHasNoWidth()) {
+        for (int c : {'E', 'p'})
+            if (port->OutlineMetrics(c, r, advance))
+                all = UnionRect(all, Shifted(r, pen));
+        for (char c : Bytes()) {
+            const int code = static_cast<unsigned char>(c);
+            if (!port->OutlineMetrics(code, r, advance))
+                break;
             all = UnionRect(all, Shifted(r, pen));
-    for (char c : Bytes()) {
-        const int code = static_cast<unsigned char>(c);
-        if (!port->OutlineMetrics(code, r, advance))
-            break;
-        all = UnionRect(all, Shifted(r, pen));
-        if (!port->TextMetrics(code, r, advance))
-            break;
-        pen.x += advance.x;
-        pen.y += advance.y;
+            if (!port->TextMetrics(code, r, advance))
+                break;
+            pen.x += advance.x;
+            pen.y += advance.y;
+        }
     }
-    // A font with no ink (stretched by -100 %) measures nothing: the box
-    // is then the margin around the start, where the handles are.
-    if (IsRectNull(all))
-        all = DRect{start.x, start.y, start.x, start.y};
     NormaliseRect(all);
     // Drawn at a zoom, a glyph is fitted to the pixels: its ink reaches up
     // to a pixel past its outline, and the red frame drawn on the box's
@@ -691,6 +699,11 @@ bool CGraLineText::UpdateBoundingBox(CGraPortRef& port)
     if (pen.x == start.x && pen.y == start.y)
         pen.x += 10.0;
     end = FromFrame(pen);
+    return true;
+}
+
+bool CGraLineText::MeasureWhenOpened() const
+{
     return true;
 }
 

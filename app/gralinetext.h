@@ -100,6 +100,12 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    // Always: a file written before the box held the glyphs' outlines
+    // holds a box tight on the glyphs at some zoom (its frame over the
+    // accents), or at the page's centre for a text with no ink. A text is
+    // measured from its font's cached measures, the same for every text
+    // of the font.
+    bool MeasureWhenOpened() const override;
     // The glyphs' box widened on the side the shadow falls; the record
     // keeps the glyphs' box alone.
     DRect GetBoundingBox() const override;

@@ -2669,14 +2669,48 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
 bool CGraPort::OutlineMetrics(int c, DRect& box, DPoint& advance)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    if (font.IsInvalid() || FontHasNoWidth())
+        return false;
     // At this scale a glyph's fitting to the pixels moves its edges by an
     // eighth of a unit at most.
     const double kOutlineScale = 8.0;
+    const CFontDef* f = font.CheckAndResolve();
+    const double width = f->GetStretch() + 1.0;
+    const double slant = f->GetItalic();
+    const bool plain = width == 1.0 && slant == 0.0;
+    const CFontDefRef requested = font;
+    if (!plain) {
+        if (plainFont.IsInvalid())
+            plainFont = NewObject<CFontDefRef>(CFontDefRef::RetRuntime());
+        plainFont->CopyFrom(requested);
+        plainFont->SetStretch(0.0);
+        plainFont->SetItalic(0.0);
+        font = plainFont;
+    }
     const CGraTransform kept = transform;
     transform = CGraTransform{0.0, 0.0, kOutlineScale, 0.0};
-    const bool ok = TextMetrics(c, box, advance);
+    DRect b{0.0, 0.0, 0.0, 0.0};
+    DPoint a{0.0, 0.0};
+    const bool ok = TextMetrics(c, b, a);
     transform = kept;
-    return ok;
+    font = requested;
+    if (!ok || plain) {
+        box = b;
+        advance = a;
+        return ok;
+    }
+    // The font's matrix takes a plain glyph's point (x, y) to (width x +
+    // slant y, y): the corners of the plain box, so taken, hold the glyph.
+    const double xs[4] = {width * b.x1 + slant * b.y1, width * b.x1 + slant * b.y2,
+                          width * b.x2 + slant * b.y1, width * b.x2 + slant * b.y2};
+    box = DRect{*std::min_element(xs, xs + 4), b.y1, *std::max_element(xs, xs + 4), b.y2};
+    // The spacing TextMetrics adds is the same in both fonts; the width
+    // of the glyph itself follows the stretch.
+    const double size = f->GetScale();
+    const double spacing =
+        (c == 32 ? f->GetWordSpacing() * size : 0.0) + f->GetWidth() * size * 0.5;
+    advance = DPoint{width * (a.x - spacing) + spacing, a.y};
+    return true;
 }
 
 namespace {

@@ -264,7 +264,15 @@ public:
     // The same under a fixed scale of many pixels to the unit, whatever the
     // port's matrix: the glyph's outline as drawn at any zoom within a
     // small fraction of a unit, and the same at every zoom.
+    // A stretched or slanted glyph is measured as the plain glyph (the
+    // same font without stretch or slant) through the font's matrix: the
+    // interpreter measures a glyph squeezed to a fraction of a pixel
+    // wrongly, or as a point, while it still draws it.
     bool OutlineMetrics(int c, DRect& box, DPoint& advance);
+    // A font stretched by -100 % (its width written as zero) has no width:
+    // its glyphs have no ink and its matrix no inverse. Its text draws
+    // nothing and measures nothing; any other font has ink to measure.
+    bool FontHasNoWidth() const;
     // The faces the interpreter draws, each once, under the name its file
     // gives it (the name it is drawn and printed as), in order; with
     // aliases, each other name that loads one of them, with the name of
@@ -410,9 +418,6 @@ protected:
     void RestoreState(const SavedState& saved);
     // Font selection and re-encoding.
     bool SelectFont();
-    // A font stretched by -100 % has no width: its glyphs have no ink and
-    // its matrix no inverse.
-    bool FontHasNoWidth() const;
     void Reencode(const char* name);
     // "/name" and the suffix, or the same as a string through "cvn" when the
     // name is not a plain PostScript name.
@@ -520,6 +525,9 @@ protected:
     int32_t nameCounter;
     MetricsRecord* metricsTable[FONT_METRICS];
     int32_t metricsCounter;
+    // The current font without stretch or slant, as OutlineMetrics
+    // measures it.
+    CFontDefRef plainFont;
     // The blend of two colours of a brush shape.
     CColorDefRef blendColour;
 

@@ -26,9 +26,8 @@ namespace {
 
 // Where the view settings keep the grid's steps and origin. The origin is
 // the grid's own: the rulers and the coordinates shown count from the user
-// origin, which the grid's origin lies on top of. It is stored from the
-// page's centre, as the objects' coordinates are, and shown and typed from
-// the rulers' zero: CornerOffset tells one from the other.
+// origin, which the grid's origin lies on top of. It is stored, shown and
+// typed from the rulers' zero.
 const int kStepX = CView::GRID_STEP_X;
 const int kStepY = CView::GRID_STEP_Y;
 const int kOriginX = CView::GRID_ORIGIN_X;
@@ -116,7 +115,7 @@ void CGridSetup::Show(const CTextLineArrowRef& entry, double value)
     entry->SetValue(value);
 }
 
-DPoint CGridSetup::CornerOffset() const
+DPoint CGridSetup::PageCentre() const
 {
     // The rulers' zero lies at the page's lower-left corner (plus the user
     // origin, which the grid's origin counts from as well).
@@ -129,18 +128,17 @@ void CGridSetup::ShowSteps()
 {
     Show(step_x, view_settings->values[kStepX]);
     Show(step_y, view_settings->values[kStepY]);
-    const DPoint corner = CornerOffset();
+    const DPoint centre = PageCentre();
     // The fields count from the rulers' zero. Their range reaches from 100
-    // before it to 100 beyond the page's centre, from which the stored
-    // origin counts: whatever the tab shows (the page's centre on a new
-    // document) can be typed back unchanged.
-    for (const auto& [entry, at] : {std::pair{origin_x, corner.x}, std::pair{origin_y, corner.y}})
+    // before it to 100 beyond the page's centre: the origin a new document
+    // starts with can be typed back unchanged.
+    for (const auto& [entry, at] : {std::pair{origin_x, centre.x}, std::pair{origin_y, centre.y}})
         if (entry.IsValid()) {
             entry->SetMin(std::min(-100.0, at - 100.0));
             entry->SetMax(std::max(100.0, at + 100.0));
         }
-    Show(origin_x, view_settings->values[kOriginX] + corner.x);
-    Show(origin_y, view_settings->values[kOriginY] + corner.y);
+    Show(origin_x, view_settings->values[kOriginX]);
+    Show(origin_y, view_settings->values[kOriginY]);
 }
 
 void CGridSetup::Update(int, int)
@@ -206,7 +204,7 @@ bool CGridSetup::OnEditOriginX()
 {
     if (!ready || view_settings.IsInvalid() || origin_x.IsInvalid())
         return false;
-    view_settings->values[kOriginX] = origin_x->GetValue() - CornerOffset().x;
+    view_settings->values[kOriginX] = origin_x->GetValue();
     RefreshPage();
     return true;
 }
@@ -215,7 +213,7 @@ bool CGridSetup::OnEditOriginY()
 {
     if (!ready || view_settings.IsInvalid() || origin_y.IsInvalid())
         return false;
-    view_settings->values[kOriginY] = origin_y->GetValue() - CornerOffset().y;
+    view_settings->values[kOriginY] = origin_y->GetValue();
     RefreshPage();
     return true;
 }

@@ -6,11 +6,11 @@
 // change is written at once, redrawn on the page without rendering it
 // again, and the tool and the check mark of "SwapGrid" follow. Steps
 // (0 .. 100 mm) and origins (from 100 mm before the rulers' zero to 100 mm
-// beyond the page's centre) are typed in the document's main unit; the link belongs to the pane and starts on. The origin is
-// shown and typed as the rulers and the status line count, from the
-// page's lower-left corner (plus the user origin): 0 puts the grid on the
-// rulers' round numbers. The view settings keep it from the page's
-// centre, as the magnet and the objects count.
+// beyond the page's centre) are typed in the document's main unit; the
+// link belongs to the pane and starts on. The origin is shown, typed and
+// kept as the rulers and the status line count, from the page's lower-left
+// corner (plus the user origin): 0 puts the grid on the rulers' round
+// numbers, where it stays when the page changes size.
 #ifndef LUMBRA_APP_GRIDSETUP_H
 #define LUMBRA_APP_GRIDSETUP_H
 
@@ -57,9 +57,8 @@ private:
     void Show(const CTextLineArrowRef& entry, double value);
     // The four entries show the stored steps and origin.
     void ShowSteps();
-    // What the shown origin adds to the stored one: half the page, from
-    // its centre to its lower-left corner.
-    DPoint CornerOffset() const;
+    // The page's centre from the rulers' zero: half the page.
+    DPoint PageCentre() const;
     // The page redrawn without rendering, the tool and "SwapGrid" updated.
     void RefreshPage();
 

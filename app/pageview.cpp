@@ -249,11 +249,13 @@ R Make()
 const double kMaxGridSteps = 100000.0;
 
 // Where the grid and its magnetism count from, in page coordinates: the
-// grid's own origin on top of the user origin.
-DPoint GridOrigin(const CViewRef& v)
+// grid's own origin, from the page's lower-left corner on top of the user
+// origin, as the rulers count.
+DPoint GridOrigin(const CViewRef& v, const CDocumentRef& doc)
 {
-    return DPoint{v->values[CView::GRID_ORIGIN_X] + v->origin_x,
-                  v->values[CView::GRID_ORIGIN_Y] + v->origin_y};
+    const double w = doc.IsValid() ? doc->GetPageWidth() : 0.0;
+    const double h = doc.IsValid() ? doc->GetPageHeight() : 0.0;
+    return DPoint{v->GridOriginX(w), v->GridOriginY(h)};
 }
 
 // The first line at origin + n x step at (or just before) v, and how many
@@ -283,6 +285,10 @@ bool GridLines(double v, double end, double origin, double step, double& first, 
 CPageView::CPageView()
 {
     viewSettings = Make<CViewRef>();
+    // The grid starts at the centre of a new document's page (A4), as the
+    // rulers count.
+    viewSettings->values[CView::GRID_ORIGIN_X] = 105.0;
+    viewSettings->values[CView::GRID_ORIGIN_Y] = 148.5;
     selection = Make<CSelectObjectRef>();
     selection->SetViewSettings(viewSettings);
     mainPort = Make<CGraPortRef>();
@@ -978,7 +984,7 @@ DPoint CPageView::Magnetize(const DPoint& p)
 {
     if (viewSettings.IsInvalid())
         return p;
-    return MagnetizePoint(p, GridOrigin(viewSettings));
+    return MagnetizePoint(p, GridOrigin(viewSettings, document));
 }
 
 void CPageView::SetPortTransform(const CGraPortRef& port)
@@ -1751,7 +1757,7 @@ void CPageView::DrawGrid(const ZuGrailPortRef& port)
     RetVisibleRect(v);
     // The dots lie on the grid the magnet snaps to, whatever guides lie
     // near the view's edges.
-    const DPoint o = GridOrigin(viewSettings);
+    const DPoint o = GridOrigin(viewSettings, document);
     double x0 = 0.0, y0 = 0.0;
     int nx = 0, ny = 0;
     if (!GridLines(v.x1, v.x2, o.x, sx, x0, nx) || !GridLines(v.y1, v.y2, o.y, sy, y0, ny))

@@ -12,6 +12,7 @@
 #include "app/docfile.h"
 #include "app/filenamedlg.h"
 #include "app/gragroup.h"
+#include "app/gralinetext.h"
 #include "app/pageview.h"
 #include "app/questiondlg.h"
 #include "app/tree.h"
@@ -26,7 +27,9 @@
 #include "si/rtclass.h"
 #include "si/window.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 ZU_EXPORT_ACTOR(CPageView, FileNew)
@@ -151,9 +154,33 @@ void MeasureStaleBoxes(const CDocumentRef& doc, CGraPortRef port)
     }
     if (stale.empty())
         return;
+    // A text is measured from the port's measures of its font's glyphs,
+    // which the port keeps for a few fonts only: the texts of one font are
+    // measured one after the other, or a page of many fonts would measure
+    // each text's glyphs again.
+    std::vector<std::pair<CDefRef, std::vector<CGraObjectRef>>> fonts;
+    std::vector<CGraObjectRef> others;
+    const ZuRuntimeRef def = CDefRef::RetRuntime();
+    for (CGraObjectRef& o : stale) {
+        ZuObjectRef font;
+        if (!o->GetDefinition(CGraLineText::FONT, font) || font.IsInvalid() ||
+            !font->IsKindOf(def)) {
+            others.push_back(o);
+            continue;
+        }
+        const CDefRef f(font);
+        auto same = std::find_if(fonts.begin(), fonts.end(),
+                                 [&](const auto& e) { return e.first->IsEqualCurrent(f); });
+        if (same == fonts.end())
+            same = fonts.insert(fonts.end(), {f, {}});
+        same->second.push_back(o);
+    }
     port->BeginQueuedBounds();
-    for (CGraObjectRef& o : stale)
+    for (CGraObjectRef& o : others)
         o->QueueBoundingBox(port);
+    for (auto& [font, objects] : fonts)
+        for (CGraObjectRef& o : objects)
+            o->QueueBoundingBox(port);
     port->FlushQueuedBounds();
 }
 

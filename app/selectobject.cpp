@@ -3008,9 +3008,8 @@ bool CSelectObject::Rotate(double angle, int oper)
 
 namespace {
 
-// Where the view settings keep the grid: its own origin in the first two
-// further values, its steps in the last two.
-const int kGridOriginValue = 0;
+// Where the view settings keep the grid's steps: the last two further
+// values (its origin, the first two, they turn into page coordinates).
 const int kGridStepValue = 4;
 
 DPoint RectMiddle(const DRect& r)
@@ -3267,8 +3266,9 @@ DPoint CSelectObject::GetGridOrigin() const
 {
     if (viewSettings.IsInvalid())
         return DPoint{0.0, 0.0};
-    return DPoint{viewSettings->origin_x + viewSettings->values[kGridOriginValue],
-                  viewSettings->origin_y + viewSettings->values[kGridOriginValue + 1]};
+    const double w = document.IsValid() ? document->GetPageWidth() : 0.0;
+    const double h = document.IsValid() ? document->GetPageHeight() : 0.0;
+    return DPoint{viewSettings->GridOriginX(w), viewSettings->GridOriginY(h)};
 }
 
 void CSelectObject::SnapPointToGrid(DPoint& out, const DPoint& p, const DPoint& origin) const

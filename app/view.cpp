@@ -18,6 +18,16 @@ CView::CView()
     std::memset(history, 0, sizeof history);
 }
 
+double CView::GridOriginX(double pageWidth) const
+{
+    return values[GRID_ORIGIN_X] + origin_x - pageWidth / 2.0;
+}
+
+double CView::GridOriginY(double pageHeight) const
+{
+    return values[GRID_ORIGIN_Y] + origin_y - pageHeight / 2.0;
+}
+
 void CView::ClearZoomHistory()
 {
     history_count = 0;

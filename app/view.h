@@ -37,11 +37,19 @@ public:
         RETICULE_VISIBLE = 7
     };
     // The further values, by place: the grid's origin, which the grid and
-    // its magnetism count from on top of the user origin, and the grid's
-    // steps; millimetres.
+    // its magnetism count from, and the grid's steps; millimetres. The
+    // origin counts as the rulers do, from the page's lower-left corner on
+    // top of the user origin: a grid on the rulers' round numbers stays on
+    // them whatever size the page takes. It starts at the centre of a new
+    // document's page (A4).
     enum { GRID_ORIGIN_X = 0, GRID_ORIGIN_Y = 1, GRID_STEP_X = 4, GRID_STEP_Y = 5 };
 
     CView();
+
+    // Where the grid counts from in page coordinates (from the page's
+    // centre), on a page of that size.
+    double GridOriginX(double pageWidth) const;
+    double GridOriginY(double pageHeight) const;
 
     void ClearZoomHistory();
     // Appends the current zoom and position; when the history is full, the

@@ -358,14 +358,39 @@ TEST_F(CGraLineTextTest, ATextWithNoWidthKeepsItsBoxAndItsPickAtItsStart)
 // A text's box holds its ink, and the red frame drawn on the box's edges
 // (as the page view draws it, with the thinnest pen) covers none of it:
 // accents, descenders and the last character, whatever zoom the box was
-// measured at and whatever zoom shows it.
+// measured at and whatever zoom shows it, turned, stretched (down to a
+// hair's breadth short of no width at all) and slanted both ways as the
+// font card allows. A click on any of its ink picks it.
 TEST_F(CGraLineTextTest, TheBoxHoldsTheInkAtEveryZoom)
 {
     const struct {
         double measured, shown;
-        double size;
-    } rows[] = {{18.2, 1.0, 20}, {1.0, 18.2, 20}, {1.0, 1.0, 20},  {1.0, 1.0, 12},
-                {2.5, 0.5, 20},  {0.5, 2.5, 20},  {18.2, 1.0, 12}, {1.37, 0.75, 12}};
+        double size, stretch, slant, degrees;
+    } rows[] = {
+        {18.2, 1.0, 20, 0, 0, 0},
+        {1.0, 18.2, 20, 0, 0, 0},
+        {1.0, 1.0, 20, 0, 0, 0},
+        {1.0, 1.0, 12, 0, 0, 0},
+        {2.5, 0.5, 20, 0, 0, 0},
+        {0.5, 2.5, 20, 0, 0, 0},
+        {18.2, 1.0, 12, 0, 0, 0},
+        {1.37, 0.75, 12, 0, 0, 0},
+        // Stretched to a thousandth of its width, as the card takes it,
+        // shown at 35 % (0.992 pixels to the millimetre).
+        {1.0, 0.992, 40, -0.999, 0, 0},
+        {2.835, 0.992, 40, -0.999, 0, 0},
+        {1.0, 1.0, 20, -0.999, 0, 0},
+        {2.0, 1.0, 20, -0.9999, 0.4, 30},
+        {1.0, 1.0, 40, -0.999, -1, 0},
+        {1.0, 2.0, 200, -0.9999, 0, 0},
+        // Widened, slanted, turned, large.
+        {1.0, 1.0, 20, 1, 1, 0},
+        {1.0, 1.0, 20, 0, -1, 180},
+        {1.37, 1.5, 12, -0.5, 0.3, 90},
+        {1.0, 0.5, 200, 0, 0.2, 0},
+        {1.0, 1.0, 12, 0.6, 0, 250},
+        {0.75, 1.5, 20, -0.9, 1, 320},
+    };
     const int w = 2100, h = 440;
     // The pixels that are not white, y upwards.
     const auto inked = [&] {
@@ -386,10 +411,20 @@ TEST_F(CGraLineTextTest, TheBoxHoldsTheInkAtEveryZoom)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("measured at " + std::to_string(row.measured) + ", shown at " +
-                     std::to_string(row.shown) + ", size " + std::to_string(row.size));
+                     std::to_string(row.shown) + ", size " + std::to_string(row.size) +
+                     ", stretch " + std::to_string(row.stretch) + ", slant " +
+                     std::to_string(row.slant) + ", at " + std::to_string(row.degrees));
         Live(w, h, row.measured);
-        CGraLineTextRef t = Text("Cr\350me Qt\351 gjp !", P(1.5, 5.25), P(90, 5.25));
-        Font(t)->SetScale(row.size);
+        // From a third of the image across and its middle, towards the angle.
+        const DPoint from = P(0.3 * w / row.shown, 0.45 * h / row.shown);
+        const double a = row.degrees * 3.141592653589793 / 180.0;
+        CGraLineTextRef t = Text("Cr\350me Qt\351 gjp !", from,
+                                 P(from.x + 50 * std::cos(a), from.y + 50 * std::sin(a)));
+        CFontDefRef f = Font(t);
+        f->SetScale(row.size);
+        f->SetStretch(row.stretch);
+        f->SetItalic(row.slant);
+        t->SetDefinition(120, ZuObjectRef(f));
         ASSERT_TRUE(t->UpdateBoundingBox(port));
         const DRect box = t->GetBoundingBox();
         port->SetTransform(CGraTransform{0.0, 0.0, row.shown, 0.0});
@@ -405,7 +440,7 @@ TEST_F(CGraLineTextTest, TheBoxHoldsTheInkAtEveryZoom)
         port->DrawRect(DPoint{box.x1, box.y1}, DPoint{box.x2, box.y2}, 0.0, false, true);
         ASSERT_TRUE(port->Flush());
         const std::vector<unsigned char> framed = inked();
-        long ink = 0, outside = 0, covered = 0;
+        long ink = 0, outside = 0, covered = 0, missed = 0;
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
                 const size_t at = size_t(y) * size_t(w) + size_t(x);
@@ -418,10 +453,18 @@ TEST_F(CGraLineTextTest, TheBoxHoldsTheInkAtEveryZoom)
                     outside++;
                 if (framed[at] != text[at])
                     covered++;
+                // A click at the middle of an inked pixel, one in seven
+                // (each of a thin text's few).
+                if ((ink % 7 == 1 || row.stretch < -0.99) &&
+                    !t->HitTest(port, P((x + 0.5) / row.shown, (y + 0.5) / row.shown), row.shown,
+                                0))
+                    missed++;
             }
-        EXPECT_GT(ink, 100);
+        // A text a thousandth of its width leaves a few pixels only.
+        EXPECT_GT(ink, row.stretch > -0.99 ? 100 : 0);
         EXPECT_EQ(outside, 0);
         EXPECT_EQ(covered, 0);
+        EXPECT_EQ(missed, 0);
     }
 }
 

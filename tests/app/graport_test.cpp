@@ -2288,12 +2288,64 @@ TEST_F(CGraPortLiveTest, AFontWithNoWidthDrawsNothingAndLeavesTheFaceWhole)
         port->SetFont(Font("Helvetica", c.size, c.stretch, c.slant));
         EXPECT_EQ(port->DrawText(Pt(5, 10), 0.0, "Abcdef", 6), c.drawn);
         EXPECT_EQ(port->DrawText(Pt(5, 10), 30.0, "Abcdef", 6), c.drawn);
+        // Nothing to measure either, and the port says so: its text boxes
+        // judge "no ink" from it, not from a measure.
+        EXPECT_EQ(port->FontHasNoWidth(), c.size != 1e-9);
         DRect box = {};
         DPoint advance = {};
-        port->TextMetrics('A', box, advance);
+        EXPECT_FALSE(port->TextMetrics('A', box, advance));
+        EXPECT_FALSE(port->OutlineMetrics('A', box, advance));
         for (int y = 0; y < 40; y++)
             for (int x = 0; x < 120; x++)
                 ASSERT_TRUE(White(x, y)) << x << ", " << y;
+    }
+    // A font a hair's breadth wider than none has width and ink: its
+    // outline is the plain font's through its stretch and slant, as tall
+    // as the plain glyph and as wide as the stretch leaves it, and what it
+    // draws lies within it (a pixel for the fitting).
+    const struct {
+        double size, stretch, slant;
+    } thin[] = {
+        {40, -0.999, 0}, {20, -0.999, 0}, {20, -0.9999, 0.4}, {40, -0.999, -1}, {200, -0.9999, 0}};
+    for (const auto& c : thin) {
+        SCOPED_TRACE(std::to_string(c.size) + ", " + std::to_string(c.stretch) + ", " +
+                     std::to_string(c.slant));
+        for (int ch : {'E', 'p', 'l'}) {
+            port->SetFont(Font("Helvetica", c.size));
+            DRect plain = {};
+            DPoint plainAdvance = {};
+            ASSERT_TRUE(port->OutlineMetrics(ch, plain, plainAdvance));
+            port->SetFont(Font("Helvetica", c.size, c.stretch, c.slant));
+            EXPECT_FALSE(port->FontHasNoWidth());
+            DRect box = {};
+            DPoint advance = {};
+            ASSERT_TRUE(port->OutlineMetrics(ch, box, advance));
+            EXPECT_NEAR(box.y1, plain.y1, 1e-9);
+            EXPECT_NEAR(box.y2, plain.y2, 1e-9);
+            EXPECT_GT(box.y2 - box.y1, 0.5 * c.size);
+            const double width = (1 + c.stretch) * (plain.x2 - plain.x1);
+            const double lean = std::fabs(c.slant) * (plain.y2 - plain.y1);
+            EXPECT_NEAR(box.x2 - box.x1, width + lean, 1e-6);
+            EXPECT_NEAR(advance.x, (1 + c.stretch) * plainAdvance.x, 1e-6);
+        }
+        // Drawn at size 20 and the scale of 1 from (20, 10): what ink it
+        // has lies within the outline of "E".
+        ASSERT_TRUE(port->ErasePage());
+        port->SetFont(Font("Helvetica", 20, c.stretch, c.slant));
+        DRect box = {};
+        DPoint advance = {};
+        ASSERT_TRUE(port->OutlineMetrics('E', box, advance));
+        ASSERT_TRUE(port->DrawText(Pt(20, 10), 0.0, "E", 1));
+        int ink = 0, outside = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (!White(x, y)) {
+                    ink++;
+                    if (x + 1 < 20 + box.x1 - 1 || x > 20 + box.x2 + 1 || y + 1 < 10 + box.y1 - 1 ||
+                        y > 10 + box.y2 + 1)
+                        outside++;
+                }
+        EXPECT_EQ(outside, 0);
     }
     for (double size : {20.0, 13.0}) {
         SCOPED_TRACE(size);

@@ -21,6 +21,7 @@
 #include "app/treenode.h"
 #include "app/toolpalette.h"
 #include "si/classfactory.h"
+#include "tests/support/scratchdir.h"
 #include "tests/support/typing.h"
 #include "tests/app/pageshelltest.h"
 #include "tests/app/setuptest.h"
@@ -106,13 +107,12 @@ TEST_F(GridSetupTest, LinkedStepsMoveTogetherAndTheLinkCopiesOnlyTheHorizontalSt
         EXPECT_NEAR(Grid()->RetStepY()->GetValue(), c.y, 1e-9);
         EXPECT_EQ(Grid()->IsLinked(), c.linked);
     }
-    // Origins are the grid's own, held to -100 .. 100 mm from the rulers'
-    // zero (stored from the page's centre, half the page further); the
-    // user origin stays.
+    // Origins are the grid's own, held to -100 mm from the rulers' zero
+    // and kept from it; the user origin stays.
     TypeInto(Grid()->RetOriginX(), "-500");
     TypeInto(Grid()->RetOriginY(), "42");
-    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], -100.0 - 105.0);
-    EXPECT_NEAR(Settings()->values[CView::GRID_ORIGIN_Y], 42.0 - 148.5, 1e-9);
+    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], -100.0);
+    EXPECT_NEAR(Settings()->values[CView::GRID_ORIGIN_Y], 42.0, 1e-9);
     EXPECT_EQ(Settings()->origin_x, 0.0);
     EXPECT_EQ(Settings()->origin_y, 0.0);
 }
@@ -219,10 +219,9 @@ TEST_F(GridSetupTest, StoredValuesOutOfRangeAreShownClampedAndNotWrittenBack)
         double shown[4];
     } cases[] = {
         {kNaN, 1e9, -1e9, kNaN, {0.0, 100.0, -100.0, -100.0}},
-        // The origins are shown from the page's lower-left corner: stored
-        // from its centre, half the page (105, 148.5) further, and reach
-        // 100 beyond the centre.
-        {-3.0, std::numeric_limits<double>::infinity(), 250.0, -149.0, {0.0, 100.0, 205.0, -0.5}},
+        // The origins are kept and shown from the page's lower-left
+        // corner, and reach 100 beyond the page's centre (105, 148.5).
+        {-3.0, std::numeric_limits<double>::infinity(), 250.0, -0.5, {0.0, 100.0, 205.0, -0.5}},
     };
     for (const Case& c : cases) {
         const CViewRef v = Settings();
@@ -309,12 +308,11 @@ TEST_F(GridSetupTest, TheRulerPaneIsMadeByNameAndEditsTheSharedOrigin)
         }
     }
     // The rulers count from the new origin, and so does the grid, whose own
-    // origin the grid tab keeps showing (from the page's corner, half the
-    // page from where it is stored).
+    // origin (the page's centre on a new page) the grid tab keeps showing.
     EXPECT_NE(Ruler()->RetOrigin(), before);
     dlg->Update(0, 0);
-    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], 0.0);
-    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_Y], 0.0);
+    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_X], 105.0);
+    EXPECT_EQ(Settings()->values[CView::GRID_ORIGIN_Y], 148.5);
     EXPECT_EQ(Grid()->RetOriginX()->RetText()->AccessLatin(), std::string("105.00"));
     EXPECT_EQ(Grid()->RetOriginY()->RetText()->AccessLatin(), std::string("148.50"));
     Doc()->GetColor(15)->SetRGB(1.0, 0.0, 0.0);
@@ -348,6 +346,36 @@ protected:
                 out.push_back(p);
         }
         return out;
+    }
+    // Typed into a field as a user types: a click in it, the line
+    // selected, the digits, Tab.
+    void TypeOrigin(const CTextLineArrowRef& entry, const std::string& text)
+    {
+        ClickView(entry, 10, 10);
+        Typing typing([this] { Pump(); });
+        typing.SelectLine();
+        typing.Type(text.c_str());
+        typing.Tap(VK_TAB, 0x0F);
+    }
+    // A page point read on the rulers' graduation: a ruler's value at a
+    // pixel, in millimetres from its zero (the vertical ruler's labels
+    // count upwards).
+    DPoint OnTheRulers(const DPoint& page)
+    {
+        const CRulerRef h(ZuObjectRef(Main()->RetRulerH())), vr(ZuObjectRef(Main()->RetRulerV()));
+        DPoint local = page;
+        View()->PageToViewLocal(local);
+        return DPoint{(local.x / h->RetScale() + h->RetStart() - h->RetOrigin()) * h->RetScale() /
+                          View()->RetZoom(),
+                      -(local.y / vr->RetScale() + vr->RetStart() - vr->RetOrigin()) *
+                          vr->RetScale() / View()->RetZoom()};
+    }
+    // Whether a length counts a whole number of 10 mm steps from the
+    // origin, within `slack` mm.
+    static bool OnGrid(double mm, double origin, double slack)
+    {
+        const double steps = (mm - origin) / 10.0;
+        return std::fabs(steps - std::round(steps)) * 10.0 <= slack;
     }
     // Whether the page shows a red grid dot at each point of the grid
     // through `o` with steps of 10 mm that lies in the box, and none
@@ -396,12 +424,11 @@ TEST_F(GridOriginTest, TheGridsOriginMovesTheGridAndTheMagnetAndNotTheRulers)
     ASSERT_EQ(Field(0), "  X=3.000 Y=6.000");
     const std::vector<double> rulers = RulerPixelsAndOrigins();
 
-    // Typed from the rulers' zero, stored from the page's centre: half the
-    // page (105, 148.5) less.
+    // Typed and kept from the rulers' zero.
     TypeInto(Grid()->RetOriginX(), "0.25");
     TypeInto(Grid()->RetOriginY(), "1");
-    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_X], -102.5, 1e-9);
-    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_Y], -138.5, 1e-9);
+    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_X], 2.5, 1e-9);
+    EXPECT_NEAR(v->values[CView::GRID_ORIGIN_Y], 10.0, 1e-9);
     EXPECT_EQ(v->origin_x, 20.0);
     EXPECT_EQ(v->origin_y, -10.0);
     Mouse(DPoint{-60.0, -90.0}, 0);
@@ -465,15 +492,6 @@ TEST_F(GridOriginTest, TheTypedOriginCountsFromTheRulersZero)
     v->values[CView::GRID_STEP_X] = v->values[CView::GRID_STEP_Y] = 10.0;
     ClickView(Grid()->RetActiveSwitch(), 6);
     ASSERT_TRUE(v->switches[CView::GRID_MAGNETISM]);
-    // Typed into a field as a user types: a click in it, the line
-    // selected, the digits, Tab.
-    auto typeOrigin = [&](const CTextLineArrowRef& entry, const char* text) {
-        ClickView(entry, 10, 10);
-        Typing typing([this] { Pump(); });
-        typing.SelectLine();
-        typing.Type(text);
-        typing.Tap(VK_TAB, 0x0F);
-    };
     const struct {
         int unit;
         double userX, userY;
@@ -492,8 +510,8 @@ TEST_F(GridOriginTest, TheTypedOriginCountsFromTheRulersZero)
         v->origin_y = c.userY;
         view->UpdateRulers();
         dlg->Update(0, 0);
-        typeOrigin(Grid()->RetOriginX(), c.typedX);
-        typeOrigin(Grid()->RetOriginY(), c.typedY);
+        TypeOrigin(Grid()->RetOriginX(), c.typedX);
+        TypeOrigin(Grid()->RetOriginY(), c.typedY);
         const DPoint typed{UnitToMm(std::atof(c.typedX), c.unit),
                            UnitToMm(std::atof(c.typedY), c.unit)};
         // The tab shows what was typed, also when shown afresh.
@@ -502,26 +520,11 @@ TEST_F(GridOriginTest, TheTypedOriginCountsFromTheRulersZero)
             EXPECT_NEAR(Grid()->RetOriginY()->GetValue(), typed.y, 1e-9);
             dlg->Update(0, 0);
         }
-        // Whether a length counts a whole number of steps from the typed
-        // origin, within `slack` mm.
-        auto onGrid = [](double mm, double origin, double slack) {
-            const double steps = (mm - origin) / 10.0;
-            return std::fabs(steps - std::round(steps)) * 10.0 <= slack;
-        };
-        const CRulerRef h(ZuObjectRef(Main()->RetRulerH())), vr(ZuObjectRef(Main()->RetRulerV()));
         for (const DPoint pointer : {DPoint{-31.2, 23.4}, DPoint{12.7, -44.1}, DPoint{61.9, 5.3}}) {
-            // The magnet's point read on the rulers' graduation: a ruler's
-            // value at a pixel, in millimetres from its zero (the vertical
-            // ruler's labels count upwards).
-            const DPoint snapped = View()->Magnetize(pointer);
-            DPoint local = snapped;
-            View()->PageToViewLocal(local);
-            const double mmX = (local.x / h->RetScale() + h->RetStart() - h->RetOrigin()) *
-                               h->RetScale() / View()->RetZoom();
-            const double mmY = -(local.y / vr->RetScale() + vr->RetStart() - vr->RetOrigin()) *
-                               vr->RetScale() / View()->RetZoom();
-            EXPECT_TRUE(onGrid(mmX, typed.x, 1e-6)) << "x " << mmX << " from " << typed.x;
-            EXPECT_TRUE(onGrid(mmY, typed.y, 1e-6)) << "y " << mmY << " from " << typed.y;
+            // The magnet's point read on the rulers' graduation.
+            const DPoint mm = OnTheRulers(View()->Magnetize(pointer));
+            EXPECT_TRUE(OnGrid(mm.x, typed.x, 1e-6)) << "x " << mm.x << " from " << typed.x;
+            EXPECT_TRUE(OnGrid(mm.y, typed.y, 1e-6)) << "y " << mm.y << " from " << typed.y;
         }
     }
 }
@@ -533,19 +536,12 @@ TEST_F(GridOriginTest, TheTypedOriginCountsFromTheRulersZero)
 TEST_F(GridOriginTest, TheShownOriginTypedBackLeavesTheGridWhereItWas)
 {
     const CViewRef v = Settings();
-    auto typeOrigin = [&](const CTextLineArrowRef& entry, const std::string& text) {
-        ClickView(entry, 10, 10);
-        Typing typing([this] { Pump(); });
-        typing.SelectLine();
-        typing.Type(text.c_str());
-        typing.Tap(VK_TAB, 0x0F);
-    };
     const struct {
         double width, height, originX, originY;
     } cases[] = {
+        {210.0, 297.0, 105.0, 148.5},
+        {840.0, 594.0, 420.0, 297.0},
         {210.0, 297.0, 0.0, 0.0},
-        {840.0, 594.0, 0.0, 0.0},
-        {210.0, 297.0, -105.0, -148.5},
     };
     Doc()->SetUnit(0, 23);
     Doc()->NotifyChangeUnit(23);
@@ -557,10 +553,69 @@ TEST_F(GridOriginTest, TheShownOriginTypedBackLeavesTheGridWhereItWas)
         dlg->Update(0, 0);
         for (const CTextLineArrowRef& entry : {Grid()->RetOriginX(), Grid()->RetOriginY()}) {
             const std::string shown = entry->RetText()->AccessLatin();
-            typeOrigin(entry, shown);
+            TypeOrigin(entry, shown);
             EXPECT_EQ(std::string(entry->RetText()->AccessLatin()), shown);
         }
         EXPECT_NEAR(v->values[CView::GRID_ORIGIN_X], c.originX, 1e-9);
         EXPECT_NEAR(v->values[CView::GRID_ORIGIN_Y], c.originY, 1e-9);
     }
+}
+
+// The grid's origin typed onto the rulers' zero stays on the rulers' round
+// numbers when the page becomes A3 on the "Format" tab, through "Nouveau"
+// (which keeps the origin, as it keeps the rulers' own) and through a save
+// and an opening: the tab shows 0 and 0, the dots and the magnet's points
+// lie on the rulers' tens.
+TEST_F(GridOriginTest, AGridOnTheRulersRoundNumbersStaysThereThroughAPageChangeAndNouveau)
+{
+    ScratchDir dir;
+    Doc()->SetUnit(0, 23);
+    Doc()->NotifyChangeUnit(23);
+    const CViewRef v = Settings();
+    v->switches[CView::GUIDE_MAGNETISM] = false;
+    v->switches[CView::SHOW_GUIDES] = false;
+    dlg->Update(0, 0);
+    TypeOrigin(Grid()->RetOriginX(), "0");
+    TypeOrigin(Grid()->RetOriginY(), "0");
+    // On the rulers' tens, as the tab, the magnet and the dots tell.
+    const auto expectOnTheRulersTens = [&](const char* when) {
+        SCOPED_TRACE(when);
+        dlg->Update(0, 0);
+        EXPECT_EQ(std::string(Grid()->RetOriginX()->RetText()->AccessLatin()), "0.00");
+        EXPECT_EQ(std::string(Grid()->RetOriginY()->RetText()->AccessLatin()), "0.00");
+        if (!v->switches[CView::GRID_MAGNETISM])
+            ClickView(Grid()->RetActiveSwitch(), 6);
+        if (!v->switches[CView::SHOW_GRID])
+            ClickView(Grid()->RetShowSwitch(), 6);
+        ASSERT_TRUE(v->switches[CView::GRID_MAGNETISM]);
+        for (const DPoint pointer : {DPoint{-31.2, 23.4}, DPoint{12.7, -44.1}}) {
+            const DPoint mm = OnTheRulers(View()->Magnetize(pointer));
+            EXPECT_TRUE(OnGrid(mm.x, 0.0, 1e-6)) << "x " << mm.x;
+            EXPECT_TRUE(OnGrid(mm.y, 0.0, 1e-6)) << "y " << mm.y;
+        }
+        Doc()->GetColor(15)->SetRGB(1.0, 0.0, 0.0);
+        View()->Redraw(false);
+        ExpectGridThrough(DPoint{-Doc()->GetPageWidth() / 2.0, -Doc()->GetPageHeight() / 2.0},
+                          DRect{-40.0, -30.0, 40.0, 30.0});
+    };
+    expectOnTheRulersTens("A4");
+
+    ClickTab(0);
+    ClickRow(Format()->RetFormatList(), 3); // "A3"
+    ASSERT_EQ(Doc()->GetPageWidth(), 297.0);
+    ASSERT_EQ(Doc()->GetPageHeight(), 420.0);
+    ClickTab(1);
+    expectOnTheRulersTens("A3");
+
+    const std::string name = dir.Path() + "/a3.lumbra";
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+    ASSERT_TRUE(view->NewDocument());
+    Pump();
+    ASSERT_EQ(Doc()->GetPageWidth(), 210.0);
+    expectOnTheRulersTens("Nouveau");
+
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+    Pump();
+    ASSERT_EQ(Doc()->GetPageWidth(), 297.0);
+    expectOnTheRulersTens("opened");
 }

@@ -456,7 +456,9 @@ TEST_F(RulerShellTest, AGuideGoesOnTheGridUnlessShiftIsHeld)
     settings->switches[CView::GRID_MAGNETISM] = true;
     settings->switches[CView::GUIDE_MAGNETISM] = true;
     settings->values[4] = settings->values[5] = 10.0;
-    settings->values[0] = settings->values[1] = 0.0;
+    // The grid from the page's centre.
+    settings->values[0] = 105.0;
+    settings->values[1] = 148.5;
     settings->origin_x = settings->origin_y = 0.0;
     // Another guide 1 mm from the pointer does not catch it.
     Doc()->AddGuide(false, 105.0 + 33.0);

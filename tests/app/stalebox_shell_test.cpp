@@ -7,6 +7,8 @@
 
 #include "app/colordef.h"
 #include "app/document.h"
+#include "app/fontdef.h"
+#include "app/gralinetext.h"
 #include "app/motifdef.h"
 #include "app/view.h"
 #include "si/list.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,5 +124,102 @@ TEST_F(StaleBoxTest, AClickOnARectangleWithAWrongStoredBoxPutsItsFrameOnItsInkAn
         EXPECT_TRUE(RedNear(p)) << "frame at " << p.x << ", " << p.y;
     for (const DPoint& p : SideMiddles(right))
         EXPECT_FALSE(RedNear(p)) << "old frame at " << p.x << ", " << p.y;
+    EXPECT_FALSE(view->RetDocument()->IsModified());
+}
+
+// A document whose file holds its texts' older boxes, as programs before
+// the boxes held the glyphs' outlines wrote them: one tight on a smaller
+// font's glyphs (its frame over the accents of the font it has now), one
+// of a text stretched by -100 % left at the page's centre. Opened, each
+// text has the box a fresh measure gives it, holding every pixel of its
+// ink, and the document stays as the user left it.
+TEST_F(StaleBoxTest, TextsWithTheirOlderBoxesAreMeasuredAgainWhenOpened)
+{
+    ScratchDir dir;
+    const auto text = [&](const char* s, const DPoint& from, double size, double stretch) {
+        CGraLineTextRef t = Make<CGraLineTextRef>();
+        t->SetHandlePosition(0, from);
+        t->SetHandlePosition(1, DPoint{from.x + 40, from.y});
+        t->SetText(ZuStringRef(s));
+        ZuObjectRef d;
+        t->GetDefinition(CGraLineText::FONT, d);
+        CFontDefRef f(d);
+        f->SetScale(size);
+        f->SetStretch(stretch);
+        t->SetDefinition(CGraLineText::FONT, ZuObjectRef(f));
+        Attach(t);
+        return t;
+    };
+    const auto setSize = [](const CGraLineTextRef& t, double size) {
+        ZuObjectRef d;
+        t->GetDefinition(CGraLineText::FONT, d);
+        CFontDefRef f(d);
+        f->SetScale(size);
+        t->SetDefinition(CGraLineText::FONT, ZuObjectRef(f));
+    };
+    // Measured at 8, written at 14.
+    const CGraLineTextRef accents = text("Cr\350me Qt\351 !", DPoint{-20, 10}, 8, 0);
+    setSize(accents, 14);
+    // Measured at the page's centre, written 30 mm off it.
+    const CGraLineTextRef none = text("Merci", DPoint{0, 0}, 14, -1);
+    none->SetHandlePosition(0, DPoint{30, -30});
+    none->SetHandlePosition(1, DPoint{70, -30});
+    // Texts of more sizes than the port keeps measures for, each moved
+    // since it was measured: measured again on opening, font by font, each
+    // has the box a measure of its own gives it.
+    for (int i = 0; i < 30; i++) {
+        const CGraLineTextRef t = text("Taille", DPoint{-90.0 + 6 * i, -60.0}, 3 + 0.5 * i, 0);
+        t->SetHandlePosition(0, DPoint{-90.0 + 6 * i, -60.0 - 10 * (i % 3)});
+        t->SetHandlePosition(1, DPoint{-50.0 + 6 * i, -60.0 - 10 * (i % 3)});
+    }
+    const std::string name = dir.Path() + "/texts.lumbra";
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+    ASSERT_FALSE(view->RetDocument()->IsModified());
+    std::vector<CGraLineTextRef> opened;
+    for (CTreeNodeRef n = Layer()->RetFirstChild(); n.IsValid(); n = n->RetNext())
+        opened.push_back(CGraLineTextRef(n->RetObject()));
+    ASSERT_EQ(opened.size(), 32u);
+    // Measured at the zoom it was opened at (the advances follow it).
+    CGraPortRef port = view->RetMainPort();
+    for (const CGraLineTextRef& t : opened) {
+        const DRect box = t->GetBoundingBox();
+        t->UpdateBoundingBox(port);
+        const DRect fresh = t->GetBoundingBox();
+        EXPECT_NEAR(box.x1, fresh.x1, 1e-9);
+        EXPECT_NEAR(box.y1, fresh.y1, 1e-9);
+        EXPECT_NEAR(box.x2, fresh.x2, 1e-9);
+        EXPECT_NEAR(box.y2, fresh.y2, 1e-9);
+    }
+    // The -100 % text's box at its start.
+    EXPECT_TRUE(IsPointInRect(DPoint{30, -30}, opened[1]->GetBoundingBox()));
+    view->SetZoom(400.0, true);
+    view->CentreOn(DPoint{0, 10});
+    view->Redraw(true);
+    Pump();
+    // Every black pixel around the accented text lies in its box.
+    const DRect box = opened[0]->GetBoundingBox();
+    const DPoint a = WindowPoint(DPoint{box.x1 - 8, box.y2 + 8});
+    const DPoint b = WindowPoint(DPoint{box.x2 + 8, box.y1 - 8});
+    const std::vector<std::uint32_t> pixels =
+        BoxPixels(Main()->RetWindow(), ZuRect(int(a.x), int(a.y), int(b.x), int(b.y)));
+    const double pixel = 1.0 / view->RetZoom();
+    int ink = 0, outside = 0;
+    size_t i = 0;
+    for (int y = int(a.y); y <= int(b.y); ++y)
+        for (int x = int(a.x); x <= int(b.x); ++x, ++i) {
+            const std::uint32_t p = pixels[i];
+            if (((p >> 16) & 0xFF) > 100 || ((p >> 8) & 0xFF) > 100 || (p & 0xFF) > 100)
+                continue;
+            ink++;
+            DPoint page{x + 0.5, y + 0.5};
+            view->ViewToPage(page);
+            if (page.x < box.x1 - pixel || page.x > box.x2 + pixel || page.y < box.y1 - pixel ||
+                page.y > box.y2 + pixel)
+                outside++;
+        }
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(outside, 0);
     EXPECT_FALSE(view->RetDocument()->IsModified());
 }
