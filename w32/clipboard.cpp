@@ -209,6 +209,10 @@ BOOL CloseClipboard()
             offer.emplace_back(target, entry.second);
             targets.push_back(target);
         }
+        // Where no other program shares the clipboard, nothing is kept
+        // for one.
+        if (!W32_ClipboardShared())
+            offer.clear();
         s.Offer(std::move(offer));
         W32_TheBackend().ClipboardOwned(targets);
     }
