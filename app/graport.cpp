@@ -781,8 +781,6 @@ bool CGraPort::AddString(const char* bytes, int n)
 
 bool CGraPort::AddReal(double value)
 {
-    if (!std::isfinite(value))
-        return false;
     char text[kNumberRoom];
     return FormatReal(text, sizeof text, value) && AddToken(text);
 }
