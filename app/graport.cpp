@@ -781,8 +781,6 @@ bool CGraPort::AddString(const char* bytes, int n)
 
 bool CGraPort::AddReal(double value)
 {
-    if (!std::isfinite(value))
-        return false;
     char text[kNumberRoom];
     return FormatReal(text, sizeof text, value) && AddToken(text);
 }
@@ -2783,7 +2781,8 @@ const char kAliasSeparator = '\x01';
 
 } // namespace
 
-bool CGraPort::GetFontList(ZuListRef& out, std::map<std::string, std::string>* aliases)
+bool CGraPort::GetFontList(ZuListRef& out, std::map<std::string, std::string>* aliases,
+                           const char* pattern)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     // An interpreter without fonts answers nothing: an empty list.
@@ -2795,7 +2794,14 @@ bool CGraPort::GetFontList(ZuListRef& out, std::map<std::string, std::string>* a
         lib->LeaveOutOddFontFiles();
     PutText(kFontFaceProcs);
     Put("userdict /.zuvi.faces 256 dict put userdict /.zuvi.names 256 dict put");
-    Put("(*) { dup length string copy .zuvi.offer } 100 string /Font resourceforall");
+    std::string names = "(";
+    for (const char* c = pattern && *pattern ? pattern : "*"; *c; ++c) {
+        if (*c == '(' || *c == ')' || *c == '\\')
+            names += '\\';
+        names += *c;
+    }
+    PutText((names + ") { dup length string copy .zuvi.offer } 100 string /Font resourceforall ")
+                .c_str());
     // The faces, then each other name that loads one, joined to the name
     // the face is offered under (a pair longer than a name the answer
     // holds is left out).

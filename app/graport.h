@@ -276,8 +276,10 @@ public:
     // The faces the interpreter draws, each once, under the name its file
     // gives it (the name it is drawn and printed as), in order; with
     // aliases, each other name that loads one of them, with the name of
-    // the face it loads.
-    bool GetFontList(ZuListRef& out, std::map<std::string, std::string>* aliases = nullptr);
+    // the face it loads. With a pattern ("*" and "?" wildcards), only the
+    // names that match it are looked at.
+    bool GetFontList(ZuListRef& out, std::map<std::string, std::string>* aliases = nullptr,
+                     const char* pattern = "*");
 
     // ---- Brushes (the caller holds the lock)
     // One copy of the brush placed by the change record, its points and

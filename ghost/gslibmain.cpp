@@ -7,6 +7,7 @@
 #include "si/typedef.h"
 #include "si/values.h"
 #include "w32/debug.h"
+#include "w32/dir.h"
 #include "w32/file.h"
 #include "w32/module.h"
 #include "w32/names.h"
@@ -398,18 +399,18 @@ int GSLib::Init(int argc, char** argv)
 namespace {
 
 // Prints, for LeaveOutOddFontFiles, each folder of the interpreter's search
-// path ("D"), every file the font map names ("F"), and the file of each
-// font resource outside the map ("F"): the letter, the name's length, ":"
-// and its bytes. Nothing is opened.
+// path ("D"), every file the font map names ("F"), and where the font
+// resources' files are ("R": the file of a resource named ".zuvi", whose
+// folder holds them): the letter, the name's length, ":" and its bytes.
+// Nothing is opened, nor the resources listed (a listing costs far more
+// than the rest; the binding reads the folder itself).
 const char kFontFilesText[] =
     "mark 2 dict begin { /.e { print dup length =only (:) print print } bind def\n"
     "systemdict /LIBPATH .knownget { { dup type /stringtype eq { (D) .e } { pop } ifelse }"
     " forall } if\n"
     "/.f { dup type /stringtype eq { (F) .e } { pop } ifelse } bind def\n"
     "Fontmap { exch pop dup type /arraytype eq { { .f } forall } { .f } ifelse } forall\n"
-    "(*) { dup cvn Fontmap exch known { pop } { mark exch { cvn /Font /Category findresource"
-    " begin 256 string ResourceFileName end } stopped { $error /newerror false put cleartomark }"
-    " { .f pop } ifelse } ifelse } 100 string /Font resourceforall\n"
+    "/Font /Category findresource begin /.zuvi 256 string ResourceFileName end (R) .e\n"
     "} stopped { $error /newerror false put } if end cleartomark flush\n";
 
 // Takes each odd file (the keys of ".zuvi.oddfiles") out of the entries of
@@ -444,6 +445,26 @@ bool MayMeetOddFile(const std::string& name, const std::vector<std::string>& fol
     return false;
 }
 
+// Each entry of the folder (its system name, "/" at its end) that is no
+// regular file, by its system name.
+void OddFilesIn(const std::string& folder, std::vector<std::string>& odd)
+{
+    if (folder.empty() || folder[0] == '%')
+        return;
+    const std::string shown = W32_ProgramName(folder.c_str());
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((shown + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string entry = shown + found.cFileName;
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0 &&
+            GetFileAttributesA(entry.c_str()) != FILE_ATTRIBUTE_NORMAL)
+            odd.push_back(W32_SystemName(entry.c_str()));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 } // namespace
 
 bool GSLib::LeaveOutOddFontFiles()
@@ -472,7 +493,7 @@ bool GSLib::LeaveOutOddFontFiles()
     for (size_t at = 0; at < listed.size();) {
         const char kind = listed[at];
         const size_t colon = listed.find(':', at);
-        if (colon == std::string::npos || (kind != 'D' && kind != 'F'))
+        if (colon == std::string::npos || (kind != 'D' && kind != 'F' && kind != 'R'))
             break;
         const size_t n = std::strtoul(listed.c_str() + at + 1, nullptr, 10);
         if (n > listed.size() - colon - 1)
@@ -481,6 +502,8 @@ bool GSLib::LeaveOutOddFontFiles()
         at = colon + 1 + n;
         if (kind == 'D')
             folders.push_back(std::move(name));
+        else if (kind == 'R')
+            OddFilesIn(name.substr(0, name.rfind('/') + 1), odd);
         else if (MayMeetOddFile(name, folders))
             odd.push_back(std::move(name));
     }

@@ -165,10 +165,10 @@ public:
     const char* RetStartMessage() const { return start_message; }
 
     // Takes out of the font map the files a font's opening would wait on
-    // or could not read: each file the map names, and the file of each
-    // font resource outside it, that is, or may be found on the
-    // interpreter's search path as, something other than a regular file (a
-    // named pipe, a device, a socket, a folder). An entry keeps its other
+    // or could not read: each file the map names that is, or may be found
+    // on the interpreter's search path as, something other than a regular
+    // file (a named pipe, a device, a socket, a folder), and each such
+    // entry of the font resources' folder. An entry keeps its other
     // files; one left with none goes, and a font asked by its name is then
     // drawn in the interpreter's substitute. The files so left out are
     // kept in ".zuvi.oddfiles" of userdict (the file names as keys), which
