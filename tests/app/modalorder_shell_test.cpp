@@ -1,9 +1,11 @@
 // A modal dialog over the palettes, as a user meets it with clicks: each
 // dialog of the file menu, opened over the page, stays in front of every
 // other window of the program whatever the palettes open or are clicked
-// meanwhile (its whole box shows it on the screen, and a click in it
-// reaches it); the boxes close with Escape where they have a cancel, the
-// "A propos de..." picture too.
+// meanwhile ("Outils" opening "Attributs" and "Echantillons", clicks into
+// those and into "Pages", "Calques" and "Propriétés" opened before): its
+// whole box shows it on the screen, and a click in it reaches it. The
+// boxes close with Escape where they have a cancel, the "A propos de..."
+// picture too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,9 @@
 #include "app/document.h"
 #include "app/exportdlg.h"
 #include "app/filenamedlg.h"
+#include "app/pagedlg.h"
 #include "app/printdlg.h"
+#include "app/propertydlg.h"
 #include "app/questiondlg.h"
 #include "app/sampledlg.h"
 #include "app/splashwindow.h"
@@ -68,6 +72,25 @@ protected:
     CToolPaletteRef Tools() const { return CToolPaletteRef(app->RetToolPalette()); }
     ZuWindowRef AttributesWindow() const { return app->RetDefDlg()->RetWindow(); }
     ZuWindowRef SamplesWindow() const { return CSampleDlgRef(app->RetSampleDlg())->RetWindow(); }
+    // A click into a window where it shows beside the dialog: one of its
+    // corners outside the dialog's box. False when it has none.
+    bool ClickBeside(const ZuWindowRef& w, const ZuWindowRef& dialog)
+    {
+        const RECT r = ScreenBox(w), box = ScreenBox(dialog);
+        for (const POINT p : {POINT{r.right - 4, r.bottom - 4}, POINT{r.left + 4, r.bottom - 4},
+                              POINT{r.right - 4, r.top + 4}, POINT{r.left + 4, r.top + 4}}) {
+            if (p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom)
+                continue;
+            W32_HeadlessMouse(p.x, p.y, 0);
+            Pump();
+            W32_HeadlessMouse(p.x, p.y, MK_LBUTTON);
+            Pump();
+            W32_HeadlessMouse(p.x, p.y, 0);
+            Pump();
+            return true;
+        }
+        return false;
+    }
     // A key pressed and let go.
     void Key(UINT vk)
     {
@@ -96,6 +119,19 @@ const ModalRoute kModalRoutes[] = {
 
 TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMeanwhile)
 {
+    // "Pages", "Calques" and "Propriétés" open before the dialogs.
+    const CPageDlgRef pages(app->RetPageDlg()), layers(app->RetLayerDlg());
+    const CPropertyDlgRef properties(app->RetPropertyDlg());
+    pages->Hide(false);
+    layers->Hide(false);
+    properties->Hide(false);
+    Pump();
+    const struct {
+        const char* name;
+        ZuWindowRef window;
+    } open_before[] = {{"Pages", pages->RetWindow()},
+                       {"Calques", layers->RetWindow()},
+                       {"Propri\xE9t\xE9s", properties->RetWindow()}};
     for (const ModalRoute& route : kModalRoutes) {
         SCOPED_TRACE(route.name);
         ChooseMenuRow(0, route.row);
@@ -128,6 +164,15 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         EXPECT_TRUE(InFront(dialog)) << "after a click into \"Attributs\"";
         ASSERT_TRUE(ClickPaletteEntry(Tools(), 1));
         EXPECT_TRUE(InFront(dialog)) << "after \"Modifier\"";
+        int clicked = 0;
+        for (const auto& palette : open_before) {
+            ASSERT_TRUE(palette.window->IsVisible()) << palette.name;
+            if (ClickBeside(palette.window, dialog)) {
+                ++clicked;
+                EXPECT_TRUE(InFront(dialog)) << "after a click into " << palette.name;
+            }
+        }
+        EXPECT_EQ(clicked, 3) << "a palette lies under the dialog whole";
         // A click on its title gives it the keys; Escape closes it. The
         // palettes go for the next dialog.
         W32_HeadlessMouse(box.left + 40, box.top + 6, 0);
