@@ -563,9 +563,10 @@ bool CGraLineText::HitTest(CGraPortRef& port, const DPoint& p, double zoom, int)
     if (!IsPointInRect(p, box))
         return false;
     port->SetFont(font);
-    // A font with no ink measures nothing: such a text is picked by its
-    // box, the margin around its start, or it could not be picked at all
-    // to be given its width back.
+    // A font with no width has no ink, as the port judges it: such a text
+    // is picked by its box, the margin around its start, or it could not
+    // be picked at all to be given its width back. So is one whose first
+    // character measures nothing at all (a font of no size).
     if (port->FontHasNoWidth())
         return true;
     // The glyphs' outlines, as the box holds them; drawn at the zoom, the
@@ -574,12 +575,14 @@ bool CGraLineText::HitTest(CGraPortRef& port, const DPoint& p, double zoom, int)
     const double reach = std::isfinite(pixel) && pixel > 0.0 ? pixel : 0.0;
     const DPoint q = ToFrame(p);
     DPoint pen = start;
+    bool first = true;
     for (char c : Bytes()) {
         const int code = static_cast<unsigned char>(c);
         DRect r;
         DPoint advance;
         if (!port->OutlineMetrics(code, r, advance))
-            return false;
+            return first;
+        first = false;
         r = Shifted(r, pen);
         if (IsPointInRect(q, DRect{r.x1 - reach, r.y1 - reach, r.x2 + reach, r.y2 + reach}))
             return true;

@@ -175,6 +175,10 @@ TEST_F(CAlignTest, SnapPointToGrid)
 TEST_F(CAlignTest, SnapToGridMovesThePositionHandles)
 {
     view->values[4] = view->values[5] = 10.0;
+    // The grid from the page's centre (half the A4 page from the rulers'
+    // zero), 2 mm to the right with the user origin.
+    view->values[CView::GRID_ORIGIN_X] = 105.0;
+    view->values[CView::GRID_ORIGIN_Y] = 148.5;
     view->origin_x = 2.0;
     Rect(layer, 13, 16, 31, 44);
     Rect(layer, 48, 1, 59, 9);

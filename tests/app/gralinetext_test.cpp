@@ -332,16 +332,20 @@ TEST_F(CGraLineTextTest, AnEmptyTextMeasuresACapitalAndADescender)
     EXPECT_NEAR(10.0 / std::sqrt(2.0), d->GetHandlePosition(1).y, 1e-6);
 }
 
-// A text whose font has no width (stretched by -100 %) has no ink: its box
-// is the margin around its start, turned or not, where its handles are,
-// and a click there picks it (to give it its width back).
+// A text whose font has no width (stretched by -100 %) or a size of
+// nothing has no ink: its box is the margin around its start, turned or
+// not, where its handles are, and a click there picks it (to give it its
+// width or size back).
 TEST_F(CGraLineTextTest, ATextWithNoWidthKeepsItsBoxAndItsPickAtItsStart)
 {
     Live(200, 100, 2.0);
-    for (const DPoint& to : {P(90, 45), P(60, 20)}) {
+    for (const DPoint& to : {P(90, 45), P(60, 20), P(61, 20)}) {
         CGraLineTextRef t = Text("Merci", P(70, 40), to);
         CFontDefRef f = Font(t);
-        f->SetStretch(-1);
+        if (to.x == 61)
+            f->SetScale(0.0);
+        else
+            f->SetStretch(-1);
         f->SetItalic(0.4);
         t->SetDefinition(120, ZuObjectRef(f));
         ASSERT_TRUE(t->UpdateBoundingBox(port));
