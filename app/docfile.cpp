@@ -54,13 +54,26 @@ public:
         if (capacity - length >= more)
             return;
         std::size_t grown = std::max<std::size_t>(capacity * 2, 64 * 1024);
-        while (grown - length < more)
-            grown *= 2;
+        if (grown - length < more)
+            grown = length + more;
         void* const moved = std::realloc(block, grown);
         if (moved == nullptr)
             throw std::bad_alloc();
         block = static_cast<unsigned char*>(moved);
         capacity = grown;
+    }
+    // Room for `total` bytes in all, made at once: a block grown by
+    // doubling from a small one is copied at each step while the C heap
+    // serves it, and a document's archive is about the size of the last
+    // one read or written. Only a guess: without the memory for it, the
+    // block grows as it is written.
+    void ReserveTotal(std::size_t total)
+    {
+        if (total <= length)
+            return;
+        try {
+            Reserve(total - length);
+        } catch (const std::bad_alloc&) {}
     }
     // The bytes written; the room after them, up to the capacity, may be
     // filled in place and then counted with SetLength.
@@ -168,6 +181,9 @@ thread_local bool not_read_back = false;
 thread_local unsigned file_error = 0;
 // What the last reading was refused for, by what it read.
 thread_local const char* refusal = nullptr;
+// The size of the last archive this thread read or wrote: a save gathers
+// its archive in a block of about that size from the start.
+thread_local std::size_t last_archive_bytes = 0;
 
 bool IsBareName(const ZuStringRef& name)
 {
@@ -314,9 +330,11 @@ bool WriteArchiveFile(
             // reads its file, before any of it goes to the file: a file the
             // program could not open again is no save, whatever refuses it.
             const CMemoryStreamRef gathered = ZuNew<CMemoryStream>();
+            gathered->ReserveTotal(last_archive_bytes + last_archive_bytes / 8);
             archive->SetOutputInPlace(gathered);
             body(archive);
             archive->Reset();
+            last_archive_bytes = gathered->Length();
             // The bytes go to the temporary file, and to the disk, on a
             // thread of their own while they are read back: the name is
             // given the file only when both went well, and the temporary
@@ -399,8 +417,11 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
     const ZuFileReadRef in = ZuNew<ZuFileRead>();
     if (!OpenInput(in, name, beside_program))
         return false;
+    const std::int64_t size = in->RetSize();
+    if (size > 0)
+        last_archive_bytes = std::size_t(size);
     if (opened)
-        opened(in->RetSize());
+        opened(size);
     const bool read = ReadArchive(in, body);
     in->Close();
     return read;

@@ -10,13 +10,15 @@
 # (by default "16000 64000"). The other commit is checked out in
 # build/beside-src (a detached worktree), this tree's benchmark source is
 # put into it (the benchmark uses only what both trees have), and both are
-# built as the release is (build/bench and build/beside, JOBS jobs, 4
+# built as the release is (build/bench of each tree, JOBS jobs, 4
 # unless told). Then, for each size, this tree's program runs, then the
-# other's, ROUNDS times (1 unless told): each runs every step three times.
+# other's, ROUNDS times (1 unless told): each runs every step three times
+# (STEPS, a regular expression, picks steps by number: "(9|10)" for the
+# save and the opening).
 # Printed: one row a step and size, the median wall time and processor
 # time of each program over all its runs (ms), and the ratio of the wall
 # times; with the load average before and after, as the figures depend on
-# it. The programs' own output is kept in build/beside/steps-*.json.
+# it. The programs' own output is kept in build/beside-src/build/bench.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +27,9 @@ counts=${2:-16000 64000}
 rounds=${ROUNDS:-1}
 jobs=${JOBS:-4}
 source_dir=$here/build/beside-src
-build_dir=$here/build/beside
+# Built inside its own tree as this tree's is (build/bench), so that a
+# compiler cache set with a base folder finds the objects built before.
+build_dir=$source_dir/build/bench
 bench=bench/pageview_steps_bench.cpp
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$here")}
 
@@ -41,6 +45,7 @@ configure() {
     local launcher=()
     command -v ccache > /dev/null &&
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    mkdir -p "$(dirname "$2")"
     [ -f "$2/build.ninja" ] ||
         cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVI_SOURCE_CHECKS=OFF \
             -DZUVI_TESTS=OFF -DZUVI_BENCH=ON "${launcher[@]}" > "$2.configure.log" 2>&1 || {
@@ -48,7 +53,6 @@ configure() {
             exit 1
         }
 }
-mkdir -p "$here/build"
 configure "$here" "$here/build/bench"
 configure "$source_dir" "$build_dir"
 # A tree whose benchmark folder does not yet know the new file finds it.
@@ -67,7 +71,7 @@ for round in $(seq "$rounds"); do
         for side in this base; do
             program=$here/build/bench/bench/pageview_steps_bench
             [ $side = base ] && program=$build_dir/bench/pageview_steps_bench
-            "$program" --benchmark_filter="^BM_Step/$count/" --benchmark_format=json \
+            "$program" --benchmark_filter="^BM_Step/$count/${STEPS:-[0-9]+}/" --benchmark_format=json \
                 > "$build_dir/steps-$side-$count-$round.json" 2> "$build_dir/steps-$side.log" || {
                 cat "$build_dir/steps-$side.log" >&2
                 exit 1

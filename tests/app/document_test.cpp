@@ -22,6 +22,8 @@
 #include "app/grarect.h"
 #include "app/ichangeunit.h"
 #include "app/misc.h"
+#include "app/tree.h"
+#include "app/treenode.h"
 #include "app/treeit.h"
 #include "si/classfactory.h"
 #include "si/except.h"
@@ -588,6 +590,64 @@ TEST_F(CDocumentFileTest, ADocumentWrittenAndReadBackIsEqual)
         EXPECT_EQ(0, back->GetTree()->RetRoot()->GetSubtreeSize());
         back->Delete();
     }
+}
+
+// A save gathers its archive in a block sized after the last archive read
+// or written on its thread. Whatever came before (a much larger file read,
+// a much smaller one written, the same written again), a document writes
+// the bytes the plain path writes: its archive stored straight into the
+// file.
+TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
+{
+    // A page of `count` rectangles on one layer.
+    const auto drawing = [](int count) {
+        CDocumentRef doc = NewDocument();
+        CTreeNodeRef page = Make<CTreeNodeRef>();
+        page->InsertLastChild(doc->GetTree()->RetRoot());
+        CTreeNodeRef layer = Make<CTreeNodeRef>();
+        layer->InsertLastChild(page);
+        layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
+        for (int i = 0; i < count; ++i) {
+            CGraRectRef r = Make<CGraRectRef>();
+            const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
+            r->SetPoints(corners, 2);
+            CTreeNodeRef n = Make<CTreeNodeRef>();
+            n->SetObject(r);
+            n->InsertLastChild(layer);
+        }
+        return doc;
+    };
+    const CDocumentRef small = drawing(2), large = drawing(4000);
+    const auto plain = [](const CDocumentRef& doc, const char* name) {
+        const CDocumentRef self = doc;
+        EXPECT_TRUE(WriteArchiveFile(
+            ZuStringRef(name), [&self](const ZuStorageRef& s) { s << self; }, nullptr));
+        return Slurp(name);
+    };
+    const std::string smallBytes = plain(small, "small.plain"),
+                      largeBytes = plain(large, "large.plain");
+    ASSERT_GT(largeBytes.size(), 1000000u);
+    ASSERT_TRUE(large->WriteFile(ZuStringRef("large.lumbra")));
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        const CDocumentRef& doc;
+        const std::string& bytes;
+    } cases[] = {
+        {"the small page after the large file read",
+         [] { CDocument::ReadFile(ZuStringRef("large.lumbra"))->Delete(); }, small, smallBytes},
+        {"the large page after the small one written",
+         [&] { ASSERT_TRUE(small->WriteFile(ZuStringRef("other.lumbra"))); }, large, largeBytes},
+        {"the large page written again", [] {}, large, largeBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_TRUE(c.doc->WriteFile(ZuStringRef("saved.lumbra")));
+        EXPECT_TRUE(Slurp("saved.lumbra") == c.bytes);
+    }
+    small->Delete();
+    large->Delete();
 }
 
 TEST_F(CDocumentFileTest, BadFilesGiveNoDocument)

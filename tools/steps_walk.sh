@@ -1,0 +1,288 @@
+#!/bin/bash
+# Every step on a big drawing seen whole with everything selected, as a
+# user takes it on the X screen:
+#
+#   tools/steps_walk.sh [PROGRAM [DRAWING [RUNS]]]
+#
+# The program (by default the release build, `make release`) is started on
+# an X server of its own (Xvfb, 1280 x 1024) under openbox, in a scratch
+# home, and opens DRAWING ("dense:64000" unless told: the dense page of
+# that many rectangles the benchmarks use, written for the walk by
+# `pageview_motion_bench`, WALK_BENCH naming another build's) through
+# "Fichier" > "Ouvrir..."; the page is shown whole ("Loupe sur page"). Then
+# each step is taken by XTest (xdotool), RUNS times (3 unless told): a band
+# around the page with the selection tool, a drag of every object, undo and
+# redo of the move, "Supprimer" and its undo, copy, cut (and its undo),
+# paste (and its undo), save, open, "Loupe sur page" from 800 % and the
+# zoom typed from 800 % to 100 %; everything is selected again by a band
+# before each step that needs it (not timed).
+#
+# A step's time is from its first event sent to the last change of the
+# program's processor time (utime + stime, /proc/PID/stat, read every
+# 10 ms) before it stays still for 0.6 s: the wall time to the screen
+# settled; with the program's and the X server's processor time over it,
+# and how long the program's main thread waited for a processor meanwhile
+# (on a loaded machine most of what the wall time has over the processor
+# time).
+# Printed: one row a step, the median of the runs, and each run's wall
+# time. With WALK_SHOTS naming a folder, a grab of the screen after each
+# step's last run is put there (step.png).
+# Needs Xvfb, openbox, xdotool, xprop (x11-utils) and, for the grabs,
+# ImageMagick's import.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$here/build/release/lumbra}")
+dense=
+drawing_arg=${2:-dense:64000}
+case "$drawing_arg" in
+dense:*) dense=${drawing_arg#dense:} drawing= ;;
+*) drawing=$(realpath "$drawing_arg") ;;
+esac
+runs=${3:-3}
+if [ ! -x "$program" ]; then
+    echo "steps_walk: no program at $program (make release)" >&2
+    exit 1
+fi
+for tool in Xvfb openbox xdotool xprop; do
+    command -v "$tool" > /dev/null || {
+        echo "steps_walk: $tool is missing" >&2
+        exit 1
+    }
+done
+
+name=steps_walk
+. "$here/tools/xscreen.sh"
+scratch_folder
+
+if [ -n "$dense" ]; then
+    bench=${WALK_BENCH:-$here/build/bench/bench/pageview_motion_bench}
+    [ -x "$bench" ] || {
+        echo "steps_walk: no benchmark at $bench (make bench)" >&2
+        exit 1
+    }
+    ZUVI_MOTION_PAGES="$work" "$bench" --benchmark_filter="^BM_Status/$dense/" \
+        > "$work/bench.log" 2>&1 || {
+        cat "$work/bench.log" >&2
+        exit 1
+    }
+    drawing="$work/dense_$dense.lumbra"
+    [ -f "$drawing" ] || {
+        echo "steps_walk: no page of $dense rectangles written" >&2
+        exit 1
+    }
+fi
+
+# A page of 64,000 rectangles takes a while to open: waits of 120 s.
+wait_tries=600
+start_xvfb
+mkdir -p "$work/home"
+export HOME="$work/home"
+start_wm
+cd "$HOME"
+cp "$drawing" "$HOME/walk.lumbra"
+"$program" > "$work/lumbra.log" 2>&1 &
+app=$!
+until_ok xdotool search --onlyvisible --name '^Outils$'
+sleep 2
+
+ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+now_ms() {
+    date +%s%3N
+}
+# Waits until the program's processor time has not changed for 0.6 s (60 s
+# at most); sets $last to the time of its last change (ms).
+settle() {
+    local a b i still=0
+    a=$(ticks $app)
+    last=$(now_ms)
+    for i in $(seq 6000); do
+        sleep 0.01
+        b=$(ticks $app)
+        if [ "$b" != "$a" ]; then
+            a=$b
+            last=$(now_ms)
+            still=0
+        else
+            still=$((still + 1))
+            [ $still -ge 60 ] && return
+        fi
+    done
+}
+
+# Where things are: the main window's working area at (40, 40), its tool
+# bar's buttons 23 pixels apart from x = 51 at y = 70 (groups 4 pixels
+# apart), the zoom field at the bottom left, the palette at (20, 100).
+button() {
+    # Button of index $1 after $2 gaps.
+    xdotool mousemove $((51 + 23 * $1 + 4 * $2)) 70 click 1
+}
+open_button() { button 1 0; }
+save_button() { button 2 0; }
+cut_button() { button 5 2; }
+copy_button() { button 6 2; }
+paste_button() { button 7 2; }
+undo_button() { button 8 3; }
+redo_button() { button 9 3; }
+glass_page_button() { button 17 6; }
+select_mode() { xdotool mousemove 72 112 click 1; }
+
+# The view's corners and the zoom field, where the program lays them out
+# in its main window (at (40, 40), 768 pixels across, as high as the screen
+# lets it be).
+view_left=60 view_top=103 view_right=787 view_bottom=983
+zoom_field() { xdotool mousemove 83 994 click 1; }
+delete_row() {
+    # "Edition" > "Supprimer".
+    xdotool mousemove 117 48 click 1
+    sleep 0.5
+    xdotool mousemove 146 245 click 1
+}
+# Each gesture goes in one xdotool (what its start costs comes before the
+# first event).
+band() {
+    local args=(mousemove $((view_right - 10)) $((view_top + 10)) mousedown 1) i
+    for i in 1 2 3 4; do
+        args+=(mousemove $((view_right - 10 - (view_right - view_left - 20) * i / 4))
+            $((view_top + 10 + (view_bottom - view_top - 20) * i / 4)))
+    done
+    xdotool "${args[@]}" mouseup 1
+}
+drag() {
+    local x=$(((view_left + view_right) / 2)) y=$(((view_top + view_bottom) / 2))
+    xdotool mousemove $x $y mousedown 1 mousemove $((x + 8)) $((y + 4)) \
+        mousemove $((x + 16)) $((y + 8)) mousemove $((x + 24)) $((y + 12)) mouseup 1
+}
+zoom_800() {
+    zoom_field
+    xdotool key Home shift+End 8 0 0 Return
+}
+typed_zoom() {
+    xdotool key Home shift+End 1 0 0 Return
+}
+open_file() {
+    open_button
+    until_ok xdotool search --onlyvisible --name '^Ouvrir$'
+    sleep 0.5
+    xdotool key Home shift+End
+    xdotool type walk.lumbra
+    xdotool key Return
+}
+
+# How long the program's main thread waited for a processor so far (ms,
+# /proc/PID/schedstat): on a loaded machine, what its wall time has over
+# its processor time.
+queued() {
+    awk '{ printf "%d", $2 / 1000000 }' "/proc/$app/schedstat"
+}
+# One step: what comes before it (not timed), the step, what puts the page
+# back (not timed); prints "wall program server queued" (ms, ticks, ticks,
+# ms).
+measure() {
+    local p0 s0 q0 t0
+    settle
+    p0=$(ticks $app) s0=$(ticks $xvfb) q0=$(queued) t0=$(now_ms)
+    "$@"
+    # The pointer off the program's windows: resting on an object, it
+    # would keep the frame around it marching.
+    xdotool mousemove 1000 900
+    settle
+    echo "$((last - t0)) $(($(ticks $app) - p0)) $(($(ticks $xvfb) - s0)) $(($(queued) - q0))"
+}
+all_selected() {
+    glass_page_button
+    settle
+    band
+    xdotool mousemove 1000 900
+    settle
+}
+
+open_file
+until_ok sh -c 'xdotool search --onlyvisible --name "walk.lumbra" | grep -q .'
+settle
+select_mode
+settle
+
+results=$work/results
+: > "$results"
+step() {
+    local label=$1 before=$2 act=$3 after=$4 r
+    for r in $(seq "$runs"); do
+        $before
+        echo "$label $(measure $act)" | tee -a "$results"
+        $after
+        xdotool mousemove 1000 900
+        settle
+    done
+    if [ -n "${WALK_SHOTS:-}" ] && command -v import > /dev/null; then
+        mkdir -p "$WALK_SHOTS"
+        import -window root "$WALK_SHOTS/$label.png"
+    fi
+}
+none() { :; }
+deselect() {
+    glass_page_button
+    settle
+    xdotool mousemove $((view_right - 10)) $((view_top + 10)) click 1
+    settle
+}
+before_undo() {
+    all_selected
+    drag
+    settle
+}
+before_redo() {
+    before_undo
+    undo_button
+    settle
+}
+before_undel() {
+    all_selected
+    delete_row
+    settle
+}
+before_paste() {
+    all_selected
+    copy_button
+    settle
+}
+before_zoom() {
+    all_selected
+    zoom_800
+    settle
+}
+before_typed() {
+    before_zoom
+    zoom_field
+    settle
+}
+
+step band deselect band none
+step drag all_selected drag undo_button
+step undo before_undo undo_button none
+step redo before_redo redo_button undo_button
+step delete all_selected delete_row undo_button
+step undel before_undel undo_button none
+step copy all_selected copy_button none
+step cut all_selected cut_button undo_button
+step paste before_paste paste_button undo_button
+step save all_selected save_button none
+step open all_selected open_file none
+step glass before_zoom glass_page_button none
+step typed before_typed typed_zoom glass_page_button
+
+echo "step    wall ms (median; runs)    program ticks  server ticks  main thread queued ms (medians)"
+awk '{ w[$1] = w[$1] " " $2; p[$1] = p[$1] " " $3; s[$1] = s[$1] " " $4; q[$1] = q[$1] " " $5
+       if (!($1 in o)) { o[$1] = n++ } }
+function median(list,   a, k, i, j, t) {
+    k = split(list, a, " ")
+    for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return a[int((k + 1) / 2)]
+}
+END { for (l in o) order[o[l]] = l
+      for (i = 0; i < n; i++) { l = order[i]
+          printf "%-7s %6d  (%s)  %6d  %6d  %6d\n", l, median(w[l]), substr(w[l], 2), median(p[l]),
+              median(s[l]), median(q[l]) } }' "$results"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
