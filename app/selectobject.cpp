@@ -1677,6 +1677,11 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         return true;
     }
     CTreeNodeRef last;
+    // A move shifts each copy's box with it: the boxes are measured at one
+    // scale whatever the zoom, so the box before the move, moved, is what a
+    // measure would give. Other changes measure the copies again.
+    const bool moved = changeRecord.kind == 1;
+    const DPoint offset{changeRecord.b.x - changeRecord.a.x, changeRecord.b.y - changeRecord.a.y};
     // The copies live in the group until the boxes are set below.
     if (editPort.IsValid())
         editPort->BeginQueuedBounds();
@@ -1702,8 +1707,10 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
                 return;
             copy->Transform(changeRecord, selectOption);
             copy->AcceptsChange(changeRecord);
-            copies.push_back(copy.CheckAndResolve());
             last = copyNode;
+            if (moved && copy->MoveBoxFrom(o, offset))
+                return;
+            copies.push_back(copy.CheckAndResolve());
             if (copies.size() == kMeasuresAtOnce)
                 measure();
         });
@@ -1718,9 +1725,11 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
             if (copy.IsInvalid())
                 continue;
             copy->AcceptsChange(changeRecord);
+            last = node;
+            if (moved && copy->MoveBoxFrom(DrawingObject(action->GetObjectNode()), offset))
+                continue;
             if (editPort.IsValid())
                 copy->QueueBoundingBox(editPort);
-            last = node;
         }
     }
     // The boxes of the copies before the boxes that enclose them.
@@ -2212,6 +2221,10 @@ void CSelectObject::ChangeCopy(const CGraObjectRef& copy, const ChangeRecord& re
     copy->SaveGeometry(record);
     copy->Transform(record, false);
     copy->AcceptsChange(record);
+    // A move shifts the box the copy was made with (see SelectRelease).
+    if (record.kind == 1 &&
+        copy->MoveBoxFrom(copy, DPoint{record.b.x - record.a.x, record.b.y - record.a.y}))
+        return;
     if (editPort.IsValid())
         copy->UpdateBoundingBox(editPort);
 }
