@@ -1220,6 +1220,11 @@ void CSelectObject::RubberBandSelect(bool handles)
     ++editStamp;
     DRect band{editBox[0].x, editBox[0].y, editBox[1].x, editBox[1].y};
     NormaliseRect(band);
+    // A box stands up to a pixel of its measure past the outline (the
+    // interpreter's thinnest stroke covers one): a band on an outline's
+    // edge takes it.
+    const double pixel = 1.0 / CGraPort::kMeasureScale;
+    band = DRect{band.x1 - pixel, band.y1 - pixel, band.x2 + pixel, band.y2 + pixel};
     ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
     array->SetSize(KINDS);
     CDefArray defs = array;
