@@ -99,6 +99,8 @@ public:
     // The box and rectangle become the union of the members' boxes; without
     // members the rectangle, normalised.
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    // Its rectangle and members' boxes are measured again after a move.
+    bool MoveBoxFrom(const CGraObjectRef&, const DPoint&) override { return false; }
     // The union of the members' boxes, the shadows of their lines of text
     // included, as the last UpdateBoundingBox found it; the box until then.
     DRect GetBoundingBox() const override;

@@ -1,6 +1,7 @@
 #include "app/graobject.h"
 #include "app/hitindex.h"
 
+#include <cmath>
 #include <new>
 #include <type_traits>
 
@@ -530,6 +531,17 @@ void CGraObject::QueueBoundingBox(CGraPortRef& port)
     queuingObject = before;
 }
 
+bool CGraObject::MoveBoxFrom(const CGraObjectRef& from, const DPoint& by)
+{
+    const CGraObject* o = from.IsValid() ? from.CheckAndResolve() : nullptr;
+    if (o == nullptr || o->RetRuntime() != RetRuntime() || !std::isfinite(by.x) ||
+        !std::isfinite(by.y))
+        return false;
+    box = DRect{o->box.x1 + by.x, o->box.y1 + by.y, o->box.x2 + by.x, o->box.y2 + by.y};
+    CHitIndex::NoteChange(this);
+    return true;
+}
+
 DRect CGraObject::GetBoundingBox() const
 {
     return box;
@@ -659,7 +671,11 @@ bool CGraObject::HitOutline(CGraPortRef& port, const GraPaint& stroke, const DPo
                             bool testFill, bool testStroke, bool close,
                             const std::function<void()>& outline)
 {
-    if (!IsPointInRect(p, box))
+    // A stroke is hit within 3 units of the view (CGraPort::EndHitTest):
+    // the box, measured finely, is widened by that pen's half at the zoom.
+    const double reach = zoom > 0.0 && std::isfinite(zoom) ? 1.5 / zoom : 0.0;
+    const DRect near{box.x1 - reach, box.y1 - reach, box.x2 + reach, box.y2 + reach};
+    if (!IsPointInRect(p, testStroke && std::isfinite(reach) ? near : box))
         return false;
     stroke.SetStroke(port);
     port->BeginHitTest();

@@ -175,6 +175,12 @@ public:
     // the box is the same, and many objects cost one call to the
     // interpreter. The object must live until that send.
     void QueueBoundingBox(CGraPortRef& port);
+    // The box of this object, a copy of `from` just moved by `by`: from's
+    // box moved with it. A box is measured at one scale whatever the zoom
+    // (CGraPort::kMeasureScale), so that a move measures nothing again.
+    // False, nothing set, for another class than from's, or a class whose
+    // box a move does not simply shift.
+    virtual bool MoveBoxFrom(const CGraObjectRef& from, const DPoint& by);
     // Whether the box a file holds for the object may be wrong, so that an
     // opening measures it again; false unless a class says otherwise.
     virtual bool MeasureWhenOpened() const { return false; }
@@ -274,9 +280,11 @@ protected:
     // port measures none.
     bool MeasureOutline(CGraPortRef& port, const GraPaint& stroke, bool close,
                         const std::function<void()>& outline);
-    // False for a p outside the object's box. Else the stroke set on the
-    // port, and whether p hits the outline's inside (with testFill) or its
-    // stroke (with testStroke) at the zoom; the outline closed when close.
+    // False for a p outside the object's box (with testStroke, widened by
+    // 1.5 units of the view, half the pen a stroke is hit with). Else the
+    // stroke set on the port, and whether p hits the outline's inside (with
+    // testFill) or its stroke (with testStroke) at the zoom; the outline
+    // closed when close.
     bool HitOutline(CGraPortRef& port, const GraPaint& stroke, const DPoint& p, double zoom,
                     bool testFill, bool testStroke, bool close,
                     const std::function<void()>& outline);

@@ -964,7 +964,10 @@ void CGraPort::GetTransform(CGraTransform& out) const
 
 void CGraPort::EmitMatrix()
 {
-    if (!matrixDirty && SameTransform(transform, emittedTransform))
+    // A measure's path goes through the measuring matrix (kMeasureScale).
+    const CGraTransform wanted =
+        boundsMode ? CGraTransform{0.0, 0.0, kMeasureScale, 0.0} : transform;
+    if (!matrixDirty && SameTransform(wanted, emittedTransform))
         return;
     Put("initmatrix");
     if (mirrored) {
@@ -974,15 +977,15 @@ void CGraPort::EmitMatrix()
         Put("]");
         Put("concat");
     }
-    PutReal(transform.scale);
-    PutReal(transform.scale);
+    PutReal(wanted.scale);
+    PutReal(wanted.scale);
     Put("scale");
-    PutReal(transform.dx);
-    PutReal(transform.dy);
+    PutReal(wanted.dx);
+    PutReal(wanted.dy);
     Put("translate");
-    PutReal(transform.angle);
+    PutReal(wanted.angle);
     Put("rotate");
-    emittedTransform = transform;
+    emittedTransform = wanted;
     matrixDirty = false;
 }
 

@@ -228,6 +228,14 @@ public:
     // Fills (even-odd) and strokes the collected path; false when not
     // collecting a path or when the send failed.
     bool EndPath(bool fill, bool stroke, bool close);
+    // Boxes are measured at kMeasureScale device pixels a unit (3,200 % of
+    // a page shown at 72 pixels an inch), whatever the transform: the
+    // interpreter measures a stroke on its device's pixels, so that a box
+    // measured at a small zoom stood up to a pixel of that zoom off the
+    // outline, far off it at a large one. Measured finely, a box stands on
+    // its ink at every zoom, and one measured at one zoom is the box
+    // measured at any other (a move then just shifts it).
+    static constexpr double kMeasureScale = 32.0 * 72.0 / 25.4;
     void BeginBounds();
     // The box {llx, lly, urx, ury} of the collected path, of its stroke with
     // the pen when withPen, else of the bare outline. False, without asking

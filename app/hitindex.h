@@ -53,8 +53,9 @@ public:
     static void NoteAppended(const CTreeNode* parent, const CTreeNode* child);
     // A rectangle outside which none of the object's hit tests (HitTest,
     // HitTestSegment, TextHitTest) answers a hit at any zoom, but for the
-    // band of 3 / zoom a group adds around its box: the box, and for a line
-    // of text the frame around its baseline too. Not a number where the
+    // band of 3 / zoom a group adds around its box, and the 1.5 / zoom a
+    // stroke is hit within around an outline's: the box, and for a line of
+    // text the frame around its baseline too. Not a number where the
     // object's measures are none.
     static DRect Reach(const CGraObject& object);
 

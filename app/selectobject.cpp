@@ -1264,6 +1264,11 @@ void CSelectObject::RubberBandSelect(bool handles)
     ++editStamp;
     DRect band{editBox[0].x, editBox[0].y, editBox[1].x, editBox[1].y};
     NormaliseRect(band);
+    // A box stands up to a pixel of its measure past the outline (the
+    // interpreter's thinnest stroke covers one): a band on an outline's
+    // edge takes it.
+    const double pixel = 1.0 / CGraPort::kMeasureScale;
+    band = DRect{band.x1 - pixel, band.y1 - pixel, band.x2 + pixel, band.y2 + pixel};
     ZuArrayRef array = ZuNew<ZuArray>(nullptr, __LINE__, kSource);
     array->SetSize(KINDS);
     CDefArray defs = array;
@@ -1721,6 +1726,11 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         return true;
     }
     CTreeNodeRef last;
+    // A move shifts each copy's box with it: the boxes are measured at one
+    // scale whatever the zoom, so the box before the move, moved, is what a
+    // measure would give. Other changes measure the copies again.
+    const bool moved = changeRecord.kind == 1;
+    const DPoint offset{changeRecord.b.x - changeRecord.a.x, changeRecord.b.y - changeRecord.a.y};
     // The copies live in the group until the boxes are set below.
     if (editPort.IsValid())
         editPort->BeginQueuedBounds();
@@ -1746,8 +1756,10 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
                 return;
             copy->Transform(changeRecord, selectOption);
             copy->AcceptsChange(changeRecord);
-            copies.push_back(copy.CheckAndResolve());
             last = copyNode;
+            if (moved && copy->MoveBoxFrom(o, offset))
+                return;
+            copies.push_back(copy.CheckAndResolve());
             if (copies.size() == kMeasuresAtOnce)
                 measure();
         });
@@ -1762,9 +1774,11 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
             if (copy.IsInvalid())
                 continue;
             copy->AcceptsChange(changeRecord);
+            last = node;
+            if (moved && copy->MoveBoxFrom(DrawingObject(action->GetObjectNode()), offset))
+                continue;
             if (editPort.IsValid())
                 copy->QueueBoundingBox(editPort);
-            last = node;
         }
     }
     // The boxes of the copies before the boxes that enclose them.
@@ -2256,6 +2270,10 @@ void CSelectObject::ChangeCopy(const CGraObjectRef& copy, const ChangeRecord& re
     copy->SaveGeometry(record);
     copy->Transform(record, false);
     copy->AcceptsChange(record);
+    // A move shifts the box the copy was made with (see SelectRelease).
+    if (record.kind == 1 &&
+        copy->MoveBoxFrom(copy, DPoint{record.b.x - record.a.x, record.b.y - record.a.y}))
+        return;
     if (editPort.IsValid())
         copy->UpdateBoundingBox(editPort);
 }

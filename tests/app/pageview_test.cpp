@@ -667,7 +667,7 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     CGraRectRef r = Rect(Layer(0), -10, 10, 10, 30, Colour(0.5, 0.5, 0.5));
     // Far outside the view.
     CGraRectRef far = Rect(Layer(0), -900, -900, -880, -880, Colour(0, 0, 1));
-    EXPECT_DOUBLE_EQ(far->GetBoundingBox().x1, -900.0);
+    EXPECT_NEAR(far->GetBoundingBox().x1, -900.0, 1.0 / CGraPort::kMeasureScale);
     // Luminance exactly 0.5: the edit outline is grey 0.75, dashed 6 pixels.
     r->SetEditMode(1);
     view->RetSelectObject()->RebuildSelection();

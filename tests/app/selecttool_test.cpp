@@ -366,10 +366,11 @@ TEST_F(CSelectToolTest, ADragOfManyObjectsLeavesEachWhereADragOfFewLeavesIt)
     EXPECT_EQ(Children(layer).size(), many.size() + 2);
 }
 
-// The release of a drag of many objects sends the measures of the first
-// copies to the interpreter while the other copies are still to be made:
-// it measures while the walk goes on, rather than after it.
-TEST_F(CSelectToolTest, TheMeasuresOfABigMoveReachTheInterpreterWhileTheCopiesAreMade)
+// The release of a drag of many objects: a move measures nothing, each
+// copy's box is its object's moved; a scale sends the measures of the first
+// copies to the interpreter while the other copies are still to be made: it
+// measures while the walk goes on, rather than after it.
+TEST_F(CSelectToolTest, ABigMoveMeasuresNothingAndABigScaleMeasuresWhileTheCopiesAreMade)
 {
     CopiesAtSendRef tap = Make<CopiesAtSendRef>();
     ASSERT_TRUE(tap->CreateContext(200, 200, GS_VIEW_RGB24));
@@ -389,22 +390,52 @@ TEST_F(CSelectToolTest, TheMeasuresOfABigMoveReachTheInterpreterWhileTheCopiesAr
     sel->EndBox(P(200, 300));
     sel->RubberBandSelect(false);
     ASSERT_EQ(n + 2, sel->GetSelectedCount());
-    for (CTreeNodeRef c = layer->RetFirstChild(); c.IsValid(); c = c->RetNext())
-        tap->known.insert(c.Resolve());
-    tap->watched = layer;
+    const DRect firstBefore = Object(layer->RetFirstChild())->GetBoundingBox();
+    const DRect lastBefore = Object(layer->RetLastChild())->GetBoundingBox();
+    const auto watch = [&] {
+        tap->known.clear();
+        tap->seen.clear();
+        for (CTreeNodeRef c = layer->RetFirstChild(); c.IsValid(); c = c->RetNext())
+            tap->known.insert(c.Resolve());
+        tap->watched = layer;
+    };
+    watch();
     ASSERT_TRUE(sel->SelectPress(P(20, 20), 0, -1));
     sel->SelectDrag(P(25.5, 23.25), 0, -1);
     ASSERT_TRUE(sel->SelectRelease(P(31.5, 27.25), 0, -1));
     tap->watched = CTreeNodeRef();
+    for (int fresh : tap->seen)
+        EXPECT_TRUE(fresh == 0 || fresh == n + 2) << "a send in the walk: " << fresh;
+    // Every copy's box where it went, its object's box moved.
+    const DRect first = Object(layer->RetFirstChild())->GetBoundingBox();
+    EXPECT_DOUBLE_EQ(first.x1, firstBefore.x1 + 11.5);
+    EXPECT_DOUBLE_EQ(first.y2, firstBefore.y2 + 7.25);
+    const DRect last = Object(layer->RetLastChild())->GetBoundingBox();
+    EXPECT_DOUBLE_EQ(last.x2, lastBefore.x2 + 11.5);
+    EXPECT_DOUBLE_EQ(last.y1, lastBefore.y1 + 7.25);
+
+    // A corner of the box dragged outwards: each copy measured anew.
+    sel->SetBoxHandleMode(CSelectObject::MODE_SCALE);
+    int corner = -1;
+    for (int h = 0; h < sel->GetHandleCount(); h++)
+        if (sel->GetHandleStyle(h) == 2 &&
+            (corner < 0 || sel->GetHandlePoint(h).x + sel->GetHandlePoint(h).y >
+                               sel->GetHandlePoint(corner).x + sel->GetHandlePoint(corner).y))
+            corner = h;
+    ASSERT_GE(corner, 0);
+    const DPoint h = sel->GetHandlePoint(corner);
+    watch();
+    ASSERT_TRUE(sel->SelectPress(h, 0, corner));
+    sel->SelectDrag(P(h.x + 5, h.y + 3), 0, corner);
+    ASSERT_TRUE(sel->SelectRelease(P(h.x + 20, h.y + 30), 0, corner));
+    tap->watched = CTreeNodeRef();
     ASSERT_FALSE(tap->seen.empty());
     EXPECT_LT(tap->seen.front(), n / 2) << "the first measures waited for every copy";
     EXPECT_EQ(n + 2, tap->seen.back());
-    // Every copy measured where it went.
-    const CGraObjectRef first = Object(layer->RetFirstChild());
-    EXPECT_NEAR(first->GetBoundingBox().x1, 10 + 11.5, 0.5);
-    const CGraObjectRef last = Object(layer->RetLastChild());
-    EXPECT_NEAR(last->GetBoundingBox().x1, 2.0 + 3.0 * ((n - 1) % 60) + 11.5, 0.5);
-    EXPECT_NEAR(last->GetBoundingBox().y1, 60.0 + 3.0 * ((n - 1) / 60) + 7.25, 0.5);
+    // Every copy measured where it went: wider than it was.
+    const DRect scaled = Object(layer->RetLastChild())->GetBoundingBox();
+    EXPECT_GT(scaled.x2 - scaled.x1, (last.x2 - last.x1) * 1.05);
+    EXPECT_GT(scaled.y2 - scaled.y1, (last.y2 - last.y1) * 1.05);
 }
 
 TEST_F(CSelectToolTest, AnEnvelopeCornerCarriesTheEdgePointsOfItsTwoEdges)

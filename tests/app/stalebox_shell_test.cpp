@@ -3,6 +3,9 @@
 // program's main window at 800 % with the frames shown: a click on the
 // rectangle with the selection tool puts its frame onto its ink, and the
 // document stays as the user left it: not marked changed, no undo step.
+// And rectangles edited at one zoom and looked at closely at another:
+// whatever the zoom of the move, the scale, the turn or the paste, each box
+// stands on its rectangle's ink at 3,200 %, and the file keeps it so.
 #include <gtest/gtest.h>
 
 #include "app/colordef.h"
@@ -15,6 +18,7 @@
 #include "tests/app/pageshelltest.h"
 #include "tests/support/scratchdir.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -71,6 +75,85 @@ protected:
         EXPECT_NEAR(got.x2, want.x2, pixel) << what;
         EXPECT_NEAR(got.y2, want.y2, pixel) << what;
     }
+};
+
+class BoxZoomTest : public StaleBoxTest {
+protected:
+    // A grid of rectangles as the dense pages hold them, each 0.7 of its
+    // cell across.
+    void FillGrid()
+    {
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const double x = kCorner + (i % kSide) * kCell, y = kCorner + (i / kSide) * kCell;
+            FilledRect(DRect{x, y, x + 0.7 * kCell, y + 0.7 * kCell});
+        }
+    }
+    void Show(double zoom)
+    {
+        if (zoom == 0.0) {
+            ASSERT_TRUE(view->GlassPage());
+        } else {
+            view->SetZoom(zoom * CPageView::ZOOM_100, true);
+            view->CentreOn(DPoint{0.0, 0.0});
+        }
+        view->Redraw(true);
+        Pump();
+    }
+    std::vector<CGraObjectRef> Objects()
+    {
+        std::vector<CGraObjectRef> out;
+        for (CTreeNodeRef n = Layer()->RetFirstChild(); n.IsValid(); n = CTreeNodeRef(n->RetNext()))
+            out.push_back(CGraObjectRef(n->RetObject()));
+        return out;
+    }
+    // The edges of the object's ink at 3,200 % against its box's, in
+    // pixels: the worst gap, negative when ink stands outside the box.
+    double WorstGap(const CGraObjectRef& o)
+    {
+        const DRect b = o->GetBoundingBox();
+        view->SetZoom(3200.0 * CPageView::ZOOM_100, true);
+        view->CentreOn(DPoint{(b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2});
+        view->Redraw(true);
+        Pump();
+        DPoint lo{b.x1, b.y2}, hi{b.x2, b.y1};
+        view->PageToView(lo);
+        view->PageToView(hi);
+        const int m = 24;
+        const ZuRect around(int(std::floor(lo.x)) - m, int(std::floor(lo.y)) - m,
+                            int(std::ceil(hi.x)) + m, int(std::ceil(hi.y)) + m);
+        const std::vector<std::uint32_t> pixels = BoxPixels(Main()->RetWindow(), around);
+        const int w = around.X2() - around.X1() + 1;
+        int x1 = 1 << 30, y1 = 1 << 30, x2 = -(1 << 30), y2 = -(1 << 30);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] == 0xFFFFFF)
+                continue;
+            const int x = around.X1() + int(i % size_t(w)), y = around.Y1() + int(i / size_t(w));
+            x1 = std::min(x1, x);
+            y1 = std::min(y1, y);
+            x2 = std::max(x2, x + 1);
+            y2 = std::max(y2, y + 1);
+        }
+        EXPECT_LT(x1, x2) << "no ink";
+        // Each side: how far the box's edge stands out from the ink's.
+        const double gaps[4] = {x1 - lo.x, y1 - lo.y, hi.x - x2, hi.y - y2};
+        double worst = 0.0;
+        for (double g : gaps)
+            if (std::fabs(g) > std::fabs(worst))
+                worst = g;
+        return worst;
+    }
+    // The first, a middle and the last of the objects edited, within two
+    // pixels of their ink all round at 3,200 %.
+    void ExpectOnInk(const std::vector<CGraObjectRef>& edited, const std::string& what)
+    {
+        ASSERT_EQ(edited.size(), size_t(kSide * kSide));
+        for (size_t k : {size_t(0), edited.size() / 2 + 1, edited.size() - 1})
+            EXPECT_LE(std::fabs(WorstGap(edited[k])), 2.0) << what << ", object " << k;
+    }
+
+    static constexpr int kSide = 4;
+    static constexpr double kCell = 1.6;
+    static constexpr double kCorner = -3.0;
 };
 
 } // namespace
@@ -222,4 +305,69 @@ TEST_F(StaleBoxTest, TextsWithTheirOlderBoxesAreMeasuredAgainWhenOpened)
     EXPECT_GT(ink, 200);
     EXPECT_EQ(outside, 0);
     EXPECT_FALSE(view->RetDocument()->IsModified());
-}
+
+    // Each edit of the whole grid at each zoom, then looked at at 3,200 %,
+    // then saved, opened again and looked at again.
+    TEST_F(BoxZoomTest, AFrameStaysOnItsInkWhateverZoomTheEditWasMadeAt)
+    {
+        enum Edit { MOVE, SCALE, TURN, PASTE };
+        const char* names[] = {"move", "scale", "turn", "paste"};
+        ScratchDir dir;
+        for (double zoom : {0.0, 800.0})
+            for (Edit edit : {MOVE, SCALE, TURN, PASTE}) {
+                const std::string what =
+                    std::string(names[edit]) + " at " + (zoom == 0.0 ? "the whole page" : "800 %");
+                SCOPED_TRACE(what);
+                sel->EndSelection();
+                Layer()->RemoveAllChildren();
+                sel->ClearUndo();
+                FillGrid();
+                Show(zoom);
+                // Everything in a band from outside the grid's corners.
+                const double far = kCorner + kSide * kCell + 1.0;
+                Drag(DPoint{kCorner - 1.0, kCorner - 1.0}, DPoint{far, far});
+                ASSERT_EQ(sel->GetSelectedCount(), kSide * kSide);
+                const DPoint inFirst{kCorner + 0.35 * kCell, kCorner + 0.35 * kCell};
+                switch (edit) {
+                case MOVE:
+                    Drag(inFirst, DPoint{inFirst.x + 1.37, inFirst.y - 0.83});
+                    break;
+                case SCALE: {
+                    int corner = -1;
+                    for (int n = 0; n < sel->GetHandleCount() && corner < 0; ++n)
+                        if (sel->GetHandleStyle(n) == 2 && sel->GetHandlePoint(n).x > 0 &&
+                            sel->GetHandlePoint(n).y > 0)
+                            corner = n;
+                    ASSERT_GE(corner, 0);
+                    const DPoint h = sel->GetHandlePoint(corner);
+                    Drag(h, DPoint{h.x + 2.9, h.y + 1.7});
+                    break;
+                }
+                case TURN:
+                    ASSERT_TRUE(view->RunCommand("SelectRotate90"));
+                    Pump();
+                    break;
+                case PASTE:
+                    ASSERT_TRUE(view->RunCommand("ClipboardCopy"));
+                    Pump();
+                    ASSERT_TRUE(view->RunCommand("ClipboardPaste"));
+                    Pump();
+                    break;
+                }
+                ASSERT_EQ(sel->RetUndoList()->GetCount(), 1u);
+                std::vector<CGraObjectRef> all = Objects();
+                std::vector<CGraObjectRef> edited(all.end() - kSide * kSide, all.end());
+                const DRect first = edited[0]->GetBoundingBox();
+                EXPECT_EQ(edit == SCALE, first.x2 - first.x1 > 0.8 * kCell);
+                sel->EndSelection();
+                ExpectOnInk(edited, what);
+
+                const std::string name = dir.Path() + "/grid.lumbra";
+                ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+                ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+                all = Objects();
+                ASSERT_EQ(all.size() % size_t(kSide * kSide), 0u);
+                ExpectOnInk(std::vector<CGraObjectRef>(all.end() - kSide * kSide, all.end()),
+                            what + ", opened again");
+            }
+    }
