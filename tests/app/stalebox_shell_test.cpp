@@ -305,69 +305,70 @@ TEST_F(StaleBoxTest, TextsWithTheirOlderBoxesAreMeasuredAgainWhenOpened)
     EXPECT_GT(ink, 200);
     EXPECT_EQ(outside, 0);
     EXPECT_FALSE(view->RetDocument()->IsModified());
+}
 
-    // Each edit of the whole grid at each zoom, then looked at at 3,200 %,
-    // then saved, opened again and looked at again.
-    TEST_F(BoxZoomTest, AFrameStaysOnItsInkWhateverZoomTheEditWasMadeAt)
-    {
-        enum Edit { MOVE, SCALE, TURN, PASTE };
-        const char* names[] = {"move", "scale", "turn", "paste"};
-        ScratchDir dir;
-        for (double zoom : {0.0, 800.0})
-            for (Edit edit : {MOVE, SCALE, TURN, PASTE}) {
-                const std::string what =
-                    std::string(names[edit]) + " at " + (zoom == 0.0 ? "the whole page" : "800 %");
-                SCOPED_TRACE(what);
-                sel->EndSelection();
-                Layer()->RemoveAllChildren();
-                sel->ClearUndo();
-                FillGrid();
-                Show(zoom);
-                // Everything in a band from outside the grid's corners.
-                const double far = kCorner + kSide * kCell + 1.0;
-                Drag(DPoint{kCorner - 1.0, kCorner - 1.0}, DPoint{far, far});
-                ASSERT_EQ(sel->GetSelectedCount(), kSide * kSide);
-                const DPoint inFirst{kCorner + 0.35 * kCell, kCorner + 0.35 * kCell};
-                switch (edit) {
-                case MOVE:
-                    Drag(inFirst, DPoint{inFirst.x + 1.37, inFirst.y - 0.83});
-                    break;
-                case SCALE: {
-                    int corner = -1;
-                    for (int n = 0; n < sel->GetHandleCount() && corner < 0; ++n)
-                        if (sel->GetHandleStyle(n) == 2 && sel->GetHandlePoint(n).x > 0 &&
-                            sel->GetHandlePoint(n).y > 0)
-                            corner = n;
-                    ASSERT_GE(corner, 0);
-                    const DPoint h = sel->GetHandlePoint(corner);
-                    Drag(h, DPoint{h.x + 2.9, h.y + 1.7});
-                    break;
-                }
-                case TURN:
-                    ASSERT_TRUE(view->RunCommand("SelectRotate90"));
-                    Pump();
-                    break;
-                case PASTE:
-                    ASSERT_TRUE(view->RunCommand("ClipboardCopy"));
-                    Pump();
-                    ASSERT_TRUE(view->RunCommand("ClipboardPaste"));
-                    Pump();
-                    break;
-                }
-                ASSERT_EQ(sel->RetUndoList()->GetCount(), 1u);
-                std::vector<CGraObjectRef> all = Objects();
-                std::vector<CGraObjectRef> edited(all.end() - kSide * kSide, all.end());
-                const DRect first = edited[0]->GetBoundingBox();
-                EXPECT_EQ(edit == SCALE, first.x2 - first.x1 > 0.8 * kCell);
-                sel->EndSelection();
-                ExpectOnInk(edited, what);
-
-                const std::string name = dir.Path() + "/grid.lumbra";
-                ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
-                ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
-                all = Objects();
-                ASSERT_EQ(all.size() % size_t(kSide * kSide), 0u);
-                ExpectOnInk(std::vector<CGraObjectRef>(all.end() - kSide * kSide, all.end()),
-                            what + ", opened again");
+// Each edit of the whole grid at each zoom, then looked at at 3,200 %,
+// then saved, opened again and looked at again.
+TEST_F(BoxZoomTest, AFrameStaysOnItsInkWhateverZoomTheEditWasMadeAt)
+{
+    enum Edit { MOVE, SCALE, TURN, PASTE };
+    const char* names[] = {"move", "scale", "turn", "paste"};
+    ScratchDir dir;
+    for (double zoom : {0.0, 800.0})
+        for (Edit edit : {MOVE, SCALE, TURN, PASTE}) {
+            const std::string what =
+                std::string(names[edit]) + " at " + (zoom == 0.0 ? "the whole page" : "800 %");
+            SCOPED_TRACE(what);
+            sel->EndSelection();
+            Layer()->RemoveAllChildren();
+            sel->ClearUndo();
+            FillGrid();
+            Show(zoom);
+            // Everything in a band from outside the grid's corners.
+            const double far = kCorner + kSide * kCell + 1.0;
+            Drag(DPoint{kCorner - 1.0, kCorner - 1.0}, DPoint{far, far});
+            ASSERT_EQ(sel->GetSelectedCount(), kSide * kSide);
+            const DPoint inFirst{kCorner + 0.35 * kCell, kCorner + 0.35 * kCell};
+            switch (edit) {
+            case MOVE:
+                Drag(inFirst, DPoint{inFirst.x + 1.37, inFirst.y - 0.83});
+                break;
+            case SCALE: {
+                int corner = -1;
+                for (int n = 0; n < sel->GetHandleCount() && corner < 0; ++n)
+                    if (sel->GetHandleStyle(n) == 2 && sel->GetHandlePoint(n).x > 0 &&
+                        sel->GetHandlePoint(n).y > 0)
+                        corner = n;
+                ASSERT_GE(corner, 0);
+                const DPoint h = sel->GetHandlePoint(corner);
+                Drag(h, DPoint{h.x + 2.9, h.y + 1.7});
+                break;
             }
-    }
+            case TURN:
+                ASSERT_TRUE(view->RunCommand("SelectRotate90"));
+                Pump();
+                break;
+            case PASTE:
+                ASSERT_TRUE(view->RunCommand("ClipboardCopy"));
+                Pump();
+                ASSERT_TRUE(view->RunCommand("ClipboardPaste"));
+                Pump();
+                break;
+            }
+            ASSERT_EQ(sel->RetUndoList()->GetCount(), 1u);
+            std::vector<CGraObjectRef> all = Objects();
+            std::vector<CGraObjectRef> edited(all.end() - kSide * kSide, all.end());
+            const DRect first = edited[0]->GetBoundingBox();
+            EXPECT_EQ(edit == SCALE, first.x2 - first.x1 > 0.8 * kCell);
+            sel->EndSelection();
+            ExpectOnInk(edited, what);
+
+            const std::string name = dir.Path() + "/grid.lumbra";
+            ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+            ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+            all = Objects();
+            ASSERT_EQ(all.size() % size_t(kSide * kSide), 0u);
+            ExpectOnInk(std::vector<CGraObjectRef>(all.end() - kSide * kSide, all.end()),
+                        what + ", opened again");
+        }
+}
