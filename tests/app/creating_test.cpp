@@ -172,9 +172,10 @@ TEST_F(CCreatingTest, AHandleEditIsOneStepWhoseUndoRestoresTheShapeBeforeThePres
     EXPECT_EQ(1, Mode(copy));
     EXPECT_EQ(80.0, Object(copy)->GetHandlePosition(1).x);
     EXPECT_EQ(90.0, Object(copy)->GetHandlePosition(1).y);
-    // Measured again: its box reaches the handle moved.
-    EXPECT_NEAR(81.5, Object(copy)->GetBoundingBox().x2, 0.5);
-    EXPECT_NEAR(91.5, Object(copy)->GetBoundingBox().y2, 0.5);
+    // Measured again: its box reaches the handle moved (its thinnest
+    // stroke, measured finely, adds next to nothing).
+    EXPECT_NEAR(80.0, Object(copy)->GetBoundingBox().x2, 0.05);
+    EXPECT_NEAR(90.0, Object(copy)->GetBoundingBox().y2, 0.05);
     EXPECT_EQ(Object(copy).Resolve(), shell.refreshed.back());
 
     ASSERT_TRUE(sel->Undo());
