@@ -256,6 +256,7 @@ bool App::ChangedElsewhere(unsigned long seen)
 void App::SetClipboard(CTreeRef tree)
 {
     clipboard = tree;
+    clipboard_refusal = nullptr;
     if (!Zuvi_Win32Clipboard::IsShared())
         return;
     if (tree.IsValid())
@@ -271,6 +272,7 @@ CTreeRef App::RetClipboard() const
     if (ChangedElsewhere(tree_seen)) {
         tree_seen = Zuvi_Win32Clipboard::RetSequence();
         clipboard = ReadClipboardTree();
+        clipboard_refusal = clipboard.IsInvalid() ? ArchiveRefusal() : nullptr;
     }
     return clipboard;
 }

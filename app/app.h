@@ -60,6 +60,11 @@ public:
     // clipboard.
     void SetClipboard(CTreeRef tree) override;
     CTreeRef RetClipboard() const override;
+    // Why another program's objects on the system clipboard were refused
+    // as they were read (the cause a file holding them is refused with:
+    // an object in two places, groups nested too deep), so that a paste
+    // can tell it; null when they were not, or the clipboard changed since.
+    const char* RetClipboardRefusal() const { return clipboard_refusal; }
     void SetClipboardText(ZuStringRef text);
     ZuStringRef RetClipboardText() const;
     // The tree of drawing objects an object stream holds on the system
@@ -126,6 +131,7 @@ private:
     // Taken in place of the system clipboard's when another program's copy
     // is read (mutable: the accessors are questions).
     mutable CTreeRef clipboard;
+    mutable const char* clipboard_refusal = nullptr;
     mutable ZuStringRef clipboard_text;
     // The system clipboard's sequence number after this program last
     // wrote it, or last took each clipboard from it (none at the start:

@@ -3,12 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 #include "app/grapaint.h"
 #include "app/graport.h"
 #include "app/graprops.h"
-#include "app/treeit.h"
+#include "app/treenode.h"
 #include "si/classfactory.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
@@ -89,16 +88,18 @@ std::vector<CGraObjectRef> CGraGroup::Members() const
     std::vector<CGraObjectRef> members;
     if (tree_node.IsInvalid() || walking)
         return members;
-    // Links read from a file may loop: a child met twice ends the walk.
-    std::unordered_set<const CTreeNode*> seen;
-    CTreeItRef it = ZuNew<CTreeIt>();
-    it->Init(tree_node, 1);
-    for (;;) {
-        CTreeNodeRef child;
-        it->Next(child);
-        if (child.IsInvalid() || !seen.insert(child.CheckAndResolve()).second ||
-            !(child->RetParent() == tree_node))
+    // Straight along the links, by the objects the handles hold: every
+    // walk of a nest of groups comes here at each level. Links read from a
+    // file may loop: a child whose previous link is not the child before it
+    // (as a child met again has not) ends the walk, as one that names
+    // another parent does.
+    CTreeNode* const node = tree_node.Resolve();
+    const CTreeNode* before = nullptr;
+    for (CTreeNode* child = node->RetFirstChild().Resolve(); child != nullptr;
+         child = child->RetNext().Resolve()) {
+        if (child->RetParent().Resolve() != node || child->RetPrev().Resolve() != before)
             break;
+        before = child;
         const ZuObjectRef& object = child->RetObject();
         if (object.IsValid() && object->IsKindOf(CGraObjectRef::RetRuntime()))
             members.push_back(CGraObjectRef(object));

@@ -135,7 +135,8 @@ protected:
 private:
     // The members: the drawing objects of the node's children, in child
     // order. None while the group is already walking them, and the list
-    // ends at a child met twice or one that names another parent.
+    // ends at a child met twice (its previous link is not the child before
+    // it) or one that names another parent.
     std::vector<CGraObjectRef> Members() const;
     // Marks the group as walking its members for the guard's lifetime.
     class Walking;

@@ -15,9 +15,11 @@
 #include "si/rtclass.h"
 #include "si/texttag.h"
 #include "w32/clipboard.h"
+#include "w32/debug.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 ZU_EXPORT_ACTOR(CPageView, EndSelected)
 ZU_EXPORT_ACTOR(CPageView, DeleteSelected)
@@ -110,7 +112,6 @@ LUMBRA_SELECTION_COMMAND(SelectMirrorY, MirrorY(), true)
 LUMBRA_SELECTION_COMMAND(SelectRotate90, Rotate90(), true)
 LUMBRA_SELECTION_COMMAND(SelectRotate180, Rotate180(), true)
 LUMBRA_SELECTION_COMMAND(SelectRotate270, Rotate270(), true)
-LUMBRA_SELECTION_COMMAND(SelectGroup, Group(), true)
 LUMBRA_SELECTION_COMMAND(SelectUngroup, Ungroup(), true)
 LUMBRA_SELECTION_COMMAND(GroupGoIn, GroupGoIn(), true)
 LUMBRA_SELECTION_COMMAND(GroupGoOut, GroupGoOut(), true)
@@ -121,6 +122,19 @@ LUMBRA_SELECTION_COMMAND(DuplicateSelected,
                          false)
 
 #undef LUMBRA_SELECTION_COMMAND
+
+bool CPageView::SelectGroup()
+{
+    if (selection->Group())
+        AfterChange(*this, true);
+    else if (const char* cause = selection->RetRefusal())
+        TellUser((std::string("Les objets n'ont pas pu \xea"
+                              "tre group\xe9s : ") +
+                  cause + ".")
+                     .c_str(),
+                 MB_OK | MB_ICONERROR);
+    return true;
+}
 
 // The overlay is cleared and the page drawn again even when nothing was
 // selected: the marks of a gesture that was going on must go. An object of
@@ -228,8 +242,21 @@ bool CPageView::ClipboardPaste()
 {
     const CTreeNodeRef node = RetEditedTextNode();
     if (node.IsInvalid()) {
-        if (!selection->Paste())
+        if (!selection->Paste()) {
+            // Objects refused as they were read, or that would nest too
+            // deep where they go: the user is told why nothing came.
+            const AppRef app = App::Current();
+            const char* cause = selection->RetRefusal();
+            if (cause == nullptr && app.IsValid())
+                cause = app->RetClipboardRefusal();
+            if (cause != nullptr)
+                TellUser((std::string("Le contenu du presse-papiers n'a pas pu \xea"
+                                      "tre coll\xe9 : ") +
+                          cause + ".")
+                             .c_str(),
+                         MB_OK | MB_ICONERROR);
             return false;
+        }
         UpdateStatus();
         RefreshTool();
         renderNeeded = true;

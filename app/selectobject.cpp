@@ -9,6 +9,7 @@
 
 #include "app/editshell.h"
 #include "app/gragroup.h"
+#include "app/tree.h"
 #include "app/treeit.h"
 #include "si/array.h"
 #include "si/carbon.h"
@@ -2393,13 +2394,16 @@ bool CSelectObject::Copy()
 
 bool CSelectObject::Paste()
 {
+    refusal = nullptr;
     const CTreeRef clipboard = RetEditShell().RetClipboard();
     if (clipboard.IsInvalid())
         return false;
-    EndSelection();
-    OpenUndoGroup(CUndoGroup::STEP_PASTE, true);
     CTreeNodeRef parent;
     GetEditParent(parent);
+    if ((refusal = CTree::RefuseNesting(parent, clipboard->RetRoot(), 0)) != nullptr)
+        return false;
+    EndSelection();
+    OpenUndoGroup(CUndoGroup::STEP_PASTE, true);
     QueuedMeasures measures(editPort);
     ForEachChild(clipboard->RetRoot(), [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         CGraObjectRef copy;
@@ -2868,11 +2872,18 @@ bool CSelectObject::MoveToBack()
 
 bool CSelectObject::Group()
 {
+    refusal = nullptr;
     if (selectedCount == 0)
         return false;
     CTreeNodeRef parent;
     GetEditParent(parent);
     if (parent.IsInvalid())
+        return false;
+    ForEachSelected(parent, 1, selectedCount, [&](const CTreeNodeRef& node, const CGraObjectRef&) {
+        if (refusal == nullptr)
+            refusal = CTree::RefuseNesting(parent, node, 1);
+    });
+    if (refusal != nullptr)
         return false;
     OpenUndoGroup(CUndoGroup::STEP_GROUP, true);
     DRect box{0.0, 0.0, 0.0, 0.0};

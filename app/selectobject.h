@@ -305,7 +305,9 @@ public:
     bool Copy();
     // Copies of the clipboard's objects enter the edit parent at the front,
     // selected alone (step 14); the clipboard keeps its objects. False with
-    // an empty clipboard.
+    // an empty clipboard, and refused (RetRefusal) when an object would
+    // then lie within more groups than a tree may hold
+    // (CTree::MOST_NESTED_GROUPS).
     bool Paste();
     // The current definitions of the kinds given to the selected objects
     // (step 100, merged with the step before when they can merge); while a
@@ -342,8 +344,12 @@ public:
     bool MoveToFront();
     bool MoveToBack();
     // A new group at the front holds the selected objects in their order,
-    // selected alone (40).
+    // selected alone (40). Refused as Paste is when an object would lie
+    // within too many groups.
     bool Group();
+    // Why the last Paste or Group was refused: the words (French) of the
+    // cause, for a message; null when it was not refused.
+    const char* RetRefusal() const { return refusal; }
     // The one selected group's members take its place, all selected (41).
     bool Ungroup();
 
@@ -650,6 +656,7 @@ private:
     CGraPortRef editPort;
     CGraPortRef secondPort;
     int selectedCount = 0;
+    const char* refusal = nullptr;
     bool selectedAlone = false;
     bool editingObject = false;
     bool boxShown = false;

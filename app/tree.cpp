@@ -1,7 +1,9 @@
 #include "app/tree.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/docfile.h"
@@ -91,6 +93,63 @@ bool CTree::CheckLinks(const CTreeNodeRef& top)
     return true;
 }
 
+const char* const CTree::TOO_DEEP = "des groupes y sont imbriqu\xe9s sur plus de 1000 niveaux";
+const char* const CTree::NESTED_TOO_DEEP =
+    "des groupes seraient imbriqu\xe9s sur plus de 1000 niveaux";
+static_assert(CTree::MOST_NESTED_GROUPS == 1000, "the causes name the limit");
+
+namespace {
+
+bool HoldsGroup(CTreeNode* n)
+{
+    const ZuObjectRef& o = n->RetObject();
+    return o.IsValid() && o->IsKindOf(CGraGroupRef::RetRuntime());
+}
+
+} // namespace
+
+int CTree::GroupsAround(const CTreeNodeRef& node)
+{
+    // Up by the objects the handles hold, as GetDepth goes; bounded as it
+    // is.
+    int groups = 0;
+    int steps = 0;
+    for (CTreeNode* at = node.Resolve(); at != nullptr && steps <= (1 << 20);
+         at = at->parent.Resolve(), ++steps)
+        groups += HoldsGroup(at) ? 1 : 0;
+    return groups;
+}
+
+int CTree::GroupsWithin(const CTreeNodeRef& top)
+{
+    // Down the subtree with a list of its own, not the call stack: the
+    // subtree may be as deep as a file made it. Each node is met once,
+    // with the groups above it.
+    CTreeNode* const head = top.Resolve();
+    if (head == nullptr)
+        return 0;
+    int most = 0;
+    std::vector<std::pair<CTreeNode*, int>> left{{head, 0}};
+    std::unordered_set<CTreeNode*> seen{head};
+    while (!left.empty()) {
+        const auto [n, above] = left.back();
+        left.pop_back();
+        most = std::max(most, above);
+        const int below = above + (HoldsGroup(n) ? 1 : 0);
+        for (CTreeNode* c = n->first_child.Resolve(); c != nullptr && seen.insert(c).second;
+             c = c->next.Resolve())
+            left.emplace_back(c, below);
+    }
+    return most;
+}
+
+const char* CTree::RefuseNesting(const CTreeNodeRef& parent, const CTreeNodeRef& top, int extra)
+{
+    const long long deepest =
+        static_cast<long long>(GroupsAround(parent)) + extra + GroupsWithin(top);
+    return deepest > MOST_NESTED_GROUPS ? NESTED_TOO_DEEP : nullptr;
+}
+
 void CTree::StoreInstance(const ZuStorageRef& s)
 {
     ZuObject::StoreInstance(s);
@@ -115,6 +174,7 @@ void CTree::Awake()
                        root->next.IsInvalid() && CheckLinks(root);
     if (sound) {
         RefuseObjectsHeldTwice();
+        RefuseDeepNesting();
         return;
     }
     // The nodes read are cut loose so that none keeps another alive.
@@ -165,4 +225,26 @@ void CTree::RefuseObjectsHeldTwice()
     RefuseArchive(self ? "un groupe s'y contient lui-m\xeame"
                        : "un m\xeame objet y figure \xe0 deux endroits",
                   "CTree: an object held by two nodes", __LINE__);
+}
+
+void CTree::RefuseDeepNesting()
+{
+    // The links agree and each object is in one node: a walk from the root
+    // meets every node once. Each drawing object learns its node here, as
+    // SetObject tells it, whatever node its own record named: a group's
+    // members are the children of the node that holds it, below which the
+    // nesting is counted, and no other.
+    const ZuRuntimeRef drawing = CGraObjectRef::RetRuntime();
+    std::vector<std::pair<CTreeNode*, int>> left{{root.Resolve(), 0}};
+    while (!left.empty()) {
+        const auto [n, above] = left.back();
+        left.pop_back();
+        if (above > MOST_NESTED_GROUPS)
+            RefuseArchive(TOO_DEEP, "CTree: groups nested too deep", __LINE__);
+        if (n->object.IsValid() && n->object->IsKindOf(drawing))
+            CGraObjectRef(n->object)->SetTreeNode(CTreeNodeRef(n));
+        const int below = above + (HoldsGroup(n) ? 1 : 0);
+        for (CTreeNode* c = n->first_child.Resolve(); c != nullptr; c = c->next.Resolve())
+            left.emplace_back(c, below);
+    }
 }

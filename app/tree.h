@@ -4,7 +4,10 @@
 // Stored record (after the object part): begin, the root node, end. A
 // stored tree whose links disagree (a cycle, a child whose parent is
 // another node, prev not mirroring next, counters that do not add up) is
-// refused as corrupt input, since walks over it would not end.
+// refused as corrupt input, since walks over it would not end; so is one
+// whose groups lie one within another more than MOST_NESTED_GROUPS deep,
+// since every walk of a group's members goes down its groups one call
+// within another.
 #ifndef LUMBRA_APP_TREE_H
 #define LUMBRA_APP_TREE_H
 
@@ -33,11 +36,36 @@ public:
     // right.
     static bool CheckLinks(const CTreeNodeRef& root);
 
+    // How many groups an object may lie within, one inside the other: far
+    // more than anyone groups by hand, and few enough that every walk of a
+    // group's members, which goes down the groups one call within another,
+    // has the stack it needs (a build with the address checker's larger
+    // frames included).
+    static constexpr int MOST_NESTED_GROUPS = 1000;
+    // The nodes holding a group among node and its ancestors: how many
+    // groups a child of node lies within.
+    static int GroupsAround(const CTreeNodeRef& node);
+    // The most nodes holding a group above any node of top's subtree, from
+    // top down (top counted when it holds one, the node itself not): how
+    // many groups the subtree adds around its deepest object.
+    static int GroupsWithin(const CTreeNodeRef& top);
+    // Why the subtree of top may not be a child of parent: the words of a
+    // refusal (French, for a message: NESTED_TOO_DEEP) when an object
+    // would then lie within more than MOST_NESTED_GROUPS groups, `extra`
+    // more groups put around the subtree; null when it may.
+    static const char* RefuseNesting(const CTreeNodeRef& parent, const CTreeNodeRef& top,
+                                     int extra);
+    // The cause a reading is refused with for groups nested too deep, and
+    // the cause of an edit that would nest them so.
+    static const char* const TOO_DEEP;
+    static const char* const NESTED_TOO_DEEP;
+
     // After a read (the storage's FinallyAwake): a tree whose links
     // disagree is cut loose and refused with ZuExcStream; one in which an
-    // object is held by two nodes (a group within itself among them) is
-    // refused too (RefuseArchive, app/docfile.h), each object left in one
-    // node.
+    // object is held by two nodes (a group within itself among them), or
+    // an object lies within more than MOST_NESTED_GROUPS groups, is refused
+    // too (RefuseArchive, app/docfile.h), each object left in one node.
+    // Each drawing object of a tree taken learns the node that holds it.
     void Awake() override;
 
 protected:
@@ -46,6 +74,7 @@ protected:
 
 private:
     void RefuseObjectsHeldTwice();
+    void RefuseDeepNesting();
 
     CTreeNodeRef root;
 };

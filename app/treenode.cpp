@@ -33,41 +33,65 @@ void CTreeNode::Delete()
     // find the node busy.
     if (deleting)
         return;
+    // Each node's children go before it, each taken off first: on a list
+    // of the walk's own rather than the call stack, since a tree read from
+    // a file may be as deep as it likes, and a child taken off its parent
+    // leaves its own children no ancestors to count down.
+    std::vector<CTreeNodeRef> left{CTreeNodeRef(this)};
     deleting = true;
+    while (!left.empty()) {
+        const CTreeNodeRef n = left.back();
+        if (n->TakeChildForDeletion(left))
+            continue;
+        left.pop_back();
+        if (n->object.IsValid()) {
+            const ZuObjectRef held = n->object;
+            n->object = ZuObjectRef();
+            held->Delete();
+        }
+        n->ZuObject::Delete();
+        n->deleting = false;
+    }
+}
+
+bool CTreeNode::TakeChildForDeletion(std::vector<CTreeNodeRef>& left)
+{
     const CTreeNodeRef self(this);
     // A child taken here loses its parent link as it is unlinked, and
-    // nothing gives it back: met again, it stops the loop. So a drawing's
+    // nothing gives it back: met again, it stops the taking. So a drawing's
     // many children are let go without noting each one met.
     while (first_child.IsValid()) {
         const CTreeNodeRef child = first_child;
         if (child->parent != self || child->prev.IsValid())
             break;
         child->Unlink();
-        child->Delete();
+        if (child->deleting)
+            continue;
+        child->deleting = true;
+        left.push_back(child);
+        return true;
     }
-    if (first_child.IsValid()) {
-        // What is left is not a tree: its children are cut loose and
-        // deleted each once.
-        std::unordered_set<CTreeNode*> seen;
-        std::vector<CTreeNodeRef> rest;
-        for (CTreeNodeRef c = first_child; c.IsValid() && seen.insert(c.Resolve()).second;
-             c = c->next)
-            rest.push_back(c);
-        first_child = CTreeNodeRef();
-        last_child = CTreeNodeRef();
-        child_count = 0;
-        for (const CTreeNodeRef& c : rest)
-            c->Sever();
-        for (const CTreeNodeRef& c : rest)
-            c->Delete();
-    }
-    if (object.IsValid()) {
-        const ZuObjectRef held = object;
-        object = ZuObjectRef();
-        held->Delete();
-    }
-    ZuObject::Delete();
-    deleting = false;
+    if (first_child.IsInvalid())
+        return false;
+    // What is left is not a tree: its children are cut loose and deleted
+    // each once, the first first.
+    std::unordered_set<CTreeNode*> seen;
+    std::vector<CTreeNodeRef> rest;
+    for (CTreeNodeRef c = first_child; c.IsValid() && seen.insert(c.Resolve()).second; c = c->next)
+        rest.push_back(c);
+    first_child = CTreeNodeRef();
+    last_child = CTreeNodeRef();
+    child_count = 0;
+    for (const CTreeNodeRef& c : rest)
+        c->Sever();
+    bool taken = false;
+    for (auto c = rest.rbegin(); c != rest.rend(); ++c)
+        if (!(*c)->deleting) {
+            (*c)->deleting = true;
+            left.push_back(*c);
+            taken = true;
+        }
+    return taken;
 }
 
 void CTreeNode::Sever()
@@ -297,10 +321,22 @@ bool CTreeNode::TakePlaceOf(const CTreeNodeRef& at)
 void CTreeNode::RemoveAllChildren()
 {
     CHitIndex::NoteChange();
-    while (first_child.IsValid()) {
-        const CTreeNodeRef child = first_child;
-        child->RemoveAllChildren();
-        child->Unlink();
+    // Each node taken off its parent before its own children are taken off
+    // it: a list of the walk's own, not the call stack, for a tree as deep
+    // as a file made it, and no ancestors left to count down. A child the
+    // unlinking does not take off (links that disagree) ends its parent's
+    // turn.
+    std::vector<CTreeNodeRef> left{CTreeNodeRef(this)};
+    while (!left.empty()) {
+        const CTreeNodeRef n = left.back();
+        const CTreeNodeRef child = n->first_child;
+        if (child.IsValid())
+            child->Unlink();
+        if (child.IsInvalid() || n->first_child == child) {
+            left.pop_back();
+            continue;
+        }
+        left.push_back(child);
     }
 }
 

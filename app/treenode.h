@@ -12,6 +12,8 @@
 #ifndef LUMBRA_APP_TREENODE_H
 #define LUMBRA_APP_TREENODE_H
 
+#include <vector>
+
 #include "si/object.h"
 
 ZU_HANDLE(CTreeNode, ZuObject)
@@ -60,7 +62,7 @@ public:
     // (the sizes change only by the difference of the two subtrees). False,
     // nothing changed, when old has no parent.
     bool TakePlaceOf(const CTreeNodeRef& old);
-    // Unlinks every descendant, deepest first.
+    // Unlinks every descendant.
     void RemoveAllChildren();
 
     // Stores the object; a drawing object learns its node.
@@ -83,6 +85,10 @@ private:
     void AddToSubtree(int delta);
     // Empties the five links (a corrupt structure given up).
     void Sever();
+    // One step of Delete: the next child unlinked (or, from links that
+    // disagree, each child cut loose), marked deleting and put on `left`;
+    // false when no child is left to delete.
+    bool TakeChildForDeletion(std::vector<CTreeNodeRef>& left);
 
     // The size first: it takes the four bytes that the object part leaves
     // at its end, and the node fits a smaller zone block.

@@ -11,6 +11,11 @@
 #include "app/colordef.h"
 #include "app/docfile.h"
 #include "app/document.h"
+#include "app/gragroup.h"
+#include "app/grarect.h"
+#include "app/graport.h"
+#include "app/tree.h"
+#include "app/treenode.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
 #include "si/storage.h"
@@ -98,6 +103,55 @@ inline bool WriteOddDocument(const std::string& path, const std::vector<double>&
     const bool written = WriteArchiveFile(
         ZuStringRef(path.c_str()), [&self](const ZuStorageRef& s) { s << self; }, nullptr);
     doc->grid_colour = CColorDefRef();
+    doc->Delete();
+    return written;
+}
+
+// A nest of `levels` groups one within the other around a rectangle
+// (10, 10)-(40, 30), as another program could write it: each group's box
+// the rectangle's, measured on the port. Built from the rectangle up, each
+// group measured before it takes its member, so that nothing walks the
+// nest; the outermost group's node, linked to nothing.
+inline CTreeNodeRef MakeNest(int levels, CGraPortRef port)
+{
+    CGraRectRef rect = ZuNew<CGraRect>(Zuvi_app_zone);
+    const DPoint corners[2] = {{10.0, 10.0}, {40.0, 30.0}};
+    rect->SetPoints(corners, 2);
+    rect->UpdateBoundingBox(port);
+    const DRect b = rect->GetBoundingBox();
+    const DPoint outer[2] = {{b.x1, b.y1}, {b.x2, b.y2}};
+    CTreeNodeRef top = ZuNew<CTreeNode>(Zuvi_app_zone);
+    top->SetObject(rect);
+    for (int i = 0; i < levels; ++i) {
+        CGraGroupRef g = ZuNew<CGraGroup>(Zuvi_app_zone);
+        g->SetPoints(outer, 2);
+        g->UpdateBoundingBox(port);
+        CTreeNodeRef n = ZuNew<CTreeNode>(Zuvi_app_zone);
+        n->SetObject(g);
+        top->InsertLastChild(n);
+        top = n;
+    }
+    return top;
+}
+
+// Writes a document of one page and one layer that holds such a nest;
+// false when it cannot be written.
+inline bool WriteNestDocument(const std::string& path, int levels, CGraPortRef port)
+{
+    const CDocumentRef doc = ZuNew<CDocument>(Zuvi_app_zone);
+    doc->Reset();
+    const auto hold = [](const ZuObjectRef& o, const CTreeNodeRef& parent) {
+        CTreeNodeRef n = ZuNew<CTreeNode>(Zuvi_app_zone);
+        n->InsertLastChild(parent);
+        n->SetObject(o);
+        return n;
+    };
+    const CTreeNodeRef layer =
+        hold(NewGraObject(CGraObjectRef::RetRuntime()),
+             hold(NewGraObject(CGraObjectRef::RetRuntime()), doc->GetTree()->RetRoot()));
+    MakeNest(levels, port)->InsertLastChild(layer);
+    const bool written = WriteArchiveFile(
+        ZuStringRef(path.c_str()), [&doc](const ZuStorageRef& s) { s << doc; }, nullptr);
     doc->Delete();
     return written;
 }

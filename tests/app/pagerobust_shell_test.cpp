@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 #include "app/colordef.h"
 #include "app/cornerdef.h"
@@ -17,7 +18,12 @@
 #include "app/pendef.h"
 #include "app/propertydlg.h"
 #include "app/textlinearrow.h"
+#include "app/misc.h"
+#include "app/toolinput.h"
+#include "tests/app/odddocument.h"
 #include "tests/app/pageshelltest.h"
+#include "tests/support/debugcapture.h"
+#include "tests/support/forkchild.h"
 #include "tests/support/colours.h"
 #include "si/memzone.h"
 #include "w32/headless.h"
@@ -278,6 +284,160 @@ TEST_F(PageRobustTest, ARoundedGradientRectangleEmptiedInPropertiesKeepsThePageD
     ExpectPageDrawn("typed again");
     const std::uint32_t middle = At(0.0, 0.0);
     EXPECT_FALSE(Near(middle, kWhite)) << std::hex << middle;
+}
+
+} // namespace
+
+namespace {
+
+// Groups nested one within the other around a rectangle, in the running
+// program: far too deep (as another program may write them) they are
+// refused at opening, and at the deepest the program takes they hold every
+// walk a user makes.
+class DeepNestTest : public PageShellSelectingTest {
+protected:
+    std::string Path(const char* name) const { return std::string(name); }
+    CTreeNodeRef Top() { return Layer()->RetFirstChild(); }
+    int Objects() { return Layer()->CountChildren(); }
+    // The groups around the rectangle of the nest at the node.
+    static int Levels(CTreeNodeRef n)
+    {
+        int levels = 0;
+        for (; n.IsValid() && n->RetObject()->IsKindOf(CGraGroupRef::RetRuntime());
+             n = n->RetFirstChild())
+            ++levels;
+        return levels;
+    }
+    void Select(const CTreeNodeRef& node)
+    {
+        sel->SelectOnly(node);
+        Pump();
+    }
+    static const char* const kTooDeep;
+};
+
+const char* const DeepNestTest::kTooDeep =
+    "des groupes seraient imbriqu\xe9s sur plus de 1000 niveaux.";
+
+TEST_F(DeepNestTest, NestsTooDeepAreRefusedAtOpeningAndTheProgramGoesOn)
+{
+    // In a process of its own: the program as it was ran out of stack.
+    const pid_t child = ForkChild(SIGKILL);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TearDown();
+        SetUp();
+        const CTreeNodeRef kept = Rect(60, 60, 90, 80);
+        for (int levels : {50000, 100000}) {
+            SCOPED_TRACE(levels);
+            const std::string path = "nid" + std::to_string(levels) + ".lumbra";
+            ASSERT_TRUE(WriteNestDocument(path, levels, view->RetMainPort()));
+            const CDocumentRef doc = view->RetDocument();
+            DebugCapture capture;
+            EXPECT_FALSE(view->OpenDocument(ZuStringRef(path.c_str())));
+            EXPECT_TRUE(view->RetDocument() == doc);
+            ASSERT_EQ(capture.Boxes().size(), 1u);
+            EXPECT_EQ(capture.LastBox().text,
+                      "Le fichier " + path +
+                          " n'a pas pu \xeatre ouvert : des groupes y sont imbriqu\xe9s sur "
+                          "plus de 1000 niveaux.");
+            // The program goes on: drawn, hovered, the band drawn around
+            // what it holds.
+            view->SetRenderNeeded(true);
+            view->RefreshDisplay(true);
+            Pump();
+            Mouse(DPoint{75, 70}, 0);
+            EXPECT_TRUE(view->RetInput().hoverNode == kept);
+            Drag(DPoint{50, 50}, DPoint{100, 90});
+            EXPECT_EQ(sel->GetSelectedCount(), 1);
+            EXPECT_EQ(Objects(), 1);
+            sel->EndSelection();
+        }
+        std::fflush(nullptr);
+        ::_exit(HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the program ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
+}
+
+TEST_F(DeepNestTest, ANestAtTheLimitHoldsEveryWalkAndGoesNoDeeper)
+{
+    const int most = 1000;
+    ASSERT_TRUE(WriteNestDocument("limite.lumbra", most, view->RetMainPort()));
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef("limite.lumbra")));
+    Pump();
+    ASSERT_EQ(Objects(), 1);
+    ASSERT_EQ(Levels(Top()), most);
+    // Its box is the rectangle's; a hover, a click and a band find it.
+    const DRect box = CGraObjectRef(Top()->RetObject())->GetBoundingBox();
+    EXPECT_NEAR(box.x1, 10.0, 0.5);
+    EXPECT_NEAR(box.y2, 30.0, 0.5);
+    Mouse(DPoint{40, 20}, 0);
+    EXPECT_TRUE(view->RetInput().hoverNode == Top());
+    Mouse(DPoint{40, 20}, MK_LBUTTON);
+    Mouse(DPoint{40, 20}, 0);
+    EXPECT_EQ(sel->GetSelectedCount(), 1);
+    sel->EndSelection();
+    Drag(DPoint{0, 0}, DPoint{50, 40});
+    EXPECT_EQ(sel->GetSelectedCount(), 1);
+    for (int i = 0; i < 8; ++i)
+        Mouse(DPoint{39.0 + i * 0.25, 20}, 0);
+
+    // Saved and opened again whole.
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef("encore.lumbra")));
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef("encore.lumbra")));
+    Pump();
+    ASSERT_EQ(Levels(Top()), most);
+
+    // No deeper: grouped, or pasted into one of its groups, it is refused
+    // with the cause, and nothing changes.
+    Select(Top());
+    ASSERT_TRUE(view->ClipboardCopy());
+    DebugCapture capture;
+    view->SelectGroup();
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text,
+              std::string("Les objets n'ont pas pu \xeatre group\xe9s : ") + kTooDeep);
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_EQ(Levels(Top()), most);
+    const CTreeNodeRef layer = Layer();
+    ASSERT_TRUE(view->GroupGoIn());
+    ASSERT_FALSE(Layer() == layer);
+    capture.Clear();
+    EXPECT_FALSE(view->ClipboardPaste());
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text,
+              std::string("Le contenu du presse-papiers n'a pas pu \xeatre coll\xe9 : ") +
+                  kTooDeep);
+    EXPECT_EQ(Layer()->CountChildren(), 1);
+    ASSERT_TRUE(view->GroupGoOut());
+    ASSERT_TRUE(Layer() == layer);
+
+    // Pasted beside it, the copy is as deep; ungrouped, one level goes and
+    // then may come back by a grouping; each undone.
+    capture.Clear();
+    ASSERT_TRUE(view->ClipboardPaste());
+    Pump();
+    ASSERT_EQ(Objects(), 2);
+    EXPECT_EQ(Levels(Layer()->RetLastChild()), most);
+    view->Undo();
+    ASSERT_EQ(Objects(), 1);
+    Select(Top());
+    view->SelectUngroup();
+    Pump();
+    ASSERT_EQ(Levels(Top()), most - 1);
+    Select(Top());
+    view->SelectGroup();
+    Pump();
+    EXPECT_EQ(Levels(Top()), most);
+    view->Undo();
+    view->Undo();
+    Pump();
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_EQ(Levels(Top()), most);
+    EXPECT_TRUE(capture.Boxes().empty());
 }
 
 } // namespace

@@ -21,7 +21,11 @@
 #include <unistd.h>
 
 // The shell first: the X headers define names (ButtonPress...) as macros.
+#include "app/pageview.h"
+#include "app/selectobject.h"
+#include "tests/app/odddocument.h"
 #include "tests/app/shelltest.h"
+#include "tests/support/debugcapture.h"
 #include "w32/clipboard.h"
 
 #include <X11/Xlib.h>
@@ -459,4 +463,51 @@ TEST_F(ClipboardFollowX11, AtRestNoTickWakesTheProgramUntilAnotherClientCopies)
     app->HandleTick(ZuTime::NowGMTAbsTime(), true);
     Pump();
     EXPECT_FALSE(TickDue());
+}
+
+// Objects on the clipboard that the reader refuses, as it refuses a file
+// holding them: a paste tells the user why in a box, and adds nothing.
+TEST_F(ClipboardFollowX11, APasteOfObjectsTheReaderRefusesTellsWhy)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    CTreeNodeRef layer;
+    view->RetSelectObject()->GetEditParent(layer);
+    ASSERT_TRUE(layer.IsValid());
+    const int before = layer->CountChildren();
+    // A rectangle in two nodes; groups 1001 deep.
+    const CTreeRef twice = ZuNew<CTree>();
+    const CGraObjectRef rect = NewGraObject(CGraRectRef::RetRuntime());
+    CTreeNodeRef again;
+    for (int i = 0; i < 2; ++i) {
+        again = ZuNew<CTreeNode>();
+        again->InsertLastChild(twice->RetRoot());
+        again->SetObject(rect);
+    }
+    const CTreeRef deep = ZuNew<CTree>();
+    MakeNest(1001, view->RetMainPort())->InsertLastChild(deep->RetRoot());
+    struct Case {
+        CTreeRef tree;
+        std::string cause;
+    } const cases[] = {
+        {twice, "un m\xeame objet y figure \xe0 deux endroits"},
+        {deep, "des groupes y sont imbriqu\xe9s sur plus de 1000 niveaux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        ASSERT_TRUE(App::WriteClipboardTree(c.tree));
+        Pump();
+        DebugCapture capture;
+        EXPECT_FALSE(view->ClipboardPaste());
+        Pump();
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text,
+                  "Le contenu du presse-papiers n'a pas pu \xeatre coll\xe9 : " + c.cause + ".");
+        EXPECT_EQ(layer->CountChildren(), before);
+        EXPECT_FALSE(view->RetDocument()->IsModified());
+    }
+    again->RetObject() = ZuObjectRef();
+    twice->Delete();
+    deep->Delete();
 }
