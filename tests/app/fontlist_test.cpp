@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -208,10 +209,16 @@ TEST_F(FontListTest, FilesOfOtherKindsOnTheSearchPathAreLeftOutWithoutAWait)
         ASSERT_GE(s, 0);
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
-        const std::string path = d + "/socket.pfa";
-        ASSERT_LT(path.size(), sizeof address.sun_path);
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        // Bound by a name relative to the folder: a clone's scratch folder
+        // may lie deeper than a socket's address can name.
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket.pfa");
+        const int here = open(".", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(here, 0);
+        ASSERT_EQ(chdir(d.c_str()), 0);
+        const int bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ASSERT_EQ(fchdir(here), 0);
+        close(here);
+        ASSERT_EQ(bound, 0);
         close(s);
     }
     ASSERT_EQ(mkfifo((d + "/late.pfa").c_str(), 0644), 0);
