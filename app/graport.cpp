@@ -1364,6 +1364,16 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
     if (IsCollecting()) {
         const double rx = radii.x;
         const double ry = radii.y;
+        // The steps back below undo the arc's matrix but for the rounding of
+        // ry / rx and rx / ry, which leaves the matrix a little scaled and
+        // skewed, more so after every arc, while the port believes its
+        // matrix in force. A measure or a hit test, whose matrix stays from
+        // one to the next (a box's never changes), would stroke through a
+        // skewed matrix, where the interpreter takes a butt end for up to a
+        // pen's width more: there the matrix is put back as it was.
+        const bool exact = boundsMode || hitTestMode;
+        if (exact)
+            Put("matrix currentmatrix");
         PutPoint(centre);
         Put("translate");
         PutReal(rotation);
@@ -1393,14 +1403,18 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
             Put("currentpoint");
             Put("moveto");
         }
-        Put("1");
-        PutReal(rx / ry);
-        Put("scale");
-        PutReal(-rotation);
-        Put("rotate");
-        PutReal(-centre.x);
-        PutReal(-centre.y);
-        Put("translate");
+        if (exact) {
+            Put("setmatrix");
+        } else {
+            Put("1");
+            PutReal(rx / ry);
+            Put("scale");
+            PutReal(-rotation);
+            Put("rotate");
+            PutReal(-centre.x);
+            PutReal(-centre.y);
+            Put("translate");
+        }
         pathOpen = true;
         lastX = centre.x;
         lastY = centre.y;

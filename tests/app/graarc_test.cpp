@@ -629,4 +629,41 @@ TEST_F(CGraArcTest, DebugText)
     }
 }
 
+// An arc takes its matrix back after it is appended: the scales that undo
+// its flattening, written rounded, would otherwise leave the port's matrix
+// a little scaled and skewed, more so after each arc, and a measure through
+// a skewed matrix takes an arc's butt end for up to a pen's width more.
+// Measured after a great many arcs of every tilt and side, a box is the
+// box measured first and holds its ink.
+TEST_F(CGraArcTest, ABoxIsTheSameAfterManyArcsMeasured)
+{
+    Live(40, 40, 1.0);
+    const auto arc = [](double rx, double ry, double tilt) {
+        CGraArcRef a = Arc(P(150, 150), P(rx, ry), 223, 221);
+        a->SetPropertyValue(4, 0.3);
+        a->SetPropertyValue(5, 2.0);
+        a->SetPropertyValue(6, tilt * kPi / 180.0);
+        Def<CPenDefRef>(a, 10)->SetWidth(2.0);
+        return a;
+    };
+    // Its ink reaches highest at the corner of its butt start.
+    CGraArcRef a = arc(-60, 45, 200);
+    ASSERT_TRUE(a->UpdateBoundingBox(port));
+    const DRect first = a->GetBoundingBox();
+    ExpectBox(first, 140.513, 102.010, 209.411, 157.150, 0.01);
+    std::vector<CGraArcRef> others;
+    for (double tilt : {0.0, 30.0, 90.0, -30.0, 200.0})
+        for (double sx : {1.0, -1.0})
+            for (double sy : {1.0, -1.0})
+                others.push_back(arc(60 * sx, 45 * sy, tilt));
+    for (int round = 0; round < 100; ++round) {
+        for (CGraArcRef& o : others)
+            ASSERT_TRUE(o->UpdateBoundingBox(port));
+        ASSERT_TRUE(a->UpdateBoundingBox(port));
+        ExpectBox(a->GetBoundingBox(), first.x1, first.y1, first.x2, first.y2, 0.1);
+        if (HasFailure())
+            FAIL() << "after " << (round + 1) * others.size() << " arcs";
+    }
+}
+
 } // namespace
