@@ -112,6 +112,28 @@ CGraObjectRef DrawingObject(const CTreeNodeRef& node)
     return CGraObjectRef(o);
 }
 
+// The drawing object the node holds, without a handle to it; null for none.
+CGraObject* RawDrawingObject(const CTreeNodeRef& node)
+{
+    if (node.IsInvalid())
+        return nullptr;
+    ZuObject* const o = node->RetObject().Resolve();
+    if (o == nullptr || !o->IsKindOf(CGraObjectRef::RetRuntime()))
+        return nullptr;
+    return static_cast<CGraObject*>(o);
+}
+
+// The drawing object a replacement or a swap took out.
+CGraObjectRef ReplacedObject(const CUndoActionRef& action)
+{
+    if (action->GetOper() != CUndoAction::SWAPPED)
+        return DrawingObject(action->GetObjectNode());
+    const ZuObjectRef& o = action->GetHeldObject();
+    if (o.IsInvalid() || !o->IsKindOf(CGraObjectRef::RetRuntime()))
+        return CGraObjectRef();
+    return CGraObjectRef(o);
+}
+
 // The copies of a big move whose measures go to the interpreter together:
 // their text stays well within the pieces the interpreter's queue holds.
 constexpr size_t kMeasuresAtOnce = 256;
@@ -492,6 +514,12 @@ bool CSelectObject::Replay(bool undo)
         });
         EndSelection();
     }
+    // The objects the selected nodes hold now: a swap takes an object out
+    // of a node that stays.
+    std::vector<CGraObject*> leavingObjects;
+    leavingObjects.reserve(leaving.size());
+    for (const CTreeNodeRef& node : leaving)
+        leavingObjects.push_back(RawDrawingObject(node));
     const bool forward = !group->WalksBackward();
     // A step replaying exactly the objects selected now, each replaced by
     // one that comes back selected (checked as the actions are replayed),
@@ -534,8 +562,11 @@ bool CSelectObject::Replay(bool undo)
         for (CUndoActionRef action = group->NextAction(); action.IsValid();
              action = group->NextAction(), ++i) {
             if (oneForOne) {
-                const CGraObjectRef returning = DrawingObject(action->GetObjectNode());
-                oneForOne = i < leaving.size() && action->GetOper() == CUndoAction::REPLACED &&
+                // A swap brings back the object it holds, in the same node.
+                const int o = action->GetOper();
+                const CGraObjectRef returning = ReplacedObject(action);
+                oneForOne = i < leaving.size() &&
+                            (o == CUndoAction::REPLACED || o == CUndoAction::SWAPPED) &&
                             action->GetAttachNode().Resolve() == leaving[i].Resolve() &&
                             returning.IsValid() && returning->GetEditMode() != 0;
             }
@@ -546,21 +577,24 @@ bool CSelectObject::Replay(bool undo)
         other->TakeActionsOf(group);
     } else {
         oneForOne = false;
+        // Walked last to first, the inverses stand in the opposite order:
+        // each action becomes its own inverse, and the list goes over
+        // whole, turned end for end.
         for (CUndoActionRef action = group->NextAction(); action.IsValid();
              action = group->NextAction()) {
             refresh = action->GetParentNode();
-            CUndoActionRef inverse;
-            action->MakeInverse(inverse);
-            if (undo)
-                AddRedoAction(inverse);
-            else
-                AddUndoAction(inverse);
+            action->Invert();
         }
+        group->ReverseActions();
+        other->TakeActionsOf(group);
     }
     from->Remove(last);
-    for (const CTreeNodeRef& node : leaving) {
-        const CGraObjectRef o = DrawingObject(node);
-        if (o.IsValid() && node->RetParent().IsInvalid())
+    for (size_t i = 0; i < leaving.size(); ++i) {
+        const CTreeNodeRef& node = leaving[i];
+        CGraObject* const o = leavingObjects[i];
+        // Out of the tree with its node, or out of the node that stays (the
+        // record that took it holds it).
+        if (o != nullptr && (node->RetParent().IsInvalid() || RawDrawingObject(node) != o))
             o->SetEditMode(1);
     }
     const bool pagesChanged =
@@ -1541,14 +1575,35 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
     return true;
 }
 
+bool CSelectObject::copiesInNodes = true;
+
 CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
-                                     const CGraObjectRef& o, CGraObjectRef& copy)
+                                     const CGraObjectRef& o, CGraObjectRef& copy, bool inNode)
 {
     if (o->GetEditMode() == 0)
         return CTreeNodeRef();
     copy = NewGraObjectToCopy(o->RetRuntime());
     if (copy.IsInvalid())
         return CTreeNodeRef();
+    // A group's copy makes its members' copies below its own node, so it
+    // needs a node of its own; so does an object with children.
+    if (inNode && copiesInNodes && node->RetFirstChild().IsInvalid() &&
+        !copy->IsKindOf(CGraGroupRef::RetRuntime())) {
+        if (changeRecord.kind == 1 || changeRecord.kind == 3) {
+            const SharedDefinitions sharing;
+            copy->CopyFrom(o);
+        } else {
+            copy->CopyFrom(o);
+        }
+        copy->SaveGeometry(changeRecord);
+        ++editStamp;
+        CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
+        action->RecordSwap(node, copy);
+        CListNodeRef item = ZuNew<CListNode>(nullptr, __LINE__, kSource);
+        item->SetObject(action);
+        step->AddAction(item);
+        return node;
+    }
     CTreeNodeRef copyNode = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
     copyNode->SetObject(copy);
     if (changeRecord.kind == 1 || changeRecord.kind == 3) {
@@ -1752,7 +1807,7 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         };
         ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
             CGraObjectRef copy;
-            const CTreeNodeRef copyNode = StepCopy(group, node, o, copy);
+            const CTreeNodeRef copyNode = StepCopy(group, node, o, copy, true);
             if (copyNode.IsInvalid())
                 return;
             copy->Transform(changeRecord, selectOption);
@@ -1776,7 +1831,7 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
                 continue;
             copy->AcceptsChange(changeRecord);
             last = node;
-            if (moved && copy->MoveBoxFrom(DrawingObject(action->GetObjectNode()), offset))
+            if (moved && copy->MoveBoxFrom(ReplacedObject(action), offset))
                 continue;
             if (editPort.IsValid())
                 copy->QueueBoundingBox(editPort);

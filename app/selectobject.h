@@ -52,6 +52,11 @@ public:
     // selection's frame rather than every outline, and the copies of the
     // step are changed once, at the release, rather than at each motion.
     enum { LIVE_OUTLINES = 1000 };
+    // Whether a drag of more than LIVE_OUTLINES objects puts each copy in
+    // the node of the object it replaces (see StepCopy): on unless a test
+    // holds that way to the plain one, a new node for each copy.
+    static void SetCopiesInNodes(bool on) { copiesInNodes = on; }
+    static bool RetCopiesInNodes() { return copiesInNodes; }
 
     // Empty handles, the values of a new selection, two new empty lists.
     CSelectObject();
@@ -515,8 +520,13 @@ private:
     // takes the node's place in the drag's step, its geometry saved for
     // the change record; empty for an unselected object or one whose class
     // cannot be made again.
+    // With inNode, a childless object that is no group has its copy put in
+    // its own node (a swap) rather than in a new one, and the node itself
+    // is answered: a step of thousands makes no node for each, and its
+    // undo and redo relink none. The tree, the objects and what each shows
+    // and saves are the same either way.
     CTreeNodeRef StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
-                          const CGraObjectRef& o, CGraObjectRef& copy);
+                          const CGraObjectRef& o, CGraObjectRef& copy, bool inNode = false);
     // The replacement recorded in the step given, which is the newest: for
     // the walks that record one per object.
     void RecordReplaceIn(const CUndoGroupRef& step, const CTreeNodeRef& fresh,
@@ -698,6 +708,7 @@ private:
     // The press of a drag of more than LIVE_OUTLINES objects left the copies
     // of its step to the release.
     bool copiesAtRelease = false;
+    static bool copiesInNodes;
     // The last deformation step a press opened: a later press goes on with
     // it only while it is the newest step.
     CListNodeRef deformStep;

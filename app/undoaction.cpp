@@ -12,6 +12,7 @@ void CUndoAction::Delete()
 {
     attach = CTreeNodeRef();
     object = CTreeNodeRef();
+    held = ZuObjectRef();
     ZuObject::Delete();
 }
 
@@ -75,6 +76,21 @@ void CUndoAction::RecordRemove(const CTreeNodeRef& node)
     object = node;
 }
 
+void CUndoAction::RecordSwap(const CTreeNodeRef& node, const ZuObjectRef& newObject)
+{
+    // Read before the node lets it go.
+    ZuObjectRef old;
+    if (node.IsValid()) {
+        old = node->RetObject();
+        node->SetObject(newObject);
+    }
+    oper = SWAPPED;
+    mode = 0;
+    attach = node;
+    object = CTreeNodeRef();
+    held = old;
+}
+
 void CUndoAction::MakeInverse(CUndoActionRef& result)
 {
     result = ZuNew<CUndoAction>(nullptr, __LINE__, "undoaction");
@@ -88,6 +104,9 @@ void CUndoAction::MakeInverse(CUndoActionRef& result)
     case REMOVED:
         result->RecordInsert(object, attach, mode);
         break;
+    case SWAPPED:
+        result->RecordSwap(attach, held);
+        break;
     default:
         break;
     }
@@ -98,6 +117,11 @@ void CUndoAction::Invert()
     // The records read their nodes before they set this action's fields.
     const CTreeNodeRef node = object;
     const CTreeNodeRef place = attach;
+    if (oper == SWAPPED) {
+        const ZuObjectRef back = held;
+        RecordSwap(place, back);
+        return;
+    }
     switch (oper) {
     case INSERTED:
         RecordRemove(node);
@@ -124,6 +148,7 @@ CTreeNodeRef CUndoAction::GetParentNode() const
             return attach;
         return attach.IsValid() ? attach->RetParent() : CTreeNodeRef();
     case REPLACED:
+    case SWAPPED:
         return attach.IsValid() ? attach->RetParent() : CTreeNodeRef();
     default:
         return CTreeNodeRef();
@@ -155,6 +180,8 @@ void CUndoAction::Dump() const
     Zuvi_Trace(" attach=");
     address(attach);
     Zuvi_Trace(" mode=%d\n", mode);
+    if (held.IsValid())
+        Zuvi_Trace("        held: %s\n", held->RetRuntime()->RetClassName());
     if (attach.IsValid()) {
         Zuvi_Trace("        attach: ");
         attach->Dump();

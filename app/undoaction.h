@@ -10,6 +10,11 @@
 //   oper 3 removed:  object the removed node; attach its previous sibling
 //          (mode 4, after it) or, when it was the first child, its parent
 //          (mode 1, first child)
+//   oper 4 swapped:  attach the node, which stays where it stands; held the
+//          drawing object it held before (taken out), the node holding the
+//          new one. What a replacement does to a childless node's object,
+//          without a new node for it: an edit of thousands of objects
+//          makes one node less each.
 //
 // The nodes an action holds keep their subtrees and drawing objects alive:
 // a node taken out of the tree lives on only through the record that holds
@@ -24,7 +29,7 @@ ZU_HANDLE(CUndoAction, ZuObject)
 class CUndoAction : public ZuObject {
     ZU_CLASS(CUndoAction, ZuObject)
 public:
-    enum { INSERTED = 1, REPLACED = 2, REMOVED = 3 };
+    enum { INSERTED = 1, REPLACED = 2, REMOVED = 3, SWAPPED = 4 };
     // Where a node is linked relative to the attach node.
     enum { FIRST_CHILD = 1, LAST_CHILD = 2, BEFORE = 3, AFTER = 4 };
 
@@ -42,6 +47,8 @@ public:
     void RecordReplace(const CTreeNodeRef& newNode, const CTreeNodeRef& oldNode);
     // Takes the node out, remembering where it stood.
     void RecordRemove(const CTreeNodeRef& node);
+    // Gives the node the new object, holding the one it held.
+    void RecordSwap(const CTreeNodeRef& node, const ZuObjectRef& newObject);
     // A new action in result that records (and so makes) the opposite
     // change; an empty action (oper 0) changes nothing.
     void MakeInverse(CUndoActionRef& result);
@@ -53,10 +60,13 @@ public:
     int GetMode() const { return mode; }
     const CTreeNodeRef& GetObjectNode() const { return object; }
     const CTreeNodeRef& GetAttachNode() const { return attach; }
+    // The object a swap took out of its node (empty for other records).
+    const ZuObjectRef& GetHeldObject() const { return held; }
     // The node whose children the change touched, read before the inverse
     // is made: the inserted node's parent, the new node's parent, the
     // parent that a removed node left (the attach node itself when it was
-    // the first child); empty for an empty action.
+    // the first child), the parent of a swapped node; empty for an empty
+    // action.
     CTreeNodeRef GetParentNode() const;
 
     // Whether this replacement follows the older one on the same node (its
@@ -73,6 +83,7 @@ private:
     int mode = 0;
     CTreeNodeRef attach;
     CTreeNodeRef object;
+    ZuObjectRef held;
 };
 ZU_CLASS_END(CUndoAction)
 

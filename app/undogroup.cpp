@@ -89,6 +89,22 @@ void CUndoGroup::TakeActionsOf(const CUndoGroupRef& other)
         mine->Delete();
 }
 
+void CUndoGroup::ReverseActions()
+{
+    if (actions.IsInvalid())
+        return;
+    // The objects the nodes carry swapped end for end: no node is made,
+    // let go or linked again.
+    CListNodeRef low = actions->GetFirst(), high = actions->GetLast();
+    for (int n = actions->GetCount() / 2; n > 0 && low.IsValid() && high.IsValid(); --n) {
+        const ZuObjectRef carried = low->GetObject();
+        low->SetObject(high->GetObject());
+        high->SetObject(carried);
+        low = low->GetNext();
+        high = high->GetPrevious();
+    }
+}
+
 void CUndoGroup::GetNext(CListNodeRef& out)
 {
     out = actions.IsValid() ? actions->GetNext() : CListNodeRef();

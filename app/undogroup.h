@@ -124,6 +124,10 @@ public:
     // The other group's actions become this group's, in their order; the
     // other is left with none.
     void TakeActionsOf(const CUndoGroupRef& other);
+    // The actions in the opposite order (what walking the group from last
+    // to first and appending each to another group gives), in the same
+    // list nodes.
+    void ReverseActions();
     // Set on a step whose every replacement shares its definitions with
     // the object it replaces (a move or a turn of the selection): replayed
     // either way, the objects it brings back hold the definitions of those

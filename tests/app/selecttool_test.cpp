@@ -4,7 +4,14 @@
 // by the real interpreter.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +21,8 @@
 #include "tests/app/selecttest.h"
 
 // The real interpreter, noting at each text it is sent how many children
-// of the watched node are not among the nodes it was told of.
+// of the watched node hold none of the objects it was told of (a copy, in
+// a new node or in the node of the object it replaced).
 ZU_HANDLE(CopiesAtSend, GSContext)
 class CopiesAtSend : public GSContext {
     ZU_CLASS(CopiesAtSend, GSContext)
@@ -25,13 +33,13 @@ public:
         if (watched.IsValid()) {
             int fresh = 0;
             for (CTreeNodeRef c = watched->RetFirstChild(); c.IsValid(); c = c->RetNext())
-                fresh += known.count(c.Resolve()) == 0;
+                fresh += known.count(c->RetObject().Resolve()) == 0;
             seen.push_back(fresh);
         }
         return GSContext::ExecuteText(text, n);
     }
     CTreeNodeRef watched;
-    std::set<const CTreeNode*> known;
+    std::set<const ZuObject*> known;
     std::vector<int> seen;
 };
 ZU_CLASS_END(CopiesAtSend)
@@ -396,7 +404,7 @@ TEST_F(CSelectToolTest, ABigMoveMeasuresNothingAndABigScaleMeasuresWhileTheCopie
         tap->known.clear();
         tap->seen.clear();
         for (CTreeNodeRef c = layer->RetFirstChild(); c.IsValid(); c = c->RetNext())
-            tap->known.insert(c.Resolve());
+            tap->known.insert(c->RetObject().Resolve());
         tap->watched = layer;
     };
     watch();
@@ -436,6 +444,171 @@ TEST_F(CSelectToolTest, ABigMoveMeasuresNothingAndABigScaleMeasuresWhileTheCopie
     const DRect scaled = Object(layer->RetLastChild())->GetBoundingBox();
     EXPECT_GT(scaled.x2 - scaled.x1, (last.x2 - last.x1) * 1.05);
     EXPECT_GT(scaled.y2 - scaled.y1, (last.y2 - last.y1) * 1.05);
+}
+
+// A drag of many objects puts each copy in the node of the object it
+// replaces: seeded random drags of every kind, clicks, undos, redos,
+// deletions and bands over a page of many objects (groups among them),
+// made once with a new node for each copy and once with the copies in
+// their objects' nodes, leave the same tree, objects, boxes, selection,
+// frame and steps after every action, and the same file.
+TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
+{
+    const std::string folder = "/tmp/selecttool_nodes_" + std::to_string(getpid());
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string file = folder + "/page.lumbra";
+    const auto page = [&](unsigned seed) {
+        sel->EndSelection();
+        sel->ClearUndo();
+        layer->RemoveAllChildren();
+        std::mt19937 random(seed);
+        for (int i = 0; i < CSelectObject::LIVE_OUTLINES + 150; i++) {
+            const double x = double(random() % 1900) / 10, y = double(random() % 1900) / 10;
+            const double w = 0.5 + double(random() % 80) / 10, h = 0.5 + double(random() % 80) / 10;
+            if (i % 300 == 7) {
+                // A group of two, which needs a node of its own.
+                const CTreeNodeRef g = Box(layer, x, y, x + 2 * w, y + 2 * h);
+                Rect(g, x, y, x + w, y + h);
+                Rect(g, x + w, y + h, x + 2 * w, y + 2 * h);
+                Object(g)->UpdateBoundingBox(port);
+            } else if (i % 97 == 3) {
+                Poly(layer, {P(x, y), P(x + w, y + h / 2), P(x, y + h)});
+            } else {
+                Rect(layer, x, y, x + w, y + h);
+            }
+        }
+    };
+    const auto band = [&](double x1, double y1, double x2, double y2) {
+        sel->EndSelection();
+        sel->StartBox(P(x1, y1));
+        sel->EndBox(P(x2, y2));
+        sel->RubberBandSelect(false);
+    };
+    const auto real = [](double v) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a ", v);
+        return std::string(text);
+    };
+    // Every object of the layer, its members after it, and the selection.
+    const auto print = [&] {
+        std::string out;
+        CTreeNodeRef c = layer->RetFirstChild();
+        for (CTreeNodeRef n = c; n.IsValid(); n = n->NextInPreorder(layer, true)) {
+            const CGraObjectRef o = Object(n);
+            out += std::to_string(n->GetDepth()) + " " + o->RetRuntime()->RetClassName() + " " +
+                   std::to_string(o->GetEditMode()) + " ";
+            for (int i = 0; i < o->GetHandleCount(); i++)
+                out += real(o->GetHandlePosition(i).x) + real(o->GetHandlePosition(i).y);
+            const DRect b = o->GetBoundingBox();
+            out += "| " + real(b.x1) + real(b.y1) + real(b.x2) + real(b.y2) + "\n";
+        }
+        out += "selected " + std::to_string(sel->GetSelectedCount()) + " undo " +
+               std::to_string(UndoCount()) + " redo " + std::to_string(RedoCount()) + " frame ";
+        for (int i = 0; i < 4; i++)
+            out += real(sel->GetBoxCorner(i).x) + real(sel->GetBoxCorner(i).y);
+        return out + real(sel->GetBoxCentre().x) + real(sel->GetBoxCentre().y);
+    };
+    const auto saved = [&] {
+        EXPECT_TRUE(doc->WriteFile(ZuStringRef(file.c_str())));
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto run = [&](unsigned seed, bool inNodes, std::vector<std::string>& states) {
+        CSelectObject::SetCopiesInNodes(inNodes);
+        page(seed);
+        std::mt19937 random(seed * 7919u + 1);
+        const auto coin = [&](int n) { return int(random() % unsigned(n)); };
+        band(-10, -10, 210, 210);
+        for (int step = 0; step < 40; step++) {
+            const int what = coin(10);
+            if (what < 5) {
+                if (sel->GetSelectedCount() == 0 || coin(4) == 0)
+                    band(-10, -10, 210, 210);
+                const int modes[] = {90, 90, 91, 92, 95};
+                const int mode = modes[coin(5)];
+                sel->SetBoxHandleMode(mode);
+                int handle = mode == 90 && coin(2) == 0 ? -1 : coin(sel->GetHandleCount());
+                DPoint press = handle < 0 ? P(coin(200), coin(200)) : sel->GetHandlePoint(handle);
+                const DPoint by{double(coin(401) - 200) / 7, double(coin(401) - 200) / 9};
+                const DPoint to = coin(8) == 0 ? press : P(press.x + by.x, press.y + by.y);
+                if (sel->SelectPress(press, 0, handle)) {
+                    sel->SelectDrag(P((press.x + to.x) / 2, press.y), 0, handle);
+                    sel->SelectDrag(to, 0, handle);
+                    sel->SelectRelease(to, 0, handle);
+                }
+            } else if (what < 7) {
+                sel->Undo();
+            } else if (what < 8) {
+                sel->Redo();
+            } else if (what < 9) {
+                if (coin(3) == 0)
+                    band(-10, -10, coin(200), coin(200));
+                sel->DeleteSelected();
+                if (coin(2) == 0)
+                    sel->Undo();
+            } else {
+                band(coin(100) - 10, coin(100) - 10, 100 + coin(110), 100 + coin(110));
+            }
+            states.push_back(print());
+            if (step % 10 == 9)
+                states.push_back(saved());
+        }
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::string> plain, inNodes;
+        run(seed, false, plain);
+        run(seed, true, inNodes);
+        ASSERT_EQ(plain.size(), inNodes.size());
+        for (size_t i = 0; i < plain.size(); i++)
+            ASSERT_TRUE(plain[i] == inNodes[i]) << "state " << i << " differs";
+    }
+    CSelectObject::SetCopiesInNodes(true);
+    std::remove(file.c_str());
+    for (const char* name : {"default.sample"})
+        std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
+// A big move with the copies in their objects' nodes: the nodes stay, each
+// holds the copy, the step's undo gives each its object back and the redo
+// the copy again, selected every time.
+TEST_F(CSelectToolTest, ABigMoveKeepsTheNodesAndSwapsTheirObjectsBothWays)
+{
+    for (int i = 0; i < CSelectObject::LIVE_OUTLINES; i++)
+        Rect(layer, 2.0 + 3.0 * (i % 60), 60.0 + 3.0 * (i / 60), 4.0 + 3.0 * (i % 60),
+             61.5 + 3.0 * (i / 60));
+    sel->EndSelection();
+    sel->StartBox(P(0, 0));
+    sel->EndBox(P(200, 200));
+    sel->RubberBandSelect(false);
+    const int n = sel->GetSelectedCount();
+    ASSERT_GT(n, CSelectObject::LIVE_OUTLINES);
+    const std::vector<CTreeNode*> nodes = Children(layer);
+    std::vector<ZuObject*> before;
+    for (CTreeNodeRef c = layer->RetFirstChild(); c.IsValid(); c = c->RetNext())
+        before.push_back(c->RetObject().Resolve());
+    ASSERT_TRUE(sel->SelectPress(P(20, 20), 0, -1));
+    ASSERT_TRUE(sel->SelectRelease(P(31.5, 27.25), 0, -1));
+    const auto objects = [&] {
+        std::vector<ZuObject*> out;
+        for (CTreeNodeRef c = layer->RetFirstChild(); c.IsValid(); c = c->RetNext())
+            out.push_back(c->RetObject().Resolve());
+        return out;
+    };
+    EXPECT_EQ(nodes, Children(layer));
+    const std::vector<ZuObject*> moved = objects();
+    for (size_t i = 0; i < moved.size(); i++)
+        ASSERT_NE(before[i], moved[i]) << i;
+    EXPECT_DOUBLE_EQ(Object(layer->RetFirstChild())->GetHandlePosition(0).x, 10.0 + 11.5);
+    ASSERT_TRUE(sel->Undo());
+    EXPECT_EQ(nodes, Children(layer));
+    EXPECT_EQ(before, objects());
+    EXPECT_EQ(n, sel->GetSelectedCount());
+    ASSERT_TRUE(sel->Redo());
+    EXPECT_EQ(nodes, Children(layer));
+    EXPECT_EQ(moved, objects());
+    EXPECT_EQ(n, sel->GetSelectedCount());
 }
 
 TEST_F(CSelectToolTest, AnEnvelopeCornerCarriesTheEdgePointsOfItsTwoEdges)

@@ -100,6 +100,38 @@ TEST_F(CUndoActionTest, InsertLinksByModeAndItsInverseTakesTheNodeOut)
     }
 }
 
+// A swap gives a node that stays another object and holds the one it
+// took; its inverse, made anew or in place, gives it back, each object
+// learning its node again.
+TEST_F(CUndoActionTest, ASwapChangesTheObjectOfANodeThatStaysBothWays)
+{
+    CTreeNodeRef a = Node(layer), n = Node(layer), c = Node(layer);
+    const CGraObjectRef before = Make<CGraObjectRef>(), after = Make<CGraObjectRef>();
+    n->SetObject(before);
+    CUndoActionRef swap = Make<CUndoActionRef>();
+    swap->RecordSwap(n, after);
+    EXPECT_EQ(CUndoAction::SWAPPED, swap->GetOper());
+    EXPECT_EQ(n.Resolve(), swap->GetAttachNode().Resolve());
+    EXPECT_TRUE(swap->GetObjectNode().IsInvalid());
+    EXPECT_EQ(before.Resolve(), swap->GetHeldObject().Resolve());
+    EXPECT_EQ(after.Resolve(), n->RetObject().Resolve());
+    EXPECT_EQ(n.Resolve(), after->GetTreeNode().Resolve());
+    EXPECT_EQ(layer.Resolve(), swap->GetParentNode().Resolve());
+    EXPECT_FALSE(swap->CanMerge(swap));
+
+    CUndoActionRef undo = Inverse(swap);
+    EXPECT_EQ(CUndoAction::SWAPPED, undo->GetOper());
+    EXPECT_EQ(before.Resolve(), n->RetObject().Resolve());
+    EXPECT_EQ(n.Resolve(), before->GetTreeNode().Resolve());
+    EXPECT_EQ(after.Resolve(), undo->GetHeldObject().Resolve());
+    undo->Invert();
+    EXPECT_EQ(after.Resolve(), n->RetObject().Resolve());
+    EXPECT_EQ(before.Resolve(), undo->GetHeldObject().Resolve());
+    EXPECT_EQ((std::vector<CTreeNode*>{a.Resolve(), n.Resolve(), c.Resolve()}), Children(layer));
+    undo->Delete();
+    EXPECT_TRUE(undo->GetHeldObject().IsInvalid());
+}
+
 TEST_F(CUndoActionTest, ReplacementSwapsBackAndForthAndFoldsOnTheSameNode)
 {
     CTreeNodeRef a = Node(layer), old = Node(layer), c = Node(layer);

@@ -110,6 +110,25 @@ TEST_F(CUndoGroupTest, AGroupHoldingARemovalIsWalkedLastToFirstInsertionsInclude
               Walk(g));
 }
 
+// Turned end for end, a group holds its actions in the order a walk from
+// last to first appends them to another group; an even and an odd count.
+TEST_F(CUndoGroupTest, AReversedGroupHoldsItsActionsLastToFirst)
+{
+    for (int count : {0, 1, 4, 5}) {
+        CUndoGroupRef g = Make<CUndoGroupRef>();
+        std::vector<CUndoAction*> added;
+        for (int i = 0; i < count; i++) {
+            CUndoActionRef a = Insert(layer);
+            Add(g, a);
+            added.push_back(a.Resolve());
+        }
+        g->ReverseActions();
+        std::reverse(added.begin(), added.end());
+        EXPECT_EQ(added, Walk(g)) << count;
+        EXPECT_EQ(count, g->GetCount());
+    }
+}
+
 TEST_F(CUndoGroupTest, StepsFoldOnlyWithTheSameCodeCountAndChainedReplacements)
 {
     // Two objects replaced twice: the older step, then the newer.
