@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -522,7 +523,8 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
         for (int step = 0; step < 40; step++) {
             const int what = coin(10);
             if (what < 5) {
-                if (sel->GetSelectedCount() == 0 || coin(4) == 0)
+                // Mostly a drag of more than LIVE_OUTLINES objects.
+                if (sel->GetSelectedCount() <= CSelectObject::LIVE_OUTLINES && coin(4) != 0)
                     band(-10, -10, 210, 210);
                 const int modes[] = {90, 90, 91, 92, 95};
                 const int mode = modes[coin(5)];
@@ -536,15 +538,20 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
                     sel->SelectDrag(to, 0, handle);
                     sel->SelectRelease(to, 0, handle);
                 }
-            } else if (what < 7) {
+            } else if (what < 6) {
                 sel->Undo();
             } else if (what < 8) {
+                // An undo, its state, then the redo.
+                sel->Undo();
+                states.push_back(print());
                 sel->Redo();
             } else if (what < 9) {
-                if (coin(3) == 0)
+                const bool all = coin(3) != 0;
+                if (!all)
                     band(-10, -10, coin(200), coin(200));
                 sel->DeleteSelected();
-                if (coin(2) == 0)
+                // The page emptied for good would end the sequence.
+                if (all || coin(2) == 0)
                     sel->Undo();
             } else {
                 band(coin(100) - 10, coin(100) - 10, 100 + coin(110), 100 + coin(110));
@@ -559,9 +566,9 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
         std::vector<std::string> plain, inNodes;
         run(seed, false, plain);
         run(seed, true, inNodes);
-        ASSERT_EQ(plain.size(), inNodes.size());
-        for (size_t i = 0; i < plain.size(); i++)
+        for (size_t i = 0; i < std::min(plain.size(), inNodes.size()); i++)
             ASSERT_TRUE(plain[i] == inNodes[i]) << "state " << i << " differs";
+        ASSERT_EQ(plain.size(), inNodes.size());
     }
     CSelectObject::SetCopiesInNodes(true);
     std::remove(file.c_str());
