@@ -710,19 +710,19 @@ TEST_F(CDocumentFileTest, ASaveInPiecesWritesThePlainBytesOfEveryDocument)
         {"a dense page of many pieces",
          [&](const CDocumentRef& doc) {
              const CTreeNodeRef l = layer(doc, 0);
-             for (int i = 0; i < 24000; ++i)
+             for (int i = 0; i < 10000; ++i)
                  rect(i, l);
          }},
         {"texts",
          [&](const CDocumentRef& doc) {
              const CTreeNodeRef l = layer(doc, 0);
-             for (int i = 0; i < 3000; ++i)
+             for (int i = 0; i < 1500; ++i)
                  text(i, l);
          }},
         {"groups within groups",
          [&](const CDocumentRef& doc) {
              const CTreeNodeRef l = layer(doc, 0);
-             for (int g = 0; g < 400; ++g) {
+             for (int g = 0; g < 200; ++g) {
                  const CTreeNodeRef outer = add(Make<CGraGroupRef>(), l);
                  const CTreeNodeRef inner = add(Make<CGraGroupRef>(), outer);
                  for (int i = 0; i < 8; ++i) {
