@@ -1,6 +1,7 @@
 #include "app/docfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,24 +19,121 @@
 #include "si/storageformat.h"
 #include "si/stream.h"
 #include "w32/file.h"
+#include "w32/winuser.h"
+
+// The gathered archive going to the file on a thread of its own, piece by
+// piece as it is gathered, then while it is read back: only the stream and
+// the bytes handed over are touched there. The gathering hands over the
+// bytes it has (`ready`, where the block now lies in `bytes`); the thread
+// counts those it wrote (`written`). The block moves only while the thread
+// holds none of it (Hold).
+struct WriteJob {
+    ZuFileWrite* out = nullptr;
+    std::atomic<const unsigned char*> bytes{nullptr};
+    std::atomic<std::size_t> ready{0};
+    std::atomic<std::size_t> written{0};
+    // Nothing more comes; or the save is given up, and nothing more goes.
+    std::atomic<bool> finished{false};
+    std::atomic<bool> stopped{false};
+    // The thread ended (written, failed or stopped).
+    std::atomic<bool> over{false};
+    // Rung by the gathering when it handed bytes over or finished, and by
+    // the thread after each piece it wrote.
+    Zuvi_Signal more;
+    Zuvi_Signal idle;
+    // Read once the thread was waited for: all written and synced, or the
+    // system's error of the write or sync that failed.
+    bool done = false;
+    unsigned error = 0;
+
+    void HandOver(const unsigned char* block, std::size_t length)
+    {
+        bytes.store(block, std::memory_order_relaxed);
+        ready.store(length, std::memory_order_release);
+        more.Set();
+    }
+    // Returns once the thread holds none of the bytes handed over.
+    void Hold()
+    {
+        while (!over.load(std::memory_order_acquire) &&
+               written.load(std::memory_order_acquire) != ready.load(std::memory_order_relaxed))
+            idle.Wait(INFINITE);
+    }
+    void Finish()
+    {
+        finished.store(true, std::memory_order_release);
+        more.Set();
+    }
+    void Stop()
+    {
+        stopped.store(true, std::memory_order_release);
+        Finish();
+    }
+};
+
+void WriteGathered(void* arg)
+{
+    WriteJob& job = *static_cast<WriteJob*>(arg);
+    std::size_t at = 0;
+    try {
+        while (!job.stopped.load(std::memory_order_acquire)) {
+            // What is ready once the gathering finished is all there is.
+            const bool last = job.finished.load(std::memory_order_acquire);
+            const std::size_t ready = job.ready.load(std::memory_order_acquire);
+            if (ready > at) {
+                const unsigned char* const bytes = job.bytes.load(std::memory_order_relaxed);
+                while (at < ready) {
+                    const unsigned piece = unsigned(std::min<std::size_t>(ready - at, 1u << 30));
+                    job.out->Write(bytes + at, piece);
+                    at += piece;
+                }
+                job.written.store(at, std::memory_order_release);
+                job.idle.Set();
+            } else if (last) {
+                job.out->Sync();
+                job.done = true;
+                break;
+            } else {
+                job.more.Wait(INFINITE);
+            }
+        }
+    } catch (const ZuExcStream& e) {
+        job.error = e.RetSystemError();
+    } catch (const std::bad_alloc&) {}
+    job.over.store(true, std::memory_order_release);
+    job.idle.Set();
+}
 
 // Bytes in memory as a stream: what is written is appended, and reading
 // gives the bytes from the first on. A save gathers its archive in one, to
-// read it back before any of it goes to the file. The bytes lie in one
-// block of the C heap that grows by doubling: a big block grows where it
-// is mapped, without a copy, and nothing is cleared before it is written.
+// read it back before the file gets its name. The bytes lie in one block
+// of the platform's global memory that grows by doubling and clears
+// nothing: a big block is a mapping of its own, which grows without a
+// copy, and the big block let go last is kept for the next one (until
+// memory is trimmed): a save's block of tens of megabytes comes with its
+// pages present, where new pages cost the system a fault and a clearing
+// each, as much as the storing itself. With a writer, each write hands the
+// bytes over to it.
 ZU_HANDLE(CMemoryStream, ZuStream)
 class CMemoryStream : public ZuStream {
     ZU_CLASS(CMemoryStream, ZuStream)
 public:
     CMemoryStream() {}
-    ~CMemoryStream() override { std::free(block); }
+    ~CMemoryStream() override
+    {
+        if (memory != nullptr) {
+            GlobalUnlock(memory);
+            GlobalFree(memory);
+        }
+    }
     unsigned Write(const void* data, unsigned size) override
     {
         Reserve(size);
         if (size != 0)
             std::memcpy(block + length, data, size);
         length += size;
+        if (writer != nullptr)
+            writer->HandOver(block, length);
         return size;
     }
     unsigned Read(void* data, unsigned size) override
@@ -56,17 +154,34 @@ public:
         std::size_t grown = std::max<std::size_t>(capacity * 2, 64 * 1024);
         if (grown - length < more)
             grown = length + more;
-        void* const moved = std::realloc(block, grown);
-        if (moved == nullptr)
+        // The block may move: the writer lets go of it first.
+        if (writer != nullptr)
+            writer->Hold();
+        HGLOBAL m = memory;
+        if (m == nullptr) {
+            m = GlobalAlloc(GMEM_MOVEABLE, grown);
+        } else {
+            GlobalUnlock(m);
+            if (GlobalReAlloc(m, grown, GMEM_MOVEABLE) == nullptr) {
+                block = static_cast<unsigned char*>(GlobalLock(m));
+                throw std::bad_alloc();
+            }
+        }
+        void* const at = m != nullptr ? GlobalLock(m) : nullptr;
+        if (at == nullptr) {
+            if (m != nullptr && memory == nullptr)
+                GlobalFree(m);
             throw std::bad_alloc();
-        block = static_cast<unsigned char*>(moved);
+        }
+        memory = m;
+        block = static_cast<unsigned char*>(at);
         capacity = grown;
     }
     // Room for `total` bytes in all, made at once: a block grown by
-    // doubling from a small one is copied at each step while the C heap
-    // serves it, and a document's archive is about the size of the last
-    // one read or written. Only a guess: without the memory for it, the
-    // block grows as it is written.
+    // doubling from a small one is copied at each step while it is small,
+    // and a document's archive is about the size of the last one read or
+    // written. Only a guess: without the memory for it, the block grows as
+    // it is written.
     void ReserveTotal(std::size_t total)
     {
         if (total <= length)
@@ -81,12 +196,16 @@ public:
     std::size_t Length() const { return length; }
     std::size_t Capacity() const { return capacity; }
     void SetLength(std::size_t n) { length = n; }
+    // Hands every write over to `job` (null: to none).
+    void SetWriter(WriteJob* job) { writer = job; }
     std::size_t read = 0;
 
 private:
+    HGLOBAL memory = nullptr;
     unsigned char* block = nullptr;
     std::size_t length = 0;
     std::size_t capacity = 0;
+    WriteJob* writer = nullptr;
 };
 ZU_CLASS_END(CMemoryStream)
 ZU_IMPLEMENT_CLASS(CMemoryStream, "app/docfile", ZU_CLASS_PLAIN)
@@ -150,14 +269,16 @@ public:
     }
 
 private:
-    // The room after the bytes written, lent to the storage; what it put
+    // The room after the bytes written, lent to the storage a piece at a
+    // time, so that the writer gets the bytes as they come; what it put
     // there counted.
     void LendGathered()
     {
         gathered->Reserve(1);
         SetOutputWindow(gathered->Bytes() + gathered->Length(),
-                        gathered->Capacity() - gathered->Length());
+                        std::min<std::size_t>(gathered->Capacity() - gathered->Length(), kPiece));
     }
+    static constexpr std::size_t kPiece = std::size_t(2) << 20;
     void SettleGathered()
     {
         if (gathered == nullptr)
@@ -277,33 +398,6 @@ bool ReadBack(const CMemoryStreamRef& gathered,
     return read;
 }
 
-// The gathered archive written to the file and synced, away from the
-// objects: only the stream and the bytes are touched.
-struct WriteJob {
-    ZuFileWrite* out = nullptr;
-    const unsigned char* bytes = nullptr;
-    std::size_t length = 0;
-    bool written = false;
-    // The system's error of the write or sync that failed.
-    unsigned error = 0;
-};
-
-void WriteGathered(void* arg)
-{
-    WriteJob& job = *static_cast<WriteJob*>(arg);
-    try {
-        for (std::size_t at = 0; at < job.length;) {
-            const unsigned piece = unsigned(std::min<std::size_t>(job.length - at, 1u << 30));
-            job.out->Write(job.bytes + at, piece);
-            at += piece;
-        }
-        job.out->Sync();
-        job.written = true;
-    } catch (const ZuExcStream& e) {
-        job.error = e.RetSystemError();
-    } catch (const std::bad_alloc&) {}
-}
-
 } // namespace
 
 bool WriteArchiveFile(
@@ -327,33 +421,43 @@ bool WriteArchiveFile(
     try {
         if (read_back) {
             // The archive is gathered and read back whole, as an opening
-            // reads its file, before any of it goes to the file: a file the
+            // reads its file, before the file gets its name: a file the
             // program could not open again is no save, whatever refuses it.
+            // The bytes go to the temporary file, and to the disk, on a
+            // thread of their own as they are gathered and while they are
+            // read back: the name is given the file only when both went
+            // well, and the temporary file goes otherwise.
+            WriteJob job;
+            job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
+                                                    : nullptr;
             const CMemoryStreamRef gathered = ZuNew<CMemoryStream>();
+            Zuvi_ThreadJob writing;
+            const bool threaded = writing.Start(&WriteGathered, &job);
+            // The thread lets go of the bytes before they go, on every way
+            // out.
+            struct Joined {
+                WriteJob& job;
+                Zuvi_ThreadJob& writing;
+                ~Joined()
+                {
+                    job.Stop();
+                    writing.Wait();
+                }
+            } joined{job, writing};
+            if (threaded)
+                gathered->SetWriter(&job);
             gathered->ReserveTotal(last_archive_bytes + last_archive_bytes / 8);
             archive->SetOutputInPlace(gathered);
             body(archive);
             archive->Reset();
             last_archive_bytes = gathered->Length();
-            // The bytes go to the temporary file, and to the disk, on a
-            // thread of their own while they are read back: the name is
-            // given the file only when both went well, and the temporary
-            // file goes otherwise.
-            WriteJob job;
-            job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
-                                                    : nullptr;
-            job.bytes = gathered->Bytes();
-            job.length = gathered->Length();
-            Zuvi_ThreadJob writing;
-            if (!writing.Start(&WriteGathered, &job))
+            job.HandOver(gathered->Bytes(), gathered->Length());
+            job.Finish();
+            if (!threaded)
                 WriteGathered(&job);
-            bool read = false;
-            try {
-                read = ReadBack(gathered, read_back);
-            } catch (...) {
-                writing.Wait();
-                throw;
-            }
+            const bool read = ReadBack(gathered, read_back);
+            if (!read)
+                job.Stop();
             writing.Wait();
             if (!read) {
                 out->Abandon();
@@ -361,7 +465,7 @@ bool WriteArchiveFile(
                 file_error = 0;
                 return false;
             }
-            if (!job.written)
+            if (!job.done)
                 throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, job.error);
         } else {
             archive->SetOutput(out);

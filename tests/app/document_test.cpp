@@ -18,7 +18,10 @@
 
 #include "app/docfile.h"
 #include "app/document.h"
+#include "app/arcdef.h"
 #include "app/graarc.h"
+#include "app/gragroup.h"
+#include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/ichangeunit.h"
 #include "app/misc.h"
@@ -648,6 +651,140 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
     }
     small->Delete();
     large->Delete();
+}
+
+// A save hands its archive to the file piece by piece while it is still
+// gathered, and its block grows (moves) while pieces are being written:
+// over documents of every kind, small and many pieces long, the file holds
+// the bytes of the plain path. A reading refused at the end of a long
+// archive, after pieces went to the temporary file, leaves the old file.
+TEST_F(CDocumentFileTest, ASaveInPiecesWritesThePlainBytesOfEveryDocument)
+{
+    const auto layer = [](const CDocumentRef& doc, int page_index) {
+        CTreeNodeRef page;
+        doc->GetTree()->GetNode(page, page_index, -1);
+        if (page.IsInvalid()) {
+            page = Make<CTreeNodeRef>();
+            page->InsertLastChild(doc->GetTree()->RetRoot());
+        }
+        CTreeNodeRef l = Make<CTreeNodeRef>();
+        l->InsertLastChild(page);
+        l->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
+        return l;
+    };
+    const auto add = [](const CGraObjectRef& o, const CTreeNodeRef& parent) {
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(o);
+        n->InsertLastChild(parent);
+        return n;
+    };
+    const auto rect = [&add](int i, const CTreeNodeRef& parent) {
+        CGraRectRef r = Make<CGraRectRef>();
+        const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
+        r->SetPoints(corners, 2);
+        return add(r, parent);
+    };
+    const auto arc = [&add](int i, const CTreeNodeRef& parent) {
+        CGraArcRef a = Make<CGraArcRef>();
+        CArcDefRef def = Make<CArcDefRef>();
+        def->SetValue(221);
+        def->SetMode(222 + i % 4);
+        a->SetDefinition(51, def);
+        const double values[] = {150.0 + i, 150, 60, 45, 0.3, 2.0, 0.1 * i};
+        for (int k = 0; k < 7; ++k)
+            a->SetPropertyValue(k, values[k]);
+        return add(a, parent);
+    };
+    const auto text = [&add](int i, const CTreeNodeRef& parent) {
+        CGraLineTextRef t = Make<CGraLineTextRef>();
+        t->SetText(ZuStringRef(("Texte n\xb0 " + std::to_string(i)).c_str()));
+        const DPoint ends[2] = {{10.0 + i, 20.0}, {60.0 + i, 25.0}};
+        t->SetPoints(ends, 2);
+        return add(t, parent);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const CDocumentRef&)> fill;
+    } kinds[] = {
+        {"an empty page", [&](const CDocumentRef& doc) { layer(doc, 0); }},
+        {"a dense page of many pieces",
+         [&](const CDocumentRef& doc) {
+             const CTreeNodeRef l = layer(doc, 0);
+             for (int i = 0; i < 10000; ++i)
+                 rect(i, l);
+         }},
+        {"texts",
+         [&](const CDocumentRef& doc) {
+             const CTreeNodeRef l = layer(doc, 0);
+             for (int i = 0; i < 1500; ++i)
+                 text(i, l);
+         }},
+        {"groups within groups",
+         [&](const CDocumentRef& doc) {
+             const CTreeNodeRef l = layer(doc, 0);
+             for (int g = 0; g < 200; ++g) {
+                 const CTreeNodeRef outer = add(Make<CGraGroupRef>(), l);
+                 const CTreeNodeRef inner = add(Make<CGraGroupRef>(), outer);
+                 for (int i = 0; i < 8; ++i) {
+                     rect(g * 8 + i, inner);
+                     arc(g * 8 + i, outer);
+                 }
+             }
+         }},
+        {"layers on pages, with definitions in samples",
+         [&](const CDocumentRef& doc) {
+             for (int p = 0; p < 3; ++p)
+                 for (int k = 0; k < 4; ++k) {
+                     const CTreeNodeRef l = layer(doc, p);
+                     for (int i = 0; i < 500; ++i)
+                         if (i % 3 == 0)
+                             arc(i, l);
+                         else if (i % 3 == 1)
+                             rect(i, l);
+                         else
+                             text(i, l);
+                 }
+             for (int list = 0; list < CDocument::SAMPLE_LISTS; ++list) {
+                 doc->GetSampleList(list)->InsertNew(0);
+                 doc->GetSampleList(list)->SetDef(0, 10, doc->GetPen(list % CDocument::PENS));
+             }
+         }},
+    };
+    // Each document after a small save, so that the block grows while the
+    // pieces go, then again, in a block of its size from the start.
+    const CDocumentRef tiny = NewDocument();
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        const CDocumentRef doc = NewDocument();
+        kind.fill(doc);
+        const CDocumentRef self = doc;
+        ASSERT_TRUE(WriteArchiveFile(
+            ZuStringRef("plain.lumbra"), [&self](const ZuStorageRef& s) { s << self; }, nullptr));
+        const std::string plain = Slurp("plain.lumbra");
+        ASSERT_TRUE(tiny->WriteFile(ZuStringRef("tiny.lumbra")));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(doc->WriteFile(ZuStringRef("saved.lumbra")));
+            EXPECT_TRUE(Slurp("saved.lumbra") == plain) << round;
+        }
+        doc->Delete();
+    }
+    tiny->Delete();
+    // Refused as it is read back, past the pieces already written.
+    const CDocumentRef doc = NewDocument();
+    kinds[1].fill(doc);
+    Spit("doc.lumbra", "old document");
+    const auto names = Names();
+    doc->SetAttribute("plant", ZuNew<TUnreadableRecord>());
+    {
+        DebugCapture quiet;
+        EXPECT_FALSE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+    }
+    EXPECT_TRUE(ArchiveSaveNotReadBack());
+    EXPECT_EQ("old document", Slurp("doc.lumbra"));
+    EXPECT_EQ(names, Names());
+    doc->RemoveAttribute("plant", 0);
+    EXPECT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+    doc->Delete();
 }
 
 TEST_F(CDocumentFileTest, BadFilesGiveNoDocument)
