@@ -407,9 +407,7 @@ TEST_F(PageViewShellTest, TypedZoomFollowsEachDigitAndFoldsKeysTypedFaster)
         const ZuRect& b = field->RetBox();
         W32_AdvanceTestClock(1000);
         Click(main, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
-        Typing(
-            [&] { Pump(); })
-            .SelectLine();
+        Typing([&] { Pump(); }).SelectLine();
         const unsigned before = view->RetRenderCount();
         if (!queued) {
             Typing typing([&] { Pump(); });
