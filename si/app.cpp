@@ -22,6 +22,7 @@
 #include "si/pubdata.h"
 #include "si/rtclass.h"
 #include "si/thread.h"
+#include "si/time.h"
 #include "si/typedef.h"
 #include "si/values.h"
 
@@ -554,10 +555,36 @@ void ZuApp::HandleEvent(const ZuEventRef& event)
             Zuvi_CollectGarbage(false);
     }
     event->DispatchEvent();
-    SyncWindows(false);
+    const bool draw = !HoldDrawing();
+    if (draw)
+        SyncWindows(false);
     FireAsyncEvents();
-    SyncWindows(false);
+    if (draw)
+        SyncWindows(false);
     FinishEvent();
+}
+
+// Input already queued is taken before the windows draw, as a window system
+// sends its paint after the input: keys typed faster than a redraw (digits
+// in a field the view follows) fold into one redraw of what they left. The
+// wait draws them once the queue is empty (IdleTurn); input that never
+// stops still shows itself, the windows drawn when it has held them that
+// long.
+bool ZuApp::HoldDrawing()
+{
+    constexpr std::int64_t kHoldAtMost = 100; // milliseconds
+    if (!ZuEvent::InputPending()) {
+        drawing_held_since = -1;
+        return false;
+    }
+    const std::int64_t now = ZuTime::NowGMTAbsTime();
+    if (drawing_held_since < 0 || now < drawing_held_since)
+        drawing_held_since = now;
+    if (now - drawing_held_since >= kHoldAtMost) {
+        drawing_held_since = -1;
+        return false;
+    }
+    return true;
 }
 
 bool ZuApp::SyncWindows(bool idle)
@@ -594,6 +621,8 @@ void ZuApp::IdleTurn()
     const ZuAppRef& app = CurrentApp();
     if (app.IsInvalid())
         return;
+    // The queue is empty: what input held is drawn now.
+    app->drawing_held_since = -1;
     try {
         app->FireAsyncEvents();
         app->SyncWindows(true);

@@ -176,6 +176,9 @@ private:
     // The event layer's call before each wait: the reports fired and the
     // windows brought up to date; a fault is told, never thrown.
     static void IdleTurn();
+    // Whether the windows' drawing after an event waits for the input
+    // queued behind it (see HandleEvent).
+    bool HoldDrawing();
 
     ZuWindowRef main_window;
     ZuWindowRef active_window;
@@ -193,6 +196,8 @@ private:
     TickNode* tick_head = nullptr;
     TickNode* tick_tail = nullptr;
     std::int64_t event_time = 0;
+    // When the drawing was first held for queued input (-1: it is not).
+    std::int64_t drawing_held_since = -1;
     ZuDictRef async_observers;
     ZuDictRef pending_events;
     ZuDictRef spare_events;

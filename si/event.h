@@ -162,6 +162,9 @@ public:
     static void PostWakeUpEvent();
     // The loop's next wait answers false.
     static void PostQuitEvent();
+    // Whether input (a key, a button) waits to be taken by the loop's next
+    // waits: the loop puts the windows' drawing after it.
+    static bool InputPending();
     // Nests (grab true) or unnests a grab of the pointer: while one is in
     // force, the real window of captured input is not searched.
     static void GrabWindowEvents(const ZuObjectRef& window, bool grab);

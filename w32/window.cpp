@@ -1911,6 +1911,25 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
     return FALSE;
 }
 
+BOOL GetInputState()
+{
+    W32_TheBackend().Pump();
+    RouteWaitingInput();
+    {
+        InputReports& r = Reports();
+        std::lock_guard<std::mutex> guard(r.lock);
+        for (const InputReport& report : r.waiting)
+            if (report.key)
+                return TRUE;
+    }
+    Queue* q = MyQueue();
+    std::lock_guard<std::mutex> guard(q->lock);
+    for (const Input& m : q->input)
+        if (m.message != WM_MOUSEMOVE && m.message != WM_MOUSELEAVE)
+            return TRUE;
+    return FALSE;
+}
+
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last)
 {
     if (msg == nullptr)

@@ -337,6 +337,10 @@ void PostQuitMessage(int exit_code);
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags);
 // Waits for the next message; 0 for WM_QUIT, -1 on error.
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last);
+// Whether a key or a button message waits in the calling thread's queue
+// (told by the display, taken from it first): pointer motion alone does
+// not count, nor posted messages or a pending paint.
+BOOL GetInputState();
 // Key messages add WM_CHAR (or WM_SYSCHAR) when the key gives a character.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);

@@ -559,6 +559,11 @@ void ZuEvent::GrabWindowEvents(const ZuObjectRef&, bool grab)
         g_grab_count = 0;
 }
 
+bool ZuEvent::InputPending()
+{
+    return g_pending_buttons != 0 || g_key.type != ZU_EVENT_NONE || GetInputState();
+}
+
 int ZuEvent::RetGrabCount()
 {
     return g_grab_count;

@@ -367,3 +367,72 @@ TEST_F(PageViewShellTest, TheZoomFieldShowsTheViewsZoomOnceTheTypingEnds)
         EXPECT_EQ(Text(field), std::to_string(percent()));
     }
 }
+
+// "100" typed over the zoom field's text at 800 %, then Return: the view
+// follows each digit (1 %, 10 %, 100 %) and ends where the same zooms set
+// one after the other leave it, to the pixel. Typed key by key, the page
+// is rendered at each digit; typed faster than a render (every key queued
+// before the main loop takes the first), the keys fold into one render of
+// what they left, the same picture.
+TEST_F(PageViewShellTest, TypedZoomFollowsEachDigitAndFoldsKeysTypedFaster)
+{
+    const CPageViewRef view = View();
+    const ZuTextLineRef field = Main()->RetZoomLine();
+    const ZuWindowRef main = Main()->RetWindow();
+    const ZuRect box = view->RetBox();
+    auto percent = [&] { return int(view->RetZoom() / CPageView::ZOOM_100 * 100.0 + 1e-6); };
+    auto at800 = [&] {
+        view->Glass100();
+        view->SetZoom(800.0 * CPageView::ZOOM_100, true);
+        view->UpdateZoomText();
+        Pump();
+        ASSERT_EQ(Text(field), "800");
+    };
+    // The plain path: the zooms each digit asks for, set one after the
+    // other.
+    const int zooms[] = {1, 10, 100};
+    std::vector<std::vector<std::uint32_t>> plain;
+    at800();
+    for (int z : zooms) {
+        view->SetZoom(z * CPageView::ZOOM_100, true);
+        Pump();
+        ASSERT_EQ(percent(), z);
+        plain.push_back(BoxPixels(main, box));
+    }
+    ASSERT_FALSE(plain[0] == plain[2]);
+
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "keys queued together" : "key by key");
+        at800();
+        const ZuRect& b = field->RetBox();
+        W32_AdvanceTestClock(1000);
+        Click(main, b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+        Typing([&] { Pump(); }).SelectLine();
+        const unsigned before = view->RetRenderCount();
+        if (!queued) {
+            Typing typing([&] { Pump(); });
+            const char* digits[] = {"1", "0", "0"};
+            for (int i = 0; i < 3; ++i) {
+                typing.Type(digits[i]);
+                EXPECT_EQ(percent(), zooms[i]);
+                EXPECT_EQ(view->RetRenderCount(), before + unsigned(i) + 1);
+                EXPECT_TRUE(BoxPixels(main, box) == plain[size_t(i)]) << zooms[i];
+            }
+            typing.Tap(VK_RETURN, 0x1C);
+        } else {
+            // The keys wait in the queue as a quick typist leaves them
+            // while a render runs; the main loop takes them all, then
+            // draws what they left.
+            Typing typing([] {});
+            typing.Type("100");
+            typing.Tap(VK_RETURN, 0x1C);
+            ZuEvent::PostQuitEvent();
+            app->MainEventLoop();
+            app->SyncWindows(true);
+            EXPECT_EQ(view->RetRenderCount(), before + 1);
+            EXPECT_TRUE(BoxPixels(main, box) == plain[2]);
+        }
+        EXPECT_EQ(percent(), 100);
+        EXPECT_EQ(Text(field), "100");
+    }
+}

@@ -180,6 +180,32 @@ public:
 ZU_CLASS_END(TFaultyView)
 ZU_IMPLEMENT_CLASS(TFaultyView, "tests/si/app_test", ZU_CLASS_PLAIN)
 
+// A view that asks to be drawn at each press, the press taking that long
+// on the test clock, and counts its drawings.
+ZU_HANDLE(TSlowView, ZuView)
+class TSlowView : public ZuView {
+    ZU_CLASS(TSlowView, ZuView)
+public:
+    TSlowView() {}
+    void DrawBack(const ZuGrailPortRef& port, const ZuRect& rect) override
+    {
+        ++draws;
+        port->SetForeColor(ZuColorPixel(0x0000C000u));
+        port->FillRect(rect, 0);
+    }
+    void ButtonPress(const ZuEventRef&) override
+    {
+        ++presses;
+        W32_AdvanceTestClock(press_ms);
+        Display(true);
+    }
+    int press_ms = 0;
+    int presses = 0;
+    int draws = 0;
+};
+ZU_CLASS_END(TSlowView)
+ZU_IMPLEMENT_CLASS(TSlowView, "tests/si/app_test", ZU_CLASS_PLAIN)
+
 // A tick responder that calls its step with the number of its tick (from
 // 1) and comes again a millisecond later, after a wait of the loop, while
 // the step answers true.
@@ -836,6 +862,43 @@ TEST_F(AppTest, AFaultWhileAnEventIsHandledIsToldAndTheLoopGoesOn)
                                        "MAX_LINE_LENGTH"),
               std::string::npos)
         << capture.DebugText();
+    w->Delete();
+}
+
+// Presses queued faster than the window draws: the main loop takes what
+// waits before it draws, as a window system sends its paint after the
+// input, and draws once the queue is empty; input that keeps coming holds
+// the drawing a tenth of a second at most (presses of 30 ms each: drawn
+// once they held it that long, then at the end).
+TEST_F(AppTest, QueuedInputIsTakenBeforeTheWindowsDrawForATenthOfASecondAtMost)
+{
+    W32_SetTestClock(1700000000000);
+    ZuWindowRef w = SmallWindow();
+    TSlowViewRef v = ZuNew<TSlowView>(Zuvi_app_zone);
+    v->SetBox(ZuRect(0, 0, 59, 39));
+    v->SetParent(w);
+    w->ShowNormal();
+    app->SyncWindows(false);
+    double ox = 0, oy = 0;
+    w->GetWindowOrigin(ox, oy);
+    const struct {
+        int press_ms;
+        int presses;
+        int draws;
+    } cases[] = {{0, 1, 1}, {0, 10, 1}, {30, 10, 3}, {30, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.press_ms) + " ms, " + std::to_string(c.presses));
+        v->press_ms = c.press_ms;
+        v->presses = v->draws = 0;
+        for (int i = 0; i < c.presses; ++i)
+            for (unsigned buttons : {unsigned(MK_LBUTTON), 0u})
+                W32_HeadlessMouse(int(ox) + 30, int(oy) + 20, buttons);
+        ZuEvent::PostQuitEvent();
+        app->MainEventLoop();
+        EXPECT_EQ(v->presses, c.presses);
+        EXPECT_EQ(v->draws, c.draws);
+        W32_AdvanceTestClock(1000);
+    }
     w->Delete();
 }
 

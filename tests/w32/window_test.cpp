@@ -181,6 +181,38 @@ TEST_F(Windows, PostedMessagesComeInOrderBeforeInputAndPaint)
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+// GetInputState: a key or a button message waiting counts; the pointer's
+// motion, a posted message or a pending paint alone do not, nor what was
+// taken already.
+TEST_F(Windows, InputStateTellsOfKeysAndButtonsWaiting)
+{
+    HWND w = Make(10, 10, 50, 50);
+    ShowWindow(w, SW_SHOW);
+    SetFocus(w);
+    Drain();
+    EXPECT_FALSE(GetInputState());
+    struct Case {
+        const char* what;
+        std::function<void()> give;
+        bool input;
+    } const cases[] = {
+        {"a motion", [] { W32_HeadlessMouse(20, 20, 0); }, false},
+        {"a post", [w] { PostMessageA(w, WM_USER + 1, 0, 0); }, false},
+        {"a paint", [w] { InvalidateRect(w, nullptr, FALSE); }, false},
+        {"a press", [] { W32_HeadlessMouse(22, 20, MK_LBUTTON); }, true},
+        {"a release", [] { W32_HeadlessMouse(22, 20, 0); }, true},
+        {"a key", [] { W32_HeadlessKey('A', 0x1E, false, true); }, true},
+        {"a key let go", [] { W32_HeadlessKey('A', 0x1E, false, false); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.give();
+        EXPECT_EQ(GetInputState() != FALSE, c.input);
+        Drain();
+        EXPECT_FALSE(GetInputState());
+    }
+}
+
 TEST_F(Windows, APostFromAnotherThreadWakesTheWait)
 {
     DWORD me = GetCurrentThreadId();
