@@ -677,6 +677,7 @@ void CGraPort::BeginIsolated(bool quiet)
     if (colourSpaceDirty) {
         Put("/DeviceGray");
         Put("setcolorspace");
+        rgbWritten = false;
         colourSpaceDirty = false;
         colourDirty = true;
     }
@@ -989,8 +990,9 @@ void CGraPort::EmitMatrix()
     matrixDirty = false;
 }
 
-void CGraPort::WriteColor(const CColorDefRef& colour)
+void CGraPort::WriteColor(const CColorDefRef& colour, bool rgbInForce)
 {
+    rgbWritten = false;
     CColorDef* c = colour.CheckAndResolve();
     switch (c->GetValue()) {
     case CColorDef::MODEL_RGB: {
@@ -999,7 +1001,9 @@ void CGraPort::WriteColor(const CColorDefRef& colour)
         PutReal(r);
         PutReal(g);
         PutReal(b);
-        Put("setrgbcolor");
+        // In DeviceRGB already, "setrgbcolor" would set the same space
+        // again before the colour.
+        Put(rgbInForce ? "setcolor" : "setrgbcolor");
         break;
     }
     case CColorDef::MODEL_HSB: {
@@ -1040,6 +1044,7 @@ void CGraPort::EmitColor(const CColorDefRef& colour, int index)
     if (colourSpaceDirty) {
         Put("/DeviceGray");
         Put("setcolorspace");
+        rgbWritten = false;
         colourSpaceDirty = false;
         colourDirty = true;
     }
@@ -1054,7 +1059,11 @@ void CGraPort::EmitColor(const CColorDefRef& colour, int index)
     now.transparency = c->GetTransparency();
     if (!colourDirty && SameColour(now, emittedColour))
         return;
-    WriteColor(colour);
+    const bool rgbInForce = screenForms && rgbWritten && !colourDirty &&
+                            emittedColour.model == CColorDef::MODEL_RGB &&
+                            now.model == CColorDef::MODEL_RGB;
+    WriteColor(colour, rgbInForce);
+    rgbWritten = now.model == CColorDef::MODEL_RGB;
     emittedColour = now;
     colourDirty = false;
 }
@@ -1670,6 +1679,8 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
                 Put("grestore");
             }
     }
+    // "stroke" leaves no path behind: the screen's text ends there.
+    bool pathLeft = true;
     if (stroke) {
         if (IsFancyPen() && path.IsValid() && !pathRefused) {
             Put("newpath");
@@ -1679,12 +1690,14 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
             EmitPen();
             EmitColor(strokeColour, strokeColour->GetIndex());
             Put("stroke");
+            pathLeft = !screenForms;
         }
     }
     if (path.IsValid() && IsFancyPen())
         path->Clear();
     pathRefused = false;
-    Put("newpath");
+    if (pathLeft)
+        Put("newpath");
     pathOpen = false;
     return EndOperation();
 }
@@ -1856,6 +1869,7 @@ bool CGraPort::FillPaint(int pass)
         return false;
     Put("Motif0");
     Put("setpattern");
+    rgbWritten = false;
     // The colour space is now the pattern's.
     colourSpaceDirty = true;
     return true;

@@ -137,6 +137,14 @@ public:
     // nothing by itself; it waits for the pieces queued.
     void SetDeferred(bool on);
     bool IsDeferred() const { return deferred; }
+    // While on, the text takes the shorter forms that paint the same
+    // pixels in the interpreter and cost it less: a colour of the colour
+    // space already in force is set by "setcolor" alone, which spares the
+    // interpreter setting up the space again (most of "setrgbcolor"'s
+    // cost). For the screen's renders only: exports and prints keep their
+    // bytes. Off for a new port.
+    void SetScreenForms(bool on) { screenForms = on; }
+    bool RetScreenForms() const { return screenForms; }
 
     // ---- One drawing isolated from the others (lock; nothing sent)
     // The text written between BeginIsolated and EndIsolated runs inside a
@@ -392,7 +400,7 @@ protected:
     // what was written last.
     void EmitColor(const CColorDefRef& colour, int index);
     // The colour's value by its model, without the cache.
-    void WriteColor(const CColorDefRef& colour);
+    void WriteColor(const CColorDefRef& colour, bool rgbInForce = false);
     void EmitPen();
     // Writes the pen with the given width instead of its own.
     void EmitPenWidth(double width);
@@ -490,6 +498,12 @@ protected:
     ColourSettings emittedColour;
     bool colourDirty;
     bool colourSpaceDirty;
+    bool screenForms = false;
+    // Whether the last colour written was an RGB colour that EmitColor
+    // wrote: with the emitted colour in force (not dirty), the interpreter's
+    // colour space is then DeviceRGB. Anything else that writes a colour or
+    // a space clears it.
+    bool rgbWritten = false;
     CPenDefRef pen;
     PenSettings emittedPen;
     bool penDirty;

@@ -1338,8 +1338,10 @@ bool CPageView::RenderRun(const ZuRect* area)
             ~DeferredSends()
             {
                 for (const CGraPortRef& port : ports)
-                    if (port.IsValid())
+                    if (port.IsValid()) {
                         port->SetDeferred(false);
+                        port->SetScreenForms(false);
+                    }
             }
         } deferredSends;
         // The whole page first runs in one guard: a page whose drawings all
@@ -1379,6 +1381,8 @@ bool CPageView::RenderRun(const ZuRect* area)
             }
             deferredSends.ports[k] = port;
             port->SetDeferred(true);
+            // The screen's pixels, not a file's bytes: the shorter text.
+            port->SetScreenForms(screenForms);
             if (!each)
                 whole[k].emplace(port, true);
             DrawPageFrame(port);

@@ -128,6 +128,10 @@ public:
     // cores of their own, with the same pixels as one run.
     unsigned RetBandRenderCount() const { return bandRenders; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
+    // Whether the render runs write the port's screen forms
+    // (CGraPort::SetScreenForms); on by default. Off, they write the text an
+    // export would, which the checks of the screen forms compare against.
+    void SetScreenForms(bool on) { screenForms = on; }
     // How many strips such a page runs in: 2 to kMaxBands (at first, half
     // the processors the program may use, within those bounds).
     void SetBandCount(int strips);
@@ -853,6 +857,7 @@ private:
     GSBandContextRef bandContexts[kMaxBands - 1];
     CGraPortRef bandPorts[kMaxBands - 1];
     int bandThreshold = 4000;
+    bool screenForms = true;
     int bandCount = DefaultBandCount();
     unsigned bandRenders = 0;
     static constexpr uint32_t kMinBandSide = 64;

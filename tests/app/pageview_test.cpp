@@ -5,8 +5,14 @@
 #include "app/pageview.h"
 
 #include "app/colordef.h"
+#include "app/fontdef.h"
+#include "app/graarc.h"
+#include "app/gragroup.h"
 #include "app/graline.h"
+#include "app/gralinetext.h"
 #include "app/grarect.h"
+#include "app/motifdef.h"
+#include "app/pendef.h"
 #include "app/tree.h"
 #include "app/treenode.h"
 #include "si/app.h"
@@ -638,12 +644,12 @@ TEST_F(PageViewTest, RenderDrawsOtherLayersInTheirColourAndSkipsHiddenOnes)
     ASSERT_NE(over, std::string::npos);
     EXPECT_LT(below, current);
     EXPECT_LT(current, over);
-    const std::string green = "0.000000 1.000000 0.000000 setrgbcolor";
+    const std::string green = "0.000000 1.000000 0.000000 set";
     EXPECT_NE(ps.find(green, below), std::string::npos);
     EXPECT_LT(ps.find(green, below), current);
     EXPECT_NE(ps.find(green, over), std::string::npos);
-    EXPECT_EQ(ps.find("1.000000 0.000000 0.000000 setrgbcolor"), std::string::npos);
-    EXPECT_NE(ps.find("0.000000 0.000000 1.000000 setrgbcolor", current), std::string::npos);
+    EXPECT_EQ(ps.find("1.000000 0.000000 0.000000 set"), std::string::npos);
+    EXPECT_NE(ps.find("0.000000 0.000000 1.000000 set", current), std::string::npos);
     // The pixels: 0.5 pixel per mm, the page's middle at (160, 120).
     EXPECT_EQ(ImagePixel(135, 110), 0x00FF00u);
     EXPECT_EQ(ImagePixel(185, 110), 0x00FF00u);
@@ -678,10 +684,10 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     const size_t dash = ps.find("[12.000000 12.000000 ] 0.000000 setdash");
     ASSERT_NE(dash, std::string::npos) << ps;
     EXPECT_GT(dash, ps.find("-10.000000 10.000000 moveto"));
-    const size_t grey = ps.find("0.750000 0.750000 0.750000 setrgbcolor", dash);
+    const size_t grey = ps.find("0.750000 0.750000 0.750000 set", dash);
     EXPECT_NE(grey, std::string::npos);
     EXPECT_LT(grey, ps.find("stroke", dash));
-    EXPECT_NE(ps.find("0.500000 0.500000 0.500000 setrgbcolor"), std::string::npos);
+    EXPECT_NE(ps.find("0.500000 0.500000 0.500000 set"), std::string::npos);
 
     // Draft: the object's own colours are not sent, the run's default pen is.
     r->SetEditMode(0);
@@ -691,7 +697,7 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     ASSERT_TRUE(view->RenderPage());
     ps = tap->sent;
     EXPECT_NE(ps.find("-10.000000 10.000000 moveto"), std::string::npos);
-    EXPECT_EQ(ps.find("0.500000 0.500000 0.500000 setrgbcolor"), std::string::npos);
+    EXPECT_EQ(ps.find("0.500000 0.500000 0.500000 set"), std::string::npos);
     EXPECT_EQ(ps.find("eofill", ps.find("-10.000000 10.000000 moveto")), std::string::npos);
 }
 
@@ -765,6 +771,247 @@ TEST_F(PageViewTest, StripsDrawThePixelsOfOneRun)
             view->SetBandThreshold(0);
         }
     }
+}
+
+// The render run's screen forms (CGraPort::SetScreenForms) paint the pixels
+// of the plain text an export writes: a table of pages, each at several
+// zooms, then pages of drawings drawn at random, each rendered both ways.
+TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
+{
+    Tap();
+    Layers(3);
+    CMotifDefRef solid = Make<CMotifDefRef>();
+    solid->SetValue(60);
+    CPenDefRef dashed = Make<CPenDefRef>();
+    dashed->SetWidth(0.7);
+    dashed->SetDash(0, 2.0);
+    dashed->SetGap(0, 1.5);
+    CPenDefRef wide = Make<CPenDefRef>();
+    wide->SetWidth(1.5);
+    CFontDefRef font = Make<CFontDefRef>();
+    font->SetScale(4.0);
+    CGraPortRef port = view->RetMainPort();
+    const auto add = [&](int layer, const CGraObjectRef& o, const CTreeNodeRef& into) {
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(o);
+        n->InsertLastChild(into.IsValid() ? into : Layer(layer));
+        return n;
+    };
+    const auto measure = [&](const CGraObjectRef& o) { o->UpdateBoundingBox(port); };
+    const auto rect = [&](int layer, double x, double y, double w, double h, double angle,
+                          const CColorDefRef& stroke, const CColorDefRef& fill) {
+        CGraRectRef r = Make<CGraRectRef>();
+        const DPoint corners[2] = {{x, y}, {x + w, y + h}};
+        r->SetPoints(corners, 2);
+        r->SetPropertyValue(8, angle);
+        r->SetDefinition(15, stroke);
+        if (fill.IsValid()) {
+            r->SetDefinition(20, solid);
+            r->SetDefinition(25, fill);
+        }
+        add(layer, r, CTreeNodeRef());
+        measure(r);
+        return CGraObjectRef(r);
+    };
+    const auto arc = [&](int layer, double x, double y, double s, const CColorDefRef& stroke) {
+        CGraArcRef a = Make<CGraArcRef>();
+        const DPoint points[2] = {{x, y}, {x + s, y + 0.6 * s}};
+        a->SetPoints(points, 2);
+        a->SetDefinition(15, stroke);
+        add(layer, a, CTreeNodeRef());
+        measure(a);
+        return CGraObjectRef(a);
+    };
+    const auto line = [&](int layer, DPoint a, DPoint b, const CColorDefRef& stroke,
+                          const CPenDefRef& pen) {
+        CGraLineRef l = Make<CGraLineRef>();
+        l->SetHandlePosition(0, a);
+        l->SetHandlePosition(1, b);
+        l->SetDefinition(15, stroke);
+        if (pen.IsValid())
+            l->SetDefinition(10, pen);
+        add(layer, l, CTreeNodeRef());
+        measure(l);
+        return CGraObjectRef(l);
+    };
+    const auto text = [&](int layer, double x, double y, const CColorDefRef& colour) {
+        CGraLineTextRef t = Make<CGraLineTextRef>();
+        t->SetText(ZuStringRef("Texte"));
+        t->SetDefinition(120, font);
+        t->SetDefinition(15, colour);
+        const DPoint at{x, y};
+        t->SetPoints(&at, 1);
+        add(layer, t, CTreeNodeRef());
+        measure(t);
+        return CGraObjectRef(t);
+    };
+    const auto group = [&](int layer, double x, double y) {
+        CGraGroupRef g = Make<CGraGroupRef>();
+        const CTreeNodeRef node = add(layer, g, CTreeNodeRef());
+        for (int k = 0; k < 3; ++k) {
+            CGraRectRef r = Make<CGraRectRef>();
+            const DPoint corners[2] = {{x + 6.0 * k, y}, {x + 6.0 * k + 4.0, y + 5.0}};
+            r->SetPoints(corners, 2);
+            r->SetDefinition(15, Colour(0.1 * k, 0.5, 0.2));
+            r->SetDefinition(20, solid);
+            r->SetDefinition(25, Colour(0.9, 0.3 * k, 0.1));
+            add(layer, r, node);
+            measure(r);
+        }
+        measure(g);
+        return CGraObjectRef(g);
+    };
+    const auto clear = [&] {
+        view->RetSelectObject()->EndSelection();
+        for (int i = 0; i < 3; ++i)
+            Layer(i)->RemoveAllChildren();
+        settings->switches[CView::OUTLINE] = false;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = false;
+        settings->current_layer = 0;
+        view->SetBandThreshold(0);
+    };
+    const auto select = [&](const std::vector<CGraObjectRef>& chosen) {
+        for (const CGraObjectRef& o : chosen)
+            o->SetEditMode(1);
+        view->RetSelectObject()->RebuildSelection();
+    };
+    // Renders the page at each zoom both ways; the pixels must be the same,
+    // and the screen's text must be the shorter one somewhere.
+    size_t shorter = 0;
+    const auto compare = [&](const std::string& what) {
+        for (const double zoom : {0.35, 1.0, 2.87, 7.5}) {
+            SCOPED_TRACE(what + " at " + std::to_string(zoom));
+            settings->zoom = zoom;
+            view->ResetDisplay();
+            view->CentreOn(DPoint{0.0, 0.0});
+            view->SetScreenForms(false);
+            tap->sent.clear();
+            ASSERT_TRUE(view->RenderPage());
+            const std::string plainText = tap->sent;
+            tap->ReadBack();
+            const std::vector<unsigned char> plain(tap->RetBuffer(),
+                                                   tap->RetBuffer() + tap->RetBufferSize());
+            view->SetScreenForms(true);
+            tap->sent.clear();
+            ASSERT_TRUE(view->RenderPage());
+            shorter += tap->sent.size() < plainText.size() ? 1 : 0;
+            tap->ReadBack();
+            ASSERT_EQ(tap->RetBufferSize(), plain.size());
+            size_t differ = 0, first = 0, drawn = 0;
+            for (size_t k = 0; k < plain.size(); ++k) {
+                drawn += plain[k] != 0xFF ? 1 : 0;
+                if (tap->RetBuffer()[k] != plain[k] && differ++ == 0)
+                    first = k;
+            }
+            EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % 320 << ", "
+                                  << first / 3 / 320;
+            EXPECT_GT(drawn, 0u);
+        }
+    };
+
+    // A dense grid of filled rectangles, every one selected, their boxes
+    // shown, in strips.
+    clear();
+    {
+        std::vector<CGraObjectRef> all;
+        for (int i = 0; i < 20; ++i)
+            for (int j = 0; j < 20; ++j)
+                all.push_back(rect(0, -60.0 + 6.0 * i, -60.0 + 6.0 * j, 4.2, 4.2, 0.0,
+                                   Colour(0, 0, 0), Colour(0.2, 0.4, 0.8)));
+        select(all);
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        view->SetBandCount(3);
+        view->SetBandThreshold(1);
+        compare("dense, all selected, boxes, strips");
+        EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
+        view->SetBandThreshold(0);
+        settings->switches[CView::OUTLINE] = true;
+        compare("dense, all selected, draft");
+    }
+    // Every kind, colours of every model, on three layers, overlapping.
+    const auto mixed = [&](bool draft, bool boxes, int selected) {
+        clear();
+        std::vector<CGraObjectRef> objects;
+        CColorDefRef grey = Make<CColorDefRef>();
+        grey->SetGray(0.4);
+        CColorDefRef cmyk = Make<CColorDefRef>();
+        cmyk->SetCMYK(0.1, 0.7, 0.2, 0.0);
+        CColorDefRef hsb = Make<CColorDefRef>();
+        hsb->SetHSB(0.3, 0.8, 0.9);
+        objects.push_back(rect(1, -40, -30, 30, 20, 0.5, Colour(0.9, 0.1, 0.1), grey));
+        objects.push_back(rect(1, -20, -20, 25, 15, -0.3, cmyk, Colour(0.1, 0.9, 0.5)));
+        objects.push_back(rect(1, 0, 0, 10, 30, 0.0, hsb, cmyk));
+        objects.push_back(arc(1, -30, 10, 25, Colour(0.2, 0.2, 0.9)));
+        objects.push_back(arc(1, 5, -35, 18, grey));
+        objects.push_back(line(1, {-50, -40}, {40, 35}, Colour(0.5, 0.5, 0.5), dashed));
+        objects.push_back(line(1, {-50, 30}, {40, -25}, Colour(0.0, 0.6, 0.0), wide));
+        objects.push_back(text(1, -35, 25, Colour(0.6, 0.0, 0.6)));
+        objects.push_back(group(1, 10, 15));
+        rect(0, -45, -45, 90, 80, 0.0, Colour(0.3, 0.3, 0.3), Colour(0.95, 0.9, 0.8));
+        rect(2, 20, -10, 20, 20, 0.2, Colour(0, 0, 1), Colour(1, 1, 0));
+        settings->current_layer = 1;
+        settings->switches[CView::OUTLINE] = draft;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = boxes;
+        if (selected == 1)
+            select({objects[1]});
+        else if (selected > 1)
+            select(objects);
+        compare(std::string("mixed") + (draft ? ", draft" : "") + (boxes ? ", boxes" : "") + ", " +
+                std::to_string(selected) + " selected");
+    };
+    for (const bool draft : {false, true})
+        for (const bool boxes : {false, true})
+            for (const int selected : {0, 1, 9})
+                mixed(draft, boxes, selected);
+
+    // Pages drawn at random.
+    unsigned seed = 20261215;
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int page = 0; page < 4; ++page) {
+        clear();
+        std::vector<CGraObjectRef> objects, chosen;
+        for (int i = 0; i < 60; ++i) {
+            CColorDefRef c = Make<CColorDefRef>();
+            switch (next(4)) {
+            case 0:
+                c->SetGray(next(11) / 10.0);
+                break;
+            case 1:
+                c->SetCMYK(next(5) / 4.0, next(5) / 4.0, next(5) / 4.0, next(3) / 4.0);
+                break;
+            default:
+                c->SetRGB(next(5) / 4.0, next(5) / 4.0, next(5) / 4.0);
+                break;
+            }
+            const double x = double(next(120)) - 60.0, y = double(next(100)) - 50.0;
+            const double s = 2.0 + next(30);
+            const int layer = int(next(3));
+            CGraObjectRef o;
+            switch (next(4)) {
+            case 0:
+            case 1:
+                o = rect(layer, x, y, s, s * 0.7, next(3) == 0 ? next(7) * 0.3 : 0.0, c,
+                         next(2) ? Colour(next(5) / 4.0, 0.5, next(5) / 4.0) : CColorDefRef());
+                break;
+            case 2:
+                o = arc(layer, x, y, s, c);
+                break;
+            default:
+                o = line(layer, {x, y}, {x + s, y - s / 2}, c, next(2) ? dashed : CPenDefRef());
+                break;
+            }
+            if (layer == 1 && next(3) == 0)
+                chosen.push_back(o);
+        }
+        settings->current_layer = 1;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = next(2) == 0;
+        select(chosen);
+        compare("random page " + std::to_string(page));
+    }
+    EXPECT_GT(shorter, 0u);
 }
 
 TEST_F(PageViewTest, APageWithoutSidesIsNotRenderedAndKeepsTheZoom)
