@@ -654,8 +654,9 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
 // A reading takes its objects through a table whose entries lie in blocks
 // that grow. Documents small and large (every kind of object and
 // definition, groups, pages of rectangles over many blocks), each read
-// from its file after a file cut short was refused and after the others
-// were read, are the documents written: written again, the same bytes.
+// from its file after a file cut short was refused and after those before
+// it in the table were read, are the documents written: written again, the
+// same bytes.
 TEST_F(CDocumentFileTest, DocumentsReadFromTheirFilesWriteTheSameBytesAgain)
 {
     const auto page = [](int count) {
