@@ -103,6 +103,12 @@ struct ZuStorage::Recording {
 };
 
 struct ZuStorage::ObjectEntry {
+    // The handle made holding the object at once: one handle made, not an
+    // empty one then set, for each object of a big reading.
+    ObjectEntry(ObjectEntry* next, ZuObject* held, const ZuObject* key, std::uint32_t id,
+                bool is_path_or_string)
+        : next(next), object(held), key(key), id(id), is_path_or_string(is_path_or_string)
+    {}
     ObjectEntry* next = nullptr;
     ZuObjectRef object;
     const ZuObject* key = nullptr; // the object when the entry was made
@@ -276,7 +282,12 @@ private:
 // Entries made and dropped newest first, from blocks that stay for the
 // next run. The blocks are platform buffers, like a zone's: every entry of
 // a block is filled in turn, and such a buffer comes with its pages
-// present rather than one page fault at a time.
+// present rather than one page fault at a time. Each block holds twice the
+// entries of the one before, up to a bound: a big document's entries take a
+// few large blocks, which go back to the system whole when the storage
+// goes, rather than hundreds of small ones left as holes among the
+// document's own memory (each such hole costs the system a call of its own
+// when the free memory is given back).
 template <typename Entry>
 class EntryArena {
 public:
@@ -288,26 +299,31 @@ public:
         for (const Block& block : blocks)
             Zuvi_MemFreeBuffer(0, block.memory, block.size, block.handle);
     }
-    Entry* New()
+    template <typename... Args>
+    Entry* New(Args&&... args)
     {
-        std::size_t const b = used / kPerBlock;
-        if (b == blocks.size()) {
-            blocks.reserve(blocks.size() + 1);
-            Block block;
-            if (!Zuvi_MemAllocBuffer(0, kPerBlock * sizeof(Entry), block.memory, block.size,
-                                     block.handle))
-                throw std::bad_alloc();
-            blocks.push_back(block);
+        if (blocks.empty() || in_block == blocks[current].capacity) {
+            std::size_t const next = blocks.empty() ? 0 : current + 1;
+            if (next == blocks.size())
+                AddBlock();
+            current = next;
+            in_block = 0;
         }
-        Entry* e = new (static_cast<Entry*>(blocks[b].memory) + used % kPerBlock) Entry;
-        ++used;
+        Entry* const at = static_cast<Entry*>(blocks[current].memory) + in_block;
+        if (reinterpret_cast<char*>(at + 1) > blocks[current].prepared)
+            Prepare(blocks[current]);
+        Entry* e = new (at) Entry(std::forward<Args>(args)...);
+        ++in_block;
         return e;
     }
     // Only the newest entry goes.
     void DeleteNewest(Entry* e)
     {
         e->~Entry();
-        --used;
+        if (--in_block == 0 && current > 0) {
+            --current;
+            in_block = blocks[current].capacity;
+        }
     }
 
 private:
@@ -315,10 +331,36 @@ private:
         void* memory = nullptr;
         std::size_t size = 0;
         void* handle = nullptr;
+        std::size_t capacity = 0;
+        // The end of the pages made present so far.
+        char* prepared = nullptr;
     };
-    static constexpr std::size_t kPerBlock = 512;
+    // The block's next pages made present at once, as the entries are
+    // about to be written there, rather than at one page fault each.
+    static void Prepare(Block& block)
+    {
+        char* const end = static_cast<char*>(block.memory) + block.size;
+        char* const from = block.prepared;
+        block.prepared = std::min(end, from + kPreparedAhead);
+        Zuvi_MemPrepare(from, std::size_t(block.prepared - from));
+    }
+    void AddBlock()
+    {
+        blocks.reserve(blocks.size() + 1);
+        Block block;
+        block.capacity = kFirstBlock << std::min<std::size_t>(blocks.size(), kMostDoublings);
+        if (!Zuvi_MemAllocBuffer(0, block.capacity * sizeof(Entry), block.memory, block.size,
+                                 block.handle))
+            throw std::bad_alloc();
+        block.prepared = static_cast<char*>(block.memory);
+        blocks.push_back(block);
+    }
+    static constexpr std::size_t kPreparedAhead = 256 * 1024;
+    static constexpr std::size_t kFirstBlock = 512;
+    static constexpr std::size_t kMostDoublings = 7;
     std::vector<Block> blocks;
-    std::size_t used = 0;
+    std::size_t current = 0;  // the block of the newest entry
+    std::size_t in_block = 0; // entries made in it
 };
 
 // Whether a restored object is a phantom whose last resolution was cut short
@@ -670,13 +712,8 @@ void ZuStorage::SyncObjectMap()
 
 ZuStorage::ObjectEntry* ZuStorage::NewEntry(ZuObject* held, ZuObject* obj, bool is_path_or_string)
 {
-    ObjectEntry* e = index->entries.New();
-    e->object = held;
-    e->key = obj;
-    e->id = object_table ? object_table->id + 1 : 1;
-    e->written = false;
-    e->is_path_or_string = is_path_or_string;
-    e->next = object_table;
+    ObjectEntry* e = index->entries.New(object_table, held, obj,
+                                        object_table ? object_table->id + 1 : 1, is_path_or_string);
     object_table = e;
     index->by_id.push_back(e);
     index->held_by_id.push_back(held);

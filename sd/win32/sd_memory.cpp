@@ -74,6 +74,11 @@ bool Zuvi_MemAllocBuffer(unsigned zone_id, size_t size, void*& ptr, size_t& real
     return true;
 }
 
+void Zuvi_MemPrepare(void* ptr, size_t size)
+{
+    W32_PrepareMemory(ptr, size);
+}
+
 void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle)
 {
     ZU_ASSERT(zone_id == 0);

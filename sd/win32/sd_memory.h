@@ -16,6 +16,11 @@ void Zuvi_MemKillZone(unsigned zone_id);
 // size of 0, when there is no memory.
 bool Zuvi_MemAllocBuffer(unsigned zone_id, size_t size, void*& ptr, size_t& real_size,
                          void*& handle);
+// Makes the pages of `size` bytes from `ptr` present, as the first writes
+// to them would, at one system call rather than one page fault a page (a
+// large buffer given by Zuvi_MemAllocBuffer comes page by page otherwise).
+// The contents do not change.
+void Zuvi_MemPrepare(void* ptr, size_t size);
 // Gives back what Zuvi_MemAllocBuffer gave.
 void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle);
 

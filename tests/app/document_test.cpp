@@ -28,6 +28,7 @@
 #include "app/tree.h"
 #include "app/treenode.h"
 #include "app/treeit.h"
+#include "fuzz/fulldocument.h"
 #include "si/classfactory.h"
 #include "si/except.h"
 #include "si/memzone.h"
@@ -785,6 +786,62 @@ TEST_F(CDocumentFileTest, ASaveInPiecesWritesThePlainBytesOfEveryDocument)
     doc->RemoveAttribute("plant", 0);
     EXPECT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
     doc->Delete();
+}
+
+// A reading takes its objects through a table whose entries lie in blocks
+// that grow. Documents small and large (every kind of object and
+// definition, groups, pages of rectangles over many blocks), each read
+// from its file after a file cut short was refused and after those before
+// it in the table were read, are the documents written: written again, the
+// same bytes.
+TEST_F(CDocumentFileTest, DocumentsReadFromTheirFilesWriteTheSameBytesAgain)
+{
+    const auto page = [](int count) {
+        CDocumentRef doc = NewDocument();
+        CTreeNodeRef sheet = Make<CTreeNodeRef>();
+        sheet->InsertLastChild(doc->GetTree()->RetRoot());
+        CTreeNodeRef layer = Make<CTreeNodeRef>();
+        layer->InsertLastChild(sheet);
+        layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
+        for (int i = 0; i < count; ++i) {
+            CGraRectRef r = Make<CGraRectRef>();
+            const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
+            r->SetPoints(corners, 2);
+            CTreeNodeRef n = Make<CTreeNodeRef>();
+            n->SetObject(r);
+            n->InsertLastChild(layer);
+        }
+        return doc;
+    };
+    const struct {
+        const char* what;
+        CDocumentRef doc;
+    } cases[] = {
+        {"a new document", NewDocument()},     {"every kind of object", Zuvi_FuzzFullDocument()},
+        {"a page of 3 rectangles", page(3)},   {"a page of 3000 rectangles", page(3000)},
+        {"a page of 90 rectangles", page(90)},
+    };
+    std::vector<std::string> written;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.doc->WriteFile(ZuStringRef("doc.lumbra"))) << c.what;
+        written.push_back(Slurp("doc.lumbra"));
+        c.doc->Delete();
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string& bytes = written[i];
+        Spit("cut.lumbra", bytes.substr(0, bytes.size() * 2 / 3));
+        {
+            DebugCapture quiet;
+            EXPECT_TRUE(CDocument::ReadFile(ZuStringRef("cut.lumbra")).IsInvalid());
+        }
+        Spit("in.lumbra", bytes);
+        const CDocumentRef back = CDocument::ReadFile(ZuStringRef("in.lumbra"));
+        ASSERT_TRUE(back.IsValid());
+        ASSERT_TRUE(back->WriteFile(ZuStringRef("again.lumbra")));
+        EXPECT_TRUE(Slurp("again.lumbra") == bytes);
+        back->Delete();
+    }
 }
 
 TEST_F(CDocumentFileTest, BadFilesGiveNoDocument)

@@ -289,6 +289,58 @@ TEST_F(StorageTest, LargeGraphRestoredAndStoredAgainGivesTheSameBytes)
     }
 }
 
+// The table of a run keeps its entries in blocks that grow, which stay with
+// the storage from run to run. Graphs of as many objects as one block, one
+// more, and over several blocks, read after readings cut short (whose
+// objects leave the table newest first, back over the blocks) and after the
+// larger graph read before, come back whole and store the same bytes.
+TEST_F(StorageTest, GraphsOverTheTablesBlocksReadAgainAfterFailedReadsStoreTheSameBytes)
+{
+    for (int n : {1, 511, 512, 513, 1535, 1536, 1537, 9000, 700}) {
+        SCOPED_TRACE(n);
+        std::vector<ZuTestNodeRef> nodes(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; i++)
+            nodes[std::size_t(i)] = ZuTestNode::Make(i * 3 - 7);
+        for (int i = 0; i < n; i++) {
+            nodes[std::size_t(i)]->a = nodes[std::size_t((i + 1) % n)];
+            nodes[std::size_t(i)]->b = nodes[std::size_t((i * 13 + 5) % n)];
+        }
+        store->StartStoring();
+        store->StoreObject(nodes[0]);
+        const Bytes first = store->Bytes();
+        for (std::size_t cut : {first.size() / 2, first.size() - 1}) {
+            store->StartRestoring(Slice(first, 0, cut));
+            ZuObjectRef handle;
+            EXPECT_THROW(store->RestoreObject(handle, ZuTestNodeRef::RetRuntime()), ZuExcStream)
+                << cut;
+            EXPECT_TRUE(handle.IsInvalid());
+        }
+        store->StartRestoring(first);
+        ZuTestNodeRef back;
+        ZuStorageRef(store) >> back;
+        ASSERT_TRUE(back.IsValid());
+        EXPECT_EQ(0u, store->Remaining());
+        std::vector<ZuTestNodeRef> got(static_cast<std::size_t>(n));
+        got[0] = back;
+        for (int i = 1; i < n; i++) {
+            got[std::size_t(i)] = got[std::size_t(i - 1)]->a;
+            ASSERT_TRUE(got[std::size_t(i)].IsValid()) << i;
+        }
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(i * 3 - 7, got[std::size_t(i)]->value) << i;
+            EXPECT_TRUE(got[std::size_t(i)]->b == got[std::size_t((i * 13 + 5) % n)]) << i;
+        }
+        store->StartStoring();
+        store->StoreObject(back);
+        EXPECT_TRUE(store->Bytes() == first);
+        store->StartStoring();
+        for (int i = 0; i < n; i++) {
+            nodes[std::size_t(i)]->Delete();
+            got[std::size_t(i)]->Delete();
+        }
+    }
+}
+
 TEST_F(StorageTest, AbsentBlockGivesDefaultsAndContinuesAfterItsEnd)
 {
     // What an older writer left: the node's block is replaced by a mark.
