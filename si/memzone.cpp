@@ -777,12 +777,22 @@ ZuMemZone::BufferHeader* ZuMemZone::NewBuffer(size_t size, unsigned, const char*
         last_buffer = buffer;
     }
     first_buffer = buffer;
-    uint32_t at = buffer_count;
-    while (at > 0 && buffer_table[at - 1]->base > buffer->base) {
-        buffer_table[at] = buffer_table[at - 1];
-        --at;
+    // Its place by address found by halves: the buffers come from the
+    // system in no order, and a zone of many holds thousands of them, each
+    // header elsewhere in memory.
+    uint32_t low = 0;
+    uint32_t high = buffer_count;
+    while (low < high) {
+        uint32_t mid = low + (high - low) / 2;
+        if (buffer_table[mid]->base > buffer->base) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
     }
-    buffer_table[at] = buffer;
+    std::memmove(buffer_table + low + 1, buffer_table + low,
+                 (buffer_count - low) * sizeof(BufferHeader*));
+    buffer_table[low] = buffer;
     buffer_count++;
     if (buffer_count == 1 || slot_table != nullptr) {
         MapBuffer(buffer);

@@ -663,3 +663,37 @@ TEST_F(MemZoneTest, SmallBlocksCostEightBytesOfBookkeepingAndKeepTheirOrigin)
     zone.Trim();
     EXPECT_LE(zone.RetBookkeepingBytes(), before + 64u * 1024u);
 }
+
+namespace {
+
+// The buffers stay in address order however the system hands them out, as
+// the lookups by address need: blocks of seeded random sizes, many too big
+// for a buffer already there, each found again in its zone and chunk.
+TEST_F(MemZoneTest, BuffersStayInAddressOrderAsTheyAreTaken)
+{
+    for (unsigned seed : {1u, 7u, 153u}) {
+        ZuMemZone mixed;
+        ASSERT_TRUE(mixed.Initialise("mixed"));
+        std::mt19937 rng(seed);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 300; ++i) {
+            const unsigned size = 512 + unsigned(rng() % 40000);
+            blocks.push_back(mixed.Alloc(size, "block", __LINE__, "tests/si/memzone_test"));
+            if (rng() % 4 == 0) {
+                const size_t gone = rng() % blocks.size();
+                mixed.Free(blocks[gone], __LINE__, "tests/si/memzone_test");
+                blocks.erase(blocks.begin() + long(gone));
+            }
+        }
+        for (void* p : blocks) {
+            ZuMemZone* found = nullptr;
+            EXPECT_TRUE(ZuMemZone::FindZone(p, found));
+            EXPECT_EQ(&mixed, found);
+            const ZuMemZone::ChunkHeader* chunk = mixed.FindChunk(p);
+            ASSERT_NE(nullptr, chunk);
+            EXPECT_LE(static_cast<const void*>(chunk->address), p);
+        }
+    }
+}
+
+} // namespace
