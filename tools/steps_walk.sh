@@ -39,7 +39,8 @@
 # time. With WALK_SHOTS naming a folder, a grab of the screen after each
 # step's last run is put there (step.png; with several drawings, in a
 # folder a drawing). With WALK_LOG naming a file, the program's output goes
-# there (ZUVI_DEBUG_OUTPUT=1 adds its traces).
+# there (ZUVI_DEBUG_OUTPUT=1 adds its traces). WALK_STEPS names the steps
+# to take when not all ("copy cut").
 # Needs Xvfb, openbox, xdotool, xprop (x11-utils) and, for the grabs,
 # ImageMagick's import.
 set -eu
@@ -118,22 +119,26 @@ ticks() {
 now_ms() {
     date +%s%3N
 }
-# Waits until the program's processor time has not changed for 0.6 s (60 s
-# at most); sets $last to the time of its last change (ms).
+# Waits until the program's processor time has not changed for 0.6 s by the
+# clock (60 s at most); sets $last to the time of its last change (ms). The
+# stillness is timed, not counted in reads: on a loaded machine a read
+# takes far longer than its 10 ms, and 60 reads would stretch the window
+# in which anything else the program does (a collector's pass, which no
+# step waits for) is taken for the step.
 settle() {
-    local a b i still=0
+    local a b t start
     a=$(ticks $app)
     last=$(now_ms)
-    for i in $(seq 6000); do
+    start=$last
+    while :; do
         sleep 0.01
         b=$(ticks $app)
+        t=$(now_ms)
         if [ "$b" != "$a" ]; then
             a=$b
-            last=$(now_ms)
-            still=0
-        else
-            still=$((still + 1))
-            [ $still -ge 60 ] && return
+            last=$t
+        elif [ $((t - last)) -ge 600 ] || [ $((t - start)) -ge 60000 ]; then
+            return
         fi
     done
 }
@@ -213,12 +218,14 @@ queued() {
     awk '{ printf "%d", $2 / 1000000 }' "/proc/$app/schedstat"
 }
 # One step: what comes before it (not timed), the step, what puts the page
-# back (not timed); prints "wall program server queued" (ms, ticks, ticks,
-# ms).
+# back (not timed); prints "wall program server queued start" (ms, ticks,
+# ticks, ms, and when the clock started: ms since the epoch, to find the
+# step in a profile taken with a clock of that kind).
 # With WALK_PERF naming a folder, each run of a step is profiled there
 # (perf record over the program from before the step's event to its
 # settling: label.run.data), the profiler started, and given a second to
-# take hold, before the clock.
+# take hold, before the clock. The program and its libraries are read
+# again when the profile is: leave the build alone until then.
 measure() {
     local p0 s0 q0 t0 profiler=
     settle
@@ -239,7 +246,7 @@ measure() {
         kill -INT $profiler
         wait $profiler || true
     fi
-    echo "$((last - t0)) $(($(ticks $app) - p0)) $(($(ticks $xvfb) - s0)) $(($(queued) - q0))"
+    echo "$((last - t0)) $(($(ticks $app) - p0)) $(($(ticks $xvfb) - s0)) $(($(queued) - q0)) $t0"
 }
 all_selected() {
     glass_page_button
@@ -259,6 +266,11 @@ results=$work/results
 : > "$results"
 step() {
     local label=$1 before=$2 act=$3 after=$4 r
+    # WALK_STEPS naming some steps ("copy cut"): only those are taken.
+    case " ${WALK_STEPS:-$label} " in
+    *" $label "*) ;;
+    *) return 0 ;;
+    esac
     for r in $(seq "$runs"); do
         $before
         echo "$label $(measure $act)" | tee -a "$results"
