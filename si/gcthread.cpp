@@ -41,10 +41,17 @@ bool g_trim_wanted = false;
 // The handles' release count when the last completed pass ended.
 bool g_completed_once = false;
 unsigned long g_releases_at_pass = 0;
-// When the passes given up since the last completed one began (0: none), and
-// how long they may go on before the loop's ticks wait for a pass.
-std::int64_t g_given_up_since = 0;
-std::int64_t g_tick_patience = 300000;
+// How many passes were given up since the last completed one, and how many
+// may be before the loop's ticks wait for a pass: with the retries 50 ms
+// apart and twice as far each time, the sixth is given up about 1.6 s after
+// the first and the seventh, about 3 s after it, completes. A tick that
+// keeps waking the loop (the frame marching round an object the pointer
+// rests on, every 50 ms) would otherwise have every pass given up, and
+// retried every 1.6 s, for as long as the pointer rests there: a few
+// percent of a core over a big drawing, and its garbage kept.
+constexpr unsigned kTickPatience = 6;
+unsigned g_given_up = 0;
+unsigned g_tick_patience = kTickPatience;
 
 bool LoopIsWaiting(const ZuEventRef& event)
 {
@@ -244,11 +251,16 @@ void GCThread::AwaitLoop(const ZuObjectRef& thread, unsigned milliseconds)
     t->SleepUnlessWoken(0);
 }
 
-void Zuvi_SetTickPatience(unsigned milliseconds)
+void Zuvi_SetTickPatience(unsigned passes)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
-    g_tick_patience = milliseconds;
-    g_given_up_since = 0;
+    g_tick_patience = passes;
+    g_given_up = 0;
+}
+
+void Zuvi_ResetTickPatience()
+{
+    Zuvi_SetTickPatience(kTickPatience);
 }
 
 bool Zuvi_GarbageMayHaveFormed()
@@ -268,12 +280,11 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
     // Input is looked for only by a pass that gives way to it: the pass
     // gives way as soon as the loop stops sleeping in its wait, or needs
     // the lock from inside it. A tick of the loop's own (the hover's
-    // dashes, a blink) ends the loop's sleep too, but once passes have been
-    // given up for a while the ticks are put off until the pass ends: a loop
-    // ticking faster than a pass lasts would otherwise keep a core busy
-    // for ever and free nothing. Input is never put off.
-    const bool ticks_wait =
-        give_way_to_input && g_given_up_since != 0 && start - g_given_up_since >= g_tick_patience;
+    // dashes, a blink) ends the loop's sleep too, but once a few passes in a
+    // row have been given up the ticks are put off until the pass ends: a
+    // loop ticking faster than a pass lasts would otherwise keep the
+    // collector trying for ever and free nothing. Input is never put off.
+    const bool ticks_wait = give_way_to_input && g_given_up >= g_tick_patience;
     auto input_arrived = [&] {
         if (!give_way_to_input)
             return false;
@@ -339,9 +350,9 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
             g_trim_wanted = true;
     }
     if (completed)
-        g_given_up_since = 0;
-    else if (g_given_up_since == 0)
-        g_given_up_since = start;
+        g_given_up = 0;
+    else
+        ++g_given_up;
     Zuvi_Trace("GC %s: %d objects, freed: %d in %d ms\n", completed ? "completed" : "aborted",
                int(g_marked), int(g_freed), int(ZuTime::NowGMTAbsTime() - start));
     return completed;

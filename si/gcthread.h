@@ -9,8 +9,8 @@
 // or anything it does inside the wait that needs the global lock), the
 // pass gives up within a few hundred objects, takes its marks back and lets
 // the lock go, so that the user does not wait for it. The loop's own ticks
-// (a timer that only looks) end its sleep too, until passes have been
-// given up for five minutes: then a tick is put off until the pass ends
+// (a timer that only looks) end its sleep too, until six passes in a row
+// have been given up (about 3 s): then a tick is put off until the pass ends
 // (ZuEvent::PutTicksOff), or a loop woken more often than a pass lasts
 // would never free anything; input still makes the pass give up. A pass
 // runs only when some handle let go of an object since the last one
@@ -61,9 +61,11 @@ ZU_CLASS_END(GCThread)
 // Writes "GC completed|aborted: N objects, freed: M in T ms".
 bool Zuvi_CollectGarbage(bool give_way_to_input = true);
 
-// How long passes may be given up before the loop's ticks wait for one (five
-// minutes; tests shorten it); forgets the passes given up so far.
-void Zuvi_SetTickPatience(unsigned milliseconds);
+// How many passes in a row may be given up before the loop's ticks wait for
+// the next (six; tests change it); forgets the passes given up so far.
+void Zuvi_SetTickPatience(unsigned passes);
+// Back to the six.
+void Zuvi_ResetTickPatience();
 
 // Whether a handle let go of an object still held elsewhere since the last
 // completed pass (true before the first).

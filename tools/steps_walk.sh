@@ -2,31 +2,45 @@
 # Every step on a big drawing seen whole with everything selected, as a
 # user takes it on the X screen:
 #
-#   tools/steps_walk.sh [PROGRAM [DRAWING [RUNS]]]
+#   tools/steps_walk.sh [PROGRAM [DRAWINGS [RUNS]]]
 #
 # The program (by default the release build, `make release`) is started on
 # an X server of its own (Xvfb, 1280 x 1024) under openbox, in a scratch
-# home, and opens DRAWING ("dense:64000" unless told: the dense page of
+# home, and opens the drawing ("dense:64000" unless told: the dense page of
 # that many rectangles the benchmarks use, written for the walk by
-# `pageview_motion_bench`, WALK_BENCH naming another build's) through
-# "Fichier" > "Ouvrir..."; the page is shown whole ("Loupe sur page"). Then
-# each step is taken by XTest (xdotool), RUNS times (3 unless told): a band
-# around the page with the selection tool, a drag of every object, undo and
-# redo of the move, "Supprimer" and its undo, copy, cut (and its undo),
-# paste (and its undo), save, open, "Loupe sur page" from 800 % and the
-# zoom typed from 800 % to 100 %; everything is selected again by a band
-# before each step that needs it (not timed).
+# `pageview_motion_bench`, WALK_BENCH naming another build's, or taken
+# from the folder WALK_PAGES names when it holds dense_N.lumbra already)
+# through "Fichier" > "Ouvrir..."; the page is shown whole ("Loupe sur
+# page"). DRAWINGS may name several, apart by spaces ("dense:16000
+# dense:64000", or "dense" for those two): each is walked in turn, by a
+# program of its own, with a table of its own. Then each step is taken by
+# XTest (xdotool), RUNS times (3 unless told): a band around the page with
+# the selection tool, a drag of every object, undo and redo of the move,
+# "Supprimer" and its undo, copy, cut (and its undo), paste (and its
+# undo), save, open, "Loupe sur page" from 800 % and the zoom typed from
+# 800 % to 100 %; everything is selected again by a band before each step
+# that needs it (not timed).
 #
-# A step's time is from its first event sent to the last change of the
-# program's processor time (utime + stime, /proc/PID/stat, read every
-# 10 ms) before it stays still for 0.6 s: the wall time to the screen
-# settled; with the program's and the X server's processor time over it,
-# and how long the program's main thread waited for a processor meanwhile
-# (on a loaded machine most of what the wall time has over the processor
-# time).
+# A step's time is what the user pays for it: from the event that asks for
+# the step to the last change of the program's processor time (utime +
+# stime, /proc/PID/stat, read every 10 ms) before it stays still for
+# 0.6 s: the wall time to the screen settled. What only leads to that event
+# is taken before the clock starts, and the program left to settle after
+# it: for "Supprimer", the click that opens the "Edition" menu (the click
+# on its row is timed); for an opening, the tool bar's click, the wait for
+# the "Ouvrir" dialog and the typing of the name (its Return is timed).
+# The other steps are timed from their first event (a gesture goes in one
+# xdotool, so what xdotool's start costs comes before that event, inside
+# the time). With the time: the program's and the X server's processor
+# time over it, and how long the program's main thread waited for a
+# processor meanwhile (on a loaded machine most of what the wall time has
+# over the processor time).
 # Printed: one row a step, the median of the runs, and each run's wall
 # time. With WALK_SHOTS naming a folder, a grab of the screen after each
-# step's last run is put there (step.png).
+# step's last run is put there (step.png; with several drawings, in a
+# folder a drawing). With WALK_LOG naming a file, the program's output goes
+# there (ZUVI_DEBUG_OUTPUT=1 adds its traces). WALK_STEPS names the steps
+# to take when not all ("copy cut").
 # Needs Xvfb, openbox, xdotool, xprop (x11-utils) and, for the grabs,
 # ImageMagick's import.
 set -eu
@@ -35,6 +49,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$here/build/release/lumbra}")
 dense=
 drawing_arg=${2:-dense:64000}
+[ "$drawing_arg" = dense ] && drawing_arg="dense:16000 dense:64000"
+case "$drawing_arg" in
+*" "*)
+    # Several drawings: one walk each, one after the other.
+    for one in $drawing_arg; do
+        echo "== $one"
+        WALK_SHOTS=${WALK_SHOTS:+$WALK_SHOTS/${one//[:\/]/_}} "$0" "$program" "$one" "${3:-3}"
+    done
+    exit
+    ;;
+esac
 case "$drawing_arg" in
 dense:*) dense=${drawing_arg#dense:} drawing= ;;
 *) drawing=$(realpath "$drawing_arg") ;;
@@ -55,7 +80,9 @@ name=steps_walk
 . "$here/tools/xscreen.sh"
 scratch_folder
 
-if [ -n "$dense" ]; then
+if [ -n "$dense" ] && [ -f "${WALK_PAGES:-/nonexistent}/dense_$dense.lumbra" ]; then
+    drawing="$WALK_PAGES/dense_$dense.lumbra"
+elif [ -n "$dense" ]; then
     bench=${WALK_BENCH:-$here/build/bench/bench/pageview_motion_bench}
     [ -x "$bench" ] || {
         echo "steps_walk: no benchmark at $bench (make bench)" >&2
@@ -81,7 +108,7 @@ export HOME="$work/home"
 start_wm
 cd "$HOME"
 cp "$drawing" "$HOME/walk.lumbra"
-"$program" > "$work/lumbra.log" 2>&1 &
+"$program" > "${WALK_LOG:-$work/lumbra.log}" 2>&1 &
 app=$!
 until_ok xdotool search --onlyvisible --name '^Outils$'
 sleep 2
@@ -92,22 +119,26 @@ ticks() {
 now_ms() {
     date +%s%3N
 }
-# Waits until the program's processor time has not changed for 0.6 s (60 s
-# at most); sets $last to the time of its last change (ms).
+# Waits until the program's processor time has not changed for 0.6 s by the
+# clock (60 s at most); sets $last to the time of its last change (ms). The
+# stillness is timed, not counted in reads: on a loaded machine a read
+# takes far longer than its 10 ms, and 60 reads would stretch the window
+# in which anything else the program does (a collector's pass, which no
+# step waits for) is taken for the step.
 settle() {
-    local a b i still=0
+    local a b t start
     a=$(ticks $app)
     last=$(now_ms)
-    for i in $(seq 6000); do
+    start=$last
+    while :; do
         sleep 0.01
         b=$(ticks $app)
+        t=$(now_ms)
         if [ "$b" != "$a" ]; then
             a=$b
-            last=$(now_ms)
-            still=0
-        else
-            still=$((still + 1))
-            [ $still -ge 60 ] && return
+            last=$t
+        elif [ $((t - last)) -ge 600 ] || [ $((t - start)) -ge 60000 ]; then
+            return
         fi
     done
 }
@@ -134,11 +165,15 @@ select_mode() { xdotool mousemove 72 112 click 1; }
 # lets it be).
 view_left=60 view_top=103 view_right=787 view_bottom=983
 zoom_field() { xdotool mousemove 83 994 click 1; }
-delete_row() {
-    # "Edition" > "Supprimer".
+# "Edition" > "Supprimer": the menu opened, then its row clicked.
+edit_menu() {
     xdotool mousemove 117 48 click 1
     sleep 0.5
-    xdotool mousemove 146 245 click 1
+}
+delete_row_click() { xdotool mousemove 146 245 click 1; }
+delete_row() {
+    edit_menu
+    delete_row_click
 }
 # Each gesture goes in one xdotool (what its start costs comes before the
 # first event).
@@ -162,13 +197,18 @@ zoom_800() {
 typed_zoom() {
     xdotool key Home shift+End 1 0 0 Return
 }
-open_file() {
+# "Ouvrir...": the dialog with the name typed in it, then its Return.
+open_dialog() {
     open_button
     until_ok xdotool search --onlyvisible --name '^Ouvrir$'
     sleep 0.5
     xdotool key Home shift+End
     xdotool type walk.lumbra
-    xdotool key Return
+}
+open_return() { xdotool key Return; }
+open_file() {
+    open_dialog
+    open_return
 }
 
 # How long the program's main thread waited for a processor so far (ms,
@@ -178,18 +218,35 @@ queued() {
     awk '{ printf "%d", $2 / 1000000 }' "/proc/$app/schedstat"
 }
 # One step: what comes before it (not timed), the step, what puts the page
-# back (not timed); prints "wall program server queued" (ms, ticks, ticks,
-# ms).
+# back (not timed); prints "wall program server queued start" (ms, ticks,
+# ticks, ms, and when the clock started: ms since the epoch, to find the
+# step in a profile taken with a clock of that kind).
+# With WALK_PERF naming a folder, each run of a step is profiled there
+# (perf record over the program from before the step's event to its
+# settling: label.run.data), the profiler started, and given a second to
+# take hold, before the clock. The program and its libraries are read
+# again when the profile is: leave the build alone until then.
 measure() {
-    local p0 s0 q0 t0
+    local p0 s0 q0 t0 profiler=
     settle
+    if [ -n "${WALK_PERF:-}" ]; then
+        mkdir -p "$WALK_PERF"
+        perf record -F 499 --call-graph dwarf,16384 -p $app \
+            -o "$WALK_PERF/$label.$r.data" > /dev/null 2>&1 &
+        profiler=$!
+        sleep 1
+    fi
     p0=$(ticks $app) s0=$(ticks $xvfb) q0=$(queued) t0=$(now_ms)
     "$@"
     # The pointer off the program's windows: resting on an object, it
     # would keep the frame around it marching.
     xdotool mousemove 1000 900
     settle
-    echo "$((last - t0)) $(($(ticks $app) - p0)) $(($(ticks $xvfb) - s0)) $(($(queued) - q0))"
+    if [ -n "$profiler" ]; then
+        kill -INT $profiler
+        wait $profiler || true
+    fi
+    echo "$((last - t0)) $(($(ticks $app) - p0)) $(($(ticks $xvfb) - s0)) $(($(queued) - q0)) $t0"
 }
 all_selected() {
     glass_page_button
@@ -209,6 +266,11 @@ results=$work/results
 : > "$results"
 step() {
     local label=$1 before=$2 act=$3 after=$4 r
+    # WALK_STEPS naming some steps ("copy cut"): only those are taken.
+    case " ${WALK_STEPS:-$label} " in
+    *" $label "*) ;;
+    *) return 0 ;;
+    esac
     for r in $(seq "$runs"); do
         $before
         echo "$label $(measure $act)" | tee -a "$results"
@@ -263,13 +325,23 @@ step band deselect band none
 step drag all_selected drag undo_button
 step undo before_undo undo_button none
 step redo before_redo redo_button undo_button
-step delete all_selected delete_row undo_button
+before_delete() {
+    all_selected
+    edit_menu
+    settle
+}
+before_open() {
+    all_selected
+    open_dialog
+    settle
+}
+step delete before_delete delete_row_click undo_button
 step undel before_undel undo_button none
 step copy all_selected copy_button none
 step cut all_selected cut_button undo_button
 step paste before_paste paste_button undo_button
 step save all_selected save_button none
-step open all_selected open_file none
+step open before_open open_return none
 step glass before_zoom glass_page_button none
 step typed before_typed typed_zoom glass_page_button
 

@@ -222,6 +222,7 @@ protected:
     }
     void TearDown() override
     {
+        Zuvi_ResetTickPatience();
         ZuEvent::current = ZuEventNull;
         ZuObjectRef::RealiseDeletions();
         ZuviRuntimeTest::TearDown();
@@ -380,6 +381,35 @@ TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
 
 // After a completed pass, the collector's rounds end without a pass until a
 // handle lets go of an object: only that can leave objects unreachable.
+// The pointer resting on a selected object: the frame's tick wakes the loop
+// every 50 ms, in every pass. After an edit the passes given up are tried
+// again 50 ms later, then twice as late each time; the seventh puts the
+// ticks off and completes, about 3 s after the first, rather than trying
+// every 1.6 s for minutes.
+TEST_F(Collector, ATickInEveryPassPutsTheCollectorOffForSecondsNotMinutes)
+{
+    Zuvi_ResetTickPatience();
+    GcTickRef tick = ZuNew<GcTick>(Zuvi_app_zone);
+    Cycle("a", "b");
+    g_ticks = 0;
+    ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
+    GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
+    gc->script = [](GcScripted& self, ZuThread& t) {
+        // The tick handled, the loop waits again.
+        ZuEvent::current->SetWaitingForEvent(true);
+        if ((self.pauses.size() > 1 && self.pauses.back() == 21000) || self.pauses.size() == 16)
+            t.RequestStop();
+    };
+    DebugCapture capture;
+    EXPECT_TRUE(gc->Run(thread));
+    EXPECT_EQ(gc->pauses, (std::vector<unsigned>{21000, 50, 100, 200, 400, 800, 1600, 21000}));
+    EXPECT_EQ(CompletedPasses(capture.DebugText()), 1u) << capture.DebugText();
+    EXPECT_EQ(g_ticks, 7u); // one a pass: the last put off until it ended
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    gc->script = nullptr;
+    thread->Delete();
+}
+
 TEST_F(Collector, APassRunsOnlyWhenAHandleLetGoSinceTheLastOne)
 {
     ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
