@@ -1585,10 +1585,10 @@ CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeR
     copy = NewGraObjectToCopy(o->RetRuntime());
     if (copy.IsInvalid())
         return CTreeNodeRef();
-    // A group's copy makes its members' copies below its own node, so it
-    // needs a node of its own; so does an object with children.
-    if (inNode && copiesInNodes && node->RetFirstChild().IsInvalid() &&
-        !copy->IsKindOf(CGraGroupRef::RetRuntime())) {
+    // The object's values into the copy, its geometry saved for the change
+    // record. A move or a turn changes no definition: the copies share them
+    // with the objects the step keeps.
+    const auto copyObject = [&]() {
         if (changeRecord.kind == 1 || changeRecord.kind == 3) {
             const SharedDefinitions sharing;
             copy->CopyFrom(o);
@@ -1596,6 +1596,12 @@ CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeR
             copy->CopyFrom(o);
         }
         copy->SaveGeometry(changeRecord);
+    };
+    // A group's copy makes its members' copies below its own node, so it
+    // needs a node of its own; so does an object with children.
+    if (inNode && copiesInNodes && node->RetFirstChild().IsInvalid() &&
+        !copy->IsKindOf(CGraGroupRef::RetRuntime())) {
+        copyObject();
         ++editStamp;
         CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
         action->RecordSwap(node, copy);
@@ -1606,15 +1612,7 @@ CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeR
     }
     CTreeNodeRef copyNode = ZuNew<CTreeNode>(nullptr, __LINE__, kSource);
     copyNode->SetObject(copy);
-    if (changeRecord.kind == 1 || changeRecord.kind == 3) {
-        // A move or a turn changes no definition: the copies share them
-        // with the objects the step keeps.
-        const SharedDefinitions sharing;
-        copy->CopyFrom(o);
-    } else {
-        copy->CopyFrom(o);
-    }
-    copy->SaveGeometry(changeRecord);
+    copyObject();
     RecordReplaceIn(step, copyNode, node);
     return copyNode;
 }
