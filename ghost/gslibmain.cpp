@@ -52,6 +52,7 @@ struct GSLibApi {
     int (*exit)(void*);
     int (*add_control_path)(void*, int, const char*);
     int (*remove_control_path)(void*, int, const char*);
+    int (*add_fs)(void*, gsapi_fs_t*, void*);
 };
 
 namespace {
@@ -239,6 +240,22 @@ bool Bind(HMODULE module, const char* name, F& out)
     return out != nullptr;
 }
 
+// The interpreter opens the files it reads by name at any time: the font
+// maps of its search path as it starts, a face's file when a text needs it.
+// A named pipe found by such a name would hold the opening until something
+// writes to it, and a device or a socket is no file to read either: the
+// opening is refused, as for a file that is missing, and the interpreter
+// goes on to the next folder of its search path.
+int RefuseOddFiles(const gs_memory_t*, void*, const char* name, const char* mode, gp_file**)
+{
+    if (name && mode && mode[0] == 'r' &&
+        GetFileAttributesA(W32_ProgramName(name).c_str()) == FILE_ATTRIBUTE_DEVICE)
+        return gs_error_invalidfileaccess;
+    return 0;
+}
+
+gsapi_fs_t odd_file_guard = {RefuseOddFiles, nullptr, nullptr, nullptr, nullptr};
+
 } // namespace
 
 void GSLib::NoteErrorText(const char* text, int length)
@@ -305,6 +322,8 @@ bool GSLib::Load()
                  Bind(module, "gsapi_exit", api->exit) &&
                  Bind(module, "gsapi_add_control_path", api->add_control_path) &&
                  Bind(module, "gsapi_remove_control_path", api->remove_control_path);
+    // Older libraries have no way to look at the files opened.
+    Bind(module, "gsapi_add_fs", api->add_fs);
     if (!bound) {
         FreeLibrary(module);
         return false;
@@ -356,6 +375,8 @@ int GSLib::Init(int argc, char** argv)
         api->set_stdio(instance, StdIn, StdOut, StdErr);
         api->register_callout(instance, Callout, this);
         api->set_arg_encoding(instance, GS_ARG_ENCODING_UTF8);
+        if (api->add_fs)
+            api->add_fs(instance, &odd_file_guard, nullptr);
         start_message_length = 0;
         start_message[0] = '\0';
         starting = true;

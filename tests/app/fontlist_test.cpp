@@ -193,7 +193,8 @@ TEST_F(FontListTest, OddFontFilesLeaveOnlyTheirOwnFaceOut)
 // path: a named pipe (and a link to one), whose opening waits for a writer
 // for ever, a device, a socket, a folder. The start, the font list and a
 // text drawn in such a face each answer at once: the file is left out, as
-// any odd file, and the others are listed. The map is read at the
+// any odd file, and the others are listed. A font map that is itself a pipe
+// is passed over the same way, the maps of the other folders read. The map is read at the
 // interpreter's start, the process's one: the test program runs itself
 // with the test below, under a watchdog that turns a wait into a failure.
 TEST_F(FontListTest, FilesOfOtherKindsOnTheSearchPathAreLeftOutWithoutAWait)
@@ -222,6 +223,9 @@ TEST_F(FontListTest, FilesOfOtherKindsOnTheSearchPathAreLeftOutWithoutAWait)
         close(s);
     }
     ASSERT_EQ(mkfifo((d + "/late.pfa").c_str(), 0644), 0);
+    // A folder ahead of it on the path whose font map is itself a pipe.
+    ASSERT_EQ(mkdir((d + "/piped").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((d + "/piped/Fontmap").c_str(), 0644), 0);
     std::ofstream(d + "/good.pfa") << "%!PS-AdobeFont-1.0: ZuviGoodFace 001\n"
                                       "/FontName /ZuviGoodFace def\n";
     std::ofstream(d + "/Fontmap") << "/ZuviOddFifo (fifo.pfa) ;\n"
@@ -236,7 +240,7 @@ TEST_F(FontListTest, FilesOfOtherKindsOnTheSearchPathAreLeftOutWithoutAWait)
                                          "/ZuviGoodAlias /ZuviOddFifo ;\n";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string log = d + "/child.log";
-    const std::string command = "GS_LIB='" + d + "' timeout -s KILL 60 '" + self +
+    const std::string command = "GS_LIB='" + d + "/piped:" + d + "' timeout -s KILL 60 '" + self +
                                 "' --gtest_filter=FontListTest.DISABLED_FilesOfOtherKindsInChild"
                                 " --gtest_also_run_disabled_tests > '" +
                                 log + "' 2>&1";
@@ -264,7 +268,8 @@ TEST_F(FontListTest, DISABLED_FilesOfOtherKindsInChild)
     // A pipe the map is given after the start is left out as well.
     GSLib* gs = GSRetLib();
     ASSERT_NE(gs, nullptr);
-    Run("/ZuviOddLate (" + std::string(lib) + "/late.pfa) .definefontmap\n");
+    const std::string folder = std::string(lib).substr(std::string(lib).rfind(':') + 1);
+    Run("/ZuviOddLate (" + folder + "/late.pfa) .definefontmap\n");
     ASSERT_TRUE(List(faces, aliases));
     EXPECT_EQ(faces.count("ZuviOddLate"), 0u);
     EXPECT_EQ(faces.count("ZuviGoodFace"), 1u);
