@@ -17,6 +17,7 @@
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/scratchdir.h"
+#include "tests/support/selfrun.h"
 
 namespace {
 
@@ -178,24 +179,17 @@ TEST(ShellStart, AnInterpreterThatCannotStartIsToldOnceAndTheRestWorks)
         {"/X 123 ;\n", "Fontmap entry for X has an invalid file or alias name!  Giving up."},
         {"/X ;\n", "Fontmap entry for X ends prematurely!  Giving up."},
     };
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map);
         ScratchDir dir;
         std::ofstream(dir.Path() + "/Fontmap") << c.map;
-        const std::string log = dir.Path() + "/child.log";
-        const std::string command =
+        std::string output;
+        EXPECT_TRUE(RunDisabledTestApart(
             "GS_LIB='" + dir.Path() + "' LUMBRA_START_CAUSE='" + c.cause + "' LUMBRA_START_DIR='" +
-            dir.Path() + "' timeout -s KILL 120 '" + self +
-            "' --gtest_filter=ShellWithoutInterpreter.DISABLED_ItsCauseIsToldOnceAndTheRestWorks"
-            " --gtest_also_run_disabled_tests > '" +
-            log + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(log);
-        const std::string output((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+                dir.Path() + "'",
+            "ShellWithoutInterpreter.DISABLED_ItsCauseIsToldOnceAndTheRestWorks", 120,
+            dir.Path() + "/child.log", output))
+            << output;
     }
 }
 

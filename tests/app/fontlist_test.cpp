@@ -12,6 +12,7 @@
 #include "tests/support/objmodel.h"
 #include "tests/support/openfiles.h"
 #include "tests/support/scratchdir.h"
+#include "tests/support/selfrun.h"
 
 #include <gtest/gtest.h>
 
@@ -238,18 +239,11 @@ TEST_F(FontListTest, FilesOfOtherKindsOnTheSearchPathAreLeftOutWithoutAWait)
                                          "/fifo.pfa) ;\n"
                                          "/ZuviGoodFace (good.pfa) ;\n"
                                          "/ZuviGoodAlias /ZuviOddFifo ;\n";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string log = d + "/child.log";
-    const std::string command = "GS_LIB='" + d + "/piped:" + d + "' timeout -s KILL 60 '" + self +
-                                "' --gtest_filter=FontListTest.DISABLED_FilesOfOtherKindsInChild"
-                                " --gtest_also_run_disabled_tests > '" +
-                                log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    const std::string output((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    std::string output;
+    EXPECT_TRUE(RunDisabledTestApart("GS_LIB='" + d + "/piped:" + d + "'",
+                                     "FontListTest.DISABLED_FilesOfOtherKindsInChild", 60,
+                                     d + "/child.log", output))
+        << output;
 }
 
 TEST_F(FontListTest, DISABLED_FilesOfOtherKindsInChild)
