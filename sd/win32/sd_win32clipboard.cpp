@@ -31,6 +31,15 @@ struct ClipboardShared {
 ClipboardShared shared;
 char window_token;
 
+// The window and the stream's format, made once.
+void MakeShared()
+{
+    if (shared.window == nullptr) {
+        shared.window = reinterpret_cast<HWND>(&window_token);
+        shared.stream_format = RegisterClipboardFormatA("Zuvi-1.0-stream");
+    }
+}
+
 void ResetCounts()
 {
     shared.open_count = 0;
@@ -80,10 +89,7 @@ struct Registration {
 Zuvi_Win32Clipboard::Zuvi_Win32Clipboard()
     : state(CLOSED), position(0), format(0), data_block(nullptr), size(0), read_copy(nullptr)
 {
-    if (shared.window == nullptr) {
-        shared.window = reinterpret_cast<HWND>(&window_token);
-        shared.stream_format = RegisterClipboardFormatA("Zuvi-1.0-stream");
-    }
+    MakeShared();
 }
 
 Zuvi_Win32Clipboard::~Zuvi_Win32Clipboard()
@@ -211,10 +217,10 @@ bool Zuvi_Win32Clipboard::IsShared()
 
 bool Zuvi_Win32Clipboard::Promise(const char* path, void (*write)(void* argument), void* argument)
 {
+    MakeShared();
     const UINT promised = FormatOf(path);
     if (promised == 0 || write == nullptr || shared.open_count != 0)
         return false;
-    Zuvi_Win32Clipboard opener; // makes the shared window and format
     bool opened = false;
     for (int attempt = 0; attempt < 11 && !opened; ++attempt) {
         opened = OpenClipboard(shared.window) != FALSE;
