@@ -253,14 +253,32 @@ bool App::ChangedElsewhere(unsigned long seen)
     return Zuvi_Win32Clipboard::IsShared() && Zuvi_Win32Clipboard::RetSequence() != seen;
 }
 
+// The promised stream's bytes, asked for by another program (or a reading
+// here): the objects the program holds as its copy, written as a copy
+// writes them. The program holds the system clipboard then, so its copy
+// is the one it promised: a copy of another program's replaces it only
+// once that program took the clipboard, and a text copied since emptied
+// the clipboard of the promise.
+void App::WritePromisedTree(void*)
+{
+    const AppRef app = Current();
+    if (app.IsValid())
+        WriteClipboardTree(app->clipboard);
+}
+
 void App::SetClipboard(CTreeRef tree)
 {
     clipboard = tree;
     clipboard_refusal = nullptr;
     if (!Zuvi_Win32Clipboard::IsShared())
         return;
+    // The stream is promised, not written: it is written when another
+    // program asks for it, as the same bytes (the copy's objects are the
+    // program's alone and never change). A copy of a big drawing that no
+    // other program pastes costs no writing, and each copy writes its
+    // stream once at most.
     if (tree.IsValid())
-        WriteClipboardTree(tree);
+        Zuvi_Win32Clipboard::Promise("stream", &WritePromisedTree, nullptr);
     tree_seen = text_seen = Zuvi_Win32Clipboard::RetSequence();
 }
 

@@ -51,7 +51,8 @@ public:
     // clipboard (cut and copy while a text is edited). Where other
     // programs share the system clipboard (on a display), each one set is
     // also put there: the objects as the library's object stream
-    // ("clipboard:stream"), the text as 8-bit text; and what another
+    // ("clipboard:stream", promised at once and written when first asked
+    // for), the text as 8-bit text; and what another
     // program put there since takes the place of the program's own, the
     // objects of its stream for the objects, its text for the text. A
     // stream that does not read back as a tree of drawing objects, or a
@@ -140,6 +141,8 @@ private:
     mutable unsigned long text_seen = ~0ul;
     // Whether another program changed the system clipboard since `seen`.
     static bool ChangedElsewhere(unsigned long seen);
+    // Writes the copy's stream when another program asks for it.
+    static void WritePromisedTree(void*);
     ZuObjectRef tool_palette;
     ZuObjectRef tool_palette2;
     ZuObjectRef page_dlg;

@@ -36,18 +36,21 @@ until_ok() {
     done
 }
 
-# Xvfb (1280 x 1024) on the first display number free from 90, DISPLAY
-# pointed at it and its pid in $xvfb; returns once it answers.
+# Xvfb (1280 x 1024) on a display number of its own, DISPLAY pointed at it
+# and its pid in $xvfb; returns once it answers. The server takes the first
+# number free and tells it (-displayfd): a number looked for here, free
+# when looked at, could be taken by another script started in the same
+# moment before its server took it, and both would share one server.
 start_xvfb() {
-    n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-        n=$((n + 1))
-    done
-    export DISPLAY=":$n"
+    local number="$work/xvfb.display"
+    : > "$number"
     # -noreset: a program started as the one before it left is not
     # refused while the server would start itself again.
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3> "$number" > "$work/xvfb.log" 2>&1 &
     xvfb=$!
+    until_ok grep -q '^[0-9][0-9]*$' "$number"
+    export DISPLAY=":$(head -n 1 "$number")"
     until_ok xdotool getdisplaygeometry
 }
 

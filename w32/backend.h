@@ -123,6 +123,12 @@ public:
 // called.
 bool W32_ReadClipboardOffer(const std::string& target,
                             const std::function<void(const char* bytes, size_t size)>& use);
+// Makes the bytes of a target of the offer that were only promised
+// (W32_PromiseClipboardData), by the renderer: true when the target is
+// offered with its bytes then. The backend calls it before it serves
+// another program's request, outside its own lock: the renderer may take
+// any lock of the process.
+bool W32_MakeClipboardOffer(const std::string& target);
 
 // The backend in use, chosen on first use.
 W32_Backend& W32_TheBackend();

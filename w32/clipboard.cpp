@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,12 @@ struct Store {
     bool open = false;
     HWND owner = nullptr;
     std::map<UINT, HGLOBAL> blocks;
+    // The formats offered whose bytes are not made yet (a format is either
+    // here or in blocks); the one the renderer is making, whose block comes
+    // without the clipboard being open; how many were made.
+    std::set<UINT> promised;
+    UINT rendering = 0;
+    unsigned long renders = 0;
     std::vector<std::string> formats; // registered names, lower case; number 0xC000 + index
     std::vector<std::string> names;   // the same as first registered
     // Emptied or given data since it was last offered to other programs.
@@ -29,8 +36,9 @@ struct Store {
 
     // What other programs are offered, by target, as the clipboard was
     // last closed after a change: each block stays, even once the
-    // clipboard lets go of it, until another offer takes its place. Written
-    // under both locks, read under either.
+    // clipboard lets go of it, until another offer takes its place; a
+    // target only promised has a null block until its bytes are made.
+    // Written under both locks, read under either.
     std::mutex offer_lock;
     std::vector<std::pair<std::string, HGLOBAL>> offered;
 
@@ -60,6 +68,7 @@ struct Store {
         for (auto& entry : blocks)
             Drop(entry.second);
         blocks.clear();
+        promised.clear();
     }
     // The blocks held now become the offer; those of the offer before that
     // the clipboard no longer holds are freed.
@@ -72,7 +81,7 @@ struct Store {
             offered = std::move(now);
         }
         for (const auto& entry : before)
-            if (!IsHeld(entry.second) && !IsOffered(entry.second))
+            if (entry.second != nullptr && !IsHeld(entry.second) && !IsOffered(entry.second))
                 GlobalFree(entry.second);
     }
     ~Store()
@@ -89,6 +98,16 @@ struct Store {
         if (format >= 0xC000u && format - 0xC000u < names.size())
             return names[format - 0xC000u];
         return std::string();
+    }
+    // The format other programs know by that name; 0 for none.
+    UINT FormatOfTarget(const std::string& target) const
+    {
+        if (target == "STRING")
+            return CF_TEXT;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == target)
+                return UINT(0xC000u + i);
+        return 0;
     }
 
     // Puts the bytes in a block of the format, in place of the one held;
@@ -165,6 +184,42 @@ std::mutex notice_lock;
 void (*notice_call)(void*) = nullptr;
 void* notice_argument = nullptr;
 
+// The renderer of promised formats, and its argument (under notice_lock).
+void (*render_call)(UINT, void*) = nullptr;
+void* render_argument = nullptr;
+
+// The promised format's bytes made by the renderer, outside the store's
+// locks: true when the format holds its bytes then (or was no promise any
+// more). One format is made at a time: a renderer that asks for another
+// promised format gets nothing for it.
+bool Render(Store& s, UINT format)
+{
+    void (*call)(UINT, void*) = nullptr;
+    void* argument = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(notice_lock);
+        call = render_call;
+        argument = render_argument;
+    }
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.promised.count(format) == 0)
+            return s.blocks.count(format) != 0;
+        if (call == nullptr || s.rendering != 0)
+            return false;
+        s.rendering = format;
+        ++s.renders;
+    }
+    // Nothing the renderer throws crosses the platform layer: the format
+    // stays promised, and its reader gets nothing.
+    try {
+        call(format, argument);
+    } catch (...) {}
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.rendering = 0;
+    return s.promised.count(format) == 0 && s.blocks.count(format) != 0;
+}
+
 std::string Lower(const char* text)
 {
     std::string out;
@@ -202,7 +257,11 @@ BOOL CloseClipboard()
         s.changed = false;
         std::vector<std::pair<std::string, HGLOBAL>> offer;
         std::vector<std::string> targets;
-        for (const auto& entry : s.blocks) {
+        // By format, the promised ones (no block yet) among the others.
+        std::map<UINT, HGLOBAL> all = s.blocks;
+        for (UINT format : s.promised)
+            all.emplace(format, nullptr);
+        for (const auto& entry : all) {
             const std::string target = s.TargetOf(entry.first);
             if (target.empty())
                 continue;
@@ -236,12 +295,29 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
 {
     Store& s = TheStore();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.open || format == 0 || data == nullptr || GlobalSize(data) == 0)
+    if (format == 0 || data == nullptr || GlobalSize(data) == 0)
+        return nullptr;
+    if (s.rendering == format && s.promised.count(format) != 0) {
+        // A promised format's bytes, made by the renderer (the clipboard
+        // open for their reader, or not open): the offer that promised
+        // them holds them from now on; the clipboard does not change hands
+        // for them.
+        s.promised.erase(format);
+        s.blocks[format] = data;
+        const std::string target = s.TargetOf(format);
+        std::lock_guard<std::mutex> offering(s.offer_lock);
+        for (auto& entry : s.offered)
+            if (entry.first == target && entry.second == nullptr)
+                entry.second = data;
+        return data;
+    }
+    if (!s.open)
         return nullptr;
     auto found = s.blocks.find(format);
     if (found != s.blocks.end() && found->second != data)
         s.Drop(found->second);
     s.blocks[format] = data;
+    s.promised.erase(format);
     s.changed = true;
     return data;
 }
@@ -249,7 +325,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
 HANDLE GetClipboardData(UINT format)
 {
     Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::unique_lock<std::mutex> guard(s.lock);
     if (!s.open)
         return nullptr;
     // While another program holds the clipboard (under X11, the CLIPBOARD
@@ -278,6 +354,13 @@ HANDLE GetClipboardData(UINT format)
             bytes.resize(strnlen(bytes.c_str(), bytes.size()));
         return s.Keep(format, bytes);
     }
+    if (s.promised.count(format) != 0) {
+        guard.unlock();
+        Render(s, format);
+        guard.lock();
+        if (!s.open)
+            return nullptr;
+    }
     auto found = s.blocks.find(format);
     return found == s.blocks.end() ? nullptr : found->second;
 }
@@ -298,7 +381,7 @@ BOOL IsClipboardFormatAvailable(UINT format)
                    ? TRUE
                    : FALSE;
     }
-    return s.blocks.count(format) != 0 ? TRUE : FALSE;
+    return s.blocks.count(format) != 0 || s.promised.count(format) != 0 ? TRUE : FALSE;
 }
 
 UINT RegisterClipboardFormatA(LPCSTR name)
@@ -349,6 +432,59 @@ bool W32_ReadClipboardOffer(const std::string& target,
         return true;
     }
     return false;
+}
+
+bool W32_MakeClipboardOffer(const std::string& target)
+{
+    Store& s = TheStore();
+    bool promised = false;
+    {
+        std::lock_guard<std::mutex> guard(s.offer_lock);
+        for (const auto& entry : s.offered)
+            if (entry.first == target) {
+                if (entry.second != nullptr)
+                    return true;
+                promised = true;
+            }
+    }
+    if (!promised)
+        return false;
+    UINT format = 0;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        format = s.FormatOfTarget(target);
+    }
+    return format != 0 && Render(s, format);
+}
+
+BOOL W32_PromiseClipboardData(UINT format)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.open || format == 0)
+        return FALSE;
+    auto found = s.blocks.find(format);
+    if (found != s.blocks.end()) {
+        s.Drop(found->second);
+        s.blocks.erase(found);
+    }
+    s.promised.insert(format);
+    s.changed = true;
+    return TRUE;
+}
+
+void W32_SetClipboardRenderer(void (*render)(UINT format, void* argument), void* argument)
+{
+    std::lock_guard<std::mutex> guard(notice_lock);
+    render_call = render;
+    render_argument = argument;
+}
+
+unsigned long W32_ClipboardRenderCount()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.renders;
 }
 
 BOOL W32_ClipboardShared()

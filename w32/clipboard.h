@@ -44,6 +44,24 @@ HWND GetOpenClipboardWindow();
 // A number that moves each time this process empties the clipboard and
 // each time another program takes it.
 DWORD GetClipboardSequenceNumber();
+// Offers the format with no bytes yet (the clipboard must be open, and the
+// format is given no block): its bytes are made only when they are first
+// asked for, by another program through the display or by GetClipboardData
+// here, by the renderer (W32_SetClipboardRenderer), as a system renders a
+// format put on its clipboard for later. Emptying the clipboard, or a block
+// given for the format, drops the promise. A big copy that no other program
+// reads is then never written out.
+BOOL W32_PromiseClipboardData(UINT format);
+// The function that makes a promised format's bytes: called with the
+// format, on the thread that asks for them (the one that takes the
+// display's events, for another program), outside the platform layer's
+// locks; it hands them over with SetClipboardData(format, block), which
+// takes them then without the clipboard being open, and without making the
+// clipboard change hands. A format it leaves without bytes is refused to
+// its reader. Null: no renderer (every promise is refused).
+void W32_SetClipboardRenderer(void (*render)(UINT format, void* argument), void* argument);
+// How many times a promised format's bytes were made (tests).
+unsigned long W32_ClipboardRenderCount();
 // Whether the clipboard is shared with other programs (a display's), so
 // that its content can change without this process.
 BOOL W32_ClipboardShared();

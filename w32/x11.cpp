@@ -2049,6 +2049,19 @@ private:
 
     void Serve(const XSelectionRequestEvent& r)
     {
+        // A target offered with its bytes only promised has them made
+        // first, outside this lock: the renderer may take any lock of the
+        // process.
+        std::string asked;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (r.selection == atoms[A_CLIPBOARD] && clip_owned)
+                for (const auto& entry : clip_offered)
+                    if (entry.first == r.target)
+                        asked = entry.second;
+        }
+        if (!asked.empty())
+            W32_MakeClipboardOffer(asked);
         std::lock_guard<std::recursive_mutex> guard(lock);
         XSelectionEvent reply;
         std::memset(&reply, 0, sizeof reply);

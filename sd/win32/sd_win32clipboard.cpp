@@ -21,9 +21,24 @@ struct ClipboardShared {
     UINT stream_format;
     unsigned open_count;
     unsigned writer_count;
+    // The promised format, its writer and the writer's argument; the
+    // format whose bytes the writer is making now (0: none).
+    UINT promised_format;
+    void (*writer)(void*);
+    void* writer_argument;
+    UINT making;
 };
 ClipboardShared shared;
 char window_token;
+
+// The window and the stream's format, made once.
+void MakeShared()
+{
+    if (shared.window == nullptr) {
+        shared.window = reinterpret_cast<HWND>(&window_token);
+        shared.stream_format = RegisterClipboardFormatA("Zuvi-1.0-stream");
+    }
+}
 
 void ResetCounts()
 {
@@ -46,6 +61,22 @@ UINT FormatOf(const char* path)
     return 0;
 }
 
+// The platform's call for a promised format's bytes: the writer makes them
+// through an object that opens the format's path while `making` says so.
+void MakePromised(UINT format, void*)
+{
+    if (format != shared.promised_format || shared.writer == nullptr || shared.making != 0)
+        return;
+    shared.making = format;
+    try {
+        shared.writer(shared.writer_argument);
+    } catch (...) {
+        shared.making = 0;
+        throw;
+    }
+    shared.making = 0;
+}
+
 struct Registration {
     Registration()
     {
@@ -58,10 +89,7 @@ struct Registration {
 Zuvi_Win32Clipboard::Zuvi_Win32Clipboard()
     : state(CLOSED), position(0), format(0), data_block(nullptr), size(0), read_copy(nullptr)
 {
-    if (shared.window == nullptr) {
-        shared.window = reinterpret_cast<HWND>(&window_token);
-        shared.stream_format = RegisterClipboardFormatA("Zuvi-1.0-stream");
-    }
+    MakeShared();
 }
 
 Zuvi_Win32Clipboard::~Zuvi_Win32Clipboard()
@@ -94,6 +122,18 @@ bool Zuvi_Win32Clipboard::Open(const char* path, const Zuvi_FileOpenModes& open_
     const UINT new_format = FormatOf(path);
     if (new_format == 0)
         return false;
+    // The promised format's bytes, asked for now: the clipboard is neither
+    // opened nor emptied for them (it may be open for their reader).
+    if (shared.making != 0 && new_format == shared.making && write && create && truncate &&
+        !append) {
+        shared.making = 0; // one object makes them
+        format = new_format;
+        position = 0;
+        size = 0;
+        state = WRITE_PROMISED;
+        modes = open_modes;
+        return true;
+    }
 
     enum { READING, NEW_TRANSACTION, FURTHER_FORMAT } action;
     if (read && shared.open_count == 0)
@@ -175,8 +215,40 @@ bool Zuvi_Win32Clipboard::IsShared()
     return W32_ClipboardShared() != FALSE;
 }
 
+bool Zuvi_Win32Clipboard::Promise(const char* path, void (*write)(void* argument), void* argument)
+{
+    MakeShared();
+    const UINT promised = FormatOf(path);
+    if (promised == 0 || write == nullptr || shared.open_count != 0)
+        return false;
+    bool opened = false;
+    for (int attempt = 0; attempt < 11 && !opened; ++attempt) {
+        opened = OpenClipboard(shared.window) != FALSE;
+        if (!opened)
+            Sleep(100);
+    }
+    if (!opened)
+        return false;
+    const bool offered = EmptyClipboard() && W32_PromiseClipboardData(promised);
+    if (offered) {
+        shared.promised_format = promised;
+        shared.writer = write;
+        shared.writer_argument = argument;
+        W32_SetClipboardRenderer(&MakePromised, nullptr);
+    }
+    CloseClipboard();
+    ResetCounts();
+    return offered;
+}
+
 bool Zuvi_Win32Clipboard::Close()
 {
+    if (state == WRITE_PROMISED) {
+        if (data_block != nullptr && size >= 1 && SetClipboardData(format, data_block) != nullptr)
+            data_block = nullptr;
+        state = CLOSED;
+        return true;
+    }
     if (shared.open_count == 0) {
         if (state != READ)
             state = CLOSED;
@@ -313,6 +385,9 @@ bool Zuvi_Win32Clipboard::Truncate()
 
 bool Zuvi_Win32Clipboard::Synchronise()
 {
+    // The promised bytes close no clipboard: nothing to mark.
+    if (state == WRITE_PROMISED)
+        return true;
     if (state != WRITE_FIRST && state != WRITE_FURTHER)
         return false;
     state = WRITE_LAST;

@@ -12,6 +12,11 @@
 // Reading and writing at once is refused, and so are a new transaction
 // while another clipboard object is open and a further format with no
 // transaction open.
+//
+// A format may be promised instead (Promise): offered at once, its bytes
+// written only when first asked for, by a writer that opens its path as
+// for a copy; that object's bytes become the promised format's without the
+// clipboard being emptied again.
 #ifndef SD_WIN32_SD_WIN32CLIPBOARD_H
 #define SD_WIN32_SD_WIN32CLIPBOARD_H
 
@@ -52,17 +57,29 @@ public:
     // Whether other programs share the clipboard (on a display), so that
     // its content changes without this program.
     static bool IsShared();
+    // A transaction of its own that empties the clipboard and offers the
+    // format a path names, its bytes to come: write(argument) is called
+    // when they are first asked for (by another program, or by a reading
+    // here), on the thread that asks, and writes them through an object
+    // opened on the path with {write, create, truncate}, closed once
+    // written. The last promise's writer is the one called. False when the
+    // clipboard could not be opened or the path names no format.
+    static bool Promise(const char* path, void (*write)(void* argument), void* argument);
 
     enum State : unsigned {
         CLOSED = 0,
         WRITE_FIRST = 1, // the clipboard was emptied
         WRITE_FURTHER = 2,
         WRITE_LAST = 3, // Synchronise was called
-        READ = 4
+        READ = 4,
+        WRITE_PROMISED = 5 // the bytes of a promised format, being made
     };
 
 private:
-    bool Writing() const { return state >= WRITE_FIRST && state <= WRITE_LAST; }
+    bool Writing() const
+    {
+        return (state >= WRITE_FIRST && state <= WRITE_LAST) || state == WRITE_PROMISED;
+    }
     // The block at that size; the bytes past the old size zeroed when
     // asked (a write that covers them at once asks not).
     bool SetBlockSize(int64_t new_size, bool zero);

@@ -10,23 +10,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
 #include <unistd.h>
 
 // The shell first: the X headers define names (ButtonPress...) as macros.
+#include "app/app.h"
+#include "app/colordef.h"
+#include "app/grarect.h"
+#include "app/misc.h"
 #include "app/pageview.h"
 #include "app/selectobject.h"
+#include "app/treenode.h"
+#include "si/archive.h"
+#include "si/filewrite.h"
 #include "tests/app/odddocument.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
 #include "w32/clipboard.h"
+#include "w32/kernel.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -510,4 +524,152 @@ TEST_F(ClipboardFollowX11, APasteOfObjectsTheReaderRefusesTellsWhy)
     again->RetObject() = ZuObjectRef();
     twice->Delete();
     deep->Delete();
+}
+
+namespace {
+
+// The object stream the archive writes of a tree, through a file: the
+// bytes a copy put on the clipboard at once before it was promised.
+std::string PlainStream(const CTreeRef& tree)
+{
+    const std::string path =
+        ::testing::TempDir() + "lumbra_clipboard_plain_" + std::to_string(::getpid());
+    {
+        const ZuFileWriteRef out = ZuNew<ZuFileWrite>();
+        out->Open(ZuStringRef(path.c_str()), false);
+        const ZuArchiveRef archive = ZuNew<ZuArchive>();
+        archive->SetOutput(out);
+        ZuStorageRef(archive) << ZuObjectRef(tree);
+        archive->Reset();
+        out->Sync();
+        out->Close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
+
+// The stream's bytes as this process reads its own clipboard.
+std::string OwnStream()
+{
+    std::string out = "<none>";
+    if (!OpenClipboard(nullptr))
+        return out;
+    HANDLE block = GetClipboardData(RegisterClipboardFormatA("Zuvi-1.0-stream"));
+    if (block != nullptr) {
+        const char* bytes = static_cast<const char*>(GlobalLock(block));
+        out.assign(bytes, GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return out;
+}
+
+} // namespace
+
+// A copy or a cut offers the object stream at once and writes it only when
+// another client asks for it, once whatever how often it asks: the bytes
+// it gets are those the copy would have written then, whatever the user
+// did to the drawing since (moved, mirrored, deleted, pasted, undone), over
+// seeded random sequences of edits; what this process reads of its own
+// clipboard is the same, and so is what writing the copy at once puts
+// there.
+TEST_F(ClipboardFollowX11, ACopysStreamIsWrittenWhenAnotherClientAsksAsTheCopyLeftIt)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    const CSelectObjectRef sel = view->RetSelectObject();
+    CTreeNodeRef layer;
+    sel->GetEditParent(layer);
+    ASSERT_TRUE(layer.IsValid());
+    // Rectangles of colours of their own, and a group of two.
+    for (int i = 0; i < 12; ++i) {
+        const CGraObjectRef r = NewGraObject(CGraRectRef::RetRuntime());
+        const DPoint corners[2] = {{10.0 + 15 * (i % 4), 10.0 + 12 * (i / 4)},
+                                   {20.0 + 15 * (i % 4) + i, 18.0 + 12 * (i / 4)}};
+        CGraRectRef(r)->SetPoints(corners, 2);
+        CColorDefRef colour = ZuNew<CColorDef>();
+        colour->SetRGB(i / 12.0, 1.0 - i / 12.0, 0.5);
+        r->SetDefinition(25, colour);
+        const CTreeNodeRef node = ZuNew<CTreeNode>();
+        node->SetObject(r);
+        node->InsertLastChild(i < 10 ? layer : layer->RetLastChild());
+    }
+    view->RefreshDisplay(true);
+    Pump();
+
+    // Another client's question, served by the program meanwhile.
+    auto ask = [&] {
+        std::string out;
+        bool got = false;
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            got = XAskClipboard(peer, "Zuvi-1.0-stream", out);
+            done = true;
+        });
+        while (!done) {
+            Pump();
+            ::poll(nullptr, 0, 5);
+        }
+        asker.join();
+        return got ? out : std::string("<none>");
+    };
+    const AppRef shell = App::Current();
+    const char* const edits[] = {"SelectMirrorX",  "SelectRotate90",   "DuplicateSelected",
+                                 "DeleteSelected", "ClipboardPaste",   "Undo",
+                                 "Redo",           "SelectMoveToFront"};
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::string copied; // the stream as the last copy left it
+        bool asked = false; // since that copy
+        for (int step = 0; step < 40; ++step) {
+            const unsigned what = random() % 6;
+            std::vector<CTreeNodeRef> children;
+            for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid(); n = n->RetNext())
+                children.push_back(n);
+            if (children.size() < 6) {
+                // The page kept full: what was cut or deleted comes back.
+                view->RunCommand(random() % 2 != 0 ? "Undo" : "ClipboardPaste");
+                Pump();
+            } else if (what == 0) {
+                // Some objects selected.
+                sel->SelectOnly(children[random() % children.size()]);
+                for (const CTreeNodeRef& n : children)
+                    if (random() % 2 == 0)
+                        sel->AddToSelection(n);
+                Pump();
+            } else if (what == 1 && sel->HasSelection()) {
+                const unsigned long renders = W32_ClipboardRenderCount();
+                ASSERT_TRUE(view->RunCommand(random() % 3 != 0 ? "ClipboardCopy" : "ClipboardCut"));
+                Pump();
+                EXPECT_EQ(W32_ClipboardRenderCount(), renders) << "the stream written at once";
+                copied = PlainStream(shell->RetClipboard());
+                asked = false;
+            } else if (what == 2 && !copied.empty()) {
+                const unsigned long renders = W32_ClipboardRenderCount();
+                EXPECT_EQ(ask(), copied);
+                EXPECT_EQ(W32_ClipboardRenderCount(), renders + (asked ? 0 : 1));
+                asked = true;
+            } else if (what == 3 && !copied.empty()) {
+                EXPECT_EQ(OwnStream(), copied);
+                asked = true;
+            } else {
+                view->RunCommand(edits[random() % (sizeof edits / sizeof *edits)]);
+                Pump();
+            }
+        }
+        if (!copied.empty()) {
+            EXPECT_EQ(ask(), copied);
+            // Written at once, the copy puts the same bytes there.
+            ASSERT_TRUE(App::WriteClipboardTree(shell->RetClipboard()));
+            EXPECT_EQ(OwnStream(), copied);
+            EXPECT_EQ(ask(), copied);
+        }
+    }
+    XCloseDisplay(peer);
 }

@@ -248,4 +248,57 @@ TEST_F(ClipboardTest, AnArchiveGoesThroughTheClipboard)
     in->Close();
 }
 
+// The writer of a promised stream: an archive of a text through the
+// clipboard's own path, as a copy writes it; counts its calls.
+int g_promised_writes = 0;
+void WritePromised(void*)
+{
+    ++g_promised_writes;
+    ZuFileWriteRef out(ZuNew<ZuFileWrite>());
+    out->Open(ZuStringRef("clipboard:stream"), false);
+    ZuArchiveRef archive(ZuNew<ZuArchive>());
+    archive->SetOutput(out);
+    ZuStorageRef(archive) << ZuObjectRef(ZuStringRef("promised text"));
+    archive->Reset();
+    out->Sync();
+    out->Close();
+}
+
+// A promised stream is offered at once (what the clipboard held goes) and
+// written when first read, once, as the same bytes a copy writes at once;
+// the clipboard does not change for them (its sequence number stays). A
+// later copy drops the promise.
+TEST_F(ClipboardTest, APromisedStreamIsWrittenWhenFirstRead)
+{
+    WritePromised(nullptr);
+    const std::string plain = ReadAll("stream");
+    ASSERT_GT(plain.size(), 8u);
+    g_promised_writes = 0;
+
+    Fill({{CF_BITMAP, "old"}});
+    ASSERT_TRUE(Zuvi_Win32Clipboard::Promise("stream", &WritePromised, nullptr));
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_TRUE(Zuvi_Win32Clipboard::IsAvailable("stream"));
+    EXPECT_EQ(g_promised_writes, 0);
+    const unsigned long sequence = Zuvi_Win32Clipboard::RetSequence();
+    EXPECT_EQ(ReadAll("stream"), plain);
+    EXPECT_EQ(ReadAll("stream"), plain);
+    EXPECT_EQ(g_promised_writes, 1);
+    EXPECT_EQ(Zuvi_Win32Clipboard::RetSequence(), sequence);
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+
+    // A text copied since: no stream, and nothing written.
+    ASSERT_TRUE(Zuvi_Win32Clipboard::Promise("stream", &WritePromised, nullptr));
+    Zuvi_File* text = Open("latin-text", kNew);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Write("plain", 5), 5u);
+    EXPECT_TRUE(text->Synchronise());
+    EXPECT_TRUE(Zuvi_File::Close(text));
+    EXPECT_EQ(ReadAll("stream"), "<none>");
+    EXPECT_EQ(ReadAll("latin-text"), "plain");
+    EXPECT_EQ(g_promised_writes, 1);
+    EXPECT_FALSE(Zuvi_Win32Clipboard::Promise("text", &WritePromised, nullptr));
+}
+
 } // namespace

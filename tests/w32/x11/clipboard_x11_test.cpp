@@ -276,3 +276,92 @@ TEST(X11Clipboard, TheNoticeComesWithAnotherClientsCopyOnly)
     EXPECT_EQ(heard, 2);
     W32_SetClipboardNotice(nullptr, nullptr);
 }
+
+namespace {
+
+// The renderer of the tests: gives its bytes (none when empty) for the
+// format it is asked, and counts the calls.
+struct Renderer {
+    std::string bytes;
+    int calls = 0;
+    static void Render(UINT format, void* self)
+    {
+        Renderer& r = *static_cast<Renderer*>(self);
+        ++r.calls;
+        if (!r.bytes.empty())
+            SetClipboardData(format, Block(r.bytes));
+    }
+};
+
+} // namespace
+
+// A promised format is offered at once and made when first asked for, by
+// another client or by this process, once: the clipboard does not change
+// hands for it. A later copy drops the promise; a renderer that gives
+// nothing leaves the format refused, and is asked again next time.
+TEST(X11Clipboard, APromisedFormatIsMadeOnceWhenFirstAskedFor)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const Window own = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    const UINT stream = RegisterClipboardFormatA("Zuvi-1.0-stream");
+    Renderer renderer;
+    renderer.bytes.assign("ZU\0\x02 promis", 11);
+    W32_SetClipboardRenderer(&Renderer::Render, &renderer);
+    auto promise = [&](bool text) {
+        ASSERT_TRUE(OpenClipboard(kOwner));
+        ASSERT_TRUE(EmptyClipboard());
+        ASSERT_TRUE(W32_PromiseClipboardData(stream));
+        if (text) {
+            ASSERT_NE(SetClipboardData(CF_TEXT, Block(std::string("texte", 6))), nullptr);
+        }
+        ASSERT_TRUE(CloseClipboard());
+    };
+
+    promise(true);
+    const DWORD mine = GetClipboardSequenceNumber();
+    EXPECT_EQ(Ask(peer, own, "TARGETS"), "STRING\nTARGETS\nUTF8_STRING\nZuvi-1.0-stream\n");
+    EXPECT_TRUE(IsClipboardFormatAvailable(stream));
+    EXPECT_EQ(renderer.calls, 0);
+    EXPECT_EQ(Ask(peer, own, "STRING"), "texte");
+    EXPECT_EQ(renderer.calls, 0);
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), renderer.bytes);
+    EXPECT_EQ(renderer.calls, 1);
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), renderer.bytes);
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    EXPECT_EQ(BytesOf(GetClipboardData(stream)), renderer.bytes);
+    CloseClipboard();
+    EXPECT_EQ(renderer.calls, 1);
+    Pump(100);
+    EXPECT_EQ(GetClipboardSequenceNumber(), mine) << "the clipboard changed hands";
+    EXPECT_EQ(XGetSelectionOwner(peer, XInternAtom(peer, "CLIPBOARD", False)) != None, true);
+
+    // Read here first.
+    promise(false);
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    EXPECT_EQ(BytesOf(GetClipboardData(stream)), renderer.bytes);
+    CloseClipboard();
+    EXPECT_EQ(renderer.calls, 2);
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), renderer.bytes);
+    EXPECT_EQ(renderer.calls, 2);
+
+    // A text copied since: the promise is gone.
+    promise(false);
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(CF_TEXT, Block(std::string("seul", 5))), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), "<none>");
+    EXPECT_FALSE(IsClipboardFormatAvailable(stream));
+    EXPECT_EQ(renderer.calls, 2);
+
+    // Nothing given: refused, and asked again.
+    renderer.bytes.clear();
+    promise(false);
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), "<none>");
+    EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), "<none>");
+    EXPECT_EQ(renderer.calls, 4);
+    W32_SetClipboardRenderer(nullptr, nullptr);
+    XCloseDisplay(peer);
+}
