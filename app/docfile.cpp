@@ -359,6 +359,10 @@ public:
         gathered->Write(data, size);
         LendGathered();
     }
+    // Starts a new run of the storage: its tables are emptied, their room
+    // kept. A reading after a writing then makes its entries where the
+    // writing's were, in memory the process touched already.
+    void NewRun() { SetStorageMode(ZU_STORAGE_REMOTE); }
     void Reset() override
     {
         if (in_place)
@@ -469,10 +473,14 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
 }
 
 // Restores through `body` from the archive on the stream, then lets the
-// restored objects finish awaking; false when the reading fails.
-bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body)
+// restored objects finish awaking; false when the reading fails. The
+// archive is a new one, or `used` in a new run.
+bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body,
+                 const CFileArchiveRef& used = CFileArchiveRef())
 {
-    const CFileArchiveRef archive = ZuNew<CFileArchive>();
+    const CFileArchiveRef archive = used.IsValid() ? used : ZuNew<CFileArchive>();
+    if (used.IsValid())
+        archive->NewRun();
     const LetArchiveGo letting(archive);
     bool read = false;
     refusal = nullptr;
@@ -493,12 +501,15 @@ bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorage
 }
 
 // Reads what `read_back` restores from the gathered archive, as an opening
-// of its file does, then drops it; false when the reading fails.
+// of its file does, then drops it; false when the reading fails. The
+// archive that wrote it reads it, in a new run.
 bool ReadBack(const CMemoryStreamRef& gathered,
-              const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back)
+              const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back,
+              const CFileArchiveRef& archive)
 {
     std::vector<ZuObjectRef> made;
-    const bool read = ReadArchive(gathered, [&](const ZuStorageRef& s) { read_back(s, made); });
+    const bool read = ReadArchive(
+        gathered, [&](const ZuStorageRef& s) { read_back(s, made); }, archive);
     for (const ZuObjectRef& object : made)
         if (object.IsValid())
             object->Delete();
@@ -576,7 +587,7 @@ bool WriteArchiveFile(
             job.Finish();
             if (!threaded)
                 WriteGathered(&job);
-            const bool read = ReadBack(gathered, read_back);
+            const bool read = ReadBack(gathered, read_back, archive);
             if (!read)
                 job.Stop();
             writing.Wait();
