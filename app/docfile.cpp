@@ -226,7 +226,7 @@ public:
     {
         if (capacity - length >= more)
             return;
-        std::size_t grown = std::max<std::size_t>(capacity * 2, 64 * 1024);
+        std::size_t grown = std::max<std::size_t>(capacity * 2, kFirstBlock);
         if (grown - length < more)
             grown = length + more;
         // The block may move: the writer lets go of it first, and its
@@ -236,7 +236,15 @@ public:
         StopPreparing();
         HGLOBAL m = memory;
         if (m == nullptr) {
-            m = GlobalAlloc(GMEM_MOVEABLE, grown);
+            // Made small, then grown to the size asked: a big block is then
+            // a mapping, the one let go last when it is kept.
+            const std::size_t first = std::min<std::size_t>(grown, kFirstBlock);
+            m = GlobalAlloc(GMEM_MOVEABLE, first);
+            if (m != nullptr && grown > first &&
+                GlobalReAlloc(m, grown, GMEM_MOVEABLE) == nullptr) {
+                GlobalFree(m);
+                m = nullptr;
+            }
         } else {
             GlobalUnlock(m);
             if (GlobalReAlloc(m, grown, GMEM_MOVEABLE) == nullptr) {
@@ -300,6 +308,7 @@ public:
     std::size_t read = 0;
 
 private:
+    static constexpr std::size_t kFirstBlock = 64 * 1024;
     HGLOBAL memory = nullptr;
     unsigned char* block = nullptr;
     std::size_t length = 0;
