@@ -104,6 +104,80 @@ void WriteGathered(void* arg)
     job.idle.Set();
 }
 
+// The block a save gathers its archive in is mostly memory the process
+// never touched (the memory given back after the document came): each of
+// its pages costs the system a fault at its first write, as much as the
+// storing itself. A thread of its own takes those faults for the block's
+// far end, from its end backwards, while the gathering writes it from its
+// start: each touches the pages of the pieces it claimed, one byte in each
+// page, and never a byte of the other's pieces. The claims (pieces of
+// kPiece bytes, counted from the block's start) are one word: the
+// gathering's pieces are those below `front`, the thread's those from
+// `back` on. The gathering claims what it is about to write, the thread's
+// pieces included, and then waits for the piece the thread is touching
+// when it claimed that one too.
+struct PrepareJob {
+    static constexpr std::size_t kPiece = std::size_t(256) << 10;
+    unsigned char* block = nullptr;
+    std::atomic<std::uint64_t> claims{0};
+    // The piece the thread is touching, or none (kNone).
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::atomic<std::uint32_t> touching{kNone};
+    std::atomic<bool> stopped{false};
+    // Rung by the thread each time it leaves a piece.
+    Zuvi_Signal idle;
+
+    static std::uint64_t Pack(std::uint32_t front, std::uint32_t back)
+    {
+        return std::uint64_t(front) << 32 | back;
+    }
+    static std::uint32_t Front(std::uint64_t c) { return std::uint32_t(c >> 32); }
+    static std::uint32_t Back(std::uint64_t c) { return std::uint32_t(c); }
+
+    // The pieces of block[0, capacity) beyond the one holding `written`
+    // are the thread's to touch.
+    void Set(unsigned char* bytes, std::size_t written, std::size_t capacity)
+    {
+        block = bytes;
+        const std::size_t front = written / kPiece + 1, back = capacity / kPiece;
+        claims.store(Pack(std::uint32_t(std::min<std::size_t>(front, kNone - 1)),
+                          std::uint32_t(std::min<std::size_t>(std::max(front, back), kNone - 1))));
+    }
+    // The gathering is about to write block[0, end): once this returns, the
+    // thread touches none of it.
+    void Claim(std::size_t end)
+    {
+        const std::size_t wanted = std::min<std::size_t>((end + kPiece - 1) / kPiece, kNone - 1);
+        std::uint64_t c = claims.load();
+        while (Front(c) < wanted &&
+               !claims.compare_exchange_weak(c, Pack(std::uint32_t(wanted), Back(c)))) {}
+        while (touching.load() < wanted)
+            idle.Wait(INFINITE);
+    }
+};
+
+void PrepareGathered(void* arg)
+{
+    PrepareJob& job = *static_cast<PrepareJob*>(arg);
+    while (!job.stopped.load()) {
+        std::uint64_t c = job.claims.load();
+        if (PrepareJob::Back(c) <= PrepareJob::Front(c))
+            break;
+        const std::uint32_t piece = PrepareJob::Back(c) - 1;
+        // Told before the claim is made: a gathering that claims the piece
+        // after sees it and waits.
+        job.touching.store(piece);
+        if (job.claims.compare_exchange_strong(c, PrepareJob::Pack(PrepareJob::Front(c), piece))) {
+            volatile unsigned char* const from =
+                job.block + std::size_t(piece) * PrepareJob::kPiece;
+            for (std::size_t at = 0; at < PrepareJob::kPiece; at += 4096)
+                from[at] = 0;
+        }
+        job.touching.store(PrepareJob::kNone);
+        job.idle.Set();
+    }
+}
+
 // Bytes in memory as a stream: what is written is appended, and reading
 // gives the bytes from the first on. A save gathers its archive in one, to
 // read it back before the file gets its name. The bytes lie in one block
@@ -129,6 +203,7 @@ public:
     unsigned Write(const void* data, unsigned size) override
     {
         Reserve(size);
+        Claim(length + size);
         if (size != 0)
             std::memcpy(block + length, data, size);
         length += size;
@@ -151,15 +226,25 @@ public:
     {
         if (capacity - length >= more)
             return;
-        std::size_t grown = std::max<std::size_t>(capacity * 2, 64 * 1024);
+        std::size_t grown = std::max<std::size_t>(capacity * 2, kFirstBlock);
         if (grown - length < more)
             grown = length + more;
-        // The block may move: the writer lets go of it first.
+        // The block may move: the writer lets go of it first, and its
+        // pages are touched no more.
         if (writer != nullptr)
             writer->Hold();
+        StopPreparing();
         HGLOBAL m = memory;
         if (m == nullptr) {
-            m = GlobalAlloc(GMEM_MOVEABLE, grown);
+            // Made small, then grown to the size asked: a big block is then
+            // a mapping, the one let go last when it is kept.
+            const std::size_t first = std::min<std::size_t>(grown, kFirstBlock);
+            m = GlobalAlloc(GMEM_MOVEABLE, first);
+            if (m != nullptr && grown > first &&
+                GlobalReAlloc(m, grown, GMEM_MOVEABLE) == nullptr) {
+                GlobalFree(m);
+                m = nullptr;
+            }
         } else {
             GlobalUnlock(m);
             if (GlobalReAlloc(m, grown, GMEM_MOVEABLE) == nullptr) {
@@ -198,14 +283,39 @@ public:
     void SetLength(std::size_t n) { length = n; }
     // Hands every write over to `job` (null: to none).
     void SetWriter(WriteJob* job) { writer = job; }
+    // The block's pages beyond those written are touched by `job`, run by
+    // `thread`, until the block moves or StopPreparing.
+    void SetPreparer(PrepareJob* job, Zuvi_ThreadJob* thread)
+    {
+        preparer = job;
+        preparing = thread;
+    }
+    void StopPreparing()
+    {
+        if (preparer == nullptr)
+            return;
+        preparer->stopped.store(true);
+        preparing->Wait();
+        preparer = nullptr;
+        preparing = nullptr;
+    }
+    // The bytes up to `end` are about to be written.
+    void Claim(std::size_t end)
+    {
+        if (preparer != nullptr)
+            preparer->Claim(end);
+    }
     std::size_t read = 0;
 
 private:
+    static constexpr std::size_t kFirstBlock = 64 * 1024;
     HGLOBAL memory = nullptr;
     unsigned char* block = nullptr;
     std::size_t length = 0;
     std::size_t capacity = 0;
     WriteJob* writer = nullptr;
+    PrepareJob* preparer = nullptr;
+    Zuvi_ThreadJob* preparing = nullptr;
 };
 ZU_CLASS_END(CMemoryStream)
 ZU_IMPLEMENT_CLASS(CMemoryStream, "app/docfile", ZU_CLASS_PLAIN)
@@ -258,6 +368,10 @@ public:
         gathered->Write(data, size);
         LendGathered();
     }
+    // Starts a new run of the storage: its tables are emptied, their room
+    // kept. A reading after a writing then makes its entries where the
+    // writing's were, in memory the process touched already.
+    void NewRun() { SetStorageMode(ZU_STORAGE_REMOTE); }
     void Reset() override
     {
         if (in_place)
@@ -275,8 +389,10 @@ private:
     void LendGathered()
     {
         gathered->Reserve(1);
-        SetOutputWindow(gathered->Bytes() + gathered->Length(),
-                        std::min<std::size_t>(gathered->Capacity() - gathered->Length(), kPiece));
+        const std::size_t room =
+            std::min<std::size_t>(gathered->Capacity() - gathered->Length(), kPiece);
+        gathered->Claim(gathered->Length() + room);
+        SetOutputWindow(gathered->Bytes() + gathered->Length(), room);
     }
     static constexpr std::size_t kPiece = std::size_t(2) << 20;
     void SettleGathered()
@@ -294,6 +410,10 @@ ZU_CLASS_END(CFileArchive)
 ZU_IMPLEMENT_CLASS(CFileArchive, "app/docfile", ZU_CLASS_PLAIN)
 
 namespace {
+
+// A block this big or bigger left to write has its far pages touched on a
+// thread of their own.
+constexpr std::size_t kPrepareFrom = std::size_t(2) << 20;
 
 // Why this thread's last save failed: its file did not read back; why its
 // last save or reading failed: the platform's error of the call that
@@ -362,10 +482,14 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
 }
 
 // Restores through `body` from the archive on the stream, then lets the
-// restored objects finish awaking; false when the reading fails.
-bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body)
+// restored objects finish awaking; false when the reading fails. The
+// archive is a new one, or `used` in a new run.
+bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body,
+                 const CFileArchiveRef& used = CFileArchiveRef())
 {
-    const CFileArchiveRef archive = ZuNew<CFileArchive>();
+    const CFileArchiveRef archive = used.IsValid() ? used : ZuNew<CFileArchive>();
+    if (used.IsValid())
+        archive->NewRun();
     const LetArchiveGo letting(archive);
     bool read = false;
     refusal = nullptr;
@@ -386,12 +510,15 @@ bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorage
 }
 
 // Reads what `read_back` restores from the gathered archive, as an opening
-// of its file does, then drops it; false when the reading fails.
+// of its file does, then drops it; false when the reading fails. The
+// archive that wrote it reads it, in a new run.
 bool ReadBack(const CMemoryStreamRef& gathered,
-              const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back)
+              const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back,
+              const CFileArchiveRef& archive)
 {
     std::vector<ZuObjectRef> made;
-    const bool read = ReadArchive(gathered, [&](const ZuStorageRef& s) { read_back(s, made); });
+    const bool read = ReadArchive(
+        gathered, [&](const ZuStorageRef& s) { read_back(s, made); }, archive);
     for (const ZuObjectRef& object : made)
         if (object.IsValid())
             object->Delete();
@@ -447,15 +574,29 @@ bool WriteArchiveFile(
             if (threaded)
                 gathered->SetWriter(&job);
             gathered->ReserveTotal(last_archive_bytes + last_archive_bytes / 8);
+            // A big block's far pages are touched on a thread of their own
+            // while the near ones are written.
+            PrepareJob preparation;
+            Zuvi_ThreadJob preparing;
+            struct Prepared {
+                const CMemoryStreamRef& gathered;
+                ~Prepared() { gathered->StopPreparing(); }
+            } prepared{gathered};
+            if (gathered->Capacity() - gathered->Length() >= kPrepareFrom) {
+                preparation.Set(gathered->Bytes(), gathered->Length(), gathered->Capacity());
+                if (preparing.Start(&PrepareGathered, &preparation))
+                    gathered->SetPreparer(&preparation, &preparing);
+            }
             archive->SetOutputInPlace(gathered);
             body(archive);
             archive->Reset();
+            gathered->StopPreparing();
             last_archive_bytes = gathered->Length();
             job.HandOver(gathered->Bytes(), gathered->Length());
             job.Finish();
             if (!threaded)
                 WriteGathered(&job);
-            const bool read = ReadBack(gathered, read_back);
+            const bool read = ReadBack(gathered, read_back, archive);
             if (!read)
                 job.Stop();
             writing.Wait();

@@ -597,10 +597,12 @@ TEST_F(CDocumentFileTest, ADocumentWrittenAndReadBackIsEqual)
 }
 
 // A save gathers its archive in a block sized after the last archive read
-// or written on its thread. Whatever came before (a much larger file read,
-// a much smaller one written, the same written again), a document writes
-// the bytes the plain path writes: its archive stored straight into the
-// file.
+// or written on its thread; a big block's far pages are touched on another
+// thread while its near ones are written. Whatever came before (a much
+// larger file read, a much smaller one written, the same written again, a
+// big one a little smaller, so that the block grows while its pages are
+// touched), a document writes the bytes the plain path writes: its archive
+// stored straight into the file.
 TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
 {
     // A page of `count` rectangles on one layer.
@@ -621,7 +623,7 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
         }
         return doc;
     };
-    const CDocumentRef small = drawing(2), large = drawing(4000);
+    const CDocumentRef small = drawing(2), middle = drawing(2500), large = drawing(4000);
     const auto plain = [](const CDocumentRef& doc, const char* name) {
         const CDocumentRef self = doc;
         EXPECT_TRUE(WriteArchiveFile(
@@ -630,7 +632,9 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
     };
     const std::string smallBytes = plain(small, "small.plain"),
                       largeBytes = plain(large, "large.plain");
-    ASSERT_GT(largeBytes.size(), 1000000u);
+    // The block the middle page leaves has pages to touch, and is too small
+    // for the large one.
+    ASSERT_GT(largeBytes.size(), 3000000u);
     ASSERT_TRUE(large->WriteFile(ZuStringRef("large.lumbra")));
     const struct {
         const char* what;
@@ -642,6 +646,8 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
          [] { CDocument::ReadFile(ZuStringRef("large.lumbra"))->Delete(); }, small, smallBytes},
         {"the large page after the small one written",
          [&] { ASSERT_TRUE(small->WriteFile(ZuStringRef("other.lumbra"))); }, large, largeBytes},
+        {"the large page after the middle one written",
+         [&] { ASSERT_TRUE(middle->WriteFile(ZuStringRef("other.lumbra"))); }, large, largeBytes},
         {"the large page written again", [] {}, large, largeBytes},
     };
     for (const auto& c : cases) {
@@ -651,6 +657,7 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
         EXPECT_TRUE(Slurp("saved.lumbra") == c.bytes);
     }
     small->Delete();
+    middle->Delete();
     large->Delete();
 }
 
