@@ -1177,17 +1177,29 @@ void CSelectObject::CollectCommonDefs(const CGraObjectRef& object, CDefArray& de
 {
     if (object.IsInvalid())
         return;
+    // Called for every object of a large selection (a band, a paste): one
+    // handle for every kind, as most answers are "no such kind", and the
+    // array's slots read in place. A kind already found to differ, its
+    // first definition held, learns nothing more from any object.
+    ZuObjectRef found;
+    CDefRef def;
     for (int kind : kKindOrder) {
-        ZuObjectRef found;
+        ZuObjectRef& held = defs.ZuArrayRef::operator[](unsigned(kind));
+        if (!same[kind] && held.IsValid())
+            continue;
+        // Empty before each answer, as a handle of its own would be.
+        if (found.IsValid())
+            found = ZuObjectNull;
         if (!object->GetDefinition(kind, found))
             continue;
         if (found.IsInvalid() || !found->IsKindOf(CDefRef::RetRuntime()))
             continue;
-        const CDefRef def(found);
-        const CDefRef held = defs[unsigned(kind)];
-        if (held.IsInvalid())
-            defs[unsigned(kind)] = def;
-        else if (!held->IsEqualCurrent(def))
+        if (held.IsInvalid()) {
+            held = found;
+            continue;
+        }
+        def = found;
+        if (!static_cast<CDef*>(held.CheckAndResolve())->IsEqualCurrent(def))
             same[kind] = false;
     }
 }
