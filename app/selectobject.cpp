@@ -70,6 +70,10 @@ public:
             CDefRef& held = first[kind];
             if (!compare[kind] && (held.IsValid() || !look[kind]))
                 continue;
+            // Found to differ, its first definition held: nothing more to
+            // learn of the kind.
+            if (!same[kind] && held.IsValid())
+                continue;
             if (!o->GetDefinition(kind, found))
                 continue;
             if (found.IsInvalid() || !found->IsKindOf(CDefRef::RetRuntime()))
@@ -2469,7 +2473,12 @@ bool CSelectObject::Paste()
         return false;
     EndSelection();
     OpenUndoGroup(CUndoGroup::STEP_PASTE, true);
+    // The step the insertions go to, found once for every copy.
+    const CUndoGroupRef step = GroupOf(undoList->GetLast());
     QueuedMeasures measures(editPort);
+    // What the palettes are told next, learnt from each copy while it is
+    // at hand: the selection is the copies, in the order they are put in.
+    KindLearner learnt;
     ForEachChild(clipboard->RetRoot(), [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         CGraObjectRef copy;
         const CTreeNodeRef node = CopyInNewNode(o, copy);
@@ -2480,8 +2489,12 @@ bool CSelectObject::Paste()
         copy->SetEditMode(1);
         CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
         action->RecordInsert(node, parent, CUndoAction::LAST_CHILD);
-        AddUndoAction(action);
+        ++editStamp;
+        CListNodeRef record = ZuNew<CListNode>(nullptr, __LINE__, kSource);
+        record->SetObject(action);
+        step->AddAction(record);
         measures.Add(copy);
+        learnt.Learn(copy);
         ++selectedCount;
     });
     // The copies' boxes before the boxes that enclose them.
@@ -2494,6 +2507,8 @@ bool CSelectObject::Paste()
     RebuildPropertyDlg(false);
     if (document.IsValid())
         document->SetModified(true);
+    if (selectedCount != 0)
+        kinds.Take(*this, learnt.used, learnt.same, learnt.Found());
     return true;
 }
 

@@ -66,6 +66,55 @@ namespace {
 
 const std::vector<int> kRectKinds = {10, 11, 12, 15, 20, 21, 22, 25, 30, 100, 101, 102, 105};
 
+// What a plain look at every selected child of parent finds: the kinds
+// they use, those on which a definition differs from the first of its kind
+// met, in the children's order, and the first definition of each kind on
+// which they agree.
+struct PlainKinds {
+    std::vector<int> used, differing;
+    std::map<int, ZuObject*> first;
+};
+
+PlainKinds PlainLook(const CTreeNodeRef& parent)
+{
+    bool used[CSelectObject::KINDS] = {}, differs[CSelectObject::KINDS] = {};
+    std::map<int, CDefRef> first;
+    for (CTreeNodeRef n = parent->RetFirstChild(); n.IsValid(); n = n->RetNext()) {
+        const CGraObjectRef o(n->RetObject());
+        if (o->GetEditMode() == 0)
+            continue;
+        int list[2 * CSelectObject::KINDS] = {};
+        o->GetDefinitionKinds(list);
+        for (const int* k = list; *k != 0; k++)
+            used[*k] = true;
+        for (int k = 1; k < CSelectObject::KINDS; k++) {
+            ZuObjectRef d;
+            if (!o->GetDefinition(k, d) || d.IsInvalid() || !d->IsKindOf(CDefRef::RetRuntime()))
+                continue;
+            if (first.count(k) == 0)
+                first[k] = CDefRef(d);
+            else if (!first[k]->IsEqualCurrent(CDefRef(d)))
+                differs[k] = true;
+        }
+    }
+    PlainKinds out;
+    for (int k = 1; k < CSelectObject::KINDS; k++) {
+        if (used[k])
+            out.used.push_back(k);
+        if (differs[k])
+            out.differing.push_back(k);
+        else if (first.count(k) != 0)
+            out.first[k] = first[k].Resolve();
+    }
+    return out;
+}
+
+std::vector<int> Sorted(std::vector<int> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
 class CCurrentDefsTest : public CSelectObjectTest {
 protected:
     void SetUp() override
@@ -181,46 +230,7 @@ TEST_F(CCurrentDefsTest, KindsOfRandomSelectionsAndBandsAreThoseAPlainLookFinds)
     for (int i = 0; i < 16; i++)
         nodes.push_back(Rect(layer, 10 + 45 * (i % 4), 10 + 45 * (i / 4), 40 + 45 * (i % 4),
                              40 + 45 * (i / 4)));
-    struct Plain {
-        std::vector<int> used, differing;
-        std::map<int, ZuObject*> first;
-    };
-    const auto plain = [&nodes]() {
-        bool used[CSelectObject::KINDS] = {}, differs[CSelectObject::KINDS] = {};
-        std::map<int, CDefRef> first;
-        for (const CTreeNodeRef& n : nodes) {
-            const CGraObjectRef o = Object(n);
-            if (o->GetEditMode() == 0)
-                continue;
-            int list[2 * CSelectObject::KINDS] = {};
-            o->GetDefinitionKinds(list);
-            for (const int* k = list; *k != 0; k++)
-                used[*k] = true;
-            for (int k = 1; k < CSelectObject::KINDS; k++) {
-                ZuObjectRef d;
-                if (!o->GetDefinition(k, d) || d.IsInvalid() || !d->IsKindOf(CDefRef::RetRuntime()))
-                    continue;
-                if (first.count(k) == 0)
-                    first[k] = CDefRef(d);
-                else if (!first[k]->IsEqualCurrent(CDefRef(d)))
-                    differs[k] = true;
-            }
-        }
-        Plain out;
-        for (int k = 1; k < CSelectObject::KINDS; k++) {
-            if (used[k])
-                out.used.push_back(k);
-            if (differs[k])
-                out.differing.push_back(k);
-            else if (first.count(k) != 0)
-                out.first[k] = first[k].Resolve();
-        }
-        return out;
-    };
-    const auto sorted = [](std::vector<int> v) {
-        std::sort(v.begin(), v.end());
-        return v;
-    };
+    const auto plain = [this]() { return PlainLook(layer); };
     std::mt19937 random(153);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
     const double shades[3] = {0.2, 0.5, 0.8};
@@ -261,9 +271,9 @@ TEST_F(CCurrentDefsTest, KindsOfRandomSelectionsAndBandsAreThoseAPlainLookFinds)
         if (sel->GetSelectedCount() == 0)
             sel->AddToSelection(nodes[size_t(pick(16))]);
         sel->ShowKindsOfSelection();
-        Plain want = plain();
-        EXPECT_EQ(want.used, sorted(shell.defUsed)) << what;
-        EXPECT_EQ(want.differing, sorted(shell.defDiffering)) << what;
+        PlainKinds want = plain();
+        EXPECT_EQ(want.used, Sorted(shell.defUsed)) << what;
+        EXPECT_EQ(want.differing, Sorted(shell.defDiffering)) << what;
         // A band over some cells, from nothing selected: the first
         // definition of each kind the objects agree on becomes current.
         sel->EndSelection();
@@ -279,8 +289,57 @@ TEST_F(CCurrentDefsTest, KindsOfRandomSelectionsAndBandsAreThoseAPlainLookFinds)
             made[k.first] = k.second.Resolve();
         EXPECT_EQ(want.first, made) << what;
         sel->ShowKindsOfSelection();
-        EXPECT_EQ(want.used, sorted(shell.defUsed)) << what;
-        EXPECT_EQ(want.differing, sorted(shell.defDiffering)) << what;
+        EXPECT_EQ(want.used, Sorted(shell.defUsed)) << what;
+        EXPECT_EQ(want.differing, Sorted(shell.defDiffering)) << what;
+    }
+}
+
+// A paste learns what the palettes are told of its copies as it makes
+// them: told after it, the kinds are those a plain look at the copies
+// finds, and no object is looked at again. Over seeded random selections
+// of rectangles of random pens, colours and corners, pasted once or twice.
+TEST_F(CCurrentDefsTest, APasteTellsThePalettesWhatAPlainLookAtItsCopiesFinds)
+{
+    std::vector<CTreeNodeRef> nodes;
+    for (int i = 0; i < 9; i++)
+        nodes.push_back(Rect(layer, 10 + 45 * (i % 3), 10 + 45 * (i / 3), 40 + 45 * (i % 3),
+                             40 + 45 * (i / 3)));
+    std::mt19937 random(1530);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 30; round++) {
+        const std::string what = "round " + std::to_string(round);
+        for (const CTreeNodeRef& n : nodes) {
+            const CGraObjectRef o = Object(n);
+            if (pick(3) == 0)
+                Pen(o)->SetWidth(1.0 + pick(2));
+            if (pick(3) == 0)
+                o->SetDefinition(15 + 10 * pick(2), Colour(0.3 * pick(3), 0.5, 0.5));
+            if (pick(4) == 0)
+                o->SetDefinition(30, Corner(112, 2.0 + pick(2)));
+        }
+        sel->EndSelection();
+        for (const CTreeNodeRef& n : nodes)
+            if (pick(2) == 0)
+                sel->AddToSelection(n);
+        if (sel->GetSelectedCount() == 0)
+            sel->AddToSelection(nodes[size_t(pick(9))]);
+        const int count = sel->GetSelectedCount();
+        ASSERT_TRUE(sel->Copy()) << what;
+        for (int times = 1 + pick(2); times > 0; times--)
+            ASSERT_TRUE(sel->Paste()) << what;
+        ASSERT_EQ(count, sel->GetSelectedCount()) << what;
+        const unsigned long long looks = sel->RetKindLookCount();
+        sel->ShowKindsOfSelection();
+        EXPECT_EQ(looks, sel->RetKindLookCount()) << what;
+        const PlainKinds want = PlainLook(layer);
+        EXPECT_EQ(want.used, Sorted(shell.defUsed)) << what;
+        EXPECT_EQ(want.differing, Sorted(shell.defDiffering)) << what;
+        EXPECT_EQ(shell.defUsed, shell.sampleUsed) << what;
+        EXPECT_EQ(shell.defDiffering, shell.sampleDiffering) << what;
+        // The copies go again, the undo taking them back.
+        sel->EndSelection();
+        while (sel->Undo() && size_t(layer->CountChildren()) > nodes.size()) {}
+        ASSERT_EQ(nodes.size(), size_t(layer->CountChildren())) << what;
     }
 }
 
