@@ -1592,6 +1592,7 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
 }
 
 bool CSelectObject::copiesInNodes = true;
+bool CSelectObject::pasteRuns = true;
 
 CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
                                      const CGraObjectRef& o, CGraObjectRef& copy, bool inNode)
@@ -2479,6 +2480,8 @@ bool CSelectObject::Paste()
     // What the palettes are told next, learnt from each copy while it is
     // at hand: the selection is the copies, in the order they are put in.
     KindLearner learnt;
+    // The copies go in one after another: one action records them all.
+    CUndoActionRef run;
     ForEachChild(clipboard->RetRoot(), [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         CGraObjectRef copy;
         const CTreeNodeRef node = CopyInNewNode(o, copy);
@@ -2487,12 +2490,20 @@ bool CSelectObject::Paste()
         // Pasted copies are the new selection, whatever mode the cut
         // objects had (one taken into its own editing included).
         copy->SetEditMode(1);
-        CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
-        action->RecordInsert(node, parent, CUndoAction::LAST_CHILD);
         ++editStamp;
-        CListNodeRef record = ZuNew<CListNode>(nullptr, __LINE__, kSource);
-        record->SetObject(action);
-        step->AddAction(record);
+        if (pasteRuns && run.IsValid()) {
+            // After the copy before it, as the last child.
+            run->ExtendInsert(node);
+        } else {
+            CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
+            action->RecordInsert(node, parent, CUndoAction::LAST_CHILD);
+            CListNodeRef record = ZuNew<CListNode>(nullptr, __LINE__, kSource);
+            record->SetObject(action);
+            step->AddAction(record);
+            run = action;
+            if (pasteRuns)
+                run->ReserveRun(size_t(clipboard->RetRoot()->CountChildren()));
+        }
         measures.Add(copy);
         learnt.Learn(copy);
         ++selectedCount;
