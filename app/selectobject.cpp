@@ -70,6 +70,10 @@ public:
             CDefRef& held = first[kind];
             if (!compare[kind] && (held.IsValid() || !look[kind]))
                 continue;
+            // Found to differ, its first definition held: nothing more to
+            // learn of the kind.
+            if (!same[kind] && held.IsValid())
+                continue;
             if (!o->GetDefinition(kind, found))
                 continue;
             if (found.IsInvalid() || !found->IsKindOf(CDefRef::RetRuntime()))
@@ -1177,17 +1181,29 @@ void CSelectObject::CollectCommonDefs(const CGraObjectRef& object, CDefArray& de
 {
     if (object.IsInvalid())
         return;
+    // Called for every object of a large selection (a band, a paste): one
+    // handle for every kind, as most answers are "no such kind", and the
+    // array's slots read in place. A kind already found to differ, its
+    // first definition held, learns nothing more from any object.
+    ZuObjectRef found;
+    CDefRef def;
     for (int kind : kKindOrder) {
-        ZuObjectRef found;
+        ZuObjectRef& held = defs.ZuArrayRef::operator[](unsigned(kind));
+        if (!same[kind] && held.IsValid())
+            continue;
+        // Empty before each answer, as a handle of its own would be.
+        if (found.IsValid())
+            found = ZuObjectNull;
         if (!object->GetDefinition(kind, found))
             continue;
         if (found.IsInvalid() || !found->IsKindOf(CDefRef::RetRuntime()))
             continue;
-        const CDefRef def(found);
-        const CDefRef held = defs[unsigned(kind)];
-        if (held.IsInvalid())
-            defs[unsigned(kind)] = def;
-        else if (!held->IsEqualCurrent(def))
+        if (held.IsInvalid()) {
+            held = found;
+            continue;
+        }
+        def = found;
+        if (!static_cast<CDef*>(held.CheckAndResolve())->IsEqualCurrent(def))
             same[kind] = false;
     }
 }
@@ -1576,6 +1592,7 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
 }
 
 bool CSelectObject::copiesInNodes = true;
+bool CSelectObject::pasteRuns = true;
 
 CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
                                      const CGraObjectRef& o, CGraObjectRef& copy, bool inNode)
@@ -2457,7 +2474,14 @@ bool CSelectObject::Paste()
         return false;
     EndSelection();
     OpenUndoGroup(CUndoGroup::STEP_PASTE, true);
+    // The step the insertions go to, found once for every copy.
+    const CUndoGroupRef step = GroupOf(undoList->GetLast());
     QueuedMeasures measures(editPort);
+    // What the palettes are told next, learnt from each copy while it is
+    // at hand: the selection is the copies, in the order they are put in.
+    KindLearner learnt;
+    // The copies go in one after another: one action records them all.
+    CUndoActionRef run;
     ForEachChild(clipboard->RetRoot(), [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         CGraObjectRef copy;
         const CTreeNodeRef node = CopyInNewNode(o, copy);
@@ -2466,10 +2490,22 @@ bool CSelectObject::Paste()
         // Pasted copies are the new selection, whatever mode the cut
         // objects had (one taken into its own editing included).
         copy->SetEditMode(1);
-        CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
-        action->RecordInsert(node, parent, CUndoAction::LAST_CHILD);
-        AddUndoAction(action);
+        ++editStamp;
+        if (pasteRuns && run.IsValid()) {
+            // After the copy before it, as the last child.
+            run->ExtendInsert(node);
+        } else {
+            CUndoActionRef action = ZuNew<CUndoAction>(nullptr, __LINE__, kSource);
+            action->RecordInsert(node, parent, CUndoAction::LAST_CHILD);
+            CListNodeRef record = ZuNew<CListNode>(nullptr, __LINE__, kSource);
+            record->SetObject(action);
+            step->AddAction(record);
+            run = action;
+            if (pasteRuns)
+                run->ReserveRun(size_t(clipboard->RetRoot()->CountChildren()));
+        }
         measures.Add(copy);
+        learnt.Learn(copy);
         ++selectedCount;
     });
     // The copies' boxes before the boxes that enclose them.
@@ -2482,6 +2518,8 @@ bool CSelectObject::Paste()
     RebuildPropertyDlg(false);
     if (document.IsValid())
         document->SetModified(true);
+    if (selectedCount != 0)
+        kinds.Take(*this, learnt.used, learnt.same, learnt.Found());
     return true;
 }
 

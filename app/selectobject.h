@@ -57,6 +57,10 @@ public:
     // holds that way to the plain one, a new node for each copy.
     static void SetCopiesInNodes(bool on) { copiesInNodes = on; }
     static bool RetCopiesInNodes() { return copiesInNodes; }
+    // Whether a paste records its copies as one run of insertions (see
+    // CUndoAction::ExtendInsert): on unless a test holds that way to the
+    // plain one, an action for each copy.
+    static void SetPasteRuns(bool on) { pasteRuns = on; }
 
     // Empty handles, the values of a new selection, two new empty lists.
     CSelectObject();
@@ -709,6 +713,7 @@ private:
     // of its step to the release.
     bool copiesAtRelease = false;
     static bool copiesInNodes;
+    static bool pasteRuns;
     // The last deformation step a press opened: a later press goes on with
     // it only while it is the newest step.
     CListNodeRef deformStep;

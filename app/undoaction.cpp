@@ -13,11 +13,36 @@ void CUndoAction::Delete()
     attach = CTreeNodeRef();
     object = CTreeNodeRef();
     held = ZuObjectRef();
+    run.clear();
     ZuObject::Delete();
+}
+
+void CUndoAction::ExtendInsert(const CTreeNodeRef& node)
+{
+    if (oper != INSERTED || object.IsInvalid() || node.IsInvalid())
+        return;
+    node->InsertAfter(run.empty() ? object : run.back());
+    run.push_back(node);
+}
+
+void CUndoAction::UnlinkRun()
+{
+    for (const CTreeNodeRef& node : run)
+        node->Unlink();
+}
+
+void CUndoAction::LinkRun()
+{
+    CTreeNodeRef previous = object;
+    for (const CTreeNodeRef& node : run) {
+        node->InsertAfter(previous);
+        previous = node;
+    }
 }
 
 void CUndoAction::RecordInsert(const CTreeNodeRef& node, const CTreeNodeRef& at, int how)
 {
+    run.clear();
     if (node.IsValid() && at.IsValid()) {
         switch (how) {
         case FIRST_CHILD:
@@ -44,6 +69,7 @@ void CUndoAction::RecordInsert(const CTreeNodeRef& node, const CTreeNodeRef& at,
 
 void CUndoAction::RecordReplace(const CTreeNodeRef& newNode, const CTreeNodeRef& oldNode)
 {
+    run.clear();
     // The new node takes the old one's place in one step; an old node out
     // of any tree gets the new one linked before it, as ever.
     if (newNode.IsValid() && oldNode.IsValid() && !newNode->TakePlaceOf(oldNode)) {
@@ -58,6 +84,7 @@ void CUndoAction::RecordReplace(const CTreeNodeRef& newNode, const CTreeNodeRef&
 
 void CUndoAction::RecordRemove(const CTreeNodeRef& node)
 {
+    run.clear();
     if (node.IsValid()) {
         const CTreeNodeRef before = node->RetPrev();
         if (before.IsValid()) {
@@ -78,6 +105,7 @@ void CUndoAction::RecordRemove(const CTreeNodeRef& node)
 
 void CUndoAction::RecordSwap(const CTreeNodeRef& node, const ZuObjectRef& newObject)
 {
+    run.clear();
     // Read before the node lets it go.
     ZuObjectRef old;
     if (node.IsValid()) {
@@ -97,12 +125,16 @@ void CUndoAction::MakeInverse(CUndoActionRef& result)
     switch (oper) {
     case INSERTED:
         result->RecordRemove(object);
+        result->run = run;
+        result->UnlinkRun();
         break;
     case REPLACED:
         result->RecordReplace(object, attach);
         break;
     case REMOVED:
         result->RecordInsert(object, attach, mode);
+        result->run = run;
+        result->LinkRun();
         break;
     case SWAPPED:
         result->RecordSwap(attach, held);
@@ -122,15 +154,23 @@ void CUndoAction::Invert()
         RecordSwap(place, back);
         return;
     }
+    // A run goes with its first node, kept apart while the records set
+    // this action's fields.
+    std::vector<CTreeNodeRef> others;
+    others.swap(run);
     switch (oper) {
     case INSERTED:
         RecordRemove(node);
+        run.swap(others);
+        UnlinkRun();
         break;
     case REPLACED:
         RecordReplace(node, place);
         break;
     case REMOVED:
         RecordInsert(node, place, mode);
+        run.swap(others);
+        LinkRun();
         break;
     default:
         break;
@@ -180,6 +220,8 @@ void CUndoAction::Dump() const
     Zuvi_Trace(" attach=");
     address(attach);
     Zuvi_Trace(" mode=%d\n", mode);
+    if (!run.empty())
+        Zuvi_Trace("        run of %u\n", unsigned(1 + run.size()));
     if (held.IsValid())
         Zuvi_Trace("        held: %s\n", held->RetRuntime()->RetClassName());
     if (attach.IsValid()) {

@@ -4,12 +4,15 @@
 // action, which makes that change. Nothing else applies or reverts an
 // action.
 //
-//   oper 1 inserted: object the inserted node; attach empty
+//   oper 1 inserted: object the inserted node; attach empty. A run of
+//          siblings inserted one after another (ExtendInsert) is one
+//          record: object the first, the others after it in order.
 //   oper 2 replaced: attach the new node (standing where the old one
 //          stood), object the old node (taken out)
 //   oper 3 removed:  object the removed node; attach its previous sibling
 //          (mode 4, after it) or, when it was the first child, its parent
-//          (mode 1, first child)
+//          (mode 1, first child). A run removed keeps its others, which
+//          go back after it in order.
 //   oper 4 swapped:  attach the node, which stays where it stands; held the
 //          drawing object it held before (taken out), the node holding the
 //          new one. What a replacement does to a childless node's object,
@@ -23,6 +26,8 @@
 #define LUMBRA_APP_UNDOACTION_H
 
 #include "app/treenode.h"
+
+#include <vector>
 
 ZU_HANDLE(CUndoAction, ZuObject)
 
@@ -43,6 +48,14 @@ public:
     // Links node relative to attach by mode (any other mode links nothing
     // but is still recorded as an insertion).
     void RecordInsert(const CTreeNodeRef& node, const CTreeNodeRef& attach, int mode);
+    // Of an insertion: links node right after the last node it inserted and
+    // makes it part of the record. A paste of thousands of objects records
+    // them as one action rather than an action and a list node each.
+    void ExtendInsert(const CTreeNodeRef& node);
+    // Room for a run of that many nodes after the first.
+    void ReserveRun(size_t count) { run.reserve(count); }
+    // The nodes the record inserted or removed: 1 but for a run.
+    size_t RetNodeCount() const { return object.IsValid() ? 1 + run.size() : 0; }
     // Links the new node before the old one, then takes the old one out.
     void RecordReplace(const CTreeNodeRef& newNode, const CTreeNodeRef& oldNode);
     // Takes the node out, remembering where it stood.
@@ -79,11 +92,17 @@ public:
     void Dump() const;
 
 private:
+    // The others of a run taken out, or put back after object.
+    void UnlinkRun();
+    void LinkRun();
+
     int oper = 0;
     int mode = 0;
     CTreeNodeRef attach;
     CTreeNodeRef object;
     ZuObjectRef held;
+    // The nodes of a run after object, in order; empty for one node.
+    std::vector<CTreeNodeRef> run;
 };
 ZU_CLASS_END(CUndoAction)
 

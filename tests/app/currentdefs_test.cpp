@@ -3,8 +3,11 @@
 // the selection or a new object uses. The dialogs are recording stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,55 @@ ZU_IMPLEMENT_CLASS(CGraRectKinds, "tests/app/currentdefs_test", ZU_CLASS_PLAIN)
 namespace {
 
 const std::vector<int> kRectKinds = {10, 11, 12, 15, 20, 21, 22, 25, 30, 100, 101, 102, 105};
+
+// What a plain look at every selected child of parent finds: the kinds
+// they use, those on which a definition differs from the first of its kind
+// met, in the children's order, and the first definition of each kind on
+// which they agree.
+struct PlainKinds {
+    std::vector<int> used, differing;
+    std::map<int, ZuObject*> first;
+};
+
+PlainKinds PlainLook(const CTreeNodeRef& parent)
+{
+    bool used[CSelectObject::KINDS] = {}, differs[CSelectObject::KINDS] = {};
+    std::map<int, CDefRef> first;
+    for (CTreeNodeRef n = parent->RetFirstChild(); n.IsValid(); n = n->RetNext()) {
+        const CGraObjectRef o(n->RetObject());
+        if (o->GetEditMode() == 0)
+            continue;
+        int list[2 * CSelectObject::KINDS] = {};
+        o->GetDefinitionKinds(list);
+        for (const int* k = list; *k != 0; k++)
+            used[*k] = true;
+        for (int k = 1; k < CSelectObject::KINDS; k++) {
+            ZuObjectRef d;
+            if (!o->GetDefinition(k, d) || d.IsInvalid() || !d->IsKindOf(CDefRef::RetRuntime()))
+                continue;
+            if (first.count(k) == 0)
+                first[k] = CDefRef(d);
+            else if (!first[k]->IsEqualCurrent(CDefRef(d)))
+                differs[k] = true;
+        }
+    }
+    PlainKinds out;
+    for (int k = 1; k < CSelectObject::KINDS; k++) {
+        if (used[k])
+            out.used.push_back(k);
+        if (differs[k])
+            out.differing.push_back(k);
+        else if (first.count(k) != 0)
+            out.first[k] = first[k].Resolve();
+    }
+    return out;
+}
+
+std::vector<int> Sorted(std::vector<int> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 class CCurrentDefsTest : public CSelectObjectTest {
 protected:
@@ -163,6 +215,132 @@ TEST_F(CCurrentDefsTest, TheSecondKindListHoldsTheKindsOnWhichTheSelectionDiffer
     ASSERT_EQ(1u, shell.current.count(15));
     EXPECT_TRUE(shell.current[15]->IsEqualCurrent(Def<CDefRef>(Object(a), 15)));
     EXPECT_EQ("redisplay", shell.events.back());
+}
+
+// What the palettes are told of a selection, and what a band from nothing
+// makes current, are what a plain look at every selected object finds:
+// each definition compared with the first of its kind met, in the layer's
+// order. Over seeded random selections and bands of rectangles whose pens,
+// colours, fills, brushes and corners are drawn from small sets, equal
+// ones in objects of their own, some kinds missing; the look leaves a kind
+// alone once it differs.
+TEST_F(CCurrentDefsTest, KindsOfRandomSelectionsAndBandsAreThoseAPlainLookFinds)
+{
+    std::vector<CTreeNodeRef> nodes;
+    for (int i = 0; i < 16; i++)
+        nodes.push_back(Rect(layer, 10 + 45 * (i % 4), 10 + 45 * (i / 4), 40 + 45 * (i % 4),
+                             40 + 45 * (i / 4)));
+    const auto plain = [this]() { return PlainLook(layer); };
+    std::mt19937 random(153);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    const double shades[3] = {0.2, 0.5, 0.8};
+    for (int round = 0; round < 60; round++) {
+        const std::string what = "round " + std::to_string(round);
+        // Some objects given new definitions, each of one of a few values.
+        for (const CTreeNodeRef& n : nodes) {
+            const CGraObjectRef o = Object(n);
+            switch (pick(6)) {
+            case 0:
+                Pen(o)->SetWidth(1.0 + pick(2));
+                break;
+            case 1:
+                o->SetDefinition(15, Colour(shades[pick(3)], 0.5, 0.5));
+                break;
+            case 2:
+                o->SetDefinition(25, Colour(0.5, shades[pick(2)], 0.5));
+                break;
+            case 3:
+                o->SetDefinition(30, Corner(112, 2.0 + pick(2)));
+                break;
+            case 4: {
+                CPatternDefRef brush = Make<CPatternDefRef>();
+                brush->SetValue(pick(2));
+                o->SetDefinition(pick(2) == 0 ? 11 : 21, brush);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        // A selection of some of them, told to the palettes.
+        sel->EndSelection();
+        const int chance = 1 + pick(4);
+        for (const CTreeNodeRef& n : nodes)
+            if (pick(4) < chance)
+                sel->AddToSelection(n);
+        if (sel->GetSelectedCount() == 0)
+            sel->AddToSelection(nodes[size_t(pick(16))]);
+        sel->ShowKindsOfSelection();
+        PlainKinds want = plain();
+        EXPECT_EQ(want.used, Sorted(shell.defUsed)) << what;
+        EXPECT_EQ(want.differing, Sorted(shell.defDiffering)) << what;
+        // A band over some cells, from nothing selected: the first
+        // definition of each kind the objects agree on becomes current.
+        sel->EndSelection();
+        shell.current.clear();
+        const int x1 = pick(4), y1 = pick(4), x2 = x1 + pick(4 - x1), y2 = y1 + pick(4 - y1);
+        sel->StartBox(P(5 + 45 * x1, 5 + 45 * y1));
+        sel->EndBox(P(45 + 45 * x2, 45 + 45 * y2));
+        sel->RubberBandSelect(false);
+        ASSERT_EQ((x2 - x1 + 1) * (y2 - y1 + 1), sel->GetSelectedCount()) << what;
+        want = plain();
+        std::map<int, ZuObject*> made;
+        for (const auto& k : shell.current)
+            made[k.first] = k.second.Resolve();
+        EXPECT_EQ(want.first, made) << what;
+        sel->ShowKindsOfSelection();
+        EXPECT_EQ(want.used, Sorted(shell.defUsed)) << what;
+        EXPECT_EQ(want.differing, Sorted(shell.defDiffering)) << what;
+    }
+}
+
+// A paste learns what the palettes are told of its copies as it makes
+// them: told after it, the kinds are those a plain look at the copies
+// finds, and no object is looked at again. Over seeded random selections
+// of rectangles of random pens, colours and corners, pasted once or twice.
+TEST_F(CCurrentDefsTest, APasteTellsThePalettesWhatAPlainLookAtItsCopiesFinds)
+{
+    std::vector<CTreeNodeRef> nodes;
+    for (int i = 0; i < 9; i++)
+        nodes.push_back(Rect(layer, 10 + 45 * (i % 3), 10 + 45 * (i / 3), 40 + 45 * (i % 3),
+                             40 + 45 * (i / 3)));
+    std::mt19937 random(1530);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 30; round++) {
+        const std::string what = "round " + std::to_string(round);
+        for (const CTreeNodeRef& n : nodes) {
+            const CGraObjectRef o = Object(n);
+            if (pick(3) == 0)
+                Pen(o)->SetWidth(1.0 + pick(2));
+            if (pick(3) == 0)
+                o->SetDefinition(15 + 10 * pick(2), Colour(0.3 * pick(3), 0.5, 0.5));
+            if (pick(4) == 0)
+                o->SetDefinition(30, Corner(112, 2.0 + pick(2)));
+        }
+        sel->EndSelection();
+        for (const CTreeNodeRef& n : nodes)
+            if (pick(2) == 0)
+                sel->AddToSelection(n);
+        if (sel->GetSelectedCount() == 0)
+            sel->AddToSelection(nodes[size_t(pick(9))]);
+        const int count = sel->GetSelectedCount();
+        ASSERT_TRUE(sel->Copy()) << what;
+        for (int times = 1 + pick(2); times > 0; times--)
+            ASSERT_TRUE(sel->Paste()) << what;
+        ASSERT_EQ(count, sel->GetSelectedCount()) << what;
+        const unsigned long long looks = sel->RetKindLookCount();
+        sel->ShowKindsOfSelection();
+        EXPECT_EQ(looks, sel->RetKindLookCount()) << what;
+        const PlainKinds want = PlainLook(layer);
+        EXPECT_EQ(want.used, Sorted(shell.defUsed)) << what;
+        EXPECT_EQ(want.differing, Sorted(shell.defDiffering)) << what;
+        EXPECT_EQ(shell.defUsed, shell.sampleUsed) << what;
+        EXPECT_EQ(shell.defDiffering, shell.sampleDiffering) << what;
+        // The copies go again, the undo taking them back.
+        sel->EndSelection();
+        while (sel->Undo() && size_t(layer->CountChildren()) > nodes.size()) {}
+        ASSERT_EQ(nodes.size(), size_t(layer->CountChildren())) << what;
+    }
 }
 
 // What the palettes are told of a selection is learnt by the step that

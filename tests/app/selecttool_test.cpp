@@ -577,6 +577,132 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
     rmdir(folder.c_str());
 }
 
+// A paste records its copies as one run of insertions: seeded random
+// copies, cuts and pastes (once or several times over), undos, redos,
+// deletions, drags and bands over a page of objects (groups among them),
+// made once with an action for each copy and once with one run, leave the
+// same tree, objects, boxes, selection, frame and steps after every
+// action, and the same file.
+TEST_F(CSelectToolTest, PastedCopiesRecordedAsOneRunLeaveWhatAnActionEachLeaves)
+{
+    const std::string folder = "/tmp/selecttool_runs_" + std::to_string(getpid());
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string file = folder + "/page.lumbra";
+    const auto page = [&](unsigned seed) {
+        sel->EndSelection();
+        sel->ClearUndo();
+        layer->RemoveAllChildren();
+        std::mt19937 random(seed);
+        for (int i = 0; i < 120; i++) {
+            const double x = double(random() % 1900) / 10, y = double(random() % 1900) / 10;
+            const double w = 0.5 + double(random() % 80) / 10, h = 0.5 + double(random() % 80) / 10;
+            if (i % 40 == 7) {
+                const CTreeNodeRef g = Box(layer, x, y, x + 2 * w, y + 2 * h);
+                Rect(g, x, y, x + w, y + h);
+                Rect(g, x + w, y + h, x + 2 * w, y + 2 * h);
+                Object(g)->UpdateBoundingBox(port);
+            } else if (i % 17 == 3) {
+                Poly(layer, {P(x, y), P(x + w, y + h / 2), P(x, y + h)});
+            } else {
+                Rect(layer, x, y, x + w, y + h);
+            }
+        }
+    };
+    const auto band = [&](double x1, double y1, double x2, double y2) {
+        sel->EndSelection();
+        sel->StartBox(P(x1, y1));
+        sel->EndBox(P(x2, y2));
+        sel->RubberBandSelect(false);
+    };
+    const auto real = [](double v) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a ", v);
+        return std::string(text);
+    };
+    const auto print = [&] {
+        std::string out;
+        for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid();
+             n = n->NextInPreorder(layer, true)) {
+            const CGraObjectRef o = Object(n);
+            out += std::to_string(n->GetDepth()) + " " + o->RetRuntime()->RetClassName() + " " +
+                   std::to_string(o->GetEditMode()) + " ";
+            for (int i = 0; i < o->GetHandleCount(); i++)
+                out += real(o->GetHandlePosition(i).x) + real(o->GetHandlePosition(i).y);
+            const DRect b = o->GetBoundingBox();
+            out += "| " + real(b.x1) + real(b.y1) + real(b.x2) + real(b.y2) + "\n";
+        }
+        out += "children " + std::to_string(layer->CountChildren()) + " subtree " +
+               std::to_string(layer->GetSubtreeSize()) + " selected " +
+               std::to_string(sel->GetSelectedCount()) + " undo " + std::to_string(UndoCount()) +
+               " redo " + std::to_string(RedoCount()) + " frame ";
+        for (int i = 0; i < 4; i++)
+            out += real(sel->GetBoxCorner(i).x) + real(sel->GetBoxCorner(i).y);
+        return out;
+    };
+    const auto saved = [&] {
+        EXPECT_TRUE(doc->WriteFile(ZuStringRef(file.c_str())));
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto run = [&](unsigned seed, bool runs, std::vector<std::string>& states) {
+        CSelectObject::SetPasteRuns(runs);
+        shell.SetClipboard(CTreeRef());
+        page(seed);
+        std::mt19937 random(seed * 7919u + 5);
+        const auto coin = [&](int n) { return int(random() % unsigned(n)); };
+        band(-10, -10, 210, 210);
+        for (int step = 0; step < 60; step++) {
+            const int what = coin(12);
+            if (what < 2) {
+                band(coin(150) - 10, coin(150) - 10, 60 + coin(150), 60 + coin(150));
+                if (coin(3) == 0)
+                    sel->Cut();
+                else
+                    sel->Copy();
+            } else if (what < 5) {
+                for (int times = 1 + coin(2); times > 0; times--)
+                    sel->Paste();
+            } else if (what < 7) {
+                for (int times = 1 + coin(3); times > 0; times--)
+                    sel->Undo();
+            } else if (what < 9) {
+                for (int times = 1 + coin(3); times > 0; times--)
+                    sel->Redo();
+            } else if (what < 10) {
+                sel->DeleteSelected();
+                if (coin(2) == 0)
+                    sel->Undo();
+            } else if (what < 11) {
+                const DPoint press = P(coin(200), coin(200));
+                const DPoint to = P(press.x + coin(21) - 10, press.y + coin(21) - 10);
+                if (sel->SelectPress(press, 0, -1)) {
+                    sel->SelectDrag(to, 0, -1);
+                    sel->SelectRelease(to, 0, -1);
+                }
+            } else {
+                band(coin(100) - 10, coin(100) - 10, 100 + coin(110), 100 + coin(110));
+            }
+            states.push_back(print());
+            if (step % 10 == 9)
+                states.push_back(saved());
+        }
+    };
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::string> plain, runs;
+        run(seed, false, plain);
+        run(seed, true, runs);
+        for (size_t i = 0; i < std::min(plain.size(), runs.size()); i++)
+            ASSERT_TRUE(plain[i] == runs[i]) << "state " << i << " differs";
+        ASSERT_EQ(plain.size(), runs.size());
+    }
+    CSelectObject::SetPasteRuns(true);
+    std::remove(file.c_str());
+    for (const char* name : {"default.sample"})
+        std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
 // A big move with the copies in their objects' nodes: the nodes stay, each
 // holds the copy, the step's undo gives each its object back and the redo
 // the copy again, selected every time.

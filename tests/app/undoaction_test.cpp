@@ -103,6 +103,69 @@ TEST_F(CUndoActionTest, InsertLinksByModeAndItsInverseTakesTheNodeOut)
 // A swap gives a node that stays another object and holds the one it
 // took; its inverse, made anew or in place, gives it back, each object
 // learning its node again.
+// A run of nodes inserted one after another is one record: taken back, by
+// its inversion or by a new inverse, and made again, the parent's children
+// and counters are those it found, whether the run
+// stood first, last or between siblings.
+TEST_F(CUndoActionTest, ARunOfInsertionsGoesAndComesBackWhereItStood)
+{
+    struct Case {
+        const char* what;
+        int before, after; // children before the run's place, after it
+        bool inverse;      // taken back by MakeInverse rather than Invert
+    } const cases[] = {
+        {"into an empty parent", 0, 0, false},  {"after two", 2, 0, false},
+        {"first of two", 0, 2, true},           {"between", 1, 2, false},
+        {"between, a new inverse", 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        CTreeNodeRef parent = Node(layer);
+        std::vector<CTreeNodeRef> there;
+        for (int i = 0; i < c.before + c.after; i++)
+            there.push_back(Node(parent));
+        const std::vector<CTreeNode*> was = Children(parent);
+        std::vector<CTreeNodeRef> run;
+        for (int i = 0; i < 3; i++)
+            run.push_back(Node());
+        CUndoActionRef insert = Make<CUndoActionRef>();
+        if (c.before == 0)
+            insert->RecordInsert(run[0], parent, CUndoAction::FIRST_CHILD);
+        else
+            insert->RecordInsert(run[0], there[size_t(c.before - 1)], CUndoAction::AFTER);
+        insert->ExtendInsert(run[1]);
+        insert->ExtendInsert(run[2]);
+        EXPECT_EQ(3u, insert->RetNodeCount()) << c.what;
+        std::vector<CTreeNode*> with = was;
+        for (int i = 0; i < 3; i++)
+            with.insert(with.begin() + c.before + i, run[size_t(i)].Resolve());
+        EXPECT_EQ(with, Children(parent)) << c.what;
+        EXPECT_EQ(int(with.size()), parent->CountChildren()) << c.what;
+        EXPECT_EQ(parent.Resolve(), insert->GetParentNode().Resolve()) << c.what;
+
+        CUndoActionRef out = insert;
+        if (c.inverse)
+            out = Inverse(insert);
+        else
+            insert->Invert();
+        EXPECT_EQ(CUndoAction::REMOVED, out->GetOper()) << c.what;
+        EXPECT_EQ(was, Children(parent)) << c.what;
+        EXPECT_EQ(int(was.size()), parent->CountChildren()) << c.what;
+        EXPECT_EQ(parent.Resolve(), out->GetParentNode().Resolve()) << c.what;
+        for (const CTreeNodeRef& n : run)
+            EXPECT_TRUE(n->RetParent().IsInvalid()) << c.what;
+
+        CUndoActionRef again = out;
+        if (c.inverse)
+            again = Inverse(out);
+        else
+            out->Invert();
+        EXPECT_EQ(CUndoAction::INSERTED, again->GetOper()) << c.what;
+        EXPECT_EQ(3u, again->RetNodeCount()) << c.what;
+        EXPECT_EQ(with, Children(parent)) << c.what;
+        EXPECT_EQ(int(with.size()), parent->CountChildren()) << c.what;
+    }
+}
+
 TEST_F(CUndoActionTest, ASwapChangesTheObjectOfANodeThatStaysBothWays)
 {
     CTreeNodeRef a = Node(layer), n = Node(layer), c = Node(layer);
