@@ -4,7 +4,8 @@
 // opens it, shown whole ("Loupe sur page"), in the whole program started
 // headless. Each step is timed from its first event to the last pixel sent
 // to the screen, the main loop's work after each event included (the
-// windows brought up to date, the reports fired):
+// windows brought up to date, the reports fired); the loop's idle turn
+// after the step, where the memory it let go of goes back, is not:
 //
 //   Step/count/what, what being
 //     0  band     a band drawn with the selection tool from one corner of
@@ -44,16 +45,20 @@
 #include "app/selectobject.h"
 #include "bench/pageshell.h"
 #include "si/textline.h"
+#include "w32/kernel.h"
+#include "w32/winuser.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -110,6 +115,28 @@ public:
         app->SyncWindows(true);
         ZuObjectRef::RealiseDeletions();
     }
+    // The loop's wait after a step, not timed: its idle turn runs (where
+    // the program gives back the memory the step let go of, once the
+    // pixels are sent), then a quit posted once it sleeps ends the wait.
+    void Idle()
+    {
+        const DWORD self = GetCurrentThreadId();
+        const ZuEventRef& e = ZuEvent::Current();
+        std::thread poster([self, &e] {
+            while (!e->IsWaitingForEvent())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            PostThreadMessageA(self, WM_QUIT, 0, 0);
+        });
+        while (e->WaitForEvent()) {
+            e->DispatchEvent();
+            app->SyncWindows(false);
+            app->FireAsyncEvents();
+            app->SyncWindows(false);
+            ZuApp::FinishEvent();
+        }
+        poster.join();
+        ZuObjectRef::RealiseDeletions();
+    }
     void Input(int x, int y, unsigned buttons)
     {
         W32_AdvanceTestClock(20);
@@ -161,6 +188,7 @@ public:
         Whole();
         if (Objects() != count)
             Stop("objects on the page opened", count, Objects());
+        Idle();
     }
     // The whole page in the view, the view's corners measured.
     void Whole()
@@ -380,6 +408,7 @@ public:
         }
         if (Objects() != made)
             Stop("objects on the page after the step", made, Objects());
+        Idle();
     }
 
     DPoint cell{1, 1};

@@ -448,26 +448,11 @@ void ZuApp::Delete()
 
 void ZuApp::FinishEvent()
 {
-    // Taken before the deletions are realised: a pass that ends meanwhile
-    // asks again, and what this one freed is gone before the trim.
-    const bool collected = Zuvi_TakeTrimAfterPass();
+    // The memory this frees, and what a document that went leaves holding
+    // itself, go back to the system when the loop is idle (IdleTurn): the
+    // pass and the trim cost a big drawing a tenth of a second, which the
+    // next pixels need not wait for.
     ZuObjectRef::RealiseDeletions();
-    if (!ZuMemZone::TakeTrimRequest()) {
-        // The collector's pass freed much (undo steps dropped): its memory
-        // goes back to the system without another pass.
-        if (collected)
-            ZuMemZone::TrimAll();
-        return;
-    }
-    // The document that went leaves objects that hold each other (a node
-    // and its object, the nodes of its undo steps): counting never frees
-    // them, and the collector's next pass would come long after the trim,
-    // leaving their memory taken until another document comes. A pass now
-    // frees them, and the trim gives their memory back.
-    Zuvi_CollectGarbage(false);
-    Zuvi_TakeTrimAfterPass(); // this trim gives back what that pass freed
-    ZuObjectRef::RealiseDeletions();
-    ZuMemZone::TrimAll();
 }
 
 namespace {
@@ -626,6 +611,11 @@ void ZuApp::IdleTurn()
     try {
         app->FireAsyncEvents();
         app->SyncWindows(true);
+        // The windows drawn, the memory let go of goes back, unless input
+        // came meanwhile: it is taken first, and the next idle turn gives
+        // the memory back.
+        if (!ZuEvent::InputPending())
+            Zuvi_GiveMemoryBack();
     } catch (...) {
         TellEventFault(app->fault_told);
     }

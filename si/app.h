@@ -57,9 +57,9 @@ public:
     // handled ends that event only: it is told (the first in a message box,
     // later ones on the debugger output) and the loop goes on.
     virtual void MainEventLoop();
-    // What the main loop does after each event: the queued deletions, then,
-    // when a document came or went (a trim was asked for), a collection pass
-    // and the zones trimmed.
+    // What the main loop does after each event: the queued deletions. The
+    // memory the event let go of goes back when the loop is next idle, the
+    // windows drawn (Zuvi_GiveMemoryBack, from IdleTurn).
     static void FinishEvent();
     // time: milliseconds of ZuTime::NowGMTAbsTime. Counts the time since
     // the previous call off the first responder (a clock set back counts as

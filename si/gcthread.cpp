@@ -3,6 +3,7 @@
 #include "si/error.h"
 #include "si/event.h"
 #include "si/globallock.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/thread.h"
 #include "si/time.h"
@@ -369,4 +370,28 @@ bool Zuvi_TakeTrimAfterPass()
 Zuvi_CollectCounts Zuvi_RetCollectCounts()
 {
     return Zuvi_CollectCounts{g_marked, g_freed};
+}
+
+bool Zuvi_GiveMemoryBack()
+{
+    // Taken before the deletions are realised: a pass that ends meanwhile
+    // asks again, and what this one freed is gone before the trim.
+    const bool collected = Zuvi_TakeTrimAfterPass();
+    ZuObjectRef::RealiseDeletions();
+    if (!ZuMemZone::TakeTrimRequest()) {
+        // The collector's pass freed much (undo steps dropped): its memory
+        // goes back to the system without another pass.
+        if (collected)
+            ZuMemZone::TrimAll();
+        return collected;
+    }
+    // The document that went leaves objects that hold each other: counting
+    // never frees them, and the collector's next pass would come long after
+    // the trim, leaving their memory taken until another document comes. A
+    // pass now frees them, and the trim gives their memory back.
+    Zuvi_CollectGarbage(false);
+    Zuvi_TakeTrimAfterPass(); // this trim gives back what that pass freed
+    ZuObjectRef::RealiseDeletions();
+    ZuMemZone::TrimAll();
+    return true;
 }

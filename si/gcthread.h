@@ -71,8 +71,15 @@ void Zuvi_ResetTickPatience();
 // completed pass (true before the first).
 bool Zuvi_GarbageMayHaveFormed();
 // Whether a completed pass freed enough objects since the last call for
-// their memory to be worth giving back (ZuApp::FinishEvent trims then).
+// their memory to be worth giving back (Zuvi_GiveMemoryBack trims then).
 bool Zuvi_TakeTrimAfterPass();
+
+// What the main loop does when idle, the windows drawn: the queued
+// deletions; when a document came or went (a trim was asked for), a pass,
+// which frees what the document that went leaves holding itself (a node
+// and its object, the nodes of its undo steps); then, after that or after
+// a pass that freed much, the zones trimmed. True when they were.
+bool Zuvi_GiveMemoryBack();
 
 // The counts of the last pass.
 struct Zuvi_CollectCounts {

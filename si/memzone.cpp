@@ -649,7 +649,7 @@ ZuMemZone::CutFromBuffers(unsigned rounded, Header* header, unsigned line, const
         fit_bins != nullptr ? PickBestFit(rounded, buffer) : WalkBestFit(rounded, buffer);
     bool picked = best != nullptr;
     if (best == nullptr) {
-        size_t want = rounded > min_buffer_size ? rounded : min_buffer_size;
+        size_t want = rounded > NextBufferSize() ? rounded : NextBufferSize();
         buffer = NewBuffer(want, line, file);
         if (buffer == nullptr) {
             DeleteHeader(header);
@@ -805,6 +805,36 @@ ZuMemZone::BufferHeader* ZuMemZone::NewBuffer(size_t size, unsigned, const char*
         FitDrop();
     }
     return buffer;
+}
+
+// A zone that holds much takes bigger buffers, an eighth of what it holds
+// in steps of the smallest, up to kGrownBufferLimit: a drawing read in
+// takes a few hundred buffers from the system rather than thousands (each
+// one a call to the system, its pages made present, a place in the
+// tables), while a small zone keeps small ones. A buffer goes back only
+// when wholly free, so what one block left in use keeps stays a small part
+// of what the zone holds.
+size_t ZuMemZone::NextBufferSize() const
+{
+    const uint64_t step = min_buffer_size;
+    const uint64_t grown = total_bytes / 8 / step * step;
+    return static_cast<size_t>(
+        std::max<uint64_t>(step, std::min<uint64_t>(grown, kGrownBufferLimit)));
+}
+
+bool ZuMemZone::AreBuffersInAddressOrder() const
+{
+    for (uint32_t i = 0; i < buffer_count; ++i) {
+        if (buffer_table[i] == nullptr || buffer_table[i]->kind != HEADER_BUFFER ||
+            (i > 0 && buffer_table[i - 1]->end > buffer_table[i]->base)) {
+            return false;
+        }
+    }
+    uint32_t listed = 0;
+    for (const BufferHeader* b = first_buffer; b != nullptr; b = b->next) {
+        ++listed;
+    }
+    return listed == buffer_count;
 }
 
 bool ZuMemZone::GrowBufferTables()

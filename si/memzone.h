@@ -278,6 +278,14 @@ public:
     // quick blocks' slot records and the table of sites.
     uint64_t RetBookkeepingBytes() const;
     const BufferHeader* RetFirstBuffer() const { return first_buffer; }
+    // Whether the table that finds a pointer's buffer when the slot map is
+    // gone holds every buffer once, sorted by address and not overlapping.
+    bool AreBuffersInAddressOrder() const;
+    // The size of the next buffer taken for blocks that fit in it.
+    size_t NextBufferSize() const;
+    // The largest a buffer grows to as its zone grows (larger blocks take
+    // buffers of their own size).
+    static constexpr size_t kGrownBufferLimit = 256 * 1024;
     const QuickQueue* RetQuickQueue(unsigned index) const
     {
         return index < QUICK_QUEUES ? quick_queues[index] : nullptr;

@@ -6,6 +6,7 @@
 #include "si/listree.h"
 #include "si/error.h"
 #include "si/except.h"
+#include "si/globallock.h"
 #include "si/memzone.h"
 #include "si/newtofill.h"
 #include "si/phantom.h"
@@ -497,6 +498,28 @@ struct Raise {
     std::uint32_t& counter;
     explicit Raise(std::uint32_t& c) : counter(c) { ++counter; }
     ~Raise() { --counter; }
+};
+
+// The global lock held by this thread for a scope, when asked. A reading
+// makes hundreds of thousands of handles, each of which takes the lock:
+// held over the whole outermost restore, each taking is a count on this
+// thread, not an atomic exchange that waits for every write before it (the
+// first writes into the fresh objects) to reach memory. A restore waits
+// for no other thread, and the collector only passes while the loop waits.
+struct HoldLock {
+    const bool on;
+    explicit HoldLock(bool hold) : on(hold)
+    {
+        if (on)
+            ZuThread::QuickGlobalLock(ZU_GLOBAL_LOCK_HANDLE);
+    }
+    ~HoldLock()
+    {
+        if (on)
+            ZuThread::QuickGlobalUnlock(ZU_GLOBAL_LOCK_HANDLE);
+    }
+    HoldLock(const HoldLock&) = delete;
+    HoldLock& operator=(const HoldLock&) = delete;
 };
 
 [[noreturn]] void Abort(const char* message, int line)
@@ -1260,6 +1283,7 @@ void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
         return;
     }
     const bool outermost = restore_nesting == 0;
+    const HoldLock lock(outermost);
     std::uint32_t const watermark = object_table ? object_table->id : 0;
     std::uint32_t const depth_before = data_depth;
     std::uint32_t const absent_before = storage_infos->absent_blocks;
@@ -2012,6 +2036,7 @@ void ZuStorage::FinallyAwake()
 {
     // The objects lie far apart and mostly cold after a big reading: each
     // one's memory is asked for a few entries before it is woken.
+    const HoldLock lock(true);
     const std::vector<ZuObject*>& held = index->held_by_id;
     const std::uint32_t kAhead = 8;
     for (ObjectEntry* e = object_table; e; e = e->next) {

@@ -2,12 +2,15 @@
 // after a drawing of hundreds of objects, turned, then one of them turned
 // on its own with its handles shown, the live handles and the bytes in use
 // in the zones come back to what the program held after the same command
-// closed a small drawing, as the main loop leaves them after the event.
+// closed a small drawing, as the main loop leaves them once idle after the
+// event (not before: the pixels do not wait for it).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "app/document.h"
 #include "app/grarect.h"
@@ -18,6 +21,8 @@
 #include "si/memzone.h"
 #include "si/objectref.h"
 #include "tests/app/shelltest.h"
+#include "w32/kernel.h"
+#include "w32/winuser.h"
 
 namespace {
 
@@ -32,6 +37,21 @@ protected:
         app->FireAsyncEvents();
         Pump();
         ZuApp::FinishEvent();
+    }
+    // The loop's wait for the next event: its idle turn runs, then a quit
+    // posted once it sleeps ends the wait.
+    void WaitIdle()
+    {
+        const DWORD self = GetCurrentThreadId();
+        const ZuEventRef& e = ZuEvent::Current();
+        std::thread poster([self, &e] {
+            while (!e->IsWaitingForEvent())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            PostThreadMessageA(self, WM_QUIT, 0, 0);
+        });
+        while (e->WaitForEvent())
+            e->DispatchEvent();
+        poster.join();
     }
     CTreeNodeRef Layer() const
     {
@@ -123,11 +143,17 @@ TEST_F(DocumentCloseTest, ClosingGivesBackWhatTheDrawingHeld)
         Draw(10);
         Edit(false);
         c.close();
+        WaitIdle();
         const ShellFootprint empty = ShellFootprint::Now();
         Draw(600);
         Edit(true);
         const ShellFootprint full = ShellFootprint::Now();
         c.close();
+        // After the event the drawing's objects that hold each other wait
+        // for the loop's idle turn, which frees them.
+        const ShellFootprint after_event = ShellFootprint::Now();
+        EXPECT_GT(after_event.handles, empty.handles + 3000);
+        WaitIdle();
         const ShellFootprint closed = ShellFootprint::Now();
         ASSERT_GT(full.handles, empty.handles + 6000);
         EXPECT_EQ(closed.handles, empty.handles)

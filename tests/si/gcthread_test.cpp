@@ -538,9 +538,9 @@ TEST_F(Collector, APassThatFreesNothingDoublesTheWaitBeforeTheNext)
 
 // Undo steps dropped leave objects that hold each other: the collector's
 // pass frees them, and the loop then gives their memory back to the system
-// after its next event, without a pass of its own; a pass that freed
-// little trims nothing.
-TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackAfterTheNextEvent)
+// when next idle, after its next event, without a pass of its own; a pass
+// that freed little trims nothing.
+TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackWhenTheLoopIsNextIdle)
 {
     ZuMemZone::TrimAll();
     const uint64_t before = Zuvi_app_zone->RetTotalBytes();
@@ -552,6 +552,8 @@ TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackAfterTheNextEvent)
     ASSERT_TRUE(Zuvi_CollectGarbage(false));
     EXPECT_GE(Zuvi_RetCollectCounts().freed, 40000u);
     ZuApp::FinishEvent();
+    EXPECT_GE(Zuvi_app_zone->RetTotalBytes(), grown) << "the event's end does not trim";
+    EXPECT_TRUE(Zuvi_GiveMemoryBack());
     EXPECT_LT(Zuvi_app_zone->RetTotalBytes(), before + (grown - before) / 4);
 
     // A few freed: no trim is asked for.

@@ -338,10 +338,12 @@ struct WithDestructor {
 
 TEST_F(MemZoneTest, EveryAddressOfEveryBufferLeadsToItsZoneAndNoOtherDoes)
 {
-    // Many buffers of mixed sizes, some of them above the buffer size.
+    // Many buffers of mixed sizes (they grow with the zone), some of them
+    // above the largest a buffer grows to.
     std::vector<void*> blocks;
-    for (unsigned i = 0; i < 300; ++i) {
-        blocks.push_back(Alloc(i % 7 == 0 ? 70000 + i * 16 : 9000 + (i % 5) * 1000));
+    for (unsigned i = 0; i < 600; ++i) {
+        blocks.push_back(Alloc(i % 7 == 0 ? unsigned(ZuMemZone::kGrownBufferLimit) + 4000 + i * 16
+                                          : 9000 + (i % 5) * 1000));
     }
     unsigned buffers = 0;
     for (const ZuMemZone::BufferHeader* b = zone.RetFirstBuffer(); b != nullptr;
@@ -613,9 +615,13 @@ TEST_F(MemZoneTest, ATrimGivesEmptiedBuffersBackAndTheZoneServesOn)
         EXPECT_EQ(zone.RetTotalBytes(), full); // nothing goes before the trim
         const size_t released = zone.Trim();
         EXPECT_EQ(zone.RetTotalBytes(), full - released);
-        // What stays: the buffers there before, the newest one, and a
-        // quick block kept for its size.
-        EXPECT_LE(zone.RetTotalBytes(), before + std::max<uint64_t>(16384, c.size + 16) + 4096);
+        // What stays: the buffers there before, the newest one (grown with
+        // the zone, never past the limit), and a quick block kept for its
+        // size.
+        ASSERT_NE(zone.RetFirstBuffer(), nullptr);
+        const uint64_t newest = zone.RetFirstBuffer()->size;
+        EXPECT_LE(newest, std::max<uint64_t>(ZuMemZone::kGrownBufferLimit, c.size + 16));
+        EXPECT_LE(zone.RetTotalBytes(), before + std::max<uint64_t>(newest, c.size + 16) + 4096);
         EXPECT_LE(zone.RetTotalBytes() - zone.RetFreeBytes(), 100u * 512u);
         // The zone serves on, every block found where it was given.
         blocks.resize(std::min<size_t>(300, blocks.size()));
@@ -669,6 +675,34 @@ namespace {
 // The buffers stay in address order however the system hands them out, as
 // the lookups by address need: blocks of seeded random sizes, many too big
 // for a buffer already there, each found again in its zone and chunk.
+// A zone that holds much takes bigger buffers (an eighth of what it holds,
+// up to the limit): a drawing read in asks the system for a few hundred
+// buffers, not thousands; a small zone keeps the smallest.
+TEST_F(MemZoneTest, AGrowingZoneTakesBiggerBuffersUpToTheLimit)
+{
+    const uint64_t smallest = zone.NextBufferSize();
+    EXPECT_EQ(smallest, 16384u);
+    std::vector<void*> blocks;
+    while (zone.RetTotalBytes() < 16u * 1024 * 1024)
+        blocks.push_back(Alloc(1000));
+    EXPECT_EQ(zone.NextBufferSize(), ZuMemZone::kGrownBufferLimit);
+    unsigned buffers = 0;
+    uint64_t newer_size = ZuMemZone::kGrownBufferLimit;
+    for (const ZuMemZone::BufferHeader* b = zone.RetFirstBuffer(); b != nullptr; b = b->next) {
+        ++buffers;
+        // From the newest to the oldest, each no larger than the one after.
+        EXPECT_LE(b->size, newer_size);
+        EXPECT_GE(b->size, smallest);
+        newer_size = b->size;
+    }
+    EXPECT_LT(buffers, 200u) << "of 16 KB each, " << zone.RetTotalBytes() / 16384 << " buffers";
+    EXPECT_TRUE(zone.AreBuffersInAddressOrder());
+    for (void* p : blocks)
+        Free(p);
+    zone.Trim();
+    EXPECT_LE(zone.RetTotalBytes(), ZuMemZone::kGrownBufferLimit + 16384);
+}
+
 TEST_F(MemZoneTest, BuffersStayInAddressOrderAsTheyAreTaken)
 {
     for (unsigned seed : {1u, 7u, 153u}) {
@@ -685,6 +719,7 @@ TEST_F(MemZoneTest, BuffersStayInAddressOrderAsTheyAreTaken)
                 blocks.erase(blocks.begin() + long(gone));
             }
         }
+        EXPECT_TRUE(mixed.AreBuffersInAddressOrder());
         for (void* p : blocks) {
             ZuMemZone* found = nullptr;
             EXPECT_TRUE(ZuMemZone::FindZone(p, found));
