@@ -127,6 +127,9 @@ public:
     // process's interpreter and each other strip in one beside it, on
     // cores of their own, with the same pixels as one run.
     unsigned RetBandRenderCount() const { return bandRenders; }
+    // How many of the edited level's drawings the last render run sent to
+    // its strip k (k = 0 for a run in one piece).
+    unsigned RetBandDrawings(int k) const { return k >= 0 && k < kMaxBands ? bandDrawings[k] : 0; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
     // Whether the render runs write the port's screen forms
     // (CGraPort::SetScreenForms); on by default. Off, they write the text an
@@ -860,6 +863,7 @@ private:
     bool screenForms = true;
     int bandCount = DefaultBandCount();
     unsigned bandRenders = 0;
+    unsigned bandDrawings[kMaxBands] = {};
     static constexpr uint32_t kMinBandSide = 64;
     // A file of at least this many bytes (about half the band threshold's
     // drawings) starts the band interpreters as it is opened.
