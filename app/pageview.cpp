@@ -833,7 +833,15 @@ bool CPageView::OnEditZoom()
                 n = n * 10.0 + (c - '0');
         }
     }
+    const double before = RetZoom();
     SetZoom(n * ZOOM_100, true);
+    // A zoom is typed as a burst of digits, each a render of the whole page:
+    // the loop waits a moment for the next key before it draws, and the
+    // keys typed faster than that fold into one render of the zoom they
+    // leave. Typed slowly, each digit is shown as ever.
+    const ZuAppRef& app = ZuApp::Current();
+    if (RetZoom() != before && app.IsValid())
+        app->AwaitInputBeforeDrawing(typedZoomWait);
     return true;
 }
 

@@ -131,6 +131,10 @@ public:
     // its strip k (k = 0 for a run in one piece).
     unsigned RetBandDrawings(int k) const { return k >= 0 && k < kMaxBands ? bandDrawings[k] : 0; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
+    // How long the drawing after a digit typed in the zoom field waits for
+    // the next key (ms; kTypedZoomWait at first).
+    void SetTypedZoomWait(int milliseconds) { typedZoomWait = milliseconds; }
+    int RetTypedZoomWait() const { return typedZoomWait; }
     // Whether the render runs write the port's screen forms
     // (CGraPort::SetScreenForms); on by default. Off, they write the text an
     // export would, which the checks of the screen forms compare against.
@@ -869,6 +873,11 @@ private:
     // drawings) starts the band interpreters as it is opened.
     static constexpr std::int64_t kBandFileBytes = 2 << 20;
     static constexpr double kBandMargin = 3.0;
+    // How long the drawing after a digit typed in the zoom field waits for
+    // the next key (ms): a few times what a typing tool leaves between
+    // keys, well under what a hand does.
+    static constexpr int kTypedZoomWait = 30;
+    int typedZoomWait = kTypedZoomWait;
     static int DefaultBandCount();
     // The hover frame's dashes come back to the same places every few
     // steps: each step's pixels are drawn once by the interpreter and put

@@ -96,6 +96,13 @@ public:
     // loses that damage; the fault is told as the main loop tells its
     // faults, and the other windows are drawn.
     virtual bool SyncWindows(bool idle);
+    // For the next `milliseconds`, the drawing after an event waits, while
+    // no input is queued, for input to come (held as for input queued, see
+    // HandleEvent): a key whose drawing is slow (a digit of a field the
+    // page's zoom follows) asks for it, and the keys of a burst typed
+    // faster than that fold into one drawing of what they left. A key
+    // typed alone is drawn as before, that much later.
+    void AwaitInputBeforeDrawing(int milliseconds);
     virtual bool SetIdleSyncMode(bool on);
     virtual bool ResetIdleSyncMode();
     virtual bool RetIdleSyncMode() const;
@@ -179,6 +186,9 @@ private:
     // Whether the windows' drawing after an event waits for the input
     // queued behind it (see HandleEvent).
     bool HoldDrawing();
+    // While the drawing waits for input (AwaitInputBeforeDrawing): waits
+    // for input until then; true when some came.
+    bool AwaitInput();
 
     ZuWindowRef main_window;
     ZuWindowRef active_window;
@@ -198,6 +208,9 @@ private:
     std::int64_t event_time = 0;
     // When the drawing was first held for queued input (-1: it is not).
     std::int64_t drawing_held_since = -1;
+    // Until when the drawing after an event waits for input to come
+    // (AwaitInputBeforeDrawing; steady clock, ns; 0: it does not).
+    std::int64_t input_awaited_until = 0;
     ZuDictRef async_observers;
     ZuDictRef pending_events;
     ZuDictRef spare_events;
