@@ -1,11 +1,9 @@
 #include "si/app.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "sd/common/sd_file.h"
@@ -575,7 +573,7 @@ void ZuApp::HandleEvent(const ZuEventRef& event)
 bool ZuApp::HoldDrawing()
 {
     constexpr std::int64_t kHoldAtMost = 100; // milliseconds
-    if (!ZuEvent::InputPending() && !AwaitInput()) {
+    if (!ZuEvent::InputPending() && !ZuEvent::AwaitInput()) {
         drawing_held_since = -1;
         return false;
     }
@@ -589,35 +587,9 @@ bool ZuApp::HoldDrawing()
     return true;
 }
 
-namespace {
-
-std::int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 void ZuApp::AwaitInputBeforeDrawing(int milliseconds)
 {
-    input_awaited_until = SteadyNanoseconds() + std::int64_t(milliseconds) * 1000000;
-}
-
-bool ZuApp::AwaitInput()
-{
-    if (input_awaited_until == 0)
-        return false;
-    // Looked at every millisecond: the wait is short, and a key of a burst
-    // comes a few milliseconds after the one before.
-    while (SteadyNanoseconds() < input_awaited_until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (ZuEvent::InputPending())
-            return true;
-    }
-    input_awaited_until = 0;
-    return false;
+    ZuEvent::AwaitInputFor(milliseconds);
 }
 
 bool ZuApp::SyncWindows(bool idle)

@@ -186,9 +186,6 @@ private:
     // Whether the windows' drawing after an event waits for the input
     // queued behind it (see HandleEvent).
     bool HoldDrawing();
-    // While the drawing waits for input (AwaitInputBeforeDrawing): waits
-    // for input until then; true when some came.
-    bool AwaitInput();
 
     ZuWindowRef main_window;
     ZuWindowRef active_window;
@@ -208,9 +205,6 @@ private:
     std::int64_t event_time = 0;
     // When the drawing was first held for queued input (-1: it is not).
     std::int64_t drawing_held_since = -1;
-    // Until when the drawing after an event waits for input to come
-    // (AwaitInputBeforeDrawing; steady clock, ns; 0: it does not).
-    std::int64_t input_awaited_until = 0;
     ZuDictRef async_observers;
     ZuDictRef pending_events;
     ZuDictRef spare_events;
