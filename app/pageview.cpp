@@ -833,7 +833,15 @@ bool CPageView::OnEditZoom()
                 n = n * 10.0 + (c - '0');
         }
     }
+    const double before = RetZoom();
     SetZoom(n * ZOOM_100, true);
+    // A zoom is typed as a burst of digits, each a render of the whole page:
+    // the loop waits a moment for the next key before it draws, and the
+    // keys typed faster than that fold into one render of the zoom they
+    // leave. Typed slowly, each digit is shown as ever.
+    const ZuAppRef& app = ZuApp::Current();
+    if (RetZoom() != before && app.IsValid())
+        app->AwaitInputBeforeDrawing(typedZoomWait);
     return true;
 }
 
@@ -1154,35 +1162,83 @@ bool CPageView::WantsBands()
 
 namespace {
 
-// How often the drawings of the container, in their order, pass from one
-// strip to another, strips cut at the edges, by the centres of their boxes:
-// changes[0] with the xCuts cuts at xEdges, changes[1] with the yCuts at
-// yEdges. A sample of the drawings tells as much as all of them, and the
-// count runs before every big render.
-void StripChanges(const CTreeNodeRef& container, const double* xEdges, int xCuts,
-                  const double* yEdges, int yCuts, int changes[2])
+// The centres of a sample of the container's drawings that the view
+// shows, in the image's pixels (from its left and its lowest row), in the
+// drawings' order: x in centres[0], y in centres[1]. A sample of the
+// drawings tells where they lie as well as all of them, and it is taken
+// before every big render.
+void SampleCentres(const CTreeNodeRef& container, const DRect& visible, double zoom, double ox,
+                   double oy, std::vector<double> centres[2])
 {
-    int strip[2] = {-1, -1}, at = 0;
-    changes[0] = changes[1] = 0;
+    // Of many drawings, one in four, picked by a golden-ratio step rather
+    // than every fourth: drawings laid out in rows of a multiple of four
+    // would give the same few places again and again. Of a few, every one.
+    const bool all = container.IsValid() && container->CountChildren() < 1024;
+    uint32_t at = 0;
     for (CTreeNodeRef child = container.IsValid() ? container->RetFirstChild() : CTreeNodeRef();
          child.IsValid(); child = CTreeNodeRef(child->RetNext())) {
-        if (at++ % 4 != 0)
+        if (!all && (at++ * 2654435769u) >> 30 != 0)
             continue;
         const CGraObjectRef o = ObjectOf(child);
         if (o.IsInvalid())
             continue;
         const DRect b = o->GetBoundingBox();
-        const double centres[2] = {(b.x1 + b.x2) / 2.0, (b.y1 + b.y2) / 2.0};
-        const double* edges[2] = {xEdges, yEdges};
-        const int cuts[2] = {xCuts, yCuts};
-        for (int axis = 0; axis < 2; ++axis) {
-            int now = 0;
-            while (now < cuts[axis] && centres[axis] >= edges[axis][now])
-                ++now;
-            changes[axis] += strip[axis] >= 0 && now != strip[axis] ? 1 : 0;
-            strip[axis] = now;
-        }
+        if (!DoRectsIntersect(b, visible))
+            continue;
+        centres[0].push_back(((b.x1 + b.x2) / 2.0 + ox) * zoom);
+        centres[1].push_back(((b.y1 + b.y2) / 2.0 + oy) * zoom);
     }
+}
+
+// The cuts of a side of `side` pixels into at most `most` strips holding
+// about as many of the sampled drawings each (`centres`), none
+// narrower than `least` pixels: cuts[0] = 0 < cuts[1] < ... < cuts[n] =
+// side. Returns n; 1 where the drawings lie too close together for two.
+// The strips follow the drawings rather than the view: a page seen small
+// in the middle of the view would otherwise fall in one or two of them.
+int CutStrips(std::vector<double> centres, uint32_t side, int most, uint32_t least, uint32_t* cuts)
+{
+    const size_t n = centres.size();
+    // The first strip and the last are as wide as the part of them the
+    // drawings take.
+    double low = 0.0, high = side;
+    if (n > 0) {
+        const auto [first, last] = std::minmax_element(centres.begin(), centres.end());
+        low = std::clamp(*first, 0.0, double(side));
+        high = std::clamp(*last, 0.0, double(side));
+    }
+    for (int count = most; count > 1; --count) {
+        cuts[0] = 0;
+        cuts[count] = side;
+        double before = low;
+        bool apart = true;
+        for (int k = 1; k < count && apart; ++k) {
+            auto at = centres.begin() + std::ptrdiff_t(n * size_t(k) / size_t(count));
+            std::nth_element(centres.begin(), at, centres.end());
+            const double c = n == 0 ? double(side) * k / count : std::round(*at);
+            cuts[k] = uint32_t(std::clamp(c, 0.0, double(side)));
+            apart = cuts[k] >= before + least;
+            before = cuts[k];
+        }
+        if (apart && high >= before + least)
+            return count;
+    }
+    cuts[0] = 0;
+    cuts[1] = side;
+    return 1;
+}
+
+// How often the sampled drawings, in their order, pass from one strip to
+// another of those cut at `cuts` (count strips).
+int StripChanges(const std::vector<double>& centres, const uint32_t* cuts, int count)
+{
+    int changes = 0, strip = -1;
+    for (const double c : centres) {
+        const int now = int(std::upper_bound(cuts + 1, cuts + count, c) - (cuts + 1));
+        changes += strip >= 0 && now != strip ? 1 : 0;
+        strip = now;
+    }
+    return changes;
 }
 
 } // namespace
@@ -1280,6 +1336,7 @@ bool CPageView::RenderRun(const ZuRect* area)
         const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
 
         Band bands[kMaxBands] = {{mainPort, visible}};
+        std::fill(bandDrawings, bandDrawings + kMaxBands, 0u);
         int count = 1;
         uint32_t columns = 0, rows = 0;
         uint32_t cuts[kMaxBands + 1] = {};
@@ -1292,10 +1349,6 @@ bool CPageView::RenderRun(const ZuRect* area)
             for (int k = 0; k + 1 < bandCount; ++k)
                 if (!bandContexts[k]->PrepareRender())
                     return BANDS_FAILED;
-            // A strip keeps kMinBandSide pixels across at least: a narrow
-            // side takes fewer.
-            const int countX = std::min(bandCount, int(columns / kMinBandSide));
-            const int countY = std::min(bandCount, int(rows / kMinBandSide));
             // The first strip (the left or lowest) runs in the first
             // interpreter, each other in one beside it: cut the way along
             // which the drawings, in their order, change strips more often,
@@ -1303,22 +1356,25 @@ bool CPageView::RenderRun(const ZuRect* area)
             // than one after the other. Each band gets the drawings whose
             // box comes within a few pixels of its strip (a pixel touched by
             // an edge lies just outside the box), drawn exactly as in one
-            // run: the band's strip comes out as one run draws it.
-            double xEdges[kMaxBands], yEdges[kMaxBands];
-            for (int k = 1; k < countX; ++k)
-                xEdges[k - 1] = (columns * k / countX) / g.zoom - g.ox;
-            for (int k = 1; k < countY; ++k)
-                yEdges[k - 1] = (rows * k / countY) / g.zoom - g.oy;
-            int changes[2];
-            StripChanges(container, xEdges, countX - 1, yEdges, countY - 1, changes);
+            // run: the band's strip comes out as one run draws it. A strip
+            // keeps a few times those pixels across at least: narrower, most
+            // of its drawings would be drawn by its neighbours too.
+            std::vector<double> centres[2];
+            SampleCentres(container, visible, g.zoom, g.ox, g.oy, centres);
+            uint32_t xCuts[kMaxBands + 1], yCuts[kMaxBands + 1];
+            const uint32_t least = uint32_t(4.0 * kBandMargin);
+            const int countX = CutStrips(centres[0], columns, bandCount, least, xCuts);
+            const int countY = CutStrips(centres[1], rows, bandCount, least, yCuts);
+            const int changes[2] = {StripChanges(centres[0], xCuts, countX),
+                                    StripChanges(centres[1], yCuts, countY)};
             // A side too narrow for two strips leaves the other way.
             across = countY < 2 || (countX >= 2 && changes[0] >= changes[1]);
             count = across ? countX : countY;
-            const uint32_t side = across ? columns : rows;
-            const double* edges = across ? xEdges : yEdges;
+            std::copy(across ? xCuts : yCuts, (across ? xCuts : yCuts) + count + 1, cuts);
+            double edges[kMaxBands];
+            for (int k = 1; k < count; ++k)
+                edges[k - 1] = cuts[k] / g.zoom - (across ? g.ox : g.oy);
             const double margin = kBandMargin / g.zoom;
-            for (int k = 0; k <= count; ++k)
-                cuts[k] = side * uint32_t(k) / uint32_t(count);
             for (int k = 0; k < count; ++k) {
                 Band& band = bands[k];
                 band = Band{k == 0 ? mainPort : bandPorts[k - 1], visible};
@@ -1425,6 +1481,7 @@ bool CPageView::RenderRun(const ZuRect* area)
                 for (int k = 0; k < count; ++k) {
                     if (!DoRectsIntersect(bounds, bands[k].visible))
                         continue;
+                    ++bandDrawings[k];
                     CGraPortRef& port = bands[k].port;
                     // A drawing whose PostScript fails is left out; the
                     // others still draw.

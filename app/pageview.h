@@ -127,7 +127,14 @@ public:
     // process's interpreter and each other strip in one beside it, on
     // cores of their own, with the same pixels as one run.
     unsigned RetBandRenderCount() const { return bandRenders; }
+    // How many of the edited level's drawings the last render run sent to
+    // its strip k (k = 0 for a run in one piece).
+    unsigned RetBandDrawings(int k) const { return k >= 0 && k < kMaxBands ? bandDrawings[k] : 0; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
+    // How long the drawing after a digit typed in the zoom field waits for
+    // the next key (ms; kTypedZoomWait at first).
+    void SetTypedZoomWait(int milliseconds) { typedZoomWait = milliseconds; }
+    int RetTypedZoomWait() const { return typedZoomWait; }
     // Whether the render runs write the port's screen forms
     // (CGraPort::SetScreenForms); on by default. Off, they write the text an
     // export would, which the checks of the screen forms compare against.
@@ -860,11 +867,17 @@ private:
     bool screenForms = true;
     int bandCount = DefaultBandCount();
     unsigned bandRenders = 0;
+    unsigned bandDrawings[kMaxBands] = {};
     static constexpr uint32_t kMinBandSide = 64;
     // A file of at least this many bytes (about half the band threshold's
     // drawings) starts the band interpreters as it is opened.
     static constexpr std::int64_t kBandFileBytes = 2 << 20;
     static constexpr double kBandMargin = 3.0;
+    // How long the drawing after a digit typed in the zoom field waits for
+    // the next key (ms): a few times what a typing tool leaves between
+    // keys, well under what a hand does.
+    static constexpr int kTypedZoomWait = 30;
+    int typedZoomWait = kTypedZoomWait;
     static int DefaultBandCount();
     // The hover frame's dashes come back to the same places every few
     // steps: each step's pixels are drawn once by the interpreter and put

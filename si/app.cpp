@@ -558,7 +558,7 @@ void ZuApp::HandleEvent(const ZuEventRef& event)
 bool ZuApp::HoldDrawing()
 {
     constexpr std::int64_t kHoldAtMost = 100; // milliseconds
-    if (!ZuEvent::InputPending()) {
+    if (!ZuEvent::InputPending() && !ZuEvent::AwaitInput()) {
         drawing_held_since = -1;
         return false;
     }
@@ -570,6 +570,11 @@ bool ZuApp::HoldDrawing()
         return false;
     }
     return true;
+}
+
+void ZuApp::AwaitInputBeforeDrawing(int milliseconds)
+{
+    ZuEvent::AwaitInputFor(milliseconds);
 }
 
 bool ZuApp::SyncWindows(bool idle)

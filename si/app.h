@@ -96,6 +96,13 @@ public:
     // loses that damage; the fault is told as the main loop tells its
     // faults, and the other windows are drawn.
     virtual bool SyncWindows(bool idle);
+    // For the next `milliseconds`, the drawing after an event waits, while
+    // no input is queued, for input to come (held as for input queued, see
+    // HandleEvent): a key whose drawing is slow (a digit of a field the
+    // page's zoom follows) asks for it, and the keys of a burst typed
+    // faster than that fold into one drawing of what they left. A key
+    // typed alone is drawn as before, that much later.
+    void AwaitInputBeforeDrawing(int milliseconds);
     virtual bool SetIdleSyncMode(bool on);
     virtual bool ResetIdleSyncMode();
     virtual bool RetIdleSyncMode() const;

@@ -165,6 +165,13 @@ public:
     // Whether input (a key, a button) waits to be taken by the loop's next
     // waits: the loop puts the windows' drawing after it.
     static bool InputPending();
+    // The loop thread: for the next `milliseconds` (by the real clock, not
+    // the test clock), AwaitInput waits for input to come.
+    static void AwaitInputFor(int milliseconds);
+    // While input is awaited, waits for it, looking every millisecond:
+    // true as soon as some waits to be taken; false, the wait over, when
+    // none came by then (or none is awaited).
+    static bool AwaitInput();
     // Nests (grab true) or unnests a grab of the pointer: while one is in
     // force, the real window of captured input is not searched.
     static void GrabWindowEvents(const ZuObjectRef& window, bool grab);

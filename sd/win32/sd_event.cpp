@@ -1,10 +1,12 @@
 #include "sd/win32/sd_event.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sd/win32/sd_grailwdo.h"
@@ -562,6 +564,31 @@ void ZuEvent::GrabWindowEvents(const ZuObjectRef&, bool grab)
 bool ZuEvent::InputPending()
 {
     return g_pending_buttons != 0 || g_key.type != ZU_EVENT_NONE || GetInputState();
+}
+
+namespace {
+
+// Until when AwaitInput waits (0: it does not).
+std::chrono::steady_clock::time_point g_input_awaited_until{};
+
+} // namespace
+
+void ZuEvent::AwaitInputFor(int milliseconds)
+{
+    g_input_awaited_until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+bool ZuEvent::AwaitInput()
+{
+    // A key of a burst comes a few milliseconds after the one before.
+    while (std::chrono::steady_clock::now() < g_input_awaited_until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (InputPending())
+            return true;
+    }
+    g_input_awaited_until = {};
+    return false;
 }
 
 int ZuEvent::RetGrabCount()

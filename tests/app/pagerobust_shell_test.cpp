@@ -156,10 +156,14 @@ TEST_F(PageRobustTest, ADrawingWhosePostScriptFailsIsLeftOutAndTheOthersDrawn)
 
 // A page run in two halves whose failing drawing lies in one half only:
 // that half runs again with a guard per drawing, and the drawing after the
-// failing one there is drawn.
+// failing one there is drawn. The halves hold as many drawings each: three
+// of the five on the left put the cut through the red one's middle.
 TEST_F(PageRobustTest, AFailureInOneHalfLeavesOutOnlyTheFailingDrawing)
 {
     view->SetBandThreshold(1);
+    view->SetBandCount(2);
+    Filled(-95, -20, -85, 20, kRed);
+    Filled(-80, -20, -70, 20, kRed);
     Filled(-80, -20, -40, 20, kRed);
     TFaultyRectRef faulty = ZuNew<TFaultyRect>(Zuvi_app_zone);
     Paint(faulty, 15, -20, 35, 20, kBlue);
@@ -168,6 +172,9 @@ TEST_F(PageRobustTest, AFailureInOneHalfLeavesOutOnlyTheFailingDrawing)
     const unsigned before = view->RetBandRenderCount();
     Render();
     EXPECT_EQ(view->RetBandRenderCount(), before + 1);
+    // The failing drawing in the right half only.
+    EXPECT_EQ(view->RetBandDrawings(0), 3u);
+    EXPECT_EQ(view->RetBandDrawings(1), 3u);
     ExpectPageDrawn("one half failing");
     EXPECT_TRUE(Near(At(25.0, 0.0), kWhite)) << std::hex << At(25.0, 0.0);
 }

@@ -8,10 +8,14 @@
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/typing.h"
+#include "w32/kernel.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -372,8 +376,9 @@ TEST_F(PageViewShellTest, TheZoomFieldShowsTheViewsZoomOnceTheTypingEnds)
 // follows each digit (1 %, 10 %, 100 %) and ends where the same zooms set
 // one after the other leave it, to the pixel. Typed key by key, the page
 // is rendered at each digit; typed faster than a render (every key queued
-// before the main loop takes the first), the keys fold into one render of
-// what they left, the same picture.
+// before the main loop takes the first, or each a moment after the loop
+// took the one before, as a typing tool sends them), the keys fold into one
+// render of what they left, the same picture.
 TEST_F(PageViewShellTest, TypedZoomFollowsEachDigitAndFoldsKeysTypedFaster)
 {
     const CPageViewRef view = View();
@@ -401,8 +406,12 @@ TEST_F(PageViewShellTest, TypedZoomFollowsEachDigitAndFoldsKeysTypedFaster)
     }
     ASSERT_FALSE(plain[0] == plain[2]);
 
-    for (const bool queued : {false, true}) {
-        SCOPED_TRACE(queued ? "keys queued together" : "key by key");
+    enum { KEY_BY_KEY, QUEUED, BURST };
+    for (const int how : {KEY_BY_KEY, QUEUED, BURST}) {
+        const bool queued = how != KEY_BY_KEY;
+        SCOPED_TRACE(how == QUEUED  ? "keys queued together"
+                     : how == BURST ? "a burst, each key after the loop took the one before"
+                                    : "key by key");
         at800();
         const ZuRect& b = field->RetBox();
         W32_AdvanceTestClock(1000);
@@ -419,7 +428,7 @@ TEST_F(PageViewShellTest, TypedZoomFollowsEachDigitAndFoldsKeysTypedFaster)
                 EXPECT_TRUE(BoxPixels(main, box) == plain[size_t(i)]) << zooms[i];
             }
             typing.Tap(VK_RETURN, 0x1C);
-        } else {
+        } else if (how == QUEUED) {
             // The keys wait in the queue as a quick typist leaves them
             // while a render runs; the main loop takes them all, then
             // draws what they left.
@@ -428,6 +437,42 @@ TEST_F(PageViewShellTest, TypedZoomFollowsEachDigitAndFoldsKeysTypedFaster)
             typing.Tap(VK_RETURN, 0x1C);
             ZuEvent::PostQuitEvent();
             app->MainEventLoop();
+            app->SyncWindows(true);
+            EXPECT_EQ(view->RetRenderCount(), before + 1);
+            EXPECT_TRUE(BoxPixels(main, box) == plain[2]);
+        } else {
+            // Each key comes once the loop has taken the one before (the
+            // view is at its digit's zoom), a few milliseconds later: the
+            // loop, waiting a moment after each digit before it draws, sees
+            // the next come. The wait is long here, so that a busy machine
+            // cannot make the keys seem typed slowly.
+            const int wait = view->RetTypedZoomWait();
+            view->SetTypedZoomWait(500);
+            const DWORD loop = GetCurrentThreadId();
+            // The zoom as the loop leaves it, read by the typist.
+            const volatile double* zoom = &view->RetView()->zoom;
+            std::atomic<bool> lost{false};
+            std::thread typist([&] {
+                Typing typing([] {});
+                const char* digits[] = {"1", "0", "0"};
+                for (int i = 0; i < 3; ++i) {
+                    typing.Type(digits[i]);
+                    // Until the loop has taken the digit (5 s at most).
+                    const auto taken = [&] {
+                        return std::fabs(*zoom - zooms[i] * CPageView::ZOOM_100 / 100.0) < 1e-9;
+                    };
+                    for (int t = 0; t < 5000 && !taken(); ++t)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    lost = lost || !taken();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                }
+                typing.Tap(VK_RETURN, 0x1C);
+                PostThreadMessageA(loop, WM_QUIT, 0, 0);
+            });
+            app->MainEventLoop();
+            typist.join();
+            view->SetTypedZoomWait(wait);
+            EXPECT_FALSE(lost);
             app->SyncWindows(true);
             EXPECT_EQ(view->RetRenderCount(), before + 1);
             EXPECT_TRUE(BoxPixels(main, box) == plain[2]);

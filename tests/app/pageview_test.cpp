@@ -773,6 +773,80 @@ TEST_F(PageViewTest, StripsDrawThePixelsOfOneRun)
     }
 }
 
+// The strips of a page run in bands are cut where the drawings lie, not
+// across the whole view: a page seen small in the middle of the view, or
+// off to a side, shares its drawings among all the strips, each about a
+// quarter of them; drawings that all fall within a few pixels run in one
+// piece, as strips there would each draw nearly all of them. Each way
+// comes out with the pixels of one run.
+TEST_F(PageViewTest, StripsFollowWhereTheDrawingsLie)
+{
+    Tap();
+    Layers(1);
+    settings->current_layer = 0;
+    CMotifDefRef solid = Make<CMotifDefRef>();
+    solid->SetValue(60);
+    const int side = 20, drawings = side * side;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) {
+            const double x = -50.0 + 5.0 * i + (j % 3) * 0.4, y = -50.0 + 5.0 * j;
+            CGraRectRef r = Rect(Layer(0), x, y, x + 4.1 + (i + j) % 3, y + 3.7 + (i * j) % 2,
+                                 Colour(0.05 * i, 0.05 * j, 0.3));
+            r->SetDefinition(20, solid);
+            r->SetDefinition(25, Colour(0.9 - 0.04 * j, 0.2 + 0.03 * i, 0.5));
+            if ((i + 2 * j) % 3 == 0)
+                r->SetEditMode(1);
+        }
+    view->RetSelectObject()->RebuildSelection();
+    settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+    struct {
+        double zoom;
+        DPoint centre;
+        bool split;
+    } const cases[] = {
+        {1.2, {0.0, 0.0}, true},   // 120 pixels across in the middle of 320
+        {1.2, {60.0, 30.0}, true}, // the same, off to the left and low
+        {2.0, {0.0, 0.0}, true},   // 200 pixels across
+        {0.08, {0.0, 0.0}, false}, // 8 pixels across: one piece
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE("zoom " + std::to_string(k.zoom) + " centred on " +
+                     std::to_string(k.centre.x) + ", " + std::to_string(k.centre.y));
+        settings->zoom = k.zoom;
+        view->ResetDisplay();
+        view->CentreOn(k.centre);
+        view->SetBandThreshold(0);
+        ASSERT_TRUE(view->RenderPage());
+        tap->ReadBack();
+        const std::vector<unsigned char> one(tap->RetBuffer(),
+                                             tap->RetBuffer() + tap->RetBufferSize());
+        const unsigned bands = view->RetBandRenderCount();
+        view->SetBandCount(4);
+        view->SetBandThreshold(1);
+        ASSERT_TRUE(view->RenderPage());
+        EXPECT_EQ(view->RetBandRenderCount(), bands + (k.split ? 1u : 0u));
+        if (k.split) {
+            for (int b = 0; b < 4; ++b) {
+                EXPECT_GT(view->RetBandDrawings(b), unsigned(drawings) / 6) << "strip " << b;
+                EXPECT_LT(view->RetBandDrawings(b), unsigned(drawings) * 2 / 5) << "strip " << b;
+            }
+        } else {
+            EXPECT_EQ(view->RetBandDrawings(0), unsigned(drawings));
+        }
+        tap->ReadBack();
+        ASSERT_EQ(tap->RetBufferSize(), one.size());
+        size_t differ = 0, first = 0, drawn = 0;
+        for (size_t b = 0; b < one.size(); ++b) {
+            drawn += one[b] != 0xFF ? 1 : 0;
+            if (tap->RetBuffer()[b] != one[b] && differ++ == 0)
+                first = b;
+        }
+        EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % 320 << ", " << first / 3 / 320;
+        EXPECT_GT(drawn, 0u);
+    }
+    view->SetBandThreshold(0);
+}
+
 // The render run's screen forms (CGraPort::SetScreenForms) paint the pixels
 // of the plain text an export writes: a table of pages, each at several
 // zooms, then pages of drawings drawn at random, each rendered both ways.
