@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -337,6 +338,7 @@ void CGraPort::SendPiece()
     }
     length = 0;
     fedLength = -1;
+    pathTextStart = -1;
 }
 
 void CGraPort::SettlePieces()
@@ -346,6 +348,20 @@ void CGraPort::SettlePieces()
     piecesQueued = false;
     if (target.IsValid() && !target->SettleQueued())
         pieceFailed = true;
+}
+
+void CGraPort::SetScreenForms(bool on)
+{
+    if (on && !screenForms) {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+        // The operand stack holds x1 y1 x2 y2: the corners the plain text
+        // writes in turn are (x1 y1) (x1 y2) (x2 y2) (x2 y1) (x1 y1).
+        Put("userdict /.zR {3 index 3 index moveto 3 index 1 index lineto 1 index 1 index "
+            "lineto 1 index 3 index lineto pop pop lineto closepath} bind put");
+        Put("userdict /.zF {gsave eofill grestore} bind put");
+    }
+    screenForms = on;
+    pathTextStart = -1;
 }
 
 void CGraPort::SetDeferred(bool on)
@@ -385,6 +401,7 @@ bool CGraPort::SendBuffer()
     const bool pieces_failed = pieceFailed;
     const bool pieces_sent = piecesSent;
     piecesSent = pieceFailed = false;
+    pathTextStart = -1;
     if (target.IsInvalid()) {
         length = 0;
         fedLength = -1;
@@ -1644,6 +1661,57 @@ void CGraPort::RestoreState(const SavedState& saved)
 
 // ---------------------------------------------------------------- collection modes
 
+bool CGraPort::ShortenRectPath()
+{
+    if (!screenForms || pathTextStart < 0 || pathTextStart > length)
+        return false;
+    // The path's text, token by token: exactly a rectangle's four sides.
+    std::string_view tokens[16];
+    int count = 0;
+    const char* at = buffer + pathTextStart;
+    const char* const end = buffer + length;
+    while (at < end) {
+        while (at < end && (*at == ' ' || *at == '\n'))
+            ++at;
+        const char* start = at;
+        while (at < end && *at != ' ' && *at != '\n')
+            ++at;
+        if (at == start)
+            break;
+        if (count == 16)
+            return false;
+        tokens[count++] = std::string_view(start, size_t(at - start));
+    }
+    if (count != 15 || tokens[2] != "moveto")
+        return false;
+    for (int k = 5; k < 15; k += 3)
+        if (tokens[k] != "lineto")
+            return false;
+    const std::string_view& x1 = tokens[0];
+    const std::string_view& y1 = tokens[1];
+    const std::string_view& x2 = tokens[6];
+    const std::string_view& y2 = tokens[4];
+    if (tokens[3] != x1 || tokens[7] != y2 || tokens[9] != x2 || tokens[10] != y1 ||
+        tokens[12] != x1 || tokens[13] != y1)
+        return false;
+    // The corners are copied out before the text they are in is written over.
+    char corners[4][kNumberRoom];
+    const std::string_view* parts[4] = {&x1, &y1, &x2, &y2};
+    for (int k = 0; k < 4; ++k) {
+        if (parts[k]->size() >= sizeof corners[k])
+            return false;
+        std::memcpy(corners[k], parts[k]->data(), parts[k]->size());
+        corners[k][parts[k]->size()] = '\0';
+    }
+    length = pathTextStart;
+    if (fedLength > length)
+        fedLength = -1;
+    for (const char* corner : corners)
+        Put(corner);
+    Put(".zR");
+    return true;
+}
+
 void CGraPort::BeginPath()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
@@ -1652,6 +1720,7 @@ void CGraPort::BeginPath()
     pathOpen = false;
     lastX = lastY = 0.0;
     EmitMatrix();
+    pathTextStart = screenForms ? length : -1;
     if (IsFancyPen()) {
         if (path.IsInvalid())
             path = NewObject<CGraPathRef>(CGraPathRef::RetRuntime());
@@ -1667,16 +1736,22 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
         return false;
     pathMode = false;
     if (close) {
-        Put("closepath");
+        if (!ShortenRectPath())
+            Put("closepath");
         if (path.IsValid() && IsFancyPen() && !path->Close() && path->RetCount() > 0)
             pathRefused = true;
     }
+    pathTextStart = -1;
     if (fill && !FillSpecial()) {
         for (int pass = 0; pass < 2; pass++)
             if (FillPaint(pass)) {
-                Put("gsave");
-                Put("eofill");
-                Put("grestore");
+                if (screenForms) {
+                    Put(".zF");
+                } else {
+                    Put("gsave");
+                    Put("eofill");
+                    Put("grestore");
+                }
             }
     }
     // "stroke" leaves no path behind: the screen's text ends there.

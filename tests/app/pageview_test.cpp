@@ -635,10 +635,11 @@ TEST_F(PageViewTest, RenderDrawsOtherLayersInTheirColourAndSkipsHiddenOnes)
     CGraRectRef above = Rect(Layer(2), 40, 10, 60, 30, Colour(1, 0, 0));
     tap->sent.clear();
     ASSERT_TRUE(view->RenderPage());
+    // The screen's text: each rectangle's path from its two corners.
     const std::string ps = tap->sent;
-    const size_t below = ps.find("-60.000000 10.000000 moveto");
-    const size_t current = ps.find("-10.000000 10.000000 moveto");
-    const size_t over = ps.find("40.000000 10.000000 moveto");
+    const size_t below = ps.find("-60.000000 10.000000 -40.000000 30.000000 .zR");
+    const size_t current = ps.find("-10.000000 10.000000 10.000000 30.000000 .zR");
+    const size_t over = ps.find("40.000000 10.000000 60.000000 30.000000 .zR");
     ASSERT_NE(below, std::string::npos);
     ASSERT_NE(current, std::string::npos);
     ASSERT_NE(over, std::string::npos);
@@ -660,7 +661,7 @@ TEST_F(PageViewTest, RenderDrawsOtherLayersInTheirColourAndSkipsHiddenOnes)
     CGraObjectRef(Layer(2)->RetObject())->SetFlag(false);
     tap->sent.clear();
     ASSERT_TRUE(view->RenderPage());
-    EXPECT_EQ(tap->sent.find("40.000000 10.000000 moveto"), std::string::npos);
+    EXPECT_EQ(tap->sent.find("40.000000 10.000000 60.000000 30.000000 .zR"), std::string::npos);
     EXPECT_EQ(ImagePixel(185, 110), 0xFFFFFFu);
     (void)above;
 }
@@ -683,7 +684,7 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     EXPECT_EQ(ps.find("-900.000000"), std::string::npos);
     const size_t dash = ps.find("[12.000000 12.000000 ] 0.000000 setdash");
     ASSERT_NE(dash, std::string::npos) << ps;
-    EXPECT_GT(dash, ps.find("-10.000000 10.000000 moveto"));
+    EXPECT_GT(dash, ps.find("-10.000000 10.000000 10.000000 30.000000 .zR"));
     const size_t grey = ps.find("0.750000 0.750000 0.750000 set", dash);
     EXPECT_NE(grey, std::string::npos);
     EXPECT_LT(grey, ps.find("stroke", dash));
@@ -696,9 +697,11 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     tap->sent.clear();
     ASSERT_TRUE(view->RenderPage());
     ps = tap->sent;
-    EXPECT_NE(ps.find("-10.000000 10.000000 moveto"), std::string::npos);
+    EXPECT_NE(ps.find("-10.000000 10.000000 10.000000 30.000000 .zR"), std::string::npos);
     EXPECT_EQ(ps.find("0.500000 0.500000 0.500000 set"), std::string::npos);
-    EXPECT_EQ(ps.find("eofill", ps.find("-10.000000 10.000000 moveto")), std::string::npos);
+    const size_t path = ps.find("-10.000000 10.000000 10.000000 30.000000 .zR");
+    EXPECT_EQ(ps.find("eofill", path), std::string::npos);
+    EXPECT_EQ(ps.find(".zF", path), std::string::npos);
 }
 
 // A page run in two, three or four strips, each in an interpreter of its
@@ -924,6 +927,8 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         view->SetBandThreshold(1);
         compare("dense, all selected, boxes, strips");
         EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
+        EXPECT_NE(tap->sent.find(" .zR "), std::string::npos);
+        EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
         view->SetBandThreshold(0);
         settings->switches[CView::OUTLINE] = true;
         compare("dense, all selected, draft");
