@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1665,50 +1664,62 @@ bool CGraPort::ShortenRectPath()
 {
     if (!screenForms || pathTextStart < 0 || pathTextStart > length)
         return false;
-    // The path's text, token by token: exactly a rectangle's four sides.
-    std::string_view tokens[16];
+    // A rectangle's text is 15 short tokens; a longer text is something else.
+    const int longest = 15 * (kShortNumberRoom + 8);
+    if (length - pathTextStart > longest)
+        return false;
+    // The path's text, token by token (where each starts and its length):
+    // exactly a rectangle's four sides.
+    int starts[16], sizes[16];
     int count = 0;
-    const char* at = buffer + pathTextStart;
-    const char* const end = buffer + length;
-    while (at < end) {
-        while (at < end && (*at == ' ' || *at == '\n'))
+    for (int at = pathTextStart; at < length;) {
+        while (at < length && (buffer[at] == ' ' || buffer[at] == '\n'))
             ++at;
-        const char* start = at;
-        while (at < end && *at != ' ' && *at != '\n')
+        const int start = at;
+        while (at < length && buffer[at] != ' ' && buffer[at] != '\n')
             ++at;
         if (at == start)
             break;
         if (count == 16)
             return false;
-        tokens[count++] = std::string_view(start, size_t(at - start));
+        starts[count] = start;
+        sizes[count++] = at - start;
     }
-    if (count != 15 || tokens[2] != "moveto")
+    if (count != 15)
+        return false;
+    const auto same = [&](int a, int b) {
+        return sizes[a] == sizes[b] &&
+               std::memcmp(buffer + starts[a], buffer + starts[b], size_t(sizes[a])) == 0;
+    };
+    const auto is = [&](int a, const char* word, int n) {
+        return sizes[a] == n && std::memcmp(buffer + starts[a], word, size_t(n)) == 0;
+    };
+    if (!is(2, "moveto", 6))
         return false;
     for (int k = 5; k < 15; k += 3)
-        if (tokens[k] != "lineto")
+        if (!is(k, "lineto", 6))
             return false;
-    const std::string_view& x1 = tokens[0];
-    const std::string_view& y1 = tokens[1];
-    const std::string_view& x2 = tokens[6];
-    const std::string_view& y2 = tokens[4];
-    if (tokens[3] != x1 || tokens[7] != y2 || tokens[9] != x2 || tokens[10] != y1 ||
-        tokens[12] != x1 || tokens[13] != y1)
+    // x1 y1 moveto x1 y2 lineto x2 y2 lineto x2 y1 lineto x1 y1 lineto
+    if (!same(3, 0) || !same(7, 4) || !same(9, 6) || !same(10, 1) || !same(12, 0) || !same(13, 1))
         return false;
-    // The corners are copied out before the text they are in is written over.
-    char corners[4][kNumberRoom];
-    const std::string_view* parts[4] = {&x1, &y1, &x2, &y2};
-    for (int k = 0; k < 4; ++k) {
-        if (parts[k]->size() >= sizeof corners[k])
-            return false;
-        std::memcpy(corners[k], parts[k]->data(), parts[k]->size());
-        corners[k][parts[k]->size()] = '\0';
-    }
-    length = pathTextStart;
+    // x1 and y1 stay where they are; x2 and y2 are copied out before the
+    // text they are in is written over.
+    char x2[kShortNumberRoom + 8], y2[kShortNumberRoom + 8];
+    if (sizes[6] > int(sizeof x2) || sizes[4] > int(sizeof y2))
+        return false;
+    std::memcpy(x2, buffer + starts[6], size_t(sizes[6]));
+    std::memcpy(y2, buffer + starts[4], size_t(sizes[4]));
+    int at = starts[1] + sizes[1];
+    buffer[at++] = ' ';
+    std::memcpy(buffer + at, x2, size_t(sizes[6]));
+    at += sizes[6];
+    buffer[at++] = ' ';
+    std::memcpy(buffer + at, y2, size_t(sizes[4]));
+    at += sizes[4];
+    std::memcpy(buffer + at, " .zR ", 5);
+    length = at + 5;
     if (fedLength > length)
         fedLength = -1;
-    for (const char* corner : corners)
-        Put(corner);
-    Put(".zR");
     return true;
 }
 

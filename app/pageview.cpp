@@ -4,6 +4,7 @@
 #include "app/colorsetup.h"
 #include "app/gragroup.h"
 #include "app/gralinetext.h"
+#include "app/grarect.h"
 #include "app/pendef.h"
 #include "app/tree.h"
 #include "app/treeit.h"
@@ -1523,7 +1524,9 @@ bool CPageView::RenderRun(const ZuRect* area)
                 if (grouping && !o->IsKindOf(CGraLineTextRef::RetRuntime()) &&
                     !o->IsKindOf(CGraGroupRef::RetRuntime())) {
                     DRect reach = bounds;
-                    if (outline) {
+                    // A rectangle's outline is the outline its box was
+                    // measured of; another kind may draw more.
+                    if (outline && !o->IsKindOf(CGraRectRef::RetRuntime())) {
                         const DRect m = o->GetOutlineBox();
                         reach = DRect{
                             std::min({reach.x1, m.x1, m.x2}), std::min({reach.y1, m.y1, m.y2}),
