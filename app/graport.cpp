@@ -1248,12 +1248,26 @@ bool CGraPort::DrawLine(const DPoint& p1, const DPoint& p2)
     if (IsFancyPen() && !Record()->AddLine(p1, p2))
         pathRefused = true;
     if (IsCollecting()) {
+        // A rectangle's path in screen forms: its corners, while this text
+        // follows the path's last right on and starts no second subpath.
+        const bool moves = !pathOpen || p1.x != lastX || p1.y != lastY;
+        if (pathTextStart >= 0 && pathMode && length == pathTextEnd &&
+            (moves ? pathCornerCount == 0 : pathCornerCount > 0 && pathCornerCount < 5)) {
+            if (moves)
+                pathCorners[pathCornerCount++] = p1;
+            pathCorners[pathCornerCount++] = p2;
+        } else {
+            pathTextStart = -1;
+        }
         MoveUnlessContinuing(p1);
         PutPoint(p2);
         Put("lineto");
         pathOpen = true;
         lastX = p2.x;
         lastY = p2.y;
+        const bool ended = EndOperation();
+        pathTextEnd = length;
+        return ended;
     } else if (BeginStroke()) {
         PutPoint(p1);
         Put("moveto");
@@ -1660,66 +1674,33 @@ void CGraPort::RestoreState(const SavedState& saved)
 
 // ---------------------------------------------------------------- collection modes
 
+namespace {
+
+// The same number to the bit: the same text, a zero's sign included.
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
 bool CGraPort::ShortenRectPath()
 {
-    if (!screenForms || pathTextStart < 0 || pathTextStart > length)
+    if (!screenForms || pathTextStart < 0 || pathTextEnd != length || pathCornerCount != 5)
         return false;
-    // A rectangle's text is 15 short tokens; a longer text is something else.
-    const int longest = 15 * (kShortNumberRoom + 8);
-    if (length - pathTextStart > longest)
-        return false;
-    // The path's text, token by token (where each starts and its length):
-    // exactly a rectangle's four sides.
-    int starts[16], sizes[16];
-    int count = 0;
-    for (int at = pathTextStart; at < length;) {
-        while (at < length && (buffer[at] == ' ' || buffer[at] == '\n'))
-            ++at;
-        const int start = at;
-        while (at < length && buffer[at] != ' ' && buffer[at] != '\n')
-            ++at;
-        if (at == start)
-            break;
-        if (count == 16)
-            return false;
-        starts[count] = start;
-        sizes[count++] = at - start;
-    }
-    if (count != 15)
-        return false;
-    const auto same = [&](int a, int b) {
-        return sizes[a] == sizes[b] &&
-               std::memcmp(buffer + starts[a], buffer + starts[b], size_t(sizes[a])) == 0;
-    };
-    const auto is = [&](int a, const char* word, int n) {
-        return sizes[a] == n && std::memcmp(buffer + starts[a], word, size_t(n)) == 0;
-    };
-    if (!is(2, "moveto", 6))
-        return false;
-    for (int k = 5; k < 15; k += 3)
-        if (!is(k, "lineto", 6))
-            return false;
     // x1 y1 moveto x1 y2 lineto x2 y2 lineto x2 y1 lineto x1 y1 lineto
-    if (!same(3, 0) || !same(7, 4) || !same(9, 6) || !same(10, 1) || !same(12, 0) || !same(13, 1))
+    const DPoint* c = pathCorners;
+    if (!SameBits(c[1].x, c[0].x) || !SameBits(c[2].y, c[1].y) || !SameBits(c[3].x, c[2].x) ||
+        !SameBits(c[3].y, c[0].y) || !SameBits(c[4].x, c[0].x) || !SameBits(c[4].y, c[0].y))
         return false;
-    // x1 and y1 stay where they are; x2 and y2 are copied out before the
-    // text they are in is written over.
-    char x2[kShortNumberRoom + 8], y2[kShortNumberRoom + 8];
-    if (sizes[6] > int(sizeof x2) || sizes[4] > int(sizeof y2))
-        return false;
-    std::memcpy(x2, buffer + starts[6], size_t(sizes[6]));
-    std::memcpy(y2, buffer + starts[4], size_t(sizes[4]));
-    int at = starts[1] + sizes[1];
-    buffer[at++] = ' ';
-    std::memcpy(buffer + at, x2, size_t(sizes[6]));
-    at += sizes[6];
-    buffer[at++] = ' ';
-    std::memcpy(buffer + at, y2, size_t(sizes[4]));
-    at += sizes[4];
-    std::memcpy(buffer + at, " .zR ", 5);
-    length = at + 5;
+    const DPoint low = c[0], high = c[2];
+    // Written again from the start, shorter than it was: it fits.
+    length = pathTextStart;
     if (fedLength > length)
         fedLength = -1;
+    PutPoint(low);
+    PutPoint(high);
+    Put(".zR");
     return true;
 }
 
@@ -1732,6 +1713,8 @@ void CGraPort::BeginPath()
     lastX = lastY = 0.0;
     EmitMatrix();
     pathTextStart = screenForms ? length : -1;
+    pathTextEnd = length;
+    pathCornerCount = 0;
     if (IsFancyPen()) {
         if (path.IsInvalid())
             path = NewObject<CGraPathRef>(CGraPathRef::RetRuntime());

@@ -505,8 +505,14 @@ protected:
     bool colourSpaceDirty;
     bool screenForms = false;
     // Where the text of the path being collected starts in the buffer, or
-    // -1 once a piece was sent since (the text is no longer all there).
+    // -1 once a piece was sent since (the text is no longer all there) or
+    // the path is not a rectangle's: the points DrawLine wrote of it, one
+    // subpath, and where their text ends. A text written by anything else
+    // does not end there.
     int32_t pathTextStart = -1;
+    int32_t pathTextEnd = -1;
+    DPoint pathCorners[5];
+    int pathCornerCount = 0;
     // In screen forms, a closed rectangle's path written as the procedure's
     // two corners; false when its text is not one.
     bool ShortenRectPath();
