@@ -1251,17 +1251,33 @@ bool CGraPort::DrawLine(const DPoint& p1, const DPoint& p2)
         // A rectangle's path in screen forms: its corners, while this text
         // follows the path's last right on and starts no second subpath.
         const bool moves = !pathOpen || p1.x != lastX || p1.y != lastY;
-        if (pathTextStart >= 0 && pathMode && length == pathTextEnd &&
-            (moves ? pathCornerCount == 0 : pathCornerCount > 0 && pathCornerCount < 5)) {
-            if (moves)
-                pathCorners[pathCornerCount++] = p1;
-            pathCorners[pathCornerCount++] = p2;
+        const bool corners =
+            pathTextStart >= 0 && pathMode && length == pathTextEnd &&
+            (moves ? pathCornerCount == 0 : pathCornerCount > 0 && pathCornerCount < 5);
+        // MoveUnlessContinuing, and where the points' text lies.
+        int32_t text[2][2];
+        int points = 0;
+        if (moves) {
+            text[points][0] = length;
+            PutPoint(p1);
+            text[points++][1] = length;
+            Put("moveto");
+        }
+        text[points][0] = length;
+        PutPoint(p2);
+        text[points++][1] = length;
+        Put("lineto");
+        // A piece sent meanwhile has left the path's start behind.
+        if (corners && pathTextStart >= 0) {
+            const DPoint* written[2] = {moves ? &p1 : &p2, &p2};
+            for (int k = 0; k < points; ++k) {
+                pathCorners[pathCornerCount] = *written[k];
+                pathCornerText[pathCornerCount][0] = text[k][0];
+                pathCornerText[pathCornerCount++][1] = text[k][1];
+            }
         } else {
             pathTextStart = -1;
         }
-        MoveUnlessContinuing(p1);
-        PutPoint(p2);
-        Put("lineto");
         pathOpen = true;
         lastX = p2.x;
         lastY = p2.y;
@@ -1693,14 +1709,18 @@ bool CGraPort::ShortenRectPath()
     if (!SameBits(c[1].x, c[0].x) || !SameBits(c[2].y, c[1].y) || !SameBits(c[3].x, c[2].x) ||
         !SameBits(c[3].y, c[0].y) || !SameBits(c[4].x, c[0].x) || !SameBits(c[4].y, c[0].y))
         return false;
-    const DPoint low = c[0], high = c[2];
-    // Written again from the start, shorter than it was: it fits.
-    length = pathTextStart;
+    // The first corner's numbers start the path's text and stay; the
+    // third's follow them, then the procedure: shorter than the text was.
+    const int32_t* first = pathCornerText[0];
+    const int32_t* third = pathCornerText[2];
+    if (first[0] != pathTextStart || third[0] < first[1])
+        return false;
+    const int32_t size = third[1] - third[0];
+    std::memmove(buffer + first[1], buffer + third[0], size_t(size));
+    std::memcpy(buffer + first[1] + size, ".zR ", 4);
+    length = first[1] + size + 4;
     if (fedLength > length)
         fedLength = -1;
-    PutPoint(low);
-    PutPoint(high);
-    Put(".zR");
     return true;
 }
 

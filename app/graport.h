@@ -512,6 +512,8 @@ protected:
     int32_t pathTextStart = -1;
     int32_t pathTextEnd = -1;
     DPoint pathCorners[5];
+    // Where the text of each corner's two numbers starts and ends.
+    int32_t pathCornerText[5][2];
     int pathCornerCount = 0;
     // In screen forms, a closed rectangle's path written as the procedure's
     // two corners; false when its text is not one.
