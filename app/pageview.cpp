@@ -1198,7 +1198,9 @@ struct PassRuns {
         double x1, y1, x2, y2;
     };
     struct Drawing {
-        CGraObjectRef object;
+        // The tree holds the drawing through the render: no handle is
+        // made (each takes the library's lock twice).
+        CGraObject* object;
         DRect bounds;
         Pixels pixels;
         bool outline;
@@ -1208,6 +1210,7 @@ struct PassRuns {
     // against the run stays short, and the passes' savings are nearly all
     // had.
     static constexpr size_t kLongest = 64;
+    PassRuns() { drawings.reserve(kLongest); }
     std::vector<Drawing> drawings;
     bool Meets(const Pixels& p) const
     {
@@ -1450,14 +1453,14 @@ bool CPageView::RenderRun(const ZuRect* area)
         const bool draft = viewSettings->switches[CView::OUTLINE];
         const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
 
-        const auto drawOutline = [&](CGraPortRef& port, const CGraObjectRef& o) {
+        const auto drawOutline = [&](CGraPortRef& port, CGraObject& o) {
             ZuObjectRef stroke;
-            if (o->GetDefinition(15, stroke) && stroke.IsValid() &&
+            if (o.GetDefinition(15, stroke) && stroke.IsValid() &&
                 stroke->IsKindOf(CColorDefRef::RetRuntime()))
                 ContrastColorDef(CColorDefRef(stroke), editColor);
             port->SetPenColor(editColor);
             port->SetPen(editPen);
-            o->Draw(port, aids);
+            o.Draw(port, aids);
         };
         const auto drawFrame = [&](CGraPortRef& port, const DRect& bounds) {
             port->SetPenColor(NamedColor(COLOR_DRAFT));
@@ -1474,22 +1477,19 @@ bool CPageView::RenderRun(const ZuRect* area)
         // a new run, and so does one whose outline or frame reaches past
         // what its box says (a text's frame, a group's members, a single
         // selection's handles). Each drawing in a guard of its own draws
-        // all its parts together.
+        // all its parts together: the passes run only inside the page's
+        // one guard (where a drawing's own guard writes nothing).
         PassRuns runs[kMaxBands];
         const bool grouping = screenForms && !each && aids == 0;
         const auto flushRun = [&](int k) {
             PassRuns& run = runs[k];
             CGraPortRef& port = bands[k].port;
             for (const PassRuns::Drawing& d : run.drawings)
-                if (d.outline) {
-                    const CGraIsolated isolated(port);
-                    drawOutline(port, d.object);
-                }
+                if (d.outline)
+                    drawOutline(port, *d.object);
             for (const PassRuns::Drawing& d : run.drawings)
-                if (d.frame) {
-                    const CGraIsolated isolated(port);
+                if (d.frame)
                     drawFrame(port, d.bounds);
-                }
             run.Clear();
         };
         // The device's pixels a drawing may touch: its box on the device
@@ -1558,11 +1558,11 @@ bool CPageView::RenderRun(const ZuRect* area)
                     }
                     if (waits && (outline || boxes)) {
                         run.drawings.push_back(
-                            PassRuns::Drawing{o, bounds, pixels, outline, boxes});
+                            PassRuns::Drawing{o.CheckAndResolve(), bounds, pixels, outline, boxes});
                         continue;
                     }
                     if (outline)
-                        drawOutline(port, o);
+                        drawOutline(port, *o.CheckAndResolve());
                     if (boxes)
                         drawFrame(port, bounds);
                 }
