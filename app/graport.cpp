@@ -337,6 +337,7 @@ void CGraPort::SendPiece()
     }
     length = 0;
     fedLength = -1;
+    pathTextStart = -1;
 }
 
 void CGraPort::SettlePieces()
@@ -346,6 +347,20 @@ void CGraPort::SettlePieces()
     piecesQueued = false;
     if (target.IsValid() && !target->SettleQueued())
         pieceFailed = true;
+}
+
+void CGraPort::SetScreenForms(bool on)
+{
+    if (on && !screenForms) {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+        // The operand stack holds x1 y1 x2 y2: the corners the plain text
+        // writes in turn are (x1 y1) (x1 y2) (x2 y2) (x2 y1) (x1 y1).
+        Put("userdict /.zR {3 index 3 index moveto 3 index 1 index lineto 1 index 1 index "
+            "lineto 1 index 3 index lineto pop pop lineto closepath} bind put");
+        Put("userdict /.zF {gsave eofill grestore} bind put");
+    }
+    screenForms = on;
+    pathTextStart = -1;
 }
 
 void CGraPort::SetDeferred(bool on)
@@ -385,6 +400,7 @@ bool CGraPort::SendBuffer()
     const bool pieces_failed = pieceFailed;
     const bool pieces_sent = piecesSent;
     piecesSent = pieceFailed = false;
+    pathTextStart = -1;
     if (target.IsInvalid()) {
         length = 0;
         fedLength = -1;
@@ -1232,12 +1248,42 @@ bool CGraPort::DrawLine(const DPoint& p1, const DPoint& p2)
     if (IsFancyPen() && !Record()->AddLine(p1, p2))
         pathRefused = true;
     if (IsCollecting()) {
-        MoveUnlessContinuing(p1);
+        // A rectangle's path in screen forms: its corners, while this text
+        // follows the path's last right on and starts no second subpath.
+        const bool moves = !pathOpen || p1.x != lastX || p1.y != lastY;
+        const bool corners =
+            pathTextStart >= 0 && pathMode && length == pathTextEnd &&
+            (moves ? pathCornerCount == 0 : pathCornerCount > 0 && pathCornerCount < 5);
+        // MoveUnlessContinuing, and where the points' text lies.
+        int32_t text[2][2];
+        int points = 0;
+        if (moves) {
+            text[points][0] = length;
+            PutPoint(p1);
+            text[points++][1] = length;
+            Put("moveto");
+        }
+        text[points][0] = length;
         PutPoint(p2);
+        text[points++][1] = length;
         Put("lineto");
+        // A piece sent meanwhile has left the path's start behind.
+        if (corners && pathTextStart >= 0) {
+            const DPoint* written[2] = {moves ? &p1 : &p2, &p2};
+            for (int k = 0; k < points; ++k) {
+                pathCorners[pathCornerCount] = *written[k];
+                pathCornerText[pathCornerCount][0] = text[k][0];
+                pathCornerText[pathCornerCount++][1] = text[k][1];
+            }
+        } else {
+            pathTextStart = -1;
+        }
         pathOpen = true;
         lastX = p2.x;
         lastY = p2.y;
+        const bool ended = EndOperation();
+        pathTextEnd = length;
+        return ended;
     } else if (BeginStroke()) {
         PutPoint(p1);
         Put("moveto");
@@ -1644,6 +1690,40 @@ void CGraPort::RestoreState(const SavedState& saved)
 
 // ---------------------------------------------------------------- collection modes
 
+namespace {
+
+// The same number to the bit: the same text, a zero's sign included.
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+bool CGraPort::ShortenRectPath()
+{
+    if (!screenForms || pathTextStart < 0 || pathTextEnd != length || pathCornerCount != 5)
+        return false;
+    // x1 y1 moveto x1 y2 lineto x2 y2 lineto x2 y1 lineto x1 y1 lineto
+    const DPoint* c = pathCorners;
+    if (!SameBits(c[1].x, c[0].x) || !SameBits(c[2].y, c[1].y) || !SameBits(c[3].x, c[2].x) ||
+        !SameBits(c[3].y, c[0].y) || !SameBits(c[4].x, c[0].x) || !SameBits(c[4].y, c[0].y))
+        return false;
+    // The first corner's numbers start the path's text and stay; the
+    // third's follow them, then the procedure: shorter than the text was.
+    const int32_t* first = pathCornerText[0];
+    const int32_t* third = pathCornerText[2];
+    if (first[0] != pathTextStart || third[0] < first[1])
+        return false;
+    const int32_t size = third[1] - third[0];
+    std::memmove(buffer + first[1], buffer + third[0], size_t(size));
+    std::memcpy(buffer + first[1] + size, ".zR ", 4);
+    length = first[1] + size + 4;
+    if (fedLength > length)
+        fedLength = -1;
+    return true;
+}
+
 void CGraPort::BeginPath()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
@@ -1652,6 +1732,9 @@ void CGraPort::BeginPath()
     pathOpen = false;
     lastX = lastY = 0.0;
     EmitMatrix();
+    pathTextStart = screenForms ? length : -1;
+    pathTextEnd = length;
+    pathCornerCount = 0;
     if (IsFancyPen()) {
         if (path.IsInvalid())
             path = NewObject<CGraPathRef>(CGraPathRef::RetRuntime());
@@ -1667,16 +1750,22 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
         return false;
     pathMode = false;
     if (close) {
-        Put("closepath");
+        if (!ShortenRectPath())
+            Put("closepath");
         if (path.IsValid() && IsFancyPen() && !path->Close() && path->RetCount() > 0)
             pathRefused = true;
     }
+    pathTextStart = -1;
     if (fill && !FillSpecial()) {
         for (int pass = 0; pass < 2; pass++)
             if (FillPaint(pass)) {
-                Put("gsave");
-                Put("eofill");
-                Put("grestore");
+                if (screenForms) {
+                    Put(".zF");
+                } else {
+                    Put("gsave");
+                    Put("eofill");
+                    Put("grestore");
+                }
             }
     }
     // "stroke" leaves no path behind: the screen's text ends there.

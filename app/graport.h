@@ -141,9 +141,14 @@ public:
     // pixels in the interpreter and cost it less: a colour of the colour
     // space already in force is set by "setcolor" alone, which spares the
     // interpreter setting up the space again (most of "setrgbcolor"'s
-    // cost). For the screen's renders only: exports and prints keep their
-    // bytes. Off for a new port.
-    void SetScreenForms(bool on) { screenForms = on; }
+    // cost); a closed path of a rectangle's four sides (the text of its
+    // corners written twice each, in that order) is built by a procedure
+    // from its two corners, the same operators on the same numbers; a
+    // fill's "gsave eofill grestore" is one procedure. Turning them on
+    // writes the procedures' definitions (outside any guard: the drawings
+    // after them rely on them). For the screen's renders only: exports and
+    // prints keep their bytes. Off for a new port.
+    void SetScreenForms(bool on);
     bool RetScreenForms() const { return screenForms; }
 
     // ---- One drawing isolated from the others (lock; nothing sent)
@@ -499,6 +504,20 @@ protected:
     bool colourDirty;
     bool colourSpaceDirty;
     bool screenForms = false;
+    // Where the text of the path being collected starts in the buffer, or
+    // -1 once a piece was sent since (the text is no longer all there) or
+    // the path is not a rectangle's: the points DrawLine wrote of it, one
+    // subpath, and where their text ends. A text written by anything else
+    // does not end there.
+    int32_t pathTextStart = -1;
+    int32_t pathTextEnd = -1;
+    DPoint pathCorners[5];
+    // Where the text of each corner's two numbers starts and ends.
+    int32_t pathCornerText[5][2];
+    int pathCornerCount = 0;
+    // In screen forms, a closed rectangle's path written as the procedure's
+    // two corners; false when its text is not one.
+    bool ShortenRectPath();
     // Whether the last colour written was an RGB colour that EmitColor
     // wrote: with the emitted colour in force (not dirty), the interpreter's
     // colour space is then DeviceRGB. Anything else that writes a colour or

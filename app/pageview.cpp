@@ -3,6 +3,8 @@
 #include "app/app.h"
 #include "app/colorsetup.h"
 #include "app/gragroup.h"
+#include "app/gralinetext.h"
+#include "app/grarect.h"
 #include "app/pendef.h"
 #include "app/tree.h"
 #include "app/treeit.h"
@@ -1241,6 +1243,42 @@ int StripChanges(const std::vector<double>& centres, const uint32_t* cuts, int c
     return changes;
 }
 
+// The drawings of a screen run whose selection outlines and frames wait,
+// in their order, for the end of their run: pairwise, no pixel of one may
+// be a pixel of another, so that drawing them in passes paints what
+// drawing each whole paints.
+struct PassRuns {
+    // A drawing's device pixels: columns x1 to x2 and rows y1 to y2, each
+    // end counted in, from the page's device origin.
+    struct Pixels {
+        double x1, y1, x2, y2;
+    };
+    struct Drawing {
+        // The tree holds the drawing through the render: no handle is
+        // made (each takes the library's lock twice).
+        CGraObject* object;
+        DRect bounds;
+        Pixels pixels;
+        bool outline;
+        bool frame;
+    };
+    // A run waits for no more drawings than this: the check of a new one
+    // against the run stays short, and the passes' savings are nearly all
+    // had.
+    static constexpr size_t kLongest = 64;
+    PassRuns() { drawings.reserve(kLongest); }
+    std::vector<Drawing> drawings;
+    bool Meets(const Pixels& p) const
+    {
+        for (const Drawing& d : drawings)
+            if (p.x1 <= d.pixels.x2 && d.pixels.x1 <= p.x2 && p.y1 <= d.pixels.y2 &&
+                d.pixels.y1 <= p.y2)
+                return true;
+        return false;
+    }
+    void Clear() { drawings.clear(); }
+};
+
 } // namespace
 
 bool CPageView::RenderPage()
@@ -1471,6 +1509,62 @@ bool CPageView::RenderRun(const ZuRect* area)
         const bool draft = viewSettings->switches[CView::OUTLINE];
         const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
 
+        const auto drawOutline = [&](CGraPortRef& port, CGraObject& o) {
+            ZuObjectRef stroke;
+            if (o.GetDefinition(15, stroke) && stroke.IsValid() &&
+                stroke->IsKindOf(CColorDefRef::RetRuntime()))
+                ContrastColorDef(CColorDefRef(stroke), editColor);
+            port->SetPenColor(editColor);
+            port->SetPen(editPen);
+            o.Draw(port, aids);
+        };
+        const auto drawFrame = [&](CGraPortRef& port, const DRect& bounds) {
+            port->SetPenColor(NamedColor(COLOR_DRAFT));
+            port->SetPen(document->GetPen(1));
+            port->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2}, 0.0, false,
+                           true);
+        };
+        // The screen's run draws the selection outlines and the frames of
+        // a run of drawings after the drawings, each kind together, so that
+        // their colour and dash are written once a run rather than twice a
+        // drawing. Only where no pixel shows it: the drawings of a run touch
+        // no pixel of each other's (their boxes hold their ink, measured to
+        // a pixel of CGraPort::kMeasureScale), a drawing that would starts
+        // a new run, and so does one whose outline or frame reaches past
+        // what its box says (a text's frame, a group's members, a single
+        // selection's handles). Each drawing in a guard of its own draws
+        // all its parts together: the passes run only inside the page's
+        // one guard (where a drawing's own guard writes nothing).
+        PassRuns runs[kMaxBands];
+        const bool grouping = screenForms && !each && aids == 0;
+        const auto flushRun = [&](int k) {
+            PassRuns& run = runs[k];
+            CGraPortRef& port = bands[k].port;
+            for (const PassRuns::Drawing& d : run.drawings)
+                if (d.outline)
+                    drawOutline(port, *d.object);
+            for (const PassRuns::Drawing& d : run.drawings)
+                if (d.frame)
+                    drawFrame(port, d.bounds);
+            run.Clear();
+        };
+        // The device's pixels a drawing may touch: its box on the device
+        // (a unit is g.zoom pixels from the corner the page's origin is
+        // g.ox, g.oy units from), widened by the measure's pixel and a
+        // little for the rounding of the text's numbers.
+        const double slack = g.zoom / CGraPort::kMeasureScale + 0.05;
+        const auto pixelsOf = [&](const DRect& b, PassRuns::Pixels& out) {
+            const double x1 = (b.x1 + g.ox) * g.zoom, x2 = (b.x2 + g.ox) * g.zoom;
+            const double y1 = (b.y1 + g.oy) * g.zoom, y2 = (b.y2 + g.oy) * g.zoom;
+            if (!(x1 <= x2) || !(y1 <= y2) || !std::isfinite(x1) || !std::isfinite(x2) ||
+                !std::isfinite(y1) || !std::isfinite(y2) || std::fabs(x1) > 1e9 ||
+                std::fabs(x2) > 1e9 || std::fabs(y1) > 1e9 || std::fabs(y2) > 1e9)
+                return false;
+            out = PassRuns::Pixels{std::floor(x1 - slack), std::floor(y1 - slack),
+                                   std::floor(x2 + slack), std::floor(y2 + slack)};
+            return true;
+        };
+
         if (container.IsValid()) {
             for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
                  child = CTreeNodeRef(child->RetNext())) {
@@ -1478,11 +1572,36 @@ bool CPageView::RenderRun(const ZuRect* area)
                 if (o.IsInvalid())
                     continue;
                 const DRect bounds = o->GetBoundingBox();
+                const bool outline = o->GetEditMode() == 1;
+                // Whether this drawing's outline and frame may wait for the
+                // run's end, and the pixels it may touch.
+                PassRuns::Pixels pixels{};
+                bool waits = false;
+                if (grouping && !o->IsKindOf(CGraLineTextRef::RetRuntime()) &&
+                    !o->IsKindOf(CGraGroupRef::RetRuntime())) {
+                    DRect reach = bounds;
+                    // A rectangle's outline is the outline its box was
+                    // measured of; another kind may draw more.
+                    if (outline && !o->IsKindOf(CGraRectRef::RetRuntime())) {
+                        const DRect m = o->GetOutlineBox();
+                        reach = DRect{
+                            std::min({reach.x1, m.x1, m.x2}), std::min({reach.y1, m.y1, m.y2}),
+                            std::max({reach.x2, m.x1, m.x2}), std::max({reach.y2, m.y1, m.y2})};
+                    }
+                    waits = pixelsOf(reach, pixels);
+                }
                 for (int k = 0; k < count; ++k) {
                     if (!DoRectsIntersect(bounds, bands[k].visible))
                         continue;
                     ++bandDrawings[k];
                     CGraPortRef& port = bands[k].port;
+                    PassRuns& run = runs[k];
+                    // What this drawing paints would come before the
+                    // outlines and frames of the run's drawings: where it
+                    // may touch their pixels, they are drawn first.
+                    if (!run.drawings.empty() &&
+                        (!waits || run.drawings.size() >= PassRuns::kLongest || run.Meets(pixels)))
+                        flushRun(k);
                     // A drawing whose PostScript fails is left out; the
                     // others still draw.
                     const CGraIsolated isolated(port);
@@ -1494,24 +1613,20 @@ bool CPageView::RenderRun(const ZuRect* area)
                         o->DrawShadow(port, 7);
                         o->Draw(port, 7);
                     }
-                    if (o->GetEditMode() == 1) {
-                        ZuObjectRef stroke;
-                        if (o->GetDefinition(15, stroke) && stroke.IsValid() &&
-                            stroke->IsKindOf(CColorDefRef::RetRuntime()))
-                            ContrastColorDef(CColorDefRef(stroke), editColor);
-                        port->SetPenColor(editColor);
-                        port->SetPen(editPen);
-                        o->Draw(port, aids);
+                    if (waits && (outline || boxes)) {
+                        run.drawings.push_back(
+                            PassRuns::Drawing{o.CheckAndResolve(), bounds, pixels, outline, boxes});
+                        continue;
                     }
-                    if (boxes) {
-                        port->SetPenColor(NamedColor(COLOR_DRAFT));
-                        port->SetPen(document->GetPen(1));
-                        port->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2},
-                                       0.0, false, true);
-                    }
+                    if (outline)
+                        drawOutline(port, *o.CheckAndResolve());
+                    if (boxes)
+                        drawFrame(port, bounds);
                 }
             }
         }
+        for (int k = 0; k < count; ++k)
+            flushRun(k);
 
         bool failed = false;
         for (int k = 0; k < count; ++k) {

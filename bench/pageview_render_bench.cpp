@@ -4,9 +4,11 @@
 // a typed zoom each pay once or more.
 //
 //   Render/count/selected
-//     selected 0: nothing selected, each rectangle drawn once
+//     selected 0: nothing selected, each rectangle drawn with its frame
+//                 (the program starts with the boxes shown)
 //     selected 1: everything selected by a band, each rectangle drawn
-//                 twice (its fill, then its dashed edit outline)
+//                 three times (its fill, its dashed edit outline, its
+//                 frame)
 //
 // Each iteration is one render of the whole page, every interpreter
 // settled, with the window's copy of the image (as the main loop's

@@ -635,10 +635,11 @@ TEST_F(PageViewTest, RenderDrawsOtherLayersInTheirColourAndSkipsHiddenOnes)
     CGraRectRef above = Rect(Layer(2), 40, 10, 60, 30, Colour(1, 0, 0));
     tap->sent.clear();
     ASSERT_TRUE(view->RenderPage());
+    // The screen's text: each rectangle's path from its two corners.
     const std::string ps = tap->sent;
-    const size_t below = ps.find("-60.000000 10.000000 moveto");
-    const size_t current = ps.find("-10.000000 10.000000 moveto");
-    const size_t over = ps.find("40.000000 10.000000 moveto");
+    const size_t below = ps.find("-60.000000 10.000000 -40.000000 30.000000 .zR");
+    const size_t current = ps.find("-10.000000 10.000000 10.000000 30.000000 .zR");
+    const size_t over = ps.find("40.000000 10.000000 60.000000 30.000000 .zR");
     ASSERT_NE(below, std::string::npos);
     ASSERT_NE(current, std::string::npos);
     ASSERT_NE(over, std::string::npos);
@@ -660,7 +661,7 @@ TEST_F(PageViewTest, RenderDrawsOtherLayersInTheirColourAndSkipsHiddenOnes)
     CGraObjectRef(Layer(2)->RetObject())->SetFlag(false);
     tap->sent.clear();
     ASSERT_TRUE(view->RenderPage());
-    EXPECT_EQ(tap->sent.find("40.000000 10.000000 moveto"), std::string::npos);
+    EXPECT_EQ(tap->sent.find("40.000000 10.000000 60.000000 30.000000 .zR"), std::string::npos);
     EXPECT_EQ(ImagePixel(185, 110), 0xFFFFFFu);
     (void)above;
 }
@@ -683,7 +684,7 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     EXPECT_EQ(ps.find("-900.000000"), std::string::npos);
     const size_t dash = ps.find("[12.000000 12.000000 ] 0.000000 setdash");
     ASSERT_NE(dash, std::string::npos) << ps;
-    EXPECT_GT(dash, ps.find("-10.000000 10.000000 moveto"));
+    EXPECT_GT(dash, ps.find("-10.000000 10.000000 10.000000 30.000000 .zR"));
     const size_t grey = ps.find("0.750000 0.750000 0.750000 set", dash);
     EXPECT_NE(grey, std::string::npos);
     EXPECT_LT(grey, ps.find("stroke", dash));
@@ -696,9 +697,11 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     tap->sent.clear();
     ASSERT_TRUE(view->RenderPage());
     ps = tap->sent;
-    EXPECT_NE(ps.find("-10.000000 10.000000 moveto"), std::string::npos);
+    EXPECT_NE(ps.find("-10.000000 10.000000 10.000000 30.000000 .zR"), std::string::npos);
     EXPECT_EQ(ps.find("0.500000 0.500000 0.500000 set"), std::string::npos);
-    EXPECT_EQ(ps.find("eofill", ps.find("-10.000000 10.000000 moveto")), std::string::npos);
+    const size_t path = ps.find("-10.000000 10.000000 10.000000 30.000000 .zR");
+    EXPECT_EQ(ps.find("eofill", path), std::string::npos);
+    EXPECT_EQ(ps.find(".zF", path), std::string::npos);
 }
 
 // A page run in two, three or four strips, each in an interpreter of its
@@ -998,9 +1001,63 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         view->SetBandThreshold(1);
         compare("dense, all selected, boxes, strips");
         EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
+        EXPECT_NE(tap->sent.find(" .zR "), std::string::npos);
+        EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
         view->SetBandThreshold(0);
         settings->switches[CView::OUTLINE] = true;
         compare("dense, all selected, draft");
+    }
+    // The outlines and frames of a run of drawings come after the
+    // drawings: grids whose gaps are a fraction of a pixel at some zooms,
+    // rectangles touching, a run broken where one overlaps the one before,
+    // some selected.
+    const auto count = [](const std::string& text, const char* what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const double share : {0.7, 0.9, 1.0}) {
+        clear();
+        std::vector<CGraObjectRef> all;
+        for (int i = 0; i < 24; ++i)
+            for (int j = 0; j < 18; ++j)
+                all.push_back(rect(1, -45.0 + 1.9 * i, -35.0 + 1.9 * j, 1.9 * share,
+                                   1.9 * share * (0.6 + 0.1 * ((i + j) % 5)), 0.0,
+                                   Colour(0.1 * (i % 3), 0, 0), Colour(0.2, 0.1 * (j % 5), 0.8)));
+        settings->current_layer = 1;
+        select(all);
+        compare("grid of " + std::to_string(share) + ", all selected");
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        compare("grid of " + std::to_string(share) + ", all selected, boxes");
+        // At the largest zoom the grid's gaps are pixels wide: the runs are
+        // long, and the dash is written far less often than a drawing.
+        if (share < 1.0) {
+            EXPECT_LT(count(tap->sent, " setdash"), all.size() / 4);
+        }
+        std::vector<CGraObjectRef> some;
+        for (size_t k = 0; k < all.size(); k += 3)
+            some.push_back(all[k]);
+        for (const CGraObjectRef& o : all)
+            o->SetEditMode(0);
+        select(some);
+        compare("grid of " + std::to_string(share) + ", a third selected, boxes");
+    }
+    clear();
+    {
+        std::vector<CGraObjectRef> row;
+        for (int i = 0; i < 30; ++i) {
+            // Every third rectangle lies over half of the one before it.
+            const double x = -50.0 + 3.0 * i - (i % 3 == 2 ? 2.0 : 0.0);
+            row.push_back(rect(1, x, -10.0 + (i % 4), 2.5, 6.0, i % 5 == 0 ? 0.4 : 0.0,
+                               Colour(0.9, 0.1 * (i % 7), 0.1), Colour(0.1, 0.7, 0.1 * (i % 9))));
+        }
+        settings->current_layer = 1;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        select(row);
+        compare("row broken by overlaps, boxes");
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = false;
+        compare("row broken by overlaps");
     }
     // Every kind, colours of every model, on three layers, overlapping.
     const auto mixed = [&](bool draft, bool boxes, int selected) {
@@ -1084,6 +1141,42 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         settings->switches[CView::SHOW_BOUNDING_BOXES] = next(2) == 0;
         select(chosen);
         compare("random page " + std::to_string(page));
+    }
+    // Pages of small drawings at random, close together, all selected, as
+    // a band selects them: the runs meet every kind of neighbour.
+    for (int page = 0; page < 4; ++page) {
+        clear();
+        std::vector<CGraObjectRef> objects;
+        for (int i = 0; i < 120; ++i) {
+            const double x = double(next(100)) - 50.0 + next(10) / 10.0;
+            const double y = double(next(80)) - 40.0 + next(10) / 10.0;
+            const double s = 0.5 + next(40) / 10.0;
+            const CColorDefRef c = Colour(next(5) / 4.0, next(5) / 4.0, next(5) / 4.0);
+            CGraObjectRef o;
+            switch (next(5)) {
+            case 0:
+            case 1:
+                o = rect(1, x, y, s, s * 0.8, next(4) == 0 ? next(7) * 0.3 : 0.0, c,
+                         next(3) != 0 ? Colour(next(5) / 4.0, 0.3, next(5) / 4.0) : CColorDefRef());
+                break;
+            case 2:
+                o = arc(1, x, y, s, c);
+                break;
+            case 3:
+                o = line(1, {x, y}, {x + s, y - s / 2}, c,
+                         next(3) == 0 ? dashed : (next(2) ? wide : CPenDefRef()));
+                break;
+            default:
+                o = next(2) ? text(1, x, y, c) : group(1, x, y);
+                break;
+            }
+            objects.push_back(o);
+        }
+        settings->current_layer = 1;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = page % 2 == 0;
+        settings->switches[CView::OUTLINE] = page == 3;
+        select(objects);
+        compare("close random page " + std::to_string(page) + ", all selected");
     }
     EXPECT_GT(shorter, 0u);
 }
