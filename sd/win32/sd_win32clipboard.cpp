@@ -61,6 +61,19 @@ UINT FormatOf(const char* path)
     return 0;
 }
 
+// Opens the system's clipboard for the shared state's window; another
+// program holding it for a moment is waited for, a second at most.
+bool OpenShared()
+{
+    for (int attempt = 0; attempt < 11; ++attempt) {
+        if (OpenClipboard(shared.window) != FALSE)
+            return true;
+        if (attempt < 10)
+            Sleep(100);
+    }
+    return false;
+}
+
 // The platform's call for a promised format's bytes: the writer makes them
 // through an object that opens the format's path while `making` says so.
 void MakePromised(UINT format, void*)
@@ -146,13 +159,7 @@ bool Zuvi_Win32Clipboard::Open(const char* path, const Zuvi_FileOpenModes& open_
         return false;
 
     if (shared.open_count == 0) {
-        bool opened = false;
-        for (int attempt = 0; attempt < 11 && !opened; ++attempt) {
-            opened = OpenClipboard(shared.window) != FALSE;
-            if (!opened)
-                Sleep(100);
-        }
-        if (!opened)
+        if (!OpenShared())
             return false;
     }
     ++shared.open_count;
@@ -221,13 +228,7 @@ bool Zuvi_Win32Clipboard::Promise(const char* path, void (*write)(void* argument
     const UINT promised = FormatOf(path);
     if (promised == 0 || write == nullptr || shared.open_count != 0)
         return false;
-    bool opened = false;
-    for (int attempt = 0; attempt < 11 && !opened; ++attempt) {
-        opened = OpenClipboard(shared.window) != FALSE;
-        if (!opened)
-            Sleep(100);
-    }
-    if (!opened)
+    if (!OpenShared())
         return false;
     const bool offered = EmptyClipboard() && W32_PromiseClipboardData(promised);
     if (offered) {
