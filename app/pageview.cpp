@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -1159,6 +1160,8 @@ bool CPageView::WantsBands()
             bandContexts[k]->SetLibNumber(k + 1);
             bandPorts[k] = Make<CGraPortRef>();
         }
+    if (bandCount >= 3 && orderPort.IsInvalid())
+        orderPort = Make<CGraPortRef>();
     return true;
 }
 
@@ -1168,17 +1171,19 @@ namespace {
 // shows, in the image's pixels (from its left and its lowest row), in the
 // drawings' order: x in centres[0], y in centres[1]. A sample of the
 // drawings tells where they lie as well as all of them, and it is taken
-// before every big render.
+// before every big render. Each sampled drawing's place among the
+// container's children goes to `places`.
 void SampleCentres(const CTreeNodeRef& container, const DRect& visible, double zoom, double ox,
-                   double oy, std::vector<double> centres[2])
+                   double oy, std::vector<double> centres[2], std::vector<size_t>& places)
 {
     // Of many drawings, one in four, picked by a golden-ratio step rather
     // than every fourth: drawings laid out in rows of a multiple of four
     // would give the same few places again and again. Of a few, every one.
     const bool all = container.IsValid() && container->CountChildren() < 1024;
     uint32_t at = 0;
+    size_t place = 0;
     for (CTreeNodeRef child = container.IsValid() ? container->RetFirstChild() : CTreeNodeRef();
-         child.IsValid(); child = CTreeNodeRef(child->RetNext())) {
+         child.IsValid(); child = CTreeNodeRef(child->RetNext()), ++place) {
         if (!all && (at++ * 2654435769u) >> 30 != 0)
             continue;
         const CGraObjectRef o = ObjectOf(child);
@@ -1189,6 +1194,7 @@ void SampleCentres(const CTreeNodeRef& container, const DRect& visible, double z
             continue;
         centres[0].push_back(((b.x1 + b.x2) / 2.0 + ox) * zoom);
         centres[1].push_back(((b.y1 + b.y2) / 2.0 + oy) * zoom);
+        places.push_back(place);
     }
 }
 
@@ -1242,6 +1248,45 @@ int StripChanges(const std::vector<double>& centres, const uint32_t* cuts, int c
     }
     return changes;
 }
+
+// The children of a container in their order; cut at a place, those
+// before it and those from it in turn, one of each, each part in its
+// order: a run in two parts of the order writes both all along, and
+// neither interpreter waits for the other's text.
+class PartWalk {
+public:
+    PartWalk(const CTreeNodeRef& container, size_t cut)
+        : cut(cut), parts{container.IsValid() ? container->RetFirstChild() : CTreeNodeRef()}
+    {
+        if (cut == SIZE_MAX)
+            return;
+        parts[1] = parts[0];
+        for (; parts[1].IsValid() && places[1] < cut; ++places[1])
+            parts[1] = CTreeNodeRef(parts[1]->RetNext());
+    }
+    // The next child and its place among the container's; false after the
+    // last.
+    bool Next(CTreeNodeRef& child, size_t& place)
+    {
+        for (int tried = 0; tried < 2; ++tried, turn ^= 1) {
+            CTreeNodeRef& next = parts[turn];
+            if (next.IsInvalid() || (turn == 0 && places[0] >= cut))
+                continue;
+            child = next;
+            place = places[turn]++;
+            next = CTreeNodeRef(next->RetNext());
+            turn ^= 1;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    size_t cut;
+    CTreeNodeRef parts[2];
+    size_t places[2] = {0, 0};
+    int turn = 0;
+};
 
 // The drawings of a screen run whose selection outlines and frames wait,
 // in their order, for the end of their run: pairwise, no pixel of one may
@@ -1343,11 +1388,15 @@ bool CPageView::RenderRun(const ZuRect* area)
         ViewToPage(nearHigh);
     }
     // The ports a run writes the page into, each with the part of the view
-    // whose drawings it gets: the main port, and while the page runs in two
-    // bands, the band port with the right or upper half.
+    // whose drawings it gets: the main port, and while the page runs in
+    // strips, a band port for each strip after the first. A page run in
+    // parts of its order gives each port the drawings from its place
+    // `from` to before `to` among the edited level's children instead.
     struct Band {
         CGraPortRef port;
         DRect visible;
+        size_t from = 0;
+        size_t to = SIZE_MAX;
     };
     enum Outcome { RAN, GUARD_FAILED, BANDS_FAILED };
     // One run of the page into the context; with each drawing in a guard of
@@ -1379,6 +1428,7 @@ bool CPageView::RenderRun(const ZuRect* area)
         uint32_t columns = 0, rows = 0;
         uint32_t cuts[kMaxBands + 1] = {};
         bool across = false;
+        bool byOrder = false;
         if (split) {
             // The other interpreters' devices are sized after the first's,
             // which the main context's preparation may have grown.
@@ -1398,7 +1448,8 @@ bool CPageView::RenderRun(const ZuRect* area)
             // keeps a few times those pixels across at least: narrower, most
             // of its drawings would be drawn by its neighbours too.
             std::vector<double> centres[2];
-            SampleCentres(container, visible, g.zoom, g.ox, g.oy, centres);
+            std::vector<size_t> places;
+            SampleCentres(container, visible, g.zoom, g.ox, g.oy, centres, places);
             uint32_t xCuts[kMaxBands + 1], yCuts[kMaxBands + 1];
             const uint32_t least = uint32_t(4.0 * kBandMargin);
             const int countX = CutStrips(centres[0], columns, bandCount, least, xCuts);
@@ -1423,8 +1474,35 @@ bool CPageView::RenderRun(const ZuRect* area)
                     (across ? band.visible.x2 : band.visible.y2) =
                         std::min(across ? visible.x2 : visible.y2, edges[k] + margin);
             }
+            // Drawings on too few pixels for strips (a page of many seen
+            // small) part by their order: the first half runs in the first
+            // interpreter, the second in the second and, the same text, in
+            // the third, there on black. The pixels the second part paints
+            // are those it leaves the same on white and on black; the
+            // others are the first part's (GSContext::LayArea).
+            byOrder = orderParts >= 0 && bandCount >= 3 && orderPort.IsValid() && !places.empty() &&
+                      (count < 2 || orderParts > 0);
+            if (byOrder) {
+                count = 2;
+                const size_t half = places[places.size() / 2];
+                bands[0] = Band{mainPort, visible, 0, half};
+                bands[1] = Band{orderPort, visible, half, SIZE_MAX};
+            }
         }
 
+        // The second part's text runs on black too while the run lasts.
+        struct Twin {
+            GSBandContextRef band;
+            ~Twin()
+            {
+                if (band.IsValid())
+                    band->SetTwin(GSBandContextRef());
+            }
+        } twin;
+        if (byOrder) {
+            twin.band = bandContexts[0];
+            twin.band->SetTwin(bandContexts[1]);
+        }
         // The drawings' text goes to the interpreter in large pieces; an
         // exception out of a drawing must not leave a port keeping its text.
         struct DeferredSends {
@@ -1451,6 +1529,10 @@ bool CPageView::RenderRun(const ZuRect* area)
             port->InitGraphics();
             if (area == nullptr) {
                 port->ErasePage();
+                // The later part of the order starts white in its band and
+                // black in the twin.
+                if (byOrder && k > 0)
+                    bandContexts[1]->ExecuteText("gsave 0 setgray clippath fill grestore\n", 0);
                 SetPortTransform(port);
             } else {
                 // Everything after is cut to the part, the erasing first.
@@ -1458,7 +1540,10 @@ bool CPageView::RenderRun(const ZuRect* area)
                 port->ClipRect(partLow, partHigh);
                 port->EraseRect(partLow, partHigh);
             }
-            if (entered) {
+            // What lies under the edited level's drawings is the first
+            // part's.
+            const bool under = !byOrder || k == 0;
+            if (entered && under) {
                 DRect b;
                 selection->GetEnteredGroupBox(b);
                 port->SetFillColor(NamedColor(COLOR_GROUP_BACK));
@@ -1479,6 +1564,8 @@ bool CPageView::RenderRun(const ZuRect* area)
             port->SetScreenForms(screenForms);
             if (!each)
                 whole[k].emplace(port, true);
+            if (!under)
+                continue;
             DrawPageFrame(port);
             for (int i = 0; i < current && i < layers; i++)
                 DrawOtherLayer(port, i, bands[k].visible);
@@ -1510,10 +1597,12 @@ bool CPageView::RenderRun(const ZuRect* area)
         const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
 
         const auto drawOutline = [&](CGraPortRef& port, CGraObject& o) {
+            // An object without a stroke colour (a group) is outlined in
+            // black's contrast, not in the colour of the outline before it.
             ZuObjectRef stroke;
-            if (o.GetDefinition(15, stroke) && stroke.IsValid() &&
-                stroke->IsKindOf(CColorDefRef::RetRuntime()))
-                ContrastColorDef(CColorDefRef(stroke), editColor);
+            const bool stroked = o.GetDefinition(15, stroke) && stroke.IsValid() &&
+                                 stroke->IsKindOf(CColorDefRef::RetRuntime());
+            ContrastColorDef(stroked ? CColorDefRef(stroke) : CColorDefRef(), editColor);
             port->SetPenColor(editColor);
             port->SetPen(editPen);
             o.Draw(port, aids);
@@ -1566,8 +1655,9 @@ bool CPageView::RenderRun(const ZuRect* area)
         };
 
         if (container.IsValid()) {
-            for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
-                 child = CTreeNodeRef(child->RetNext())) {
+            PartWalk walk(container, byOrder ? bands[1].from : SIZE_MAX);
+            size_t place = 0;
+            for (CTreeNodeRef child; walk.Next(child, place);) {
                 CGraObjectRef o = ObjectOf(child);
                 if (o.IsInvalid())
                     continue;
@@ -1591,7 +1681,8 @@ bool CPageView::RenderRun(const ZuRect* area)
                     waits = pixelsOf(reach, pixels);
                 }
                 for (int k = 0; k < count; ++k) {
-                    if (!DoRectsIntersect(bounds, bands[k].visible))
+                    if (place < bands[k].from || place >= bands[k].to ||
+                        !DoRectsIntersect(bounds, bands[k].visible))
                         continue;
                     ++bandDrawings[k];
                     CGraPortRef& port = bands[k].port;
@@ -1631,6 +1722,12 @@ bool CPageView::RenderRun(const ZuRect* area)
         bool failed = false;
         for (int k = 0; k < count; ++k) {
             const CGraPortRef& port = bands[k].port;
+            // What lies over the edited level's drawings is the last
+            // part's.
+            if (byOrder && k + 1 < count) {
+                whole[k].reset();
+                continue;
+            }
             for (int i = current + 1; i < layers; i++)
                 DrawOtherLayer(port, i, bands[k].visible);
 
@@ -1662,7 +1759,11 @@ bool CPageView::RenderRun(const ZuRect* area)
         }
         if (failed)
             return GUARD_FAILED;
-        if (count > 1) {
+        if (byOrder) {
+            if (!context->LayArea(bandContexts[0], bandContexts[1], 0, columns, 0, rows))
+                return BANDS_FAILED;
+            ++orderRenders;
+        } else if (count > 1) {
             for (int k = 1; k < count; ++k) {
                 const GSBandContextRef& band = bandContexts[k - 1];
                 if (!(across ? context->TakeArea(band, cuts[k], cuts[k + 1], 0, rows)

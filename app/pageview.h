@@ -128,9 +128,20 @@ public:
     // cores of their own, with the same pixels as one run.
     unsigned RetBandRenderCount() const { return bandRenders; }
     // How many of the edited level's drawings the last render run sent to
-    // its strip k (k = 0 for a run in one piece).
+    // its strip or part k (k = 0 for a run in one piece).
     unsigned RetBandDrawings(int k) const { return k >= 0 && k < kMaxBands ? bandDrawings[k] : 0; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
+    // How many of them ran in two parts of the drawings' order instead:
+    // where the drawings fall on too few pixels for strips (a page of many
+    // seen small), the first half of them runs in the process's
+    // interpreter and the rest beside it, twice at once (on white and on
+    // black), and the second part is laid over the first
+    // (GSContext::LayArea), with the pixels of one run. It takes three
+    // interpreters (a band count of 3 at least).
+    unsigned RetOrderRenderCount() const { return orderRenders; }
+    // When a page that runs in bands runs in parts of its order: -1 never,
+    // 0 where the strips cannot part its drawings (at first), 1 always.
+    void SetOrderParts(int when) { orderParts = when; }
     // How long the drawing after a digit typed in the zoom field waits for
     // the next key (ms; kTypedZoomWait at first).
     void SetTypedZoomWait(int milliseconds) { typedZoomWait = milliseconds; }
@@ -863,10 +874,16 @@ private:
     static constexpr int kMaxBands = 1 + GS_BAND_LIBS;
     GSBandContextRef bandContexts[kMaxBands - 1];
     CGraPortRef bandPorts[kMaxBands - 1];
+    // The later part of a page run in parts of its order: a port of its
+    // own, whose every text ran in both interpreters of that part, so that
+    // what it knows it defined there (fonts, procedures) holds in each.
+    CGraPortRef orderPort;
     int bandThreshold = 4000;
     bool screenForms = true;
     int bandCount = DefaultBandCount();
     unsigned bandRenders = 0;
+    unsigned orderRenders = 0;
+    int orderParts = 0;
     unsigned bandDrawings[kMaxBands] = {};
     static constexpr uint32_t kMinBandSide = 64;
     // A file of at least this many bytes (about half the band threshold's

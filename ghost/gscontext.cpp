@@ -901,6 +901,38 @@ bool GSContext::TakeArea(const GSBandContextRef& band, uint32_t left, uint32_t r
     return true;
 }
 
+bool GSContext::LayArea(const GSBandContextRef& white, const GSBandContextRef& black, uint32_t left,
+                        uint32_t right, uint32_t bottom, uint32_t top)
+{
+    if (white.IsInvalid() || black.IsInvalid() || !IsDisplay() || installed_context != this ||
+        left > right || right > width || bottom > top || top > height ||
+        white->RetRowPixels() < static_cast<int>(3 * right) ||
+        black->RetRowPixels() < static_cast<int>(3 * right))
+        return false;
+    SettleErase();
+    for (uint32_t r = bottom; r < top; ++r)
+        if (!Row24(static_cast<int>(r)) || !white->SettledRow(static_cast<int>(r)) ||
+            !black->SettledRow(static_cast<int>(r)))
+            return false;
+    const size_t from = 3 * static_cast<size_t>(left), to = 3 * static_cast<size_t>(right);
+    for (uint32_t r = bottom; r < top; ++r) {
+        unsigned char* below = Row24(static_cast<int>(r));
+        const unsigned char* w = white->SettledRow(static_cast<int>(r));
+        const unsigned char* b = black->SettledRow(static_cast<int>(r));
+        for (size_t i = from; i < to; ++i) {
+            // The two cases of opaque painting first: painted, and not.
+            if (w[i] == b[i])
+                below[i] = w[i];
+            if (w[i] == b[i])
+                below[i] = w[i];
+            else if (w[i] != 0xFF || b[i] != 0)
+                below[i] = static_cast<unsigned char>(
+                    std::clamp((255 * b[i] + (w[i] - b[i]) * below[i] + 127) / 255, 0, 255));
+        }
+    }
+    return true;
+}
+
 // ---- Band contexts ----
 
 bool GSBandContext::PrepareRender()
@@ -931,6 +963,11 @@ bool GSBandContext::ExecuteText(const char* text, int length)
     if (length <= 0)
         length = static_cast<int>(std::strlen(text));
     erase_may_pend = true;
+    if (twin) {
+        if (queue)
+            twin->QueueNextText();
+        twin->ExecuteText(text, length);
+    }
     // Queued, the text runs on the second interpreter's own thread while
     // the caller writes the next.
     if (queue)
@@ -941,7 +978,20 @@ bool GSBandContext::ExecuteText(const char* text, int length)
 bool GSBandContext::SettleQueued()
 {
     TakeQueueNext();
+    if (twin)
+        twin->SettleQueued();
     return !lib || lib->TakeQueuedResult() == 0;
+}
+
+void GSBandContext::SetTwin(const GSBandContextRef& other)
+{
+    GSBandContext* const now = other.IsValid() ? other.CheckAndResolve() : nullptr;
+    if (now == this || (now && now->twin))
+        return;
+    // The texts queued for the twin left run out before it goes.
+    if (twin && twin != now)
+        twin->SettleQueued();
+    twin = now;
 }
 
 int GSBandContext::GetOutputLength()
@@ -956,6 +1006,8 @@ bool GSBandContext::ReadOutput(char* buffer, int size)
 
 bool GSBandContext::ClearOutput()
 {
+    if (twin)
+        twin->ClearOutput();
     return !lib || lib->ClearOutput();
 }
 

@@ -233,6 +233,17 @@ public:
     // installed, an area beyond it, or a band without it.
     bool TakeArea(const GSBandContextRef& band, uint32_t left, uint32_t right, uint32_t bottom,
                   uint32_t top);
+    // Lays over this installed display context's pixels of that area the
+    // drawings a band ran, given the band that drew them on white and the
+    // one that drew the same text on black: painting is affine in what lies
+    // under it, so each channel becomes black + (white - black) * below /
+    // 255, rounded. Where the drawings paint opaquely (every pixel wholly
+    // theirs or not touched) that is their pixel where the two agree and
+    // the pixel below elsewhere: the pixels one run of this context's text
+    // and then the band's would have left. False, and nothing changed, as
+    // for TakeArea.
+    bool LayArea(const GSBandContextRef& white, const GSBandContextRef& black, uint32_t left,
+                 uint32_t right, uint32_t bottom, uint32_t top);
     // The whole context through the port's QuickBlt at (0, 0); false, and
     // nothing copied, for an empty port or one of a depth QuickBlt does not
     // take.
@@ -408,6 +419,11 @@ public:
     int GetOutputLength() override;
     bool ReadOutput(char* buffer, int size) override;
     bool ClearOutput() override;
+    // Every text this band is sent from now on runs in the twin's
+    // interpreter too, queued as here (its own texts still run in its own
+    // alone); the answers and the output are this band's. A null handle
+    // ends it. The twin must have none of its own.
+    void SetTwin(const GSBandContextRef& other);
     // Row `row` (0 the bottom) of the device once the texts sent ran and an
     // erase still held back was carried out; null outside the device.
     const unsigned char* SettledRow(int row);
@@ -416,6 +432,7 @@ public:
 
 private:
     GSLib* lib = nullptr;
+    GSBandContext* twin = nullptr;
     int lib_number = 1;
     bool erase_may_pend = false;
 };

@@ -702,6 +702,33 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     const size_t path = ps.find("-10.000000 10.000000 10.000000 30.000000 .zR");
     EXPECT_EQ(ps.find("eofill", path), std::string::npos);
     EXPECT_EQ(ps.find(".zF", path), std::string::npos);
+
+    // A group whose members' strokes differ has no stroke colour: its
+    // outline is black's contrast (grey 0.75), whatever the outline before
+    // it was (black, of a white stroke).
+    settings->switches[CView::OUTLINE] = false;
+    r->SetDefinition(15, Colour(1, 1, 1));
+    r->SetEditMode(1);
+    CGraGroupRef g = Make<CGraGroupRef>();
+    CTreeNodeRef groupNode = Make<CTreeNodeRef>();
+    groupNode->SetObject(g);
+    groupNode->InsertLastChild(Layer(0));
+    Rect(groupNode, 20, 10, 30, 20, Colour(0.2, 0.9, 0.2));
+    Rect(groupNode, 32, 10, 40, 20, Colour(0.9, 0.2, 0.9));
+    CGraPortRef port = view->RetMainPort();
+    g->UpdateBoundingBox(port);
+    g->SetEditMode(1);
+    view->RetSelectObject()->RebuildSelection();
+    tap->sent.clear();
+    ASSERT_TRUE(view->RenderPage());
+    ps = tap->sent;
+    const size_t member = ps.rfind("20.000000 10.000000 30.000000 20.000000 .zR");
+    ASSERT_NE(member, std::string::npos) << ps;
+    const size_t black = ps.rfind("0.000000 0.000000 0.000000 set", member);
+    ASSERT_NE(black, std::string::npos) << ps;
+    const size_t contrast = ps.rfind("0.750000 0.750000 0.750000 set", member);
+    ASSERT_NE(contrast, std::string::npos) << ps;
+    EXPECT_GT(contrast, black);
 }
 
 // A page run in two, three or four strips, each in an interpreter of its
@@ -779,8 +806,9 @@ TEST_F(PageViewTest, StripsDrawThePixelsOfOneRun)
 // The strips of a page run in bands are cut where the drawings lie, not
 // across the whole view: a page seen small in the middle of the view, or
 // off to a side, shares its drawings among all the strips, each about a
-// quarter of them; drawings that all fall within a few pixels run in one
-// piece, as strips there would each draw nearly all of them. Each way
+// quarter of them; drawings that all fall within a few pixels, where
+// strips would each draw nearly all of them, run in two parts of their
+// order, each about half of them, or in one piece when told to. Each way
 // comes out with the pixels of one run.
 TEST_F(PageViewTest, StripsFollowWhereTheDrawingsLie)
 {
@@ -802,19 +830,24 @@ TEST_F(PageViewTest, StripsFollowWhereTheDrawingsLie)
         }
     view->RetSelectObject()->RebuildSelection();
     settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+    enum Pieces { STRIPS, ORDER, ONE };
     struct {
         double zoom;
         DPoint centre;
-        bool split;
+        int orderParts;
+        Pieces pieces;
     } const cases[] = {
-        {1.2, {0.0, 0.0}, true},   // 120 pixels across in the middle of 320
-        {1.2, {60.0, 30.0}, true}, // the same, off to the left and low
-        {2.0, {0.0, 0.0}, true},   // 200 pixels across
-        {0.08, {0.0, 0.0}, false}, // 8 pixels across: one piece
+        {1.2, {0.0, 0.0}, 0, STRIPS},   // 120 pixels across in the middle of 320
+        {1.2, {60.0, 30.0}, 0, STRIPS}, // the same, off to the left and low
+        {2.0, {0.0, 0.0}, 0, STRIPS},   // 200 pixels across
+        {0.08, {0.0, 0.0}, 0, ORDER},   // 8 pixels across: two parts of the order
+        {0.08, {0.0, 0.0}, -1, ONE},    // the same, told never to part them so
+        {1.2, {0.0, 0.0}, 1, ORDER},    // strips possible, told to part the order
     };
     for (const auto& k : cases) {
         SCOPED_TRACE("zoom " + std::to_string(k.zoom) + " centred on " +
-                     std::to_string(k.centre.x) + ", " + std::to_string(k.centre.y));
+                     std::to_string(k.centre.x) + ", " + std::to_string(k.centre.y) +
+                     ", order parts " + std::to_string(k.orderParts));
         settings->zoom = k.zoom;
         view->ResetDisplay();
         view->CentreOn(k.centre);
@@ -824,15 +857,25 @@ TEST_F(PageViewTest, StripsFollowWhereTheDrawingsLie)
         const std::vector<unsigned char> one(tap->RetBuffer(),
                                              tap->RetBuffer() + tap->RetBufferSize());
         const unsigned bands = view->RetBandRenderCount();
+        const unsigned orders = view->RetOrderRenderCount();
         view->SetBandCount(4);
         view->SetBandThreshold(1);
+        view->SetOrderParts(k.orderParts);
         ASSERT_TRUE(view->RenderPage());
-        EXPECT_EQ(view->RetBandRenderCount(), bands + (k.split ? 1u : 0u));
-        if (k.split) {
+        view->SetOrderParts(0);
+        EXPECT_EQ(view->RetBandRenderCount(), bands + (k.pieces == STRIPS ? 1u : 0u));
+        EXPECT_EQ(view->RetOrderRenderCount(), orders + (k.pieces == ORDER ? 1u : 0u));
+        if (k.pieces == STRIPS) {
             for (int b = 0; b < 4; ++b) {
                 EXPECT_GT(view->RetBandDrawings(b), unsigned(drawings) / 6) << "strip " << b;
                 EXPECT_LT(view->RetBandDrawings(b), unsigned(drawings) * 2 / 5) << "strip " << b;
             }
+        } else if (k.pieces == ORDER) {
+            for (int b = 0; b < 2; ++b) {
+                EXPECT_GT(view->RetBandDrawings(b), unsigned(drawings) * 2 / 5) << "part " << b;
+                EXPECT_LT(view->RetBandDrawings(b), unsigned(drawings) * 3 / 5) << "part " << b;
+            }
+            EXPECT_EQ(view->RetBandDrawings(0) + view->RetBandDrawings(1), unsigned(drawings));
         } else {
             EXPECT_EQ(view->RetBandDrawings(0), unsigned(drawings));
         }
@@ -852,7 +895,9 @@ TEST_F(PageViewTest, StripsFollowWhereTheDrawingsLie)
 
 // The render run's screen forms (CGraPort::SetScreenForms) paint the pixels
 // of the plain text an export writes: a table of pages, each at several
-// zooms, then pages of drawings drawn at random, each rendered both ways.
+// zooms, then pages of drawings drawn at random, each rendered both ways,
+// and once more in two parts of the drawings' order, the second laid over
+// the first (CPageView::SetOrderParts).
 TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
 {
     Tap();
@@ -938,6 +983,9 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         measure(g);
         return CGraObjectRef(g);
     };
+    // The band threshold a case set, for the renders after the one in
+    // parts of the order.
+    int threshold = 0;
     const auto clear = [&] {
         view->RetSelectObject()->EndSelection();
         for (int i = 0; i < 3; ++i)
@@ -946,17 +994,31 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         settings->switches[CView::SHOW_BOUNDING_BOXES] = false;
         settings->current_layer = 0;
         view->SetBandThreshold(0);
+        threshold = 0;
     };
     const auto select = [&](const std::vector<CGraObjectRef>& chosen) {
         for (const CGraObjectRef& o : chosen)
             o->SetEditMode(1);
         view->RetSelectObject()->RebuildSelection();
     };
-    // Renders the page at each zoom both ways; the pixels must be the same,
-    // and the screen's text must be the shorter one somewhere.
+    // Renders the page at each zoom both ways, and in parts of the order;
+    // the pixels must be the same, and the screen's text must be the
+    // shorter one somewhere.
     size_t shorter = 0;
+    const auto same = [&](const std::vector<unsigned char>& plain) {
+        tap->ReadBack();
+        ASSERT_EQ(tap->RetBufferSize(), plain.size());
+        size_t differ = 0, first = 0, drawn = 0;
+        for (size_t k = 0; k < plain.size(); ++k) {
+            drawn += plain[k] != 0xFF ? 1 : 0;
+            if (tap->RetBuffer()[k] != plain[k] && differ++ == 0)
+                first = k;
+        }
+        EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % 320 << ", " << first / 3 / 320;
+        EXPECT_GT(drawn, 0u);
+    };
     const auto compare = [&](const std::string& what) {
-        for (const double zoom : {0.35, 1.0, 2.87, 7.5}) {
+        for (const double zoom : {0.02, 0.35, 1.0, 2.87, 7.5}) {
             SCOPED_TRACE(what + " at " + std::to_string(zoom));
             settings->zoom = zoom;
             view->ResetDisplay();
@@ -972,17 +1034,22 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             tap->sent.clear();
             ASSERT_TRUE(view->RenderPage());
             shorter += tap->sent.size() < plainText.size() ? 1 : 0;
-            tap->ReadBack();
-            ASSERT_EQ(tap->RetBufferSize(), plain.size());
-            size_t differ = 0, first = 0, drawn = 0;
-            for (size_t k = 0; k < plain.size(); ++k) {
-                drawn += plain[k] != 0xFF ? 1 : 0;
-                if (tap->RetBuffer()[k] != plain[k] && differ++ == 0)
-                    first = k;
-            }
-            EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 % 320 << ", "
-                                  << first / 3 / 320;
-            EXPECT_GT(drawn, 0u);
+            same(plain);
+            // In parts of the order, the later part run in two
+            // interpreters beside.
+            const std::string keptText = tap->sent;
+            const int bandCount = view->RetBandCount();
+            const unsigned orders = view->RetOrderRenderCount();
+            view->SetBandCount(4);
+            view->SetBandThreshold(1);
+            view->SetOrderParts(1);
+            ASSERT_TRUE(view->RenderPage());
+            EXPECT_EQ(view->RetOrderRenderCount(), orders + 1);
+            same(plain);
+            view->SetOrderParts(0);
+            view->SetBandThreshold(threshold);
+            view->SetBandCount(bandCount);
+            tap->sent = keptText;
         }
     };
 
@@ -998,12 +1065,12 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         select(all);
         settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
         view->SetBandCount(3);
-        view->SetBandThreshold(1);
+        view->SetBandThreshold(threshold = 1);
         compare("dense, all selected, boxes, strips");
         EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zR "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
-        view->SetBandThreshold(0);
+        view->SetBandThreshold(threshold = 0);
         settings->switches[CView::OUTLINE] = true;
         compare("dense, all selected, draft");
     }
