@@ -1162,6 +1162,39 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             for (const int selected : {0, 1, 9})
                 mixed(draft, boxes, selected);
 
+    // Inside a group: the level around it is drawn under its members, the
+    // layers above over them.
+    clear();
+    {
+        rect(0, -45, -45, 90, 80, 0.0, Colour(0.3, 0.3, 0.3), Colour(0.95, 0.9, 0.8));
+        rect(1, -50, -20, 40, 30, 0.3, Colour(0.1, 0.1, 0.6), Colour(0.6, 0.8, 0.2));
+        CGraGroupRef g = Make<CGraGroupRef>();
+        const CTreeNodeRef node = add(1, g, CTreeNodeRef());
+        std::vector<CGraObjectRef> members;
+        for (int k = 0; k < 24; ++k) {
+            CGraRectRef r = Make<CGraRectRef>();
+            const double x = -30.0 + 2.5 * k, y = -20.0 + (k % 5) * 4.0;
+            const DPoint corners[2] = {{x, y}, {x + 6.0, y + 9.0}};
+            r->SetPoints(corners, 2);
+            r->SetDefinition(15, Colour(0.1 * (k % 4), 0.5, 0.2));
+            r->SetDefinition(20, solid);
+            r->SetDefinition(25, Colour(0.9, 0.04 * k, 0.1 * (k % 3)));
+            add(1, r, node);
+            measure(r);
+            members.push_back(r);
+        }
+        measure(g);
+        rect(1, 10, 5, 30, 20, 0.0, Colour(0, 0.6, 0), Colour(0.2, 0.2, 0.9));
+        rect(2, 20, -10, 20, 20, 0.2, Colour(0, 0, 1), Colour(1, 1, 0));
+        settings->current_layer = 1;
+        select({g});
+        ASSERT_TRUE(view->RetSelectObject()->GroupGoIn());
+        select({members[3], members[11], members[12], members[20]});
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        compare("inside a group, boxes");
+        view->RetSelectObject()->GroupGoOut();
+    }
+
     // Pages drawn at random.
     unsigned seed = 20261215;
     const auto next = [&seed](unsigned range) {
