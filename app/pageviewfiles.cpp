@@ -25,6 +25,7 @@
 #include "si/fileread.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
+#include "si/storage.h"
 #include "si/window.h"
 
 #include <algorithm>
@@ -587,6 +588,9 @@ bool CPageView::NewDocument()
     renderNeeded = true;
     RefreshDisplay(true);
     busy.Close();
+    // The tables kept from the last reading or save were sized for the
+    // document that went.
+    ZuStorage::ReleaseSpareTables();
     ZuMemZone::RequestTrim();
     return true;
 }

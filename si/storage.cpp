@@ -167,6 +167,20 @@ public:
     ObjectMap() = default;
     ObjectMap(const ObjectMap&) = delete;
     ObjectMap& operator=(const ObjectMap&) = delete;
+    ~ObjectMap()
+    {
+        if (spared && slots.size() >= kSpareSlots) {
+            Clear();
+            Spare() = std::move(slots);
+        }
+    }
+    // The table kept for the next map goes back to the system.
+    static void ReleaseSpare() { std::vector<Slot>().swap(Spare()); }
+    // A big table outlives its map, the newest one of the thread: the next
+    // map that grows that big there takes it, in memory already touched
+    // (new memory costs the system a fault a page at its first write, as
+    // much as filling the table). Only for a map whose tables grow big.
+    void KeepTableForNext() { spared = true; }
 
     Value Find(const ZuObject* key) const
     {
@@ -262,8 +276,15 @@ private:
     {
         std::vector<Slot> old;
         old.swap(slots);
-        std::size_t const size = old.empty() ? 64 : old.size() * 2;
-        slots.assign(size, Slot{});
+        std::size_t size = old.empty() ? 64 : old.size() * 2;
+        std::vector<Slot>& spare = Spare();
+        if (spared && size >= kSpareSlots && spare.size() >= size) {
+            // Empty, of a power of two.
+            slots.swap(spare);
+            size = slots.size();
+        } else {
+            slots.assign(size, Slot{});
+        }
         mask = size - 1;
         shift = 64;
         for (std::size_t s = size; s > 1; s >>= 1)
@@ -274,10 +295,18 @@ private:
                 Insert(slot.key, slot.value);
     }
 
+    static constexpr std::size_t kSpareSlots = std::size_t(1) << 16;
+    static std::vector<Slot>& Spare()
+    {
+        thread_local std::vector<Slot> table;
+        return table;
+    }
+
     std::vector<Slot> slots;
     std::size_t mask = 0;
     unsigned shift = 64;
     std::size_t count = 0;
+    bool spared = false;
 };
 
 // Entries made and dropped newest first, from blocks that stay for the
@@ -297,9 +326,27 @@ public:
     EntryArena& operator=(const EntryArena&) = delete;
     ~EntryArena()
     {
+        // The blocks of a big arena stay for the next one of the thread, in
+        // place of those kept before (see ObjectMap::KeepTableForNext); a
+        // small arena puts back those it took.
+        std::vector<Block>& spare = Spare();
+        std::size_t entries = 0;
         for (const Block& block : blocks)
-            Zuvi_MemFreeBuffer(0, block.memory, block.size, block.handle);
+            entries += block.capacity;
+        if (entries >= kSpareEntries) {
+            Free(spare);
+            spare.swap(blocks);
+        } else {
+            for (std::size_t i = 0; i < blocks.size() && i < spare.size(); ++i)
+                if (spare[i].memory == nullptr) {
+                    spare[i] = blocks[i];
+                    blocks[i].memory = nullptr;
+                }
+        }
+        Free(blocks);
     }
+    // The blocks kept for the next arena go back to the system.
+    static void FreeSpare() { Free(Spare()); }
     template <typename... Args>
     Entry* New(Args&&... args)
     {
@@ -348,6 +395,14 @@ private:
     void AddBlock()
     {
         blocks.reserve(blocks.size() + 1);
+        // The arena before made its blocks in the same sizes, in the same
+        // order.
+        std::vector<Block>& spare = Spare();
+        if (blocks.size() < spare.size() && spare[blocks.size()].memory != nullptr) {
+            blocks.push_back(spare[blocks.size()]);
+            spare[blocks.size() - 1].memory = nullptr;
+            return;
+        }
         Block block;
         block.capacity = kFirstBlock << std::min<std::size_t>(blocks.size(), kMostDoublings);
         if (!Zuvi_MemAllocBuffer(0, block.capacity * sizeof(Entry), block.memory, block.size,
@@ -356,6 +411,23 @@ private:
         block.prepared = static_cast<char*>(block.memory);
         blocks.push_back(block);
     }
+    struct SpareBlocks {
+        std::vector<Block> list;
+        ~SpareBlocks() { Free(list); }
+    };
+    static std::vector<Block>& Spare()
+    {
+        thread_local SpareBlocks spare;
+        return spare.list;
+    }
+    static void Free(std::vector<Block>& list)
+    {
+        for (const Block& block : list)
+            if (block.memory != nullptr)
+                Zuvi_MemFreeBuffer(0, block.memory, block.size, block.handle);
+        list.clear();
+    }
+    static constexpr std::size_t kSpareEntries = std::size_t(1) << 15;
     static constexpr std::size_t kPreparedAhead = 256 * 1024;
     static constexpr std::size_t kFirstBlock = 512;
     static constexpr std::size_t kMostDoublings = 7;
@@ -415,14 +487,60 @@ struct ZuStorage::Index {
     // Set while the new record read next stands where a class handle is
     // read: RestoreNewObject takes it.
     bool class_handle_record = false;
+    Index() { by_object.KeepTableForNext(); }
     ~Index()
     {
         for (Recording* r : recordings)
             delete r;
+        Spares& spares = Spared();
+        Keep(by_id, spares.by_id);
+        Keep(held_by_id, spares.held_by_id);
+        Keep(pending, spares.pending);
     }
     std::vector<ObjectEntry*> by_id;   // identifier - 1
     std::vector<ZuObject*> held_by_id; // what each entry holds, beside it
     std::vector<ObjectEntry*> pending; // entries whose data is pending, newest last
+
+    // A new entry's place in the lists. The lists of a big run outlive it,
+    // as the object map's table does: the next run of the thread that
+    // grows as big takes them.
+    void Add(ObjectEntry* e, ZuObject* held)
+    {
+        Spares& spares = Spared();
+        Push(by_id, e, spares.by_id);
+        Push(held_by_id, held, spares.held_by_id);
+        Push(pending, e, spares.pending);
+    }
+    struct Spares {
+        std::vector<ObjectEntry*> by_id;
+        std::vector<ZuObject*> held_by_id;
+        std::vector<ObjectEntry*> pending;
+    };
+    static Spares& Spared()
+    {
+        thread_local Spares spares;
+        return spares;
+    }
+    static constexpr std::size_t kSpareItems = std::size_t(1) << 15;
+    template <typename T>
+    static void Push(std::vector<T>& list, T item, std::vector<T>& spare)
+    {
+        if (list.size() == list.capacity() && list.size() >= kSpareItems &&
+            spare.capacity() > list.size()) {
+            spare.assign(list.begin(), list.end());
+            list.swap(spare);
+            std::vector<T>().swap(spare);
+        }
+        list.push_back(item);
+    }
+    template <typename T>
+    static void Keep(std::vector<T>& list, std::vector<T>& spare)
+    {
+        if (list.capacity() < kSpareItems)
+            return;
+        list.clear();
+        spare = std::move(list);
+    }
     std::unordered_map<std::string_view, NameEntry*> by_text;
     std::vector<NameEntry*> names_by_id;
 };
@@ -547,6 +665,16 @@ ZuStorage::~ZuStorage()
     storage_infos = nullptr;
     delete index;
     delete format;
+}
+
+void ZuStorage::ReleaseSpareTables()
+{
+    ObjectMap<std::uint32_t>::ReleaseSpare();
+    Index::Spares& spares = Index::Spared();
+    std::vector<ObjectEntry*>().swap(spares.by_id);
+    std::vector<ZuObject*>().swap(spares.held_by_id);
+    std::vector<ObjectEntry*>().swap(spares.pending);
+    EntryArena<ObjectEntry>::FreeSpare();
 }
 
 void ZuStorage::ClearDataSlot()
@@ -738,9 +866,7 @@ ZuStorage::ObjectEntry* ZuStorage::NewEntry(ZuObject* held, ZuObject* obj, bool 
     ObjectEntry* e = index->entries.New(object_table, held, obj,
                                         object_table ? object_table->id + 1 : 1, is_path_or_string);
     object_table = e;
-    index->by_id.push_back(e);
-    index->held_by_id.push_back(held);
-    index->pending.push_back(e);
+    index->Add(e, held);
     pending_count++;
     return e;
 }

@@ -47,6 +47,11 @@ public:
 
     ~ZuStorage() override;
 
+    // The tables of a big run outlive their storage, for the next big run
+    // of the thread to fill memory already touched: this thread's go back
+    // to the system (when the document they were sized for goes).
+    static void ReleaseSpareTables();
+
     // A storage stands for no other object: it answers for itself.
     ZuObject* CheckAndResolve() final;
 

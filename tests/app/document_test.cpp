@@ -29,10 +29,12 @@
 #include "app/treenode.h"
 #include "app/treeit.h"
 #include "fuzz/fulldocument.h"
+#include "sd/win32/sd_memory.h"
 #include "si/classfactory.h"
 #include "si/except.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
+#include "si/storage.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/objmodel.h"
 #include "tests/support/scratchdir.h"
@@ -598,11 +600,14 @@ TEST_F(CDocumentFileTest, ADocumentWrittenAndReadBackIsEqual)
 
 // A save gathers its archive in a block sized after the last archive read
 // or written on its thread; a big block's far pages are touched on another
-// thread while its near ones are written. Whatever came before (a much
-// larger file read, a much smaller one written, the same written again, a
-// big one a little smaller, so that the block grows while its pages are
-// touched), a document writes the bytes the plain path writes: its archive
-// stored straight into the file.
+// thread while its near ones are written. The tables of a big reading or
+// writing stay for the next big one of the thread. Whatever came before (a
+// much larger file read, a much smaller one written, the same written
+// again, a big one a little smaller, so that the block grows while its
+// pages are touched; tables kept from a bigger or a smaller run, from a
+// reading, from a reading refused halfway, or let go), a document writes
+// the bytes the plain path writes: its archive stored straight into the
+// file by a storage that found no tables kept.
 TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
 {
     // A page of `count` rectangles on one layer.
@@ -623,15 +628,23 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
         }
         return doc;
     };
-    const CDocumentRef small = drawing(2), middle = drawing(2500), large = drawing(4000);
+    const CDocumentRef small = drawing(2), middle = drawing(2500), large = drawing(4000),
+                       big = drawing(6000), bigger = drawing(8000);
     const auto plain = [](const CDocumentRef& doc, const char* name) {
+        ZuObjectRef::RealiseDeletions();
+        ZuStorage::ReleaseSpareTables();
         const CDocumentRef self = doc;
         EXPECT_TRUE(WriteArchiveFile(
             ZuStringRef(name), [&self](const ZuStorageRef& s) { s << self; }, nullptr));
+        ZuObjectRef::RealiseDeletions();
+        ZuStorage::ReleaseSpareTables();
         return Slurp(name);
     };
     const std::string smallBytes = plain(small, "small.plain"),
-                      largeBytes = plain(large, "large.plain");
+                      largeBytes = plain(large, "large.plain"), bigBytes = plain(big, "big.plain"),
+                      biggerBytes = plain(bigger, "bigger.plain");
+    ASSERT_TRUE(bigger->WriteFile(ZuStringRef("bigger.lumbra")));
+    const std::string cutBigger = biggerBytes.substr(0, biggerBytes.size() * 3 / 4);
     // The block the middle page leaves has pages to touch, and is too small
     // for the large one.
     ASSERT_GT(largeBytes.size(), 3000000u);
@@ -649,16 +662,46 @@ TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
         {"the large page after the middle one written",
          [&] { ASSERT_TRUE(middle->WriteFile(ZuStringRef("other.lumbra"))); }, large, largeBytes},
         {"the large page written again", [] {}, large, largeBytes},
+        {"the big page after the bigger one written",
+         [&] { ASSERT_TRUE(bigger->WriteFile(ZuStringRef("other.lumbra"))); }, big, bigBytes},
+        {"the bigger page after the big one written",
+         [&] { ASSERT_TRUE(big->WriteFile(ZuStringRef("other.lumbra"))); }, bigger, biggerBytes},
+        {"the big page written again", [] {}, big, bigBytes},
+        {"the big page after the bigger file read",
+         [] { CDocument::ReadFile(ZuStringRef("bigger.lumbra"))->Delete(); }, big, bigBytes},
+        {"the bigger page after the bigger file read",
+         [] { CDocument::ReadFile(ZuStringRef("bigger.lumbra"))->Delete(); }, bigger, biggerBytes},
+        {"the big page after a reading refused halfway",
+         [&] {
+             Spit("cut.lumbra", cutBigger);
+             DebugCapture quiet;
+             EXPECT_TRUE(CDocument::ReadFile(ZuStringRef("cut.lumbra")).IsInvalid());
+         },
+         big, bigBytes},
+        {"the small page after the big one written",
+         [&] { ASSERT_TRUE(big->WriteFile(ZuStringRef("other.lumbra"))); }, small, smallBytes},
+        {"the big page after the small one written",
+         [&] { ASSERT_TRUE(small->WriteFile(ZuStringRef("other.lumbra"))); }, big, bigBytes},
+        {"the bigger page after the tables were let go", [] { ZuStorage::ReleaseSpareTables(); },
+         bigger, biggerBytes},
     };
+    // The archives go as the main loop lets them go, after each step.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.before();
+        ZuObjectRef::RealiseDeletions();
         ASSERT_TRUE(c.doc->WriteFile(ZuStringRef("saved.lumbra")));
+        ZuObjectRef::RealiseDeletions();
         EXPECT_TRUE(Slurp("saved.lumbra") == c.bytes);
     }
-    small->Delete();
-    middle->Delete();
-    large->Delete();
+    // What a big save kept goes back when let go.
+    ASSERT_TRUE(bigger->WriteFile(ZuStringRef("saved.lumbra")));
+    ZuObjectRef::RealiseDeletions();
+    const std::size_t kept = Zuvi_MemGlobalBytes();
+    ZuStorage::ReleaseSpareTables();
+    EXPECT_LT(Zuvi_MemGlobalBytes(), kept);
+    for (const CDocumentRef& doc : {small, middle, large, big, bigger})
+        doc->Delete();
 }
 
 // A save hands its archive to the file piece by piece while it is still
