@@ -588,7 +588,8 @@ int ZuApp::RetGiveBackDelay(std::int64_t now) const
 {
     if (!Zuvi_GiveBackWanted())
         return -1;
-    // A clock set back counts as no rest yet.
+    // A clock set back counts as no rest yet (the idle turn starts the
+    // rest again from its reading).
     const std::int64_t rested = now - last_event_end;
     if (rested < 0)
         return kRestBeforeGiveBack;
@@ -666,7 +667,12 @@ void ZuApp::IdleTurn()
         // has rested (the wait ends then for it), in pieces that give way
         // to input: it is taken first, and the next rest gives back the
         // rest. A user who acts never waits for it.
-        if (!ZuEvent::InputPending() && app->RetGiveBackDelay(ZuTime::NowGMTAbsTime()) == 0)
+        const std::int64_t now = ZuTime::NowGMTAbsTime();
+        // A clock set back starts the rest again from its new reading,
+        // rather than putting it off until the clock is back where it was.
+        if (now < app->last_event_end)
+            app->last_event_end = now;
+        if (!ZuEvent::InputPending() && app->RetGiveBackDelay(now) == 0)
             Zuvi_GiveMemoryBack(&InputCame);
     } catch (...) {
         TellEventFault(app->fault_told);
