@@ -115,11 +115,15 @@ public:
         app->SyncWindows(true);
         ZuObjectRef::RealiseDeletions();
     }
-    // The loop's wait after a step, not timed: its idle turn runs (where
-    // the program gives back the memory the step let go of, once the
-    // pixels are sent), then a quit posted once it sleeps ends the wait.
+    // The loop's wait after a step, not timed: the user rests (the clock
+    // moved on by a second, the rest the program waits for), its idle turn
+    // runs (where the program gives back the memory the step let go of,
+    // once the user rests), then a quit posted once it sleeps ends the
+    // wait. The second is written out: the benchmark is also built against
+    // older trees, which have no name for it.
     void Idle()
     {
+        W32_AdvanceTestClock(1000);
         const DWORD self = GetCurrentThreadId();
         const ZuEventRef& e = ZuEvent::Current();
         std::thread poster([self, &e] {

@@ -1,5 +1,7 @@
 #include "si/app.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -145,11 +147,38 @@ void DeclareAppData(ZuRuntime* runtime)
 
 Zuvi_PubDataExport app_data(&DeclareAppData, ZuAppRef::RetRuntime());
 
-// What the event layer asks of the application while it waits.
+// What the event layer asks of the application while it waits: its next
+// tick, or the end of the user's rest when memory waits to go back, if
+// sooner (the wait then ends, and the idle turn gives it back).
 int TickLink(std::int64_t now, bool fire)
 {
     const ZuAppRef& app = CurrentApp();
-    return app.IsValid() ? app->HandleTick(now, fire) : -1;
+    if (app.IsInvalid())
+        return -1;
+    const int tick = app->HandleTick(now, fire);
+    if (fire)
+        return tick;
+    int rest = app->RetGiveBackDelay(now);
+    // Rested, and memory still to go back: the idle turn before this wait
+    // gave way to input, which the wait takes first; it tries again a
+    // little later should that input not count.
+    if (rest == 0)
+        rest = 50;
+    if (rest < 0)
+        return tick;
+    return tick < 0 ? rest : std::min(tick, rest);
+}
+
+// The give-back's look at the input queue, between its pieces: at most
+// once a millisecond (a look asks the display for what it sent).
+bool InputCame()
+{
+    static std::chrono::steady_clock::time_point last;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(1))
+        return false;
+    last = now;
+    return ZuEvent::InputPending();
 }
 
 // Whether a local of a frame below the caller's lies above an address:
@@ -449,10 +478,16 @@ void ZuApp::Delete()
 void ZuApp::FinishEvent()
 {
     // The memory this frees, and what a document that went leaves holding
-    // itself, go back to the system when the loop is idle (IdleTurn): the
-    // pass and the trim cost a big drawing a tenth of a second, which the
-    // next pixels need not wait for.
+    // itself, go back to the system once the user rests (IdleTurn): the
+    // pass and the trim cost a big drawing a tenth of a second, which
+    // neither the next pixels nor the user's next gesture need wait for.
     ZuObjectRef::RealiseDeletions();
+    // The rest is counted from here; a wake-up (a tick asked for) is none
+    // of the user's.
+    const ZuEventRef& event = ZuEvent::Current();
+    const ZuAppRef& app = CurrentApp();
+    if (app.IsValid() && (event.IsInvalid() || event->RetType() != ZU_EVENT_WAKE_UP))
+        app->last_event_end = ZuTime::NowGMTAbsTime();
 }
 
 namespace {
@@ -549,6 +584,18 @@ void ZuApp::HandleEvent(const ZuEventRef& event)
     FinishEvent();
 }
 
+int ZuApp::RetGiveBackDelay(std::int64_t now) const
+{
+    if (!Zuvi_GiveBackWanted())
+        return -1;
+    // A clock set back counts as no rest yet (the idle turn starts the
+    // rest again from its reading).
+    const std::int64_t rested = now - last_event_end;
+    if (rested < 0)
+        return kRestBeforeGiveBack;
+    return rested >= kRestBeforeGiveBack ? 0 : int(kRestBeforeGiveBack - rested);
+}
+
 // Input already queued is taken before the windows draw, as a window system
 // sends its paint after the input: keys typed faster than a redraw (digits
 // in a field the view follows) fold into one redraw of what they left. The
@@ -616,11 +663,17 @@ void ZuApp::IdleTurn()
     try {
         app->FireAsyncEvents();
         app->SyncWindows(true);
-        // The windows drawn, the memory let go of goes back, unless input
-        // came meanwhile: it is taken first, and the next idle turn gives
-        // the memory back.
-        if (!ZuEvent::InputPending())
-            Zuvi_GiveMemoryBack();
+        // The windows drawn, the memory let go of goes back once the user
+        // has rested (the wait ends then for it), in pieces that give way
+        // to input: it is taken first, and the next rest gives back the
+        // rest. A user who acts never waits for it.
+        const std::int64_t now = ZuTime::NowGMTAbsTime();
+        // A clock set back starts the rest again from its new reading,
+        // rather than putting it off until the clock is back where it was.
+        if (now < app->last_event_end)
+            app->last_event_end = now;
+        if (!ZuEvent::InputPending() && app->RetGiveBackDelay(now) == 0)
+            Zuvi_GiveMemoryBack(&InputCame);
     } catch (...) {
         TellEventFault(app->fault_told);
     }

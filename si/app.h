@@ -58,9 +58,16 @@ public:
     // later ones on the debugger output) and the loop goes on.
     virtual void MainEventLoop();
     // What the main loop does after each event: the queued deletions. The
-    // memory the event let go of goes back when the loop is next idle, the
-    // windows drawn (Zuvi_GiveMemoryBack, from IdleTurn).
+    // memory the event let go of goes back once the user has rested
+    // (kRestBeforeGiveBack without input after the last event handled),
+    // the windows drawn (Zuvi_GiveMemoryBack, from IdleTurn), and gives
+    // way to input that comes meanwhile.
     static void FinishEvent();
+    static constexpr int kRestBeforeGiveBack = 1000; // milliseconds
+    // now: milliseconds of ZuTime::NowGMTAbsTime. Milliseconds until the
+    // user will have rested for the memory let go of to go back: 0 when
+    // rested, -1 when none waits to go back (Zuvi_GiveBackWanted).
+    int RetGiveBackDelay(std::int64_t now) const;
     // time: milliseconds of ZuTime::NowGMTAbsTime. Counts the time since
     // the previous call off the first responder (a clock set back counts as
     // no time) and, with fire, calls and removes every responder that is
@@ -205,6 +212,9 @@ private:
     std::int64_t event_time = 0;
     // When the drawing was first held for queued input (-1: it is not).
     std::int64_t drawing_held_since = -1;
+    // When the handling of the last event (a wake-up aside) ended
+    // (FinishEvent): the user's rest is counted from then.
+    std::int64_t last_event_end = 0;
     ZuDictRef async_observers;
     ZuDictRef pending_events;
     ZuDictRef spare_events;

@@ -270,7 +270,12 @@ bool Zuvi_GarbageMayHaveFormed()
     return !g_completed_once || ZuObjectRef::RetReleaseCount() != g_releases_at_pass;
 }
 
-bool Zuvi_CollectGarbage(bool give_way_to_input)
+namespace {
+
+// A pass: give_way_to_input for the collector's thread beside the loop,
+// give_way (when set) for the loop's own thread, which has no wait to
+// leave and looks at its input queue instead.
+bool CollectGarbage(bool give_way_to_input, bool (*give_way)())
 {
     std::int64_t start = ZuTime::NowGMTAbsTime();
     TicksPutOff ticks;
@@ -287,6 +292,8 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
     // collector trying for ever and free nothing. Input is never put off.
     const bool ticks_wait = give_way_to_input && g_given_up >= g_tick_patience;
     auto input_arrived = [&] {
+        if (give_way != nullptr)
+            return give_way();
         if (!give_way_to_input)
             return false;
         return !LoopIsWaiting(event) || ZuThread::IsLoopWaitingForLock();
@@ -350,13 +357,22 @@ bool Zuvi_CollectGarbage(bool give_way_to_input)
         if (g_freed >= kFreedWorthATrim)
             g_trim_wanted = true;
     }
+    // The loop's own passes given up (input came) say nothing of its
+    // ticks: only the collector's count towards its patience.
     if (completed)
         g_given_up = 0;
-    else
+    else if (give_way == nullptr)
         ++g_given_up;
     Zuvi_Trace("GC %s: %d objects, freed: %d in %d ms\n", completed ? "completed" : "aborted",
                int(g_marked), int(g_freed), int(ZuTime::NowGMTAbsTime() - start));
     return completed;
+}
+
+} // namespace
+
+bool Zuvi_CollectGarbage(bool give_way_to_input)
+{
+    return CollectGarbage(give_way_to_input, nullptr);
 }
 
 bool Zuvi_TakeTrimAfterPass()
@@ -372,26 +388,52 @@ Zuvi_CollectCounts Zuvi_RetCollectCounts()
     return Zuvi_CollectCounts{g_marked, g_freed};
 }
 
-bool Zuvi_GiveMemoryBack()
+bool Zuvi_GiveBackWanted()
 {
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+        if (g_trim_wanted)
+            return true;
+    }
+    return ZuMemZone::TrimRequested();
+}
+
+bool Zuvi_GiveMemoryBack(bool (*give_way)())
+{
+    const std::int64_t start = ZuTime::NowGMTAbsTime();
     // Taken before the deletions are realised: a pass that ends meanwhile
     // asks again, and what this one freed is gone before the trim.
     const bool collected = Zuvi_TakeTrimAfterPass();
     ZuObjectRef::RealiseDeletions();
-    if (!ZuMemZone::TakeTrimRequest()) {
-        // The collector's pass freed much (undo steps dropped): its memory
-        // goes back to the system without another pass.
-        if (collected)
-            ZuMemZone::TrimAll();
-        return collected;
+    const bool requested = ZuMemZone::TakeTrimRequest();
+    if (!requested && !collected)
+        return false;
+    // Input that comes meanwhile is taken first: what was not done yet is
+    // asked for again, for the next rest.
+    const auto put_off = [](bool pass) {
+        if (pass)
+            ZuMemZone::RequestTrim();
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+        g_trim_wanted = true;
+        return false;
+    };
+    std::int64_t pass_ms = 0;
+    if (requested) {
+        // The document that went leaves objects that hold each other:
+        // counting never frees them, and the collector's next pass would
+        // come long after the trim, leaving their memory taken until
+        // another document comes. A pass now frees them, and the trim gives
+        // their memory back. (A pass that freed much, undo steps dropped,
+        // needs no other before its trim.)
+        if (!CollectGarbage(false, give_way))
+            return put_off(true);
+        Zuvi_TakeTrimAfterPass(); // this trim gives back what that pass freed
+        ZuObjectRef::RealiseDeletions();
+        pass_ms = ZuTime::NowGMTAbsTime() - start;
     }
-    // The document that went leaves objects that hold each other: counting
-    // never frees them, and the collector's next pass would come long after
-    // the trim, leaving their memory taken until another document comes. A
-    // pass now frees them, and the trim gives their memory back.
-    Zuvi_CollectGarbage(false);
-    Zuvi_TakeTrimAfterPass(); // this trim gives back what that pass freed
-    ZuObjectRef::RealiseDeletions();
-    ZuMemZone::TrimAll();
+    if (!ZuMemZone::TrimAll(give_way))
+        return put_off(false);
+    Zuvi_Trace("Memory given back: %d ms (the pass %d ms)\n", int(ZuTime::NowGMTAbsTime() - start),
+               int(pass_ms));
     return true;
 }

@@ -74,12 +74,19 @@ bool Zuvi_GarbageMayHaveFormed();
 // their memory to be worth giving back (Zuvi_GiveMemoryBack trims then).
 bool Zuvi_TakeTrimAfterPass();
 
-// What the main loop does when idle, the windows drawn: the queued
-// deletions; when a document came or went (a trim was asked for), a pass,
-// which frees what the document that went leaves holding itself (a node
-// and its object, the nodes of its undo steps); then, after that or after
-// a pass that freed much, the zones trimmed. True when they were.
-bool Zuvi_GiveMemoryBack();
+// Whether memory waits to be given back: a trim asked for (a document came
+// or went), or a pass that freed much.
+bool Zuvi_GiveBackWanted();
+// What the main loop does once the user has rested, the windows drawn: the
+// queued deletions; when a document came or went (a trim was asked for), a
+// pass, which frees what the document that went leaves holding itself (a
+// node and its object, the nodes of its undo steps); then, after that or
+// after a pass that freed much, the zones trimmed, one at a time. True
+// when they were. give_way, when set, is asked between the pieces (every
+// few hundred objects of the pass, between the zones): when it says input
+// came, the give-back stops where it is, asks again for what it did not
+// do (Zuvi_GiveBackWanted), and answers false.
+bool Zuvi_GiveMemoryBack(bool (*give_way)() = nullptr);
 
 // The counts of the last pass.
 struct Zuvi_CollectCounts {

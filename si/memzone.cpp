@@ -2018,6 +2018,25 @@ size_t ZuMemZone::TrimAll()
     return released;
 }
 
+bool ZuMemZone::TrimAll(bool (*give_way)())
+{
+    for (ZuMemZone* z = zone_head; z != nullptr; z = z->newer_zone) {
+        if (give_way != nullptr && give_way())
+            return false;
+        z->Trim();
+    }
+    if (give_way != nullptr && give_way())
+        return false;
+    Zuvi_MemTrim();
+    return true;
+}
+
+bool ZuMemZone::TrimRequested()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    return g_trim_requested;
+}
+
 void ZuMemZone::RequestTrim()
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);

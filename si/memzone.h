@@ -239,11 +239,15 @@ public:
     // Trim of every zone, then the C heap's free pages back to the system;
     // the bytes the zones gave back.
     static size_t TrimAll();
+    // The same in pieces (a zone, then the C heap), give_way asked before
+    // each: false, the rest left undone, as soon as it says so.
+    static bool TrimAll(bool (*give_way)());
     // Asks for a TrimAll when the main loop has done its deletions (after
     // a document or its undo steps went); whether one was asked and not
-    // yet done, which the loop's call clears.
+    // yet done, which the loop's call clears; whether one waits, left so.
     static void RequestTrim();
     static bool TakeTrimRequest();
+    static bool TrimRequested();
     // One dump line for a chunk, at most `length` characters with the
     // terminating zero; empty for a free chunk or a length below 15.
     static void DumpDebugInfo(char* buffer, unsigned length, const ChunkHeader* chunk);

@@ -113,11 +113,36 @@ app=$!
 until_ok xdotool search --onlyvisible --name '^Outils$'
 sleep 2
 
+# The clock is read, and the program's processor time polled, without
+# starting a process: a poller that starts two every 10 ms (awk, date, and
+# sleep's own) slows the program it watches by a third and more on this
+# machine (a page's reading, 140 ms alone, takes 210 beside such a loop),
+# and the walk would time its own noise.
+exec {nap_fd}<> <(:)
+nap() {
+    read -r -t "$1" -u "$nap_fd" _ || :
+}
+# Sets $tick to the processor time (ticks) of the process $1: utime and
+# stime, the 14th and 15th fields of its stat, counted after the name's
+# closing parenthesis (a name may hold spaces).
+tick_of() {
+    local line fields
+    read -r line < "/proc/$1/stat"
+    read -r -a fields <<< "${line##*) }"
+    tick=$((fields[11] + fields[12]))
+}
 ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat"
+    tick_of "$1"
+    echo "$tick"
+}
+# Sets $now to the time since the epoch, in ms.
+now_of() {
+    now=${EPOCHREALTIME/[.,]/}
+    now=$((10#${now:0:${#now}-3}))
 }
 now_ms() {
-    date +%s%3N
+    now_of
+    echo "$now"
 }
 # Waits until the program's processor time has not changed for 0.6 s by the
 # clock (60 s at most); sets $last to the time of its last change (ms). The
@@ -127,13 +152,18 @@ now_ms() {
 # step waits for) is taken for the step.
 settle() {
     local a b t start
-    a=$(ticks $app)
-    last=$(now_ms)
+    local tick now
+    tick_of $app
+    a=$tick
+    now_of
+    last=$now
     start=$last
     while :; do
-        sleep 0.01
-        b=$(ticks $app)
-        t=$(now_ms)
+        nap 0.01
+        tick_of $app
+        b=$tick
+        now_of
+        t=$now
         if [ "$b" != "$a" ]; then
             a=$b
             last=$t

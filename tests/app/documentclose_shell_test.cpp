@@ -3,7 +3,9 @@
 // on its own with its handles shown, the live handles and the bytes in use
 // in the zones come back to what the program held after the same command
 // closed a small drawing, as the main loop leaves them once idle after the
-// event (not before: the pixels do not wait for it).
+// user has rested a second (not before: neither the pixels nor the user's
+// next gesture wait for it), and input queued at the rest's end is taken
+// first.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,10 +40,12 @@ protected:
         Pump();
         ZuApp::FinishEvent();
     }
-    // The loop's wait for the next event: its idle turn runs, then a quit
-    // posted once it sleeps ends the wait.
-    void WaitIdle()
+    // The loop's wait for the next event, the user having rested that long
+    // (the test clock moved on): its idle turn runs, then a quit posted
+    // once it sleeps ends the wait.
+    void WaitIdle(int rested = ZuApp::kRestBeforeGiveBack)
     {
+        W32_AdvanceTestClock(rested);
         const DWORD self = GetCurrentThreadId();
         const ZuEventRef& e = ZuEvent::Current();
         std::thread poster([self, &e] {
@@ -150,9 +154,22 @@ TEST_F(DocumentCloseTest, ClosingGivesBackWhatTheDrawingHeld)
         const ShellFootprint full = ShellFootprint::Now();
         c.close();
         // After the event the drawing's objects that hold each other wait
-        // for the loop's idle turn, which frees them.
+        // for the loop's idle turn once the user has rested, which frees
+        // them: not a turn before the rest, nor one at its end with a key
+        // queued, which is taken first.
         const ShellFootprint after_event = ShellFootprint::Now();
         EXPECT_GT(after_event.handles, empty.handles + 3000);
+        WaitIdle(ZuApp::kRestBeforeGiveBack - 1);
+        EXPECT_EQ(ShellFootprint::Now().handles, after_event.handles) << "before the rest";
+        W32_AdvanceTestClock(1);
+        W32_HeadlessKey(VK_SHIFT, 0x2A, false, true);
+        const ZuEventRef& e = ZuEvent::Current();
+        ASSERT_TRUE(e->WaitForEvent());
+        EXPECT_EQ(e->RetType(), ZU_EVENT_KEY_CHANGE); // the Shift held
+        EXPECT_EQ(ShellFootprint::Now().handles, after_event.handles) << "the key first";
+        e->DispatchEvent();
+        W32_HeadlessKey(VK_SHIFT, 0x2A, false, false);
+        Serve();
         WaitIdle();
         const ShellFootprint closed = ShellFootprint::Now();
         ASSERT_GT(full.handles, empty.handles + 6000);

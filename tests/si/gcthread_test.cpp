@@ -538,8 +538,9 @@ TEST_F(Collector, APassThatFreesNothingDoublesTheWaitBeforeTheNext)
 
 // Undo steps dropped leave objects that hold each other: the collector's
 // pass frees them, and the loop then gives their memory back to the system
-// when next idle, after its next event, without a pass of its own; a pass
-// that freed little trims nothing.
+// when next idle, once the user rests (the application asks
+// Zuvi_GiveBackWanted), without a pass of its own; a pass that freed little
+// trims nothing.
 TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackWhenTheLoopIsNextIdle)
 {
     ZuMemZone::TrimAll();
@@ -553,8 +554,10 @@ TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackWhenTheLoopIsNextIdle)
     EXPECT_GE(Zuvi_RetCollectCounts().freed, 40000u);
     ZuApp::FinishEvent();
     EXPECT_GE(Zuvi_app_zone->RetTotalBytes(), grown) << "the event's end does not trim";
+    EXPECT_TRUE(Zuvi_GiveBackWanted());
     EXPECT_TRUE(Zuvi_GiveMemoryBack());
     EXPECT_LT(Zuvi_app_zone->RetTotalBytes(), before + (grown - before) / 4);
+    EXPECT_FALSE(Zuvi_GiveBackWanted());
 
     // A few freed: no trim is asked for.
     Cycle("", "");
@@ -764,6 +767,43 @@ TEST_F(CollectorBesideTheLoop, AKeyDuringAPassIsHandledBeforeItEndsAndTheNextFre
     EXPECT_LT(log.most_marked_given_up, kChain / 2);
     EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
     EXPECT_EQ(ChainLength(), kChain);
+    EXPECT_EQ(ZuObject::global_mark_sweep_status, 0u);
+}
+
+// The loop's own give-back, the user having rested (a trim asked for, a
+// document gone), looks at its queue between its pieces: a key pressed
+// during its pass over a long chain ends the pass within a few hundred
+// objects, the key is the loop's next event, and the memory still waits to
+// go back; the next give-back frees the garbage, keeps the chain and
+// trims. Nothing asks, nothing is done.
+TEST_F(CollectorBesideTheLoop, AKeyDuringTheGiveBackIsTakenFirstAndTheNextGivesItBack)
+{
+    // Keys queued (a completed pass posts a wake-up, which is none).
+    const auto queued = +[] {
+        MSG m;
+        return PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) != FALSE;
+    };
+    EXPECT_FALSE(Zuvi_GiveBackWanted());
+    EXPECT_FALSE(Zuvi_GiveMemoryBack(queued));
+    ZuMemZone::RequestTrim();
+    g_gate_keys = 1;
+    EXPECT_TRUE(Zuvi_GiveBackWanted());
+    EXPECT_FALSE(Zuvi_GiveMemoryBack(queued));
+    EXPECT_TRUE(g_gate_reached);
+    EXPECT_EQ(log.completed, 0u);
+    EXPECT_GE(log.given_up, 1u);
+    EXPECT_LT(log.most_marked_given_up, kChain / 2);
+    EXPECT_TRUE(g_dead.empty());
+    EXPECT_TRUE(Zuvi_GiveBackWanted());
+    const ZuEventRef& e = ZuEvent::Current();
+    ASSERT_TRUE(e->WaitForEvent());
+    EXPECT_EQ(e->RetType(), ZU_EVENT_KEY_DOWN);
+
+    EXPECT_TRUE(Zuvi_GiveMemoryBack(queued));
+    EXPECT_EQ(log.completed, 1u);
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(ChainLength(), kChain);
+    EXPECT_FALSE(Zuvi_GiveBackWanted());
     EXPECT_EQ(ZuObject::global_mark_sweep_status, 0u);
 }
 
