@@ -336,6 +336,7 @@ void CGraPort::SendPiece()
             pieceFailed = true;
     }
     length = 0;
+    ++buffersSent;
     fedLength = -1;
     pathTextStart = -1;
 }
@@ -403,6 +404,7 @@ bool CGraPort::SendBuffer()
     pathTextStart = -1;
     if (target.IsInvalid()) {
         length = 0;
+        ++buffersSent;
         fedLength = -1;
         int own = 0, ownEnd = 0;
         AnswerQueuedBounds(nullptr, 0, true, own, ownEnd);
@@ -456,6 +458,7 @@ bool CGraPort::SendBuffer()
     if (answer)
         ZuMemZone::FreeAnyZone(answer, __LINE__, ZU_SRC_FILE);
     length = 0;
+    ++buffersSent;
     fedLength = -1;
     return ok;
 }
@@ -697,6 +700,10 @@ void CGraPort::BeginIsolated(bool quiet)
         colourSpaceDirty = false;
         colourDirty = true;
     }
+    // The state procedures of the guard before are not relied on: one
+    // that failed may have passed over their definitions.
+    stateTexts.clear();
+    stateTextNext = 0;
     beforeIsolated =
         IsolatedState{emittedTransform, matrixDirty, emittedColour, colourDirty, colourSpaceDirty,
                       emittedPen,       penDirty,    fontDirty,     fontWrites};
@@ -1078,7 +1085,10 @@ void CGraPort::EmitColor(const CColorDefRef& colour, int index)
     const bool rgbInForce = screenForms && rgbWritten && !colourDirty &&
                             emittedColour.model == CColorDef::MODEL_RGB &&
                             now.model == CColorDef::MODEL_RGB;
+    const int32_t start = length;
+    const uint32_t sent = buffersSent;
     WriteColor(colour, rgbInForce);
+    ShortenStateText(start, sent);
     rgbWritten = now.model == CColorDef::MODEL_RGB;
     emittedColour = now;
     colourDirty = false;
@@ -1170,6 +1180,8 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
     for (int i = 0; i < 5; i++)
         if (req.dash[i] != 0.0 && req.gap[i] != 0.0)
             last = i;
+    const int32_t start = length;
+    const uint32_t sent = buffersSent;
     if (last < 0) {
         Put("[] 0");
         Put("setdash");
@@ -1183,6 +1195,7 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
         PutReal(req.offset);
         Put("setdash");
     }
+    ShortenStateText(start, sent);
     for (int i = 0; i < 5; i++) {
         e.dash[i] = req.dash[i];
         e.gap[i] = req.gap[i];
@@ -1699,6 +1712,68 @@ bool SameBits(double a, double b)
 }
 
 } // namespace
+
+void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
+{
+    if (!screenForms || isolating == 0 || sent != buffersSent || start < 0 || length <= start ||
+        buffer[length - 1] != ' ')
+        return;
+    const char* text = buffer + start;
+    const size_t size = size_t(length - start);
+    // The operator is the text's last token; the operands come before it.
+    size_t op = size - 1;
+    while (op > 0 && text[op - 1] != ' ')
+        --op;
+    if (op == 0)
+        return;
+    size_t k = 0;
+    while (k < stateTexts.size() &&
+           stateTexts[k].text.compare(0, std::string::npos, text, size) != 0)
+        ++k;
+    if (k == stateTexts.size()) {
+        // Seen once: kept as written. A full table gives up a setting
+        // seen once (a procedure's setting stays: its text still uses it).
+        if (stateTexts.size() < kStateProcs) {
+            stateTexts.push_back(StateText{std::string(text, size), false});
+            return;
+        }
+        for (size_t tries = 0; tries < kStateProcs; ++tries) {
+            StateText& slot = stateTexts[stateTextNext];
+            stateTextNext = (stateTextNext + 1) % kStateProcs;
+            if (!slot.defined) {
+                slot.text.assign(text, size);
+                return;
+            }
+        }
+        return;
+    }
+    StateText& entry = stateTexts[k];
+    char name[16];
+    std::snprintf(name, sizeof name, ".zs%zu", k);
+    if (!entry.defined) {
+        // The second time: a procedure of the same operands, read once,
+        // and the operator itself (a dash's array is built once here, not
+        // at each use).
+        const std::string operands(text, op);
+        const std::string opName(text + op, size - op - 1);
+        length = start;
+        Put("userdict");
+        char literal[17];
+        std::snprintf(literal, sizeof literal, "/%s", name);
+        Put(literal);
+        Put("[");
+        PutText(operands.c_str());
+        PutToken(("/" + opName).c_str(), opName.size() + 1);
+        Put("load");
+        Put("]");
+        Put("cvx");
+        Put("put");
+        entry.defined = true;
+    } else {
+        length = start;
+    }
+    Put(name);
+}
 
 bool CGraPort::ShortenRectPath()
 {

@@ -144,7 +144,9 @@ public:
     // cost); a closed path of a rectangle's four sides (the text of its
     // corners written twice each, in that order) is built by a procedure
     // from its two corners, the same operators on the same numbers; a
-    // fill's "gsave eofill grestore" is one procedure. Turning them on
+    // fill's "gsave eofill grestore" is one procedure; inside a guard, a
+    // colour or dash set again is a procedure of its first text (see
+    // ShortenStateText). Turning them on
     // writes the procedures' definitions (outside any guard: the drawings
     // after them rely on them). For the screen's renders only: exports and
     // prints keep their bytes. Off for a new port.
@@ -518,6 +520,21 @@ protected:
     // In screen forms, a closed rectangle's path written as the procedure's
     // two corners; false when its text is not one.
     bool ShortenRectPath();
+    // In screen forms inside a guard, a colour's or a dash's setting (the
+    // text from start, the buffers sent counted in sent) written a second
+    // time defines a procedure of it and calls it, and then only calls
+    // it: its operands are read once (a dash's array built once) rather
+    // than at every drawing that sets it. A piece sent meanwhile leaves
+    // the text as it is.
+    void ShortenStateText(int32_t start, uint32_t sent);
+    struct StateText {
+        std::string text;
+        bool defined;
+    };
+    static constexpr size_t kStateProcs = 64;
+    std::vector<StateText> stateTexts;
+    size_t stateTextNext = 0;
+    uint32_t buffersSent = 0;
     // Whether the last colour written was an RGB colour that EmitColor
     // wrote: with the emitted colour in force (not dirty), the interpreter's
     // colour space is then DeviceRGB. Anything else that writes a colour or

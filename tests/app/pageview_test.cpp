@@ -648,7 +648,9 @@ TEST_F(PageViewTest, RenderDrawsOtherLayersInTheirColourAndSkipsHiddenOnes)
     const std::string green = "0.000000 1.000000 0.000000 set";
     EXPECT_NE(ps.find(green, below), std::string::npos);
     EXPECT_LT(ps.find(green, below), current);
-    EXPECT_NE(ps.find(green, over), std::string::npos);
+    // Set a second time, the colour is a procedure of its text.
+    EXPECT_NE(ps.find("[ 0.000000 1.000000 0.000000 /setcolor load ] cvx put .zs", over),
+              std::string::npos);
     EXPECT_EQ(ps.find("1.000000 0.000000 0.000000 set"), std::string::npos);
     EXPECT_NE(ps.find("0.000000 0.000000 1.000000 set", current), std::string::npos);
     // The pixels: 0.5 pixel per mm, the page's middle at (160, 120).
@@ -1003,6 +1005,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zR "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
+        EXPECT_NE(tap->sent.find(" /setdash load ] cvx put .zs"), std::string::npos);
         view->SetBandThreshold(0);
         settings->switches[CView::OUTLINE] = true;
         compare("dense, all selected, draft");
