@@ -1726,15 +1726,21 @@ void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
         --op;
     if (op == 0)
         return;
+    // The texts are told apart by a hash first: a page of drawings each
+    // in a colour of its own looks through the whole table every time.
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ uint8_t(text[i])) * 1099511628211ull;
     size_t k = 0;
     while (k < stateTexts.size() &&
-           stateTexts[k].text.compare(0, std::string::npos, text, size) != 0)
+           (stateTexts[k].hash != hash ||
+            stateTexts[k].text.compare(0, std::string::npos, text, size) != 0))
         ++k;
     if (k == stateTexts.size()) {
         // Seen once: kept as written. A full table gives up a setting
         // seen once (a procedure's setting stays: its text still uses it).
         if (stateTexts.size() < kStateProcs) {
-            stateTexts.push_back(StateText{std::string(text, size), false});
+            stateTexts.push_back(StateText{std::string(text, size), hash, false});
             return;
         }
         for (size_t tries = 0; tries < kStateProcs; ++tries) {
@@ -1742,6 +1748,7 @@ void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
             stateTextNext = (stateTextNext + 1) % kStateProcs;
             if (!slot.defined) {
                 slot.text.assign(text, size);
+                slot.hash = hash;
                 return;
             }
         }

@@ -144,11 +144,11 @@ public:
     // cost); a closed path of a rectangle's four sides (the text of its
     // corners written twice each, in that order) is built by a procedure
     // from its two corners, the same operators on the same numbers; a
-    // fill's "gsave eofill grestore" is one procedure; inside a guard, a
-    // colour or dash set again is a procedure of its first text (see
-    // ShortenStateText). Turning them on
-    // writes the procedures' definitions (outside any guard: the drawings
-    // after them rely on them). For the screen's renders only: exports and
+    // fill's "gsave eofill grestore" is one procedure. Turning them on
+    // writes these procedures' definitions (outside any guard: the
+    // drawings after them rely on them). Inside a guard, a colour or a
+    // dash set again is a procedure of its text, defined there (see
+    // ShortenStateText). For the screen's renders only: exports and
     // prints keep their bytes. Off for a new port.
     void SetScreenForms(bool on);
     bool RetScreenForms() const { return screenForms; }
@@ -529,6 +529,7 @@ protected:
     void ShortenStateText(int32_t start, uint32_t sent);
     struct StateText {
         std::string text;
+        uint64_t hash;
         bool defined;
     };
     static constexpr size_t kStateProcs = 64;
