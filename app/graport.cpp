@@ -1755,8 +1755,14 @@ void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
         return;
     }
     StateText& entry = stateTexts[k];
-    char name[16];
-    std::snprintf(name, sizeof name, ".zs%zu", k);
+    // "/.zs" and the slot's number (kStateProcs has two digits).
+    char literal[8] = {'/', '.', 'z', 's'};
+    int at = 4;
+    if (k >= 10)
+        literal[at++] = char('0' + k / 10);
+    literal[at++] = char('0' + k % 10);
+    literal[at] = '\0';
+    const char* const name = literal + 1;
     if (!entry.defined) {
         // The second time: a procedure of the same operands, read once,
         // and the operator itself (a dash's array is built once here, not
@@ -1765,8 +1771,6 @@ void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
         const std::string opName(text + op, size - op - 1);
         length = start;
         Put("userdict");
-        char literal[17];
-        std::snprintf(literal, sizeof literal, "/%s", name);
         Put(literal);
         Put("[");
         PutText(operands.c_str());
@@ -1779,7 +1783,7 @@ void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
     } else {
         length = start;
     }
-    Put(name);
+    PutToken(name, size_t(at - 1));
 }
 
 bool CGraPort::ShortenRectPath()

@@ -533,6 +533,7 @@ protected:
         bool defined;
     };
     static constexpr size_t kStateProcs = 64;
+    static_assert(kStateProcs <= 100, "a slot's name has two digits at most");
     std::vector<StateText> stateTexts;
     size_t stateTextNext = 0;
     uint32_t buffersSent = 0;
