@@ -1085,10 +1085,13 @@ void CGraPort::EmitColor(const CColorDefRef& colour, int index)
     const bool rgbInForce = screenForms && rgbWritten && !colourDirty &&
                             emittedColour.model == CColorDef::MODEL_RGB &&
                             now.model == CColorDef::MODEL_RGB;
-    const int32_t start = length;
-    const uint32_t sent = buffersSent;
-    WriteColor(colour, rgbInForce);
-    ShortenStateText(start, sent);
+    StateKey key{};
+    key.kind = rgbInForce ? 2 : 1;
+    key.values[0] = double(now.model);
+    for (int n = 0; n < 4; n++)
+        key.values[1 + n] = now.components[n];
+    key.values[5] = now.transparency;
+    WriteState(key, [&] { WriteColor(colour, rgbInForce); });
     rgbWritten = now.model == CColorDef::MODEL_RGB;
     emittedColour = now;
     colourDirty = false;
@@ -1180,22 +1183,31 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
     for (int i = 0; i < 5; i++)
         if (req.dash[i] != 0.0 && req.gap[i] != 0.0)
             last = i;
-    const int32_t start = length;
-    const uint32_t sent = buffersSent;
-    if (last < 0) {
-        Put("[] 0");
-        Put("setdash");
-    } else {
-        PutText("[");
+    StateKey key{};
+    key.kind = 3;
+    if (last >= 0) {
         for (int i = 0; i <= last; i++) {
-            PutReal(req.dash[i]);
-            PutReal(req.gap[i]);
+            key.values[2 * i] = req.dash[i];
+            key.values[2 * i + 1] = req.gap[i];
         }
-        PutText("] ");
-        PutReal(req.offset);
-        Put("setdash");
+        key.values[10] = req.offset;
+        key.kind = 4 + last;
     }
-    ShortenStateText(start, sent);
+    WriteState(key, [&] {
+        if (last < 0) {
+            Put("[] 0");
+            Put("setdash");
+        } else {
+            PutText("[");
+            for (int i = 0; i <= last; i++) {
+                PutReal(req.dash[i]);
+                PutReal(req.gap[i]);
+            }
+            PutText("] ");
+            PutReal(req.offset);
+            Put("setdash");
+        }
+    });
     for (int i = 0; i < 5; i++) {
         e.dash[i] = req.dash[i];
         e.gap[i] = req.gap[i];
@@ -1713,42 +1725,33 @@ bool SameBits(double a, double b)
 
 } // namespace
 
-void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
+template <typename Write>
+void CGraPort::WriteState(const StateKey& key, const Write& write)
 {
-    if (!screenForms || isolating == 0 || sent != buffersSent || start < 0 || length <= start ||
-        buffer[length - 1] != ' ')
+    if (!screenForms || isolating == 0) {
+        write();
         return;
-    const char* text = buffer + start;
-    const size_t size = size_t(length - start);
-    // The operator is the text's last token; the operands come before it.
-    size_t op = size - 1;
-    while (op > 0 && text[op - 1] != ' ')
-        --op;
-    if (op == 0)
-        return;
-    // The texts are told apart by a hash first: a page of drawings each
-    // in a colour of its own looks through the whole table every time.
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ uint8_t(text[i])) * 1099511628211ull;
+    }
+    // The values that make the text: the same values, the same text.
+    const auto same = [&key](const StateKey& e) {
+        return e.kind == key.kind && std::memcmp(e.values, key.values, sizeof key.values) == 0;
+    };
     size_t k = 0;
-    while (k < stateTexts.size() &&
-           (stateTexts[k].hash != hash ||
-            stateTexts[k].text.compare(0, std::string::npos, text, size) != 0))
+    while (k < stateTexts.size() && !same(stateTexts[k].key))
         ++k;
     if (k == stateTexts.size()) {
-        // Seen once: kept as written. A full table gives up a setting
+        // Seen once: written plainly. A full table gives up a setting
         // seen once (a procedure's setting stays: its text still uses it).
+        write();
         if (stateTexts.size() < kStateProcs) {
-            stateTexts.push_back(StateText{std::string(text, size), hash, false});
+            stateTexts.push_back(StateText{key, false});
             return;
         }
         for (size_t tries = 0; tries < kStateProcs; ++tries) {
             StateText& slot = stateTexts[stateTextNext];
             stateTextNext = (stateTextNext + 1) % kStateProcs;
             if (!slot.defined) {
-                slot.text.assign(text, size);
-                slot.hash = hash;
+                slot.key = key;
                 return;
             }
         }
@@ -1766,7 +1769,20 @@ void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
     if (!entry.defined) {
         // The second time: a procedure of the same operands, read once,
         // and the operator itself (a dash's array is built once here, not
-        // at each use).
+        // at each use). A piece sent meanwhile leaves the text as it is.
+        const int32_t start = length;
+        const uint32_t sent = buffersSent;
+        write();
+        if (sent != buffersSent || length <= start || buffer[length - 1] != ' ')
+            return;
+        const char* text = buffer + start;
+        const size_t size = size_t(length - start);
+        // The operator is the text's last token; the operands come before it.
+        size_t op = size - 1;
+        while (op > 0 && text[op - 1] != ' ')
+            --op;
+        if (op == 0)
+            return;
         const std::string operands(text, op);
         const std::string opName(text + op, size - op - 1);
         length = start;
@@ -1780,8 +1796,6 @@ void CGraPort::ShortenStateText(int32_t start, uint32_t sent)
         Put("cvx");
         Put("put");
         entry.defined = true;
-    } else {
-        length = start;
     }
     PutToken(name, size_t(at - 1));
 }

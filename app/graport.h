@@ -148,7 +148,7 @@ public:
     // writes these procedures' definitions (outside any guard: the
     // drawings after them rely on them). Inside a guard, a colour or a
     // dash set again is a procedure of its text, defined there (see
-    // ShortenStateText). For the screen's renders only: exports and
+    // WriteState). For the screen's renders only: exports and
     // prints keep their bytes. Off for a new port.
     void SetScreenForms(bool on);
     bool RetScreenForms() const { return screenForms; }
@@ -520,16 +520,20 @@ protected:
     // In screen forms, a closed rectangle's path written as the procedure's
     // two corners; false when its text is not one.
     bool ShortenRectPath();
-    // In screen forms inside a guard, a colour's or a dash's setting (the
-    // text from start, the buffers sent counted in sent) written a second
-    // time defines a procedure of it and calls it, and then only calls
-    // it: its operands are read once (a dash's array built once) rather
-    // than at every drawing that sets it. A piece sent meanwhile leaves
-    // the text as it is.
-    void ShortenStateText(int32_t start, uint32_t sent);
+    // In screen forms inside a guard, a colour's or a dash's setting
+    // (write, which writes its text, told apart by the values it writes
+    // from, key) written a second time defines a procedure of it and calls
+    // it, and from then on only calls it: its operands are read once (a
+    // dash's array built once) rather than at every drawing that sets it.
+    struct StateKey {
+        uint32_t kind;   // 1 colour, 2 colour by "setcolor", 3 no dash, 4+ dashes
+        uint32_t unused; // zero: the key is compared whole
+        double values[11];
+    };
+    template <typename Write>
+    void WriteState(const StateKey& key, const Write& write);
     struct StateText {
-        std::string text;
-        uint64_t hash;
+        StateKey key;
         bool defined;
     };
     static constexpr size_t kStateProcs = 64;
