@@ -336,6 +336,7 @@ void CGraPort::SendPiece()
             pieceFailed = true;
     }
     length = 0;
+    ++buffersSent;
     fedLength = -1;
     pathTextStart = -1;
 }
@@ -403,6 +404,7 @@ bool CGraPort::SendBuffer()
     pathTextStart = -1;
     if (target.IsInvalid()) {
         length = 0;
+        ++buffersSent;
         fedLength = -1;
         int own = 0, ownEnd = 0;
         AnswerQueuedBounds(nullptr, 0, true, own, ownEnd);
@@ -456,6 +458,7 @@ bool CGraPort::SendBuffer()
     if (answer)
         ZuMemZone::FreeAnyZone(answer, __LINE__, ZU_SRC_FILE);
     length = 0;
+    ++buffersSent;
     fedLength = -1;
     return ok;
 }
@@ -697,6 +700,10 @@ void CGraPort::BeginIsolated(bool quiet)
         colourSpaceDirty = false;
         colourDirty = true;
     }
+    // The state procedures of the guard before are not relied on: one
+    // that failed may have passed over their definitions.
+    stateTexts.clear();
+    stateTextNext = 0;
     beforeIsolated =
         IsolatedState{emittedTransform, matrixDirty, emittedColour, colourDirty, colourSpaceDirty,
                       emittedPen,       penDirty,    fontDirty,     fontWrites};
@@ -1078,7 +1085,13 @@ void CGraPort::EmitColor(const CColorDefRef& colour, int index)
     const bool rgbInForce = screenForms && rgbWritten && !colourDirty &&
                             emittedColour.model == CColorDef::MODEL_RGB &&
                             now.model == CColorDef::MODEL_RGB;
-    WriteColor(colour, rgbInForce);
+    StateKey key{};
+    key.kind = rgbInForce ? 2 : 1;
+    key.values[0] = double(now.model);
+    for (int n = 0; n < 4; n++)
+        key.values[1 + n] = now.components[n];
+    key.values[5] = now.transparency;
+    WriteState(key, [&] { WriteColor(colour, rgbInForce); });
     rgbWritten = now.model == CColorDef::MODEL_RGB;
     emittedColour = now;
     colourDirty = false;
@@ -1170,19 +1183,31 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
     for (int i = 0; i < 5; i++)
         if (req.dash[i] != 0.0 && req.gap[i] != 0.0)
             last = i;
-    if (last < 0) {
-        Put("[] 0");
-        Put("setdash");
-    } else {
-        PutText("[");
+    StateKey key{};
+    key.kind = 3;
+    if (last >= 0) {
         for (int i = 0; i <= last; i++) {
-            PutReal(req.dash[i]);
-            PutReal(req.gap[i]);
+            key.values[2 * i] = req.dash[i];
+            key.values[2 * i + 1] = req.gap[i];
         }
-        PutText("] ");
-        PutReal(req.offset);
-        Put("setdash");
+        key.values[10] = req.offset;
+        key.kind = 4 + last;
     }
+    WriteState(key, [&] {
+        if (last < 0) {
+            Put("[] 0");
+            Put("setdash");
+        } else {
+            PutText("[");
+            for (int i = 0; i <= last; i++) {
+                PutReal(req.dash[i]);
+                PutReal(req.gap[i]);
+            }
+            PutText("] ");
+            PutReal(req.offset);
+            Put("setdash");
+        }
+    });
     for (int i = 0; i < 5; i++) {
         e.dash[i] = req.dash[i];
         e.gap[i] = req.gap[i];
@@ -1699,6 +1724,81 @@ bool SameBits(double a, double b)
 }
 
 } // namespace
+
+template <typename Write>
+void CGraPort::WriteState(const StateKey& key, const Write& write)
+{
+    if (!screenForms || isolating == 0) {
+        write();
+        return;
+    }
+    // The values that make the text: the same values, the same text.
+    const auto same = [&key](const StateKey& e) {
+        return e.kind == key.kind && std::memcmp(e.values, key.values, sizeof key.values) == 0;
+    };
+    size_t k = 0;
+    while (k < stateTexts.size() && !same(stateTexts[k].key))
+        ++k;
+    if (k == stateTexts.size()) {
+        // Seen once: written plainly. A full table gives up a setting
+        // seen once (a procedure's setting stays: its text still uses it).
+        write();
+        if (stateTexts.size() < kStateProcs) {
+            stateTexts.push_back(StateText{key, false});
+            return;
+        }
+        for (size_t tries = 0; tries < kStateProcs; ++tries) {
+            StateText& slot = stateTexts[stateTextNext];
+            stateTextNext = (stateTextNext + 1) % kStateProcs;
+            if (!slot.defined) {
+                slot.key = key;
+                return;
+            }
+        }
+        return;
+    }
+    StateText& entry = stateTexts[k];
+    // "/.zs" and the slot's number (kStateProcs has two digits).
+    char literal[8] = {'/', '.', 'z', 's'};
+    int at = 4;
+    if (k >= 10)
+        literal[at++] = char('0' + k / 10);
+    literal[at++] = char('0' + k % 10);
+    literal[at] = '\0';
+    const char* const name = literal + 1;
+    if (!entry.defined) {
+        // The second time: a procedure of the same operands, read once,
+        // and the operator itself (a dash's array is built once here, not
+        // at each use). A piece sent meanwhile leaves the text as it is.
+        const int32_t start = length;
+        const uint32_t sent = buffersSent;
+        write();
+        if (sent != buffersSent || length <= start || buffer[length - 1] != ' ')
+            return;
+        const char* text = buffer + start;
+        const size_t size = size_t(length - start);
+        // The operator is the text's last token; the operands come before it.
+        size_t op = size - 1;
+        while (op > 0 && text[op - 1] != ' ')
+            --op;
+        if (op == 0)
+            return;
+        const std::string operands(text, op);
+        const std::string opName(text + op, size - op - 1);
+        length = start;
+        Put("userdict");
+        Put(literal);
+        Put("[");
+        PutText(operands.c_str());
+        PutToken(("/" + opName).c_str(), opName.size() + 1);
+        Put("load");
+        Put("]");
+        Put("cvx");
+        Put("put");
+        entry.defined = true;
+    }
+    PutToken(name, size_t(at - 1));
+}
 
 bool CGraPort::ShortenRectPath()
 {

@@ -145,8 +145,10 @@ public:
     // corners written twice each, in that order) is built by a procedure
     // from its two corners, the same operators on the same numbers; a
     // fill's "gsave eofill grestore" is one procedure. Turning them on
-    // writes the procedures' definitions (outside any guard: the drawings
-    // after them rely on them). For the screen's renders only: exports and
+    // writes these procedures' definitions (outside any guard: the
+    // drawings after them rely on them). Inside a guard, a colour or a
+    // dash set again is a procedure of its text, defined there (see
+    // WriteState). For the screen's renders only: exports and
     // prints keep their bytes. Off for a new port.
     void SetScreenForms(bool on);
     bool RetScreenForms() const { return screenForms; }
@@ -518,6 +520,27 @@ protected:
     // In screen forms, a closed rectangle's path written as the procedure's
     // two corners; false when its text is not one.
     bool ShortenRectPath();
+    // In screen forms inside a guard, a colour's or a dash's setting
+    // (write, which writes its text, told apart by the values it writes
+    // from, key) written a second time defines a procedure of it and calls
+    // it, and from then on only calls it: its operands are read once (a
+    // dash's array built once) rather than at every drawing that sets it.
+    struct StateKey {
+        uint32_t kind;   // 1 colour, 2 colour by "setcolor", 3 no dash, 4+ dashes
+        uint32_t unused; // zero: the key is compared whole
+        double values[11];
+    };
+    template <typename Write>
+    void WriteState(const StateKey& key, const Write& write);
+    struct StateText {
+        StateKey key;
+        bool defined;
+    };
+    static constexpr size_t kStateProcs = 64;
+    static_assert(kStateProcs <= 100, "a slot's name has two digits at most");
+    std::vector<StateText> stateTexts;
+    size_t stateTextNext = 0;
+    uint32_t buffersSent = 0;
     // Whether the last colour written was an RGB colour that EmitColor
     // wrote: with the emitted colour in force (not dirty), the interpreter's
     // colour space is then DeviceRGB. Anything else that writes a colour or

@@ -9,6 +9,9 @@
 //     selected 1: everything selected by a band, each rectangle drawn
 //                 three times (its fill, its dashed edit outline, its
 //                 frame)
+//   Render/count/selected/zoom
+//     the same at a zoom of 1 % or 10 % (the typed zoom's first renders):
+//     the drawings share pixels, each is written whole in its turn
 //
 // Each iteration is one render of the whole page, every interpreter
 // settled, with the window's copy of the image (as the main loop's
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -112,21 +116,35 @@ void BM_Render(benchmark::State& state)
     Shell& s = TheShell();
     s.Page(int(state.range(0)));
     s.Select(state.range(1) != 0);
+    const double whole = s.view->RetZoom();
+    if (state.range(2) != 0) {
+        s.view->SetZoom(double(state.range(2)) * CPageView::ZOOM_100 / 100.0, true);
+        s.Settle();
+    }
     const unsigned before = s.view->RetRenderCount();
     for (auto _ : state)
         s.Render();
     if (s.view->RetRenderCount() - before != state.iterations())
         state.SkipWithError("not one render an iteration");
-    state.SetLabel(state.range(1) != 0 ? "all selected" : "none selected");
+    if (state.range(2) != 0) {
+        s.view->SetZoom(whole, true);
+        s.Settle();
+    }
+    state.SetLabel(std::string(state.range(1) != 0 ? "all selected" : "none selected") +
+                   (state.range(2) != 0 ? " at " + std::to_string(state.range(2)) + " %" : ""));
 }
 
 } // namespace
 
 BENCHMARK(BM_Render)
-    ->Args({16000, 0})
-    ->Args({16000, 1})
-    ->Args({64000, 0})
-    ->Args({64000, 1})
+    ->Args({16000, 0, 0})
+    ->Args({16000, 1, 0})
+    ->Args({16000, 1, 1})
+    ->Args({16000, 1, 10})
+    ->Args({64000, 0, 0})
+    ->Args({64000, 1, 0})
+    ->Args({64000, 1, 1})
+    ->Args({64000, 1, 10})
     ->Iterations(5)
     ->Repetitions(3)
     ->ReportAggregatesOnly(false)

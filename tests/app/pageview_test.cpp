@@ -648,7 +648,9 @@ TEST_F(PageViewTest, RenderDrawsOtherLayersInTheirColourAndSkipsHiddenOnes)
     const std::string green = "0.000000 1.000000 0.000000 set";
     EXPECT_NE(ps.find(green, below), std::string::npos);
     EXPECT_LT(ps.find(green, below), current);
-    EXPECT_NE(ps.find(green, over), std::string::npos);
+    // Set a second time, the colour is a procedure of its text.
+    EXPECT_NE(ps.find("[ 0.000000 1.000000 0.000000 /setcolor load ] cvx put .zs", over),
+              std::string::npos);
     EXPECT_EQ(ps.find("1.000000 0.000000 0.000000 set"), std::string::npos);
     EXPECT_NE(ps.find("0.000000 0.000000 1.000000 set", current), std::string::npos);
     // The pixels: 0.5 pixel per mm, the page's middle at (160, 120).
@@ -1070,6 +1072,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zR "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
+        EXPECT_NE(tap->sent.find(" /setdash load ] cvx put .zs"), std::string::npos);
         view->SetBandThreshold(threshold = 0);
         settings->switches[CView::OUTLINE] = true;
         compare("dense, all selected, draft");
@@ -1125,6 +1128,34 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         compare("row broken by overlaps, boxes");
         settings->switches[CView::SHOW_BOUNDING_BOXES] = false;
         compare("row broken by overlaps");
+    }
+    // Drawings over each other, all selected, in more colours than the
+    // screen's text keeps procedures of: forty colours each set twice in
+    // a row, sixty seen once (they take the places left and then each
+    // other's), then the forty again.
+    clear();
+    {
+        std::vector<CGraObjectRef> pile;
+        const auto fill = [](int c) { return Colour(0.3, 0.004 * c, 0.9 - 0.004 * c); };
+        for (int i = 0; i < 180; ++i) {
+            const int c = i < 80 ? i / 2 : i < 140 ? 40 + i : i - 140;
+            const double x = -8.0 + (i % 23) * 0.7, y = -6.0 + (i % 17) * 0.6;
+            pile.push_back(rect(1, x, y, 2.0, 1.5, 0.0, Colour(0, 0, 0), fill(c)));
+        }
+        settings->current_layer = 1;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        select(pile);
+        compare("a pile in many colours, all selected, boxes");
+        // The first colour's procedure is called after the last colour
+        // seen once.
+        const std::string& ps = tap->sent;
+        const size_t defined = ps.find("[ 0.300000 0.000000 0.900000 /set");
+        ASSERT_NE(defined, std::string::npos);
+        const size_t name = ps.find(".zs", defined);
+        const std::string call = " " + ps.substr(name, ps.find(' ', name) - name) + " ";
+        const size_t last = ps.find("0.300000 0.716000 0.184000 set");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_NE(ps.find(call, last), std::string::npos);
     }
     // Every kind, colours of every model, on three layers, overlapping.
     const auto mixed = [&](bool draft, bool boxes, int selected) {
