@@ -1,7 +1,6 @@
 #include "si/app.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -173,9 +172,10 @@ int TickLink(std::int64_t now, bool fire)
 // once a millisecond (a look asks the display for what it sent).
 bool InputCame()
 {
-    static std::chrono::steady_clock::time_point last;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last < std::chrono::milliseconds(1))
+    // A clock set back looks again at once.
+    static std::int64_t last = 0;
+    const std::int64_t now = ZuTime::NowGMTAbsTime();
+    if (now >= last && now - last < 1)
         return false;
     last = now;
     return ZuEvent::InputPending();
