@@ -920,9 +920,9 @@ bool GSContext::LayArea(const GSBandContextRef& white, const GSBandContextRef& b
         const unsigned char* w = white->SettledRow(static_cast<int>(r));
         const unsigned char* b = black->SettledRow(static_cast<int>(r));
         for (size_t i = from; i < to; ++i) {
-            // The two cases of opaque painting first: painted, and not.
-            if (w[i] == b[i])
-                below[i] = w[i];
+            // The two cases of opaque painting first: painted (the same
+            // on white and on black), and not (white on white, black on
+            // black: what lies below stays).
             if (w[i] == b[i])
                 below[i] = w[i];
             else if (w[i] != 0xFF || b[i] != 0)
