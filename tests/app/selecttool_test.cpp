@@ -106,6 +106,70 @@ protected:
             c = next;
         }
     }
+    // A page of `count` random shapes from a seed: a group of two every
+    // `groupEvery` (which needs a node of its own), a polygon at every
+    // `polyEvery`, rectangles between; nothing selected, no undo steps.
+    void RandomPage(unsigned seed, int count, int groupEvery, int polyEvery)
+    {
+        sel->EndSelection();
+        sel->ClearUndo();
+        layer->RemoveAllChildren();
+        std::mt19937 random(seed);
+        for (int i = 0; i < count; i++) {
+            const double x = double(random() % 1900) / 10, y = double(random() % 1900) / 10;
+            const double w = 0.5 + double(random() % 80) / 10, h = 0.5 + double(random() % 80) / 10;
+            if (i % groupEvery == 7) {
+                const CTreeNodeRef g = Box(layer, x, y, x + 2 * w, y + 2 * h);
+                Rect(g, x, y, x + w, y + h);
+                Rect(g, x + w, y + h, x + 2 * w, y + 2 * h);
+                Object(g)->UpdateBoundingBox(port);
+            } else if (i % polyEvery == 3) {
+                Poly(layer, {P(x, y), P(x + w, y + h / 2), P(x, y + h)});
+            } else {
+                Rect(layer, x, y, x + w, y + h);
+            }
+        }
+    }
+    // A band from one corner to the other, the selection ended first.
+    void Band(double x1, double y1, double x2, double y2)
+    {
+        sel->EndSelection();
+        sel->StartBox(P(x1, y1));
+        sel->EndBox(P(x2, y2));
+        sel->RubberBandSelect(false);
+    }
+    // A number to the bit.
+    static std::string Real(double v)
+    {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a ", v);
+        return std::string(text);
+    }
+    // Every object of the layer, its members after it (depth, class, mode,
+    // handles, box), then the selection's and the undo list's counts.
+    std::string LayerState()
+    {
+        std::string out;
+        for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid();
+             n = n->NextInPreorder(layer, true)) {
+            const CGraObjectRef o = Object(n);
+            out += std::to_string(n->GetDepth()) + " " + o->RetRuntime()->RetClassName() + " " +
+                   std::to_string(o->GetEditMode()) + " ";
+            for (int i = 0; i < o->GetHandleCount(); i++)
+                out += Real(o->GetHandlePosition(i).x) + Real(o->GetHandlePosition(i).y);
+            const DRect b = o->GetBoundingBox();
+            out += "| " + Real(b.x1) + Real(b.y1) + Real(b.x2) + Real(b.y2) + "\n";
+        }
+        return out + "selected " + std::to_string(sel->GetSelectedCount()) + " undo " +
+               std::to_string(UndoCount()) + " redo " + std::to_string(RedoCount()) + " frame ";
+    }
+    // The bytes the document's save writes to `file`.
+    std::string SavedBytes(const std::string& file)
+    {
+        EXPECT_TRUE(doc->WriteFile(ZuStringRef(file.c_str())));
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     CTreeNodeRef a, b;
 };
 
@@ -459,61 +523,16 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
     ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
     const std::string file = folder + "/page.lumbra";
     const auto page = [&](unsigned seed) {
-        sel->EndSelection();
-        sel->ClearUndo();
-        layer->RemoveAllChildren();
-        std::mt19937 random(seed);
-        for (int i = 0; i < CSelectObject::LIVE_OUTLINES + 150; i++) {
-            const double x = double(random() % 1900) / 10, y = double(random() % 1900) / 10;
-            const double w = 0.5 + double(random() % 80) / 10, h = 0.5 + double(random() % 80) / 10;
-            if (i % 300 == 7) {
-                // A group of two, which needs a node of its own.
-                const CTreeNodeRef g = Box(layer, x, y, x + 2 * w, y + 2 * h);
-                Rect(g, x, y, x + w, y + h);
-                Rect(g, x + w, y + h, x + 2 * w, y + 2 * h);
-                Object(g)->UpdateBoundingBox(port);
-            } else if (i % 97 == 3) {
-                Poly(layer, {P(x, y), P(x + w, y + h / 2), P(x, y + h)});
-            } else {
-                Rect(layer, x, y, x + w, y + h);
-            }
-        }
+        RandomPage(seed, CSelectObject::LIVE_OUTLINES + 150, 300, 97);
     };
-    const auto band = [&](double x1, double y1, double x2, double y2) {
-        sel->EndSelection();
-        sel->StartBox(P(x1, y1));
-        sel->EndBox(P(x2, y2));
-        sel->RubberBandSelect(false);
-    };
-    const auto real = [](double v) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%a ", v);
-        return std::string(text);
-    };
-    // Every object of the layer, its members after it, and the selection.
+    const auto band = [&](double x1, double y1, double x2, double y2) { Band(x1, y1, x2, y2); };
     const auto print = [&] {
-        std::string out;
-        CTreeNodeRef c = layer->RetFirstChild();
-        for (CTreeNodeRef n = c; n.IsValid(); n = n->NextInPreorder(layer, true)) {
-            const CGraObjectRef o = Object(n);
-            out += std::to_string(n->GetDepth()) + " " + o->RetRuntime()->RetClassName() + " " +
-                   std::to_string(o->GetEditMode()) + " ";
-            for (int i = 0; i < o->GetHandleCount(); i++)
-                out += real(o->GetHandlePosition(i).x) + real(o->GetHandlePosition(i).y);
-            const DRect b = o->GetBoundingBox();
-            out += "| " + real(b.x1) + real(b.y1) + real(b.x2) + real(b.y2) + "\n";
-        }
-        out += "selected " + std::to_string(sel->GetSelectedCount()) + " undo " +
-               std::to_string(UndoCount()) + " redo " + std::to_string(RedoCount()) + " frame ";
+        std::string out = LayerState();
         for (int i = 0; i < 4; i++)
-            out += real(sel->GetBoxCorner(i).x) + real(sel->GetBoxCorner(i).y);
-        return out + real(sel->GetBoxCentre().x) + real(sel->GetBoxCentre().y);
+            out += Real(sel->GetBoxCorner(i).x) + Real(sel->GetBoxCorner(i).y);
+        return out + Real(sel->GetBoxCentre().x) + Real(sel->GetBoxCentre().y);
     };
-    const auto saved = [&] {
-        EXPECT_TRUE(doc->WriteFile(ZuStringRef(file.c_str())));
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
+    const auto saved = [&] { return SavedBytes(file); };
     const auto run = [&](unsigned seed, bool inNodes, std::vector<std::string>& states) {
         CSelectObject::SetCopiesInNodes(inNodes);
         page(seed);
@@ -588,62 +607,16 @@ TEST_F(CSelectToolTest, PastedCopiesRecordedAsOneRunLeaveWhatAnActionEachLeaves)
     const std::string folder = "/tmp/selecttool_runs_" + std::to_string(getpid());
     ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
     const std::string file = folder + "/page.lumbra";
-    const auto page = [&](unsigned seed) {
-        sel->EndSelection();
-        sel->ClearUndo();
-        layer->RemoveAllChildren();
-        std::mt19937 random(seed);
-        for (int i = 0; i < 120; i++) {
-            const double x = double(random() % 1900) / 10, y = double(random() % 1900) / 10;
-            const double w = 0.5 + double(random() % 80) / 10, h = 0.5 + double(random() % 80) / 10;
-            if (i % 40 == 7) {
-                const CTreeNodeRef g = Box(layer, x, y, x + 2 * w, y + 2 * h);
-                Rect(g, x, y, x + w, y + h);
-                Rect(g, x + w, y + h, x + 2 * w, y + 2 * h);
-                Object(g)->UpdateBoundingBox(port);
-            } else if (i % 17 == 3) {
-                Poly(layer, {P(x, y), P(x + w, y + h / 2), P(x, y + h)});
-            } else {
-                Rect(layer, x, y, x + w, y + h);
-            }
-        }
-    };
-    const auto band = [&](double x1, double y1, double x2, double y2) {
-        sel->EndSelection();
-        sel->StartBox(P(x1, y1));
-        sel->EndBox(P(x2, y2));
-        sel->RubberBandSelect(false);
-    };
-    const auto real = [](double v) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%a ", v);
-        return std::string(text);
-    };
+    const auto page = [&](unsigned seed) { RandomPage(seed, 120, 40, 17); };
+    const auto band = [&](double x1, double y1, double x2, double y2) { Band(x1, y1, x2, y2); };
     const auto print = [&] {
-        std::string out;
-        for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid();
-             n = n->NextInPreorder(layer, true)) {
-            const CGraObjectRef o = Object(n);
-            out += std::to_string(n->GetDepth()) + " " + o->RetRuntime()->RetClassName() + " " +
-                   std::to_string(o->GetEditMode()) + " ";
-            for (int i = 0; i < o->GetHandleCount(); i++)
-                out += real(o->GetHandlePosition(i).x) + real(o->GetHandlePosition(i).y);
-            const DRect b = o->GetBoundingBox();
-            out += "| " + real(b.x1) + real(b.y1) + real(b.x2) + real(b.y2) + "\n";
-        }
-        out += "children " + std::to_string(layer->CountChildren()) + " subtree " +
-               std::to_string(layer->GetSubtreeSize()) + " selected " +
-               std::to_string(sel->GetSelectedCount()) + " undo " + std::to_string(UndoCount()) +
-               " redo " + std::to_string(RedoCount()) + " frame ";
+        std::string out = LayerState();
         for (int i = 0; i < 4; i++)
-            out += real(sel->GetBoxCorner(i).x) + real(sel->GetBoxCorner(i).y);
-        return out;
+            out += Real(sel->GetBoxCorner(i).x) + Real(sel->GetBoxCorner(i).y);
+        return out + " children " + std::to_string(layer->CountChildren()) + " subtree " +
+               std::to_string(layer->GetSubtreeSize());
     };
-    const auto saved = [&] {
-        EXPECT_TRUE(doc->WriteFile(ZuStringRef(file.c_str())));
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
+    const auto saved = [&] { return SavedBytes(file); };
     const auto run = [&](unsigned seed, bool runs, std::vector<std::string>& states) {
         CSelectObject::SetPasteRuns(runs);
         shell.SetClipboard(CTreeRef());
