@@ -30,7 +30,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
+#include <unordered_set>
 
 ZU_IMPLEMENT_CLASS(CPageView, "app/pageview", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_INTERFACE(CPageView, IChangeUnit)
@@ -1174,7 +1176,8 @@ namespace {
 // before every big render. Each sampled drawing's place among the
 // container's children goes to `places`.
 void SampleCentres(const CTreeNodeRef& container, const DRect& visible, double zoom, double ox,
-                   double oy, std::vector<double> centres[2], std::vector<size_t>& places)
+                   double oy, const std::vector<bool>& hidden, std::vector<double> centres[2],
+                   std::vector<size_t>& places)
 {
     // Of many drawings, one in four, picked by a golden-ratio step rather
     // than every fourth: drawings laid out in rows of a multiple of four
@@ -1184,6 +1187,9 @@ void SampleCentres(const CTreeNodeRef& container, const DRect& visible, double z
     size_t place = 0;
     for (CTreeNodeRef child = container.IsValid() ? container->RetFirstChild() : CTreeNodeRef();
          child.IsValid(); child = CTreeNodeRef(child->RetNext()), ++place) {
+        // A drawing left out of the run costs no interpreter anything.
+        if (place < hidden.size() && hidden[place])
+            continue;
         if (!all && (at++ * 2654435769u) >> 30 != 0)
             continue;
         const CGraObjectRef o = ObjectOf(child);
@@ -1324,7 +1330,125 @@ struct PassRuns {
     void Clear() { drawings.clear(); }
 };
 
+// The device's pixels a box may touch: the box on the device (a unit is
+// `zoom` pixels from the corner the page's origin is ox, oy units from),
+// widened by the measure's pixel and a little for the rounding of the
+// text's numbers. False for a box too far or not a box.
+bool PixelsOfBox(const DRect& b, double zoom, double ox, double oy, PassRuns::Pixels& out)
+{
+    const double slack = zoom / CGraPort::kMeasureScale + 0.05;
+    const double x1 = (b.x1 + ox) * zoom, x2 = (b.x2 + ox) * zoom;
+    const double y1 = (b.y1 + oy) * zoom, y2 = (b.y2 + oy) * zoom;
+    if (!(x1 <= x2) || !(y1 <= y2) || !std::isfinite(x1) || !std::isfinite(x2) ||
+        !std::isfinite(y1) || !std::isfinite(y2) || std::fabs(x1) > 1e9 || std::fabs(x2) > 1e9 ||
+        std::fabs(y1) > 1e9 || std::fabs(y2) > 1e9)
+        return false;
+    out = PassRuns::Pixels{std::floor(x1 - slack), std::floor(y1 - slack), std::floor(x2 + slack),
+                           std::floor(y2 + slack)};
+    return true;
+}
+
+// What a drawing of the screen's run may paint, its selection outline
+// (`outline`) and shadow included: its box, and a selected drawing of
+// another kind than a rectangle the outline's box too (a rectangle's
+// outline is the outline its box was measured of). False for the kinds
+// whose parts reach past what their box says (a text's frame, a group's
+// members).
+bool ReachOf(CGraObject& o, const DRect& bounds, bool outline, DRect& reach)
+{
+    if (o.IsKindOf(CGraLineTextRef::RetRuntime()) || o.IsKindOf(CGraGroupRef::RetRuntime()))
+        return false;
+    reach = bounds;
+    if (outline && !o.IsKindOf(CGraRectRef::RetRuntime())) {
+        const DRect m = o.GetOutlineBox();
+        reach = DRect{std::min({reach.x1, m.x1, m.x2}), std::min({reach.y1, m.y1, m.y2}),
+                      std::max({reach.x2, m.x1, m.x2}), std::max({reach.y2, m.y1, m.y2})};
+    }
+    return true;
+}
+
 } // namespace
+
+// A drawing all of whose paint falls in one device pixel, under the frame
+// of a later drawing in that same pixel, shows nothing: the frame, an
+// opaque hairline drawn after it, paints that pixel over whatever it
+// painted, and it painted no other. On a page of many drawings seen small
+// most of them are such. Only where the frames are sure to paint their
+// pixel: boxes shown, in an opaque colour, with a plain hairline pen, a
+// frame of some size in the view; not in draft mode (its pen is not the
+// one the box was measured with) nor with a single selection's aids
+// (they reach past its box).
+void CPageView::FindHiddenDrawings(const CTreeNodeRef& container, const DRect& visible, int aids,
+                                   std::vector<bool>& hidden)
+{
+    hidden.clear();
+    if (container.IsInvalid() || aids != 0 || viewSettings->switches[CView::OUTLINE] ||
+        !viewSettings->switches[CView::SHOW_BOUNDING_BOXES])
+        return;
+    const CPenDefRef pen = document->GetPen(1);
+    const CColorDefRef colour = NamedColor(COLOR_DRAFT);
+    if (pen.IsInvalid() || colour.IsInvalid() || colour->GetTransparency() != 0.0 ||
+        pen->GetWidth() != 0.0 || pen->GetValue() == 41)
+        return;
+    for (int i = 0; i < 5; ++i)
+        if (pen->GetDash(i) != 0.0 || pen->GetGap(i) != 0.0)
+            return;
+    Geometry g;
+    GetGeometry(g);
+    // Each drawing's one pixel (kNone: none, or not one), and whether its
+    // frame is sure to paint it.
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+    constexpr double kLeast = 1.0 / 64.0;
+    constexpr size_t kLook = 1024;
+    std::vector<std::int64_t> pixel;
+    std::vector<bool> paints;
+    for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
+         child = CTreeNodeRef(child->RetNext())) {
+        std::int64_t at = kNone;
+        bool frame = false;
+        const CGraObjectRef o = ObjectOf(child);
+        DRect reach;
+        PassRuns::Pixels p{};
+        if (o.IsValid()) {
+            const DRect bounds = o->GetBoundingBox();
+            CGraObject& object = *o.CheckAndResolve();
+            if (ReachOf(object, bounds, object.GetEditMode() == 1, reach) &&
+                PixelsOfBox(reach, g.zoom, g.ox, g.oy, p) && p.x1 == p.x2 && p.y1 == p.y2 &&
+                std::fabs(p.x1) < 1e6 && std::fabs(p.y1) < 1e6) {
+                at = std::int64_t(p.x1) * 4000000 + std::int64_t(p.y1);
+                // The frame is drawn at the box, which lies within the
+                // reach: in that pixel too.
+                frame = DoRectsIntersect(bounds, visible) &&
+                        (bounds.x2 - bounds.x1) * g.zoom >= kLeast &&
+                        (bounds.y2 - bounds.y1) * g.zoom >= kLeast;
+            }
+        }
+        pixel.push_back(at);
+        paints.push_back(frame);
+        // A page whose first drawings each cover more than a pixel is
+        // seen too near for any: not looked at further.
+        if (pixel.size() == kLook &&
+            std::all_of(pixel.begin(), pixel.end(), [](std::int64_t k) { return k == kNone; }))
+            return;
+    }
+    // From the last drawing back: a pixel whose frame is to come hides
+    // what the drawings before paint in it alone.
+    std::unordered_set<std::int64_t> framed;
+    hidden.assign(pixel.size(), false);
+    bool any = false;
+    for (size_t k = pixel.size(); k-- > 0;) {
+        if (pixel[k] == kNone)
+            continue;
+        if (framed.count(pixel[k]) != 0) {
+            hidden[k] = true;
+            any = true;
+        } else if (paints[k]) {
+            framed.insert(pixel[k]);
+        }
+    }
+    if (!any)
+        hidden.clear();
+}
 
 bool CPageView::RenderPage()
 {
@@ -1421,6 +1545,22 @@ bool CPageView::RenderRun(const ZuRect* area)
         CTreeNodeRef layerNode;
         document->GetTree()->GetNode(layerNode, page, current);
         const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
+        int aids = 0;
+        if (selection->IsSingleWithoutBox()) {
+            CTreeNodeRef first;
+            selection->GetFirstSelectedNode(first);
+            const CGraObjectRef o = ObjectOf(first);
+            if (o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime()))
+                aids = 8;
+        }
+
+        // The drawings nothing of which would show are left out of a run of
+        // the whole page in one guard (each in a guard of its own, a drawing
+        // that fails would leave its frame out).
+        std::vector<bool> hidden;
+        hiddenDrawings = 0;
+        if (area == nullptr && !each && screenForms)
+            FindHiddenDrawings(container, visible, aids, hidden);
 
         Band bands[kMaxBands] = {{mainPort, visible}};
         std::fill(bandDrawings, bandDrawings + kMaxBands, 0u);
@@ -1449,7 +1589,7 @@ bool CPageView::RenderRun(const ZuRect* area)
             // of its drawings would be drawn by its neighbours too.
             std::vector<double> centres[2];
             std::vector<size_t> places;
-            SampleCentres(container, visible, g.zoom, g.ox, g.oy, centres, places);
+            SampleCentres(container, visible, g.zoom, g.ox, g.oy, hidden, centres, places);
             uint32_t xCuts[kMaxBands + 1], yCuts[kMaxBands + 1];
             const uint32_t least = uint32_t(4.0 * kBandMargin);
             const int countX = CutStrips(centres[0], columns, bandCount, least, xCuts);
@@ -1581,15 +1721,6 @@ bool CPageView::RenderRun(const ZuRect* area)
             editPen->SetWidth(0.0);
         }
 
-        int aids = 0;
-        if (selection->IsSingleWithoutBox()) {
-            CTreeNodeRef first;
-            selection->GetFirstSelectedNode(first);
-            const CGraObjectRef o = ObjectOf(first);
-            if (o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime()))
-                aids = 8;
-        }
-
         CColorDefRef editColor = Make<CColorDefRef>();
         CColorDefRef draftColor = Make<CColorDefRef>();
         CPenDefRef draftPen = Make<CPenDefRef>();
@@ -1641,23 +1772,18 @@ bool CPageView::RenderRun(const ZuRect* area)
         // (a unit is g.zoom pixels from the corner the page's origin is
         // g.ox, g.oy units from), widened by the measure's pixel and a
         // little for the rounding of the text's numbers.
-        const double slack = g.zoom / CGraPort::kMeasureScale + 0.05;
         const auto pixelsOf = [&](const DRect& b, PassRuns::Pixels& out) {
-            const double x1 = (b.x1 + g.ox) * g.zoom, x2 = (b.x2 + g.ox) * g.zoom;
-            const double y1 = (b.y1 + g.oy) * g.zoom, y2 = (b.y2 + g.oy) * g.zoom;
-            if (!(x1 <= x2) || !(y1 <= y2) || !std::isfinite(x1) || !std::isfinite(x2) ||
-                !std::isfinite(y1) || !std::isfinite(y2) || std::fabs(x1) > 1e9 ||
-                std::fabs(x2) > 1e9 || std::fabs(y1) > 1e9 || std::fabs(y2) > 1e9)
-                return false;
-            out = PassRuns::Pixels{std::floor(x1 - slack), std::floor(y1 - slack),
-                                   std::floor(x2 + slack), std::floor(y2 + slack)};
-            return true;
+            return PixelsOfBox(b, g.zoom, g.ox, g.oy, out);
         };
 
         if (container.IsValid()) {
             PartWalk walk(container, byOrder ? bands[1].from : SIZE_MAX);
             size_t place = 0;
             for (CTreeNodeRef child; walk.Next(child, place);) {
+                if (place < hidden.size() && hidden[place]) {
+                    ++hiddenDrawings;
+                    continue;
+                }
                 CGraObjectRef o = ObjectOf(child);
                 if (o.IsInvalid())
                     continue;
@@ -1667,19 +1793,9 @@ bool CPageView::RenderRun(const ZuRect* area)
                 // run's end, and the pixels it may touch.
                 PassRuns::Pixels pixels{};
                 bool waits = false;
-                if (grouping && !o->IsKindOf(CGraLineTextRef::RetRuntime()) &&
-                    !o->IsKindOf(CGraGroupRef::RetRuntime())) {
-                    DRect reach = bounds;
-                    // A rectangle's outline is the outline its box was
-                    // measured of; another kind may draw more.
-                    if (outline && !o->IsKindOf(CGraRectRef::RetRuntime())) {
-                        const DRect m = o->GetOutlineBox();
-                        reach = DRect{
-                            std::min({reach.x1, m.x1, m.x2}), std::min({reach.y1, m.y1, m.y2}),
-                            std::max({reach.x2, m.x1, m.x2}), std::max({reach.y2, m.y1, m.y2})};
-                    }
+                DRect reach;
+                if (grouping && ReachOf(*o.CheckAndResolve(), bounds, outline, reach))
                     waits = pixelsOf(reach, pixels);
-                }
                 for (int k = 0; k < count; ++k) {
                     if (place < bands[k].from || place >= bands[k].to ||
                         !DoRectsIntersect(bounds, bands[k].visible))

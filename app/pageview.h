@@ -130,6 +130,9 @@ public:
     // How many of the edited level's drawings the last render run sent to
     // its strip or part k (k = 0 for a run in one piece).
     unsigned RetBandDrawings(int k) const { return k >= 0 && k < kMaxBands ? bandDrawings[k] : 0; }
+    // How many of them the last render run left out, as nothing of them
+    // would show (FindHiddenDrawings).
+    unsigned RetHiddenDrawings() const { return hiddenDrawings; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
     // How many of them ran in two parts of the drawings' order instead:
     // where the drawings fall on too few pixels for strips (a page of many
@@ -239,6 +242,11 @@ public:
     // Whether the page is to run in bands; makes the bands' contexts and
     // ports at the first time.
     bool WantsBands();
+    // Which of the container's drawings a run of the whole page leaves out
+    // (hidden[place] true), as nothing they paint would show; empty when
+    // it leaves none out.
+    void FindHiddenDrawings(const CTreeNodeRef& container, const DRect& visible, int aids,
+                            std::vector<bool>& hidden);
     void Draw(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op) override;
     using GSView::Draw;
     void Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp op);
@@ -885,6 +893,7 @@ private:
     unsigned orderRenders = 0;
     int orderParts = 0;
     unsigned bandDrawings[kMaxBands] = {};
+    unsigned hiddenDrawings = 0;
     static constexpr uint32_t kMinBandSide = 64;
     // A file of at least this many bytes (about half the band threshold's
     // drawings) starts the band interpreters as it is opened.

@@ -873,13 +873,16 @@ TEST_F(PageViewTest, StripsFollowWhereTheDrawingsLie)
                 EXPECT_LT(view->RetBandDrawings(b), unsigned(drawings) * 2 / 5) << "strip " << b;
             }
         } else if (k.pieces == ORDER) {
+            // Of the drawings the run draws: those under a later frame in
+            // their one pixel it leaves out.
+            const unsigned drawn = unsigned(drawings) - view->RetHiddenDrawings();
             for (int b = 0; b < 2; ++b) {
-                EXPECT_GT(view->RetBandDrawings(b), unsigned(drawings) * 2 / 5) << "part " << b;
-                EXPECT_LT(view->RetBandDrawings(b), unsigned(drawings) * 3 / 5) << "part " << b;
+                EXPECT_GT(view->RetBandDrawings(b), drawn * 2 / 5) << "part " << b;
+                EXPECT_LT(view->RetBandDrawings(b), drawn * 3 / 5) << "part " << b;
             }
-            EXPECT_EQ(view->RetBandDrawings(0) + view->RetBandDrawings(1), unsigned(drawings));
+            EXPECT_EQ(view->RetBandDrawings(0) + view->RetBandDrawings(1), drawn);
         } else {
-            EXPECT_EQ(view->RetBandDrawings(0), unsigned(drawings));
+            EXPECT_EQ(view->RetBandDrawings(0) + view->RetHiddenDrawings(), unsigned(drawings));
         }
         tap->ReadBack();
         ASSERT_EQ(tap->RetBufferSize(), one.size());
@@ -1005,8 +1008,9 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
     };
     // Renders the page at each zoom both ways, and in parts of the order;
     // the pixels must be the same, and the screen's text must be the
-    // shorter one somewhere.
-    size_t shorter = 0;
+    // shorter one somewhere. The plain text's run leaves no drawing out;
+    // the screen's may (CPageView::FindHiddenDrawings): how many it did.
+    size_t shorter = 0, hidden = 0;
     const auto same = [&](const std::vector<unsigned char>& plain) {
         tap->ReadBack();
         ASSERT_EQ(tap->RetBufferSize(), plain.size());
@@ -1028,6 +1032,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             view->SetScreenForms(false);
             tap->sent.clear();
             ASSERT_TRUE(view->RenderPage());
+            EXPECT_EQ(view->RetHiddenDrawings(), 0u);
             const std::string plainText = tap->sent;
             tap->ReadBack();
             const std::vector<unsigned char> plain(tap->RetBuffer(),
@@ -1036,6 +1041,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             tap->sent.clear();
             ASSERT_TRUE(view->RenderPage());
             shorter += tap->sent.size() < plainText.size() ? 1 : 0;
+            hidden += view->RetHiddenDrawings();
             same(plain);
             // In parts of the order, the later part run in two
             // interpreters beside.
@@ -1047,6 +1053,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             view->SetOrderParts(1);
             ASSERT_TRUE(view->RenderPage());
             EXPECT_EQ(view->RetOrderRenderCount(), orders + 1);
+            hidden += view->RetHiddenDrawings();
             same(plain);
             view->SetOrderParts(0);
             view->SetBandThreshold(threshold);
@@ -1069,6 +1076,8 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         view->SetBandCount(3);
         view->SetBandThreshold(threshold = 1);
         compare("dense, all selected, boxes, strips");
+        // Seen small, most drawings lie under a later one's frame.
+        EXPECT_GT(hidden, all.size());
         EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zR "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
@@ -1308,6 +1317,46 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         settings->switches[CView::OUTLINE] = page == 3;
         select(objects);
         compare("close random page " + std::to_string(page) + ", all selected");
+    }
+    // Pages of many drawings of every kind seen small, most of them tiny,
+    // some filled over many pixels, their boxes shown, some selected, on
+    // the layer between two others: drawings in one pixel or across two,
+    // under a fill or over it, the frame that hides them in their pixel
+    // or in the next, before them or after.
+    for (int page = 0; page < 4; ++page) {
+        clear();
+        std::vector<CGraObjectRef> chosen;
+        rect(0, -45, -45, 90, 80, 0.0, Colour(0.3, 0.3, 0.3), Colour(0.95, 0.9, 0.8));
+        for (int i = 0; i < 300; ++i) {
+            const double x = double(next(40)) - 20.0 + next(100) / 100.0;
+            const double y = double(next(30)) - 15.0 + next(100) / 100.0;
+            const double s = next(4) == 0 ? 3.0 + next(10) : 0.05 + next(20) / 20.0;
+            const CColorDefRef c = Colour(next(5) / 4.0, next(5) / 4.0, next(5) / 4.0);
+            CGraObjectRef o;
+            switch (next(4)) {
+            case 0:
+            case 1:
+                o = rect(1, x, y, s, s * 0.8, next(4) == 0 ? next(7) * 0.3 : 0.0, c,
+                         next(3) != 0 ? Colour(next(5) / 4.0, 0.3, next(5) / 4.0) : CColorDefRef());
+                break;
+            case 2:
+                o = arc(1, x, y, s, c);
+                break;
+            default:
+                o = line(1, {x, y}, {x + s, y - s / 2}, c,
+                         next(3) == 0 ? dashed : (next(2) ? wide : CPenDefRef()));
+                break;
+            }
+            if (next(3) == 0)
+                chosen.push_back(o);
+        }
+        rect(2, 5, -10, 10, 10, 0.2, Colour(0, 0, 1), Colour(1, 1, 0));
+        settings->current_layer = 1;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        select(chosen);
+        const size_t before = hidden;
+        compare("small drawings seen small " + std::to_string(page) + ", boxes");
+        EXPECT_GT(hidden, before);
     }
     EXPECT_GT(shorter, 0u);
 }
