@@ -118,7 +118,9 @@ void BM_Render(benchmark::State& state)
     s.Select(state.range(1) != 0);
     const double whole = s.view->RetZoom();
     if (state.range(2) != 0) {
-        s.view->SetZoom(double(state.range(2)) * CPageView::ZOOM_100 / 100.0, true);
+        // SetZoom takes the factor times a hundred: n % is n times ZOOM_100,
+        // as the zoom field sets it.
+        s.view->SetZoom(double(state.range(2)) * CPageView::ZOOM_100, true);
         s.Settle();
     }
     const unsigned before = s.view->RetRenderCount();
