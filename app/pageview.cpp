@@ -30,7 +30,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -1369,10 +1368,10 @@ bool ReachOf(CGraObject& o, const DRect& bounds, bool outline, DRect& reach)
 
 } // namespace
 
-// A drawing all of whose paint falls in one device pixel, under the frame
-// of a later drawing in that same pixel, shows nothing: the frame, an
-// opaque hairline drawn after it, paints that pixel over whatever it
-// painted, and it painted no other. On a page of many drawings seen small
+// A drawing all of whose paint falls in a few device pixels, each under
+// the frame of a later drawing in that one pixel, shows nothing: those
+// frames, opaque hairlines drawn after it, paint its pixels over whatever
+// it painted, and it painted no other. On a page of many drawings seen small
 // most of them are such. Only where the frames are sure to paint their
 // pixel: boxes shown, in an opaque colour, with a plain hairline pen, a
 // frame of some size in the view; not in draft mode (its pen is not the
@@ -1395,17 +1394,21 @@ void CPageView::FindHiddenDrawings(const CTreeNodeRef& container, const DRect& v
             return;
     Geometry g;
     GetGeometry(g);
-    // Each drawing's one pixel (kNone: none, or not one), and whether its
-    // frame is sure to paint it.
-    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+    // The pixels each drawing may touch, when they are a few (at most two
+    // by two; none: a drawing not looked at), and whether its frame is sure
+    // to paint its pixel, for a drawing in one.
+    struct Few {
+        std::int32_t x = 0, y = 0; // the lowest pixel's column and row
+        std::int8_t w = -1, h = 0; // columns and rows after the first
+        bool paints = false;
+    };
     constexpr double kLeast = 1.0 / 64.0;
     constexpr size_t kLook = 1024;
-    std::vector<std::int64_t> pixel;
-    std::vector<bool> paints;
+    std::vector<Few> drawings;
+    bool looked = false;
     for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
          child = CTreeNodeRef(child->RetNext())) {
-        std::int64_t at = kNone;
-        bool frame = false;
+        Few few;
         const CGraObjectRef o = ObjectOf(child);
         DRect reach;
         PassRuns::Pixels p{};
@@ -1413,37 +1416,45 @@ void CPageView::FindHiddenDrawings(const CTreeNodeRef& container, const DRect& v
             const DRect bounds = o->GetBoundingBox();
             CGraObject& object = *o.CheckAndResolve();
             if (ReachOf(object, bounds, object.GetEditMode() == 1, reach) &&
-                PixelsOfBox(reach, g.zoom, g.ox, g.oy, p) && p.x1 == p.x2 && p.y1 == p.y2 &&
-                std::fabs(p.x1) < 1e6 && std::fabs(p.y1) < 1e6) {
-                at = std::int64_t(p.x1) * 4000000 + std::int64_t(p.y1);
+                PixelsOfBox(reach, g.zoom, g.ox, g.oy, p) && p.x2 - p.x1 <= 1.0 &&
+                p.y2 - p.y1 <= 1.0 && std::fabs(p.x1) < 1e6 && std::fabs(p.y1) < 1e6) {
+                few = Few{std::int32_t(p.x1), std::int32_t(p.y1), std::int8_t(p.x2 - p.x1),
+                          std::int8_t(p.y2 - p.y1), false};
                 // The frame is drawn at the box, which lies within the
-                // reach: in that pixel too.
-                frame = DoRectsIntersect(bounds, visible) &&
-                        (bounds.x2 - bounds.x1) * g.zoom >= kLeast &&
-                        (bounds.y2 - bounds.y1) * g.zoom >= kLeast;
+                // reach: in that one pixel too.
+                few.paints = few.w == 0 && few.h == 0 && DoRectsIntersect(bounds, visible) &&
+                             (bounds.x2 - bounds.x1) * g.zoom >= kLeast &&
+                             (bounds.y2 - bounds.y1) * g.zoom >= kLeast;
+                looked = true;
             }
         }
-        pixel.push_back(at);
-        paints.push_back(frame);
-        // A page whose first drawings each cover more than a pixel is
-        // seen too near for any: not looked at further.
-        if (pixel.size() == kLook &&
-            std::all_of(pixel.begin(), pixel.end(), [](std::int64_t k) { return k == kNone; }))
+        drawings.push_back(few);
+        // A page whose first drawings each cover more pixels is seen too
+        // near for any: not looked at further.
+        if (drawings.size() == kLook && !looked)
             return;
     }
-    // From the last drawing back: a pixel whose frame is to come hides
-    // what the drawings before paint in it alone.
+    // From the last drawing back: the pixels whose frame is to come hide
+    // what the drawings before paint in them alone.
+    const auto key = [](std::int32_t x, std::int32_t y) {
+        return std::int64_t(x) * 4000000 + std::int64_t(y);
+    };
     std::unordered_set<std::int64_t> framed;
-    hidden.assign(pixel.size(), false);
+    hidden.assign(drawings.size(), false);
     bool any = false;
-    for (size_t k = pixel.size(); k-- > 0;) {
-        if (pixel[k] == kNone)
+    for (size_t k = drawings.size(); k-- > 0;) {
+        const Few& d = drawings[k];
+        if (d.w < 0)
             continue;
-        if (framed.count(pixel[k]) != 0) {
+        bool under = true;
+        for (int i = 0; i <= d.w && under; ++i)
+            for (int j = 0; j <= d.h && under; ++j)
+                under = framed.count(key(d.x + i, d.y + j)) != 0;
+        if (under) {
             hidden[k] = true;
             any = true;
-        } else if (paints[k]) {
-            framed.insert(pixel[k]);
+        } else if (d.paints) {
+            framed.insert(key(d.x, d.y));
         }
     }
     if (!any)
