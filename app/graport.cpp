@@ -359,6 +359,10 @@ void CGraPort::SetScreenForms(bool on)
         Put("userdict /.zR {3 index 3 index moveto 3 index 1 index lineto 1 index 1 index "
             "lineto 1 index 3 index lineto pop pop lineto closepath} bind put");
         Put("userdict /.zF {gsave eofill grestore} bind put");
+        // A rectangle's path winds once around what it holds (or nowhere,
+        // flat): both fill rules paint the same pixels, and the nonzero
+        // one costs the interpreter less.
+        Put("userdict /.zG {gsave fill grestore} bind put");
     }
     screenForms = on;
     pathTextStart = -1;
@@ -1849,8 +1853,10 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
     if (!pathMode)
         return false;
     pathMode = false;
+    bool rectPath = false;
     if (close) {
-        if (!ShortenRectPath())
+        rectPath = ShortenRectPath();
+        if (!rectPath)
             Put("closepath");
         if (path.IsValid() && IsFancyPen() && !path->Close() && path->RetCount() > 0)
             pathRefused = true;
@@ -1860,7 +1866,7 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
         for (int pass = 0; pass < 2; pass++)
             if (FillPaint(pass)) {
                 if (screenForms) {
-                    Put(".zF");
+                    Put(rectPath ? ".zG" : ".zF");
                 } else {
                     Put("gsave");
                     Put("eofill");
