@@ -966,6 +966,22 @@ void CGraPort::SetFillPulsar(const CPulsarDefRef& pulsar)
     fillPulsar = pulsar;
 }
 
+void CGraPort::ClearStrokeExtras()
+{
+    if (strokeBrush.RetRawObject() != nullptr)
+        strokeBrush = CPatternDefRef();
+    if (strokePulsar.RetRawObject() != nullptr)
+        strokePulsar = CPulsarDefRef();
+}
+
+void CGraPort::ClearFillExtras()
+{
+    if (fillBrush.RetRawObject() != nullptr)
+        fillBrush = CPatternDefRef();
+    if (fillPulsar.RetRawObject() != nullptr)
+        fillPulsar = CPulsarDefRef();
+}
+
 void CGraPort::InitTransform(CGraTransform& out)
 {
     out.dx = 0.0;

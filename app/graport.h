@@ -204,6 +204,10 @@ public:
     void SetFillBrush(const CPatternDefRef& brush);
     void SetStrokePulsar(const CPulsarDefRef& pulsar);
     void SetFillPulsar(const CPulsarDefRef& pulsar);
+    // No brush and no pulsar for the stroke, or for the fill: as setting
+    // empty ones, without making a handle for each (a drawing a time).
+    void ClearStrokeExtras();
+    void ClearFillExtras();
 
     // ---- Kept colours (no lock, nothing written)
     // While kept, the port paints in the two colours it held when

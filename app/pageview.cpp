@@ -1607,9 +1607,12 @@ bool CPageView::RenderRun(const ZuRect* area)
             port->SetPen(editPen);
             o.Draw(port, aids);
         };
+        // The frames' colour and pen, the same for every drawing.
+        const CColorDefRef frameColour = NamedColor(COLOR_DRAFT);
+        const CPenDefRef framePen = document->GetPen(1);
         const auto drawFrame = [&](CGraPortRef& port, const DRect& bounds) {
-            port->SetPenColor(NamedColor(COLOR_DRAFT));
-            port->SetPen(document->GetPen(1));
+            port->SetPenColor(frameColour);
+            port->SetPen(framePen);
             port->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2}, 0.0, false,
                            true);
         };
