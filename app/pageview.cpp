@@ -241,6 +241,18 @@ CGraObjectRef ObjectOf(const CTreeNodeRef& node)
     return CGraObjectRef(o);
 }
 
+// The same drawing without a handle of its own (each handle made takes
+// the global lock): the node's handle keeps it while the node is held.
+CGraObject* DrawingOf(const CTreeNodeRef& node)
+{
+    if (node.IsInvalid())
+        return nullptr;
+    ZuObject* o = node->RetObject().Resolve();
+    if (o == nullptr || !o->IsKindOf(CGraObjectRef::RetRuntime()))
+        return nullptr;
+    return static_cast<CGraObject*>(o);
+}
+
 template <class R>
 R Make()
 {
@@ -1274,7 +1286,8 @@ public:
                 continue;
             child = next;
             place = places[turn]++;
-            next = CTreeNodeRef(next->RetNext());
+            // The next node is read before this one's handle lets go.
+            next = next->RetNext();
             turn ^= 1;
             return true;
         }
@@ -1661,8 +1674,8 @@ bool CPageView::RenderRun(const ZuRect* area)
             PartWalk walk(container, byOrder ? bands[1].from : SIZE_MAX);
             size_t place = 0;
             for (CTreeNodeRef child; walk.Next(child, place);) {
-                CGraObjectRef o = ObjectOf(child);
-                if (o.IsInvalid())
+                CGraObject* const o = DrawingOf(child);
+                if (o == nullptr)
                     continue;
                 const DRect bounds = o->GetBoundingBox();
                 const bool outline = o->GetEditMode() == 1;
@@ -1709,11 +1722,11 @@ bool CPageView::RenderRun(const ZuRect* area)
                     }
                     if (waits && (outline || boxes)) {
                         run.drawings.push_back(
-                            PassRuns::Drawing{o.CheckAndResolve(), bounds, pixels, outline, boxes});
+                            PassRuns::Drawing{o, bounds, pixels, outline, boxes});
                         continue;
                     }
                     if (outline)
-                        drawOutline(port, *o.CheckAndResolve());
+                        drawOutline(port, *o);
                     if (boxes)
                         drawFrame(port, bounds);
                 }
