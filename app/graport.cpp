@@ -852,8 +852,23 @@ void CGraPort::PutReal(double value)
     // Where the short way's longest text and its space fit, the number is
     // written in place; the rest takes the way of any token.
     if (length + kShortNumberRoom + 1 < BUFFER_LIMIT) {
+        static_assert(sizeof(NumberText::text) == kShortNumberRoom, "a short number's room");
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (const NumberText& known : numberTexts)
+            if (known.bits == bits && known.size > 0) {
+                std::memcpy(buffer + length, known.text, sizeof known.text);
+                buffer[length + known.size] = ' ';
+                length += known.size + 1;
+                return;
+            }
         const int n = FormatShortReal(buffer + length, value);
         if (n > 0) {
+            NumberText& kept = numberTexts[numberTextNext];
+            numberTextNext = (numberTextNext + 1) % kNumberTexts;
+            kept.bits = bits;
+            kept.size = n;
+            std::memcpy(kept.text, buffer + length, sizeof kept.text);
             buffer[length + n] = ' ';
             length += n + 1;
             return;
