@@ -311,8 +311,7 @@ void GraPaint::SetStroke(CGraPortRef& port) const
         port->SetStrokeBrush(x->stroke_brush);
         port->SetStrokePulsar(x->stroke_pulsar);
     } else {
-        port->SetStrokeBrush(CPatternDefRef());
-        port->SetStrokePulsar(CPulsarDefRef());
+        port->ClearStrokeExtras();
     }
 }
 
@@ -329,8 +328,7 @@ void GraPaint::SetForDraw(CGraPortRef& port, int flags) const
             port->SetFillBrush(x->fill_brush);
             port->SetFillPulsar(x->fill_pulsar);
         } else {
-            port->SetFillBrush(CPatternDefRef());
-            port->SetFillPulsar(CPulsarDefRef());
+            port->ClearFillExtras();
         }
     }
 }

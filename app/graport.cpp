@@ -359,6 +359,10 @@ void CGraPort::SetScreenForms(bool on)
         Put("userdict /.zR {3 index 3 index moveto 3 index 1 index lineto 1 index 1 index "
             "lineto 1 index 3 index lineto pop pop lineto closepath} bind put");
         Put("userdict /.zF {gsave eofill grestore} bind put");
+        // A rectangle's path winds once around what it holds (or nowhere,
+        // flat): both fill rules paint the same pixels, and the nonzero
+        // one costs the interpreter less.
+        Put("userdict /.zG {gsave fill grestore} bind put");
     }
     screenForms = on;
     pathTextStart = -1;
@@ -848,8 +852,23 @@ void CGraPort::PutReal(double value)
     // Where the short way's longest text and its space fit, the number is
     // written in place; the rest takes the way of any token.
     if (length + kShortNumberRoom + 1 < BUFFER_LIMIT) {
+        static_assert(sizeof(NumberText::text) == kShortNumberRoom, "a short number's room");
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (const NumberText& known : numberTexts)
+            if (known.bits == bits && known.size > 0) {
+                std::memcpy(buffer + length, known.text, sizeof known.text);
+                buffer[length + known.size] = ' ';
+                length += known.size + 1;
+                return;
+            }
         const int n = FormatShortReal(buffer + length, value);
         if (n > 0) {
+            NumberText& kept = numberTexts[numberTextNext];
+            numberTextNext = (numberTextNext + 1) % kNumberTexts;
+            kept.bits = bits;
+            kept.size = n;
+            std::memcpy(kept.text, buffer + length, sizeof kept.text);
             buffer[length + n] = ' ';
             length += n + 1;
             return;
@@ -960,6 +979,22 @@ void CGraPort::SetStrokePulsar(const CPulsarDefRef& pulsar)
 void CGraPort::SetFillPulsar(const CPulsarDefRef& pulsar)
 {
     fillPulsar = pulsar;
+}
+
+void CGraPort::ClearStrokeExtras()
+{
+    if (strokeBrush.RetRawObject() != nullptr)
+        strokeBrush = CPatternDefRef();
+    if (strokePulsar.RetRawObject() != nullptr)
+        strokePulsar = CPulsarDefRef();
+}
+
+void CGraPort::ClearFillExtras()
+{
+    if (fillBrush.RetRawObject() != nullptr)
+        fillBrush = CPatternDefRef();
+    if (fillPulsar.RetRawObject() != nullptr)
+        fillPulsar = CPulsarDefRef();
 }
 
 void CGraPort::InitTransform(CGraTransform& out)
@@ -1849,8 +1884,10 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
     if (!pathMode)
         return false;
     pathMode = false;
+    bool rectPath = false;
     if (close) {
-        if (!ShortenRectPath())
+        rectPath = ShortenRectPath();
+        if (!rectPath)
             Put("closepath");
         if (path.IsValid() && IsFancyPen() && !path->Close() && path->RetCount() > 0)
             pathRefused = true;
@@ -1860,7 +1897,7 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
         for (int pass = 0; pass < 2; pass++)
             if (FillPaint(pass)) {
                 if (screenForms) {
-                    Put(".zF");
+                    Put(rectPath ? ".zG" : ".zF");
                 } else {
                     Put("gsave");
                     Put("eofill");

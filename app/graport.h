@@ -204,6 +204,10 @@ public:
     void SetFillBrush(const CPatternDefRef& brush);
     void SetStrokePulsar(const CPulsarDefRef& pulsar);
     void SetFillPulsar(const CPulsarDefRef& pulsar);
+    // No brush and no pulsar for the stroke, or for the fill: as setting
+    // empty ones, without making a handle for each (a drawing a time).
+    void ClearStrokeExtras();
+    void ClearFillExtras();
 
     // ---- Kept colours (no lock, nothing written)
     // While kept, the port paints in the two colours it held when
@@ -513,6 +517,17 @@ protected:
     // does not end there.
     int32_t pathTextStart = -1;
     int32_t pathTextEnd = -1;
+    // The text of the last few numbers written the short way, by their
+    // bits: a rectangle's path gives each of its coordinates twice or
+    // three times, and frames of a size repeat their width and height.
+    struct NumberText {
+        uint64_t bits = 0;
+        int size = 0;
+        char text[16];
+    };
+    static constexpr int kNumberTexts = 8;
+    NumberText numberTexts[kNumberTexts];
+    int numberTextNext = 0;
     DPoint pathCorners[5];
     // Where the text of each corner's two numbers starts and ends.
     int32_t pathCornerText[5][2];
@@ -636,16 +651,20 @@ ZU_CLASS_END(CGraPort)
 // the drawing included).
 class CGraIsolated {
 public:
-    explicit CGraIsolated(const CGraPortRef& isolating, bool quiet = false) : port(isolating)
+    // The caller's handle keeps the port for the guard's lifetime: the
+    // guard makes none of its own (one a drawing in a render).
+    explicit CGraIsolated(const CGraPortRef& isolating, bool quiet = false)
+        : port(*isolating.CheckAndResolve())
     {
-        port->BeginIsolated(quiet);
+        port.BeginIsolated(quiet);
     }
-    ~CGraIsolated() { port->EndIsolated(); }
+    CGraIsolated(CGraPortRef&&, bool = false) = delete;
+    ~CGraIsolated() { port.EndIsolated(); }
     CGraIsolated(const CGraIsolated&) = delete;
     CGraIsolated& operator=(const CGraIsolated&) = delete;
 
 private:
-    CGraPortRef port;
+    CGraPort& port;
 };
 
 // The port's colours kept for the lifetime of the guard (an exception out

@@ -242,6 +242,18 @@ CGraObjectRef ObjectOf(const CTreeNodeRef& node)
     return CGraObjectRef(o);
 }
 
+// The same drawing without a handle of its own (each handle made takes
+// the global lock): the node's handle keeps it while the node is held.
+CGraObject* DrawingOf(const CTreeNodeRef& node)
+{
+    if (node.IsInvalid())
+        return nullptr;
+    ZuObject* o = node->RetObject().Resolve();
+    if (o == nullptr || !o->IsKindOf(CGraObjectRef::RetRuntime()))
+        return nullptr;
+    return static_cast<CGraObject*>(o);
+}
+
 template <class R>
 R Make()
 {
@@ -1279,7 +1291,8 @@ public:
                 continue;
             child = next;
             place = places[turn]++;
-            next = CTreeNodeRef(next->RetNext());
+            // The next node is read before this one's handle lets go.
+            next = next->RetNext();
             turn ^= 1;
             return true;
         }
@@ -1749,9 +1762,12 @@ bool CPageView::RenderRun(const ZuRect* area)
             port->SetPen(editPen);
             o.Draw(port, aids);
         };
+        // The frames' colour and pen, the same for every drawing.
+        const CColorDefRef frameColour = NamedColor(COLOR_DRAFT);
+        const CPenDefRef framePen = document->GetPen(1);
         const auto drawFrame = [&](CGraPortRef& port, const DRect& bounds) {
-            port->SetPenColor(NamedColor(COLOR_DRAFT));
-            port->SetPen(document->GetPen(1));
+            port->SetPenColor(frameColour);
+            port->SetPen(framePen);
             port->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2}, 0.0, false,
                            true);
         };
@@ -1795,8 +1811,8 @@ bool CPageView::RenderRun(const ZuRect* area)
                     ++hiddenDrawings;
                     continue;
                 }
-                CGraObjectRef o = ObjectOf(child);
-                if (o.IsInvalid())
+                CGraObject* const o = DrawingOf(child);
+                if (o == nullptr)
                     continue;
                 const DRect bounds = o->GetBoundingBox();
                 const bool outline = o->GetEditMode() == 1;
@@ -1805,7 +1821,7 @@ bool CPageView::RenderRun(const ZuRect* area)
                 PassRuns::Pixels pixels{};
                 bool waits = false;
                 DRect reach;
-                if (grouping && ReachOf(*o.CheckAndResolve(), bounds, outline, reach))
+                if (grouping && ReachOf(*o, bounds, outline, reach))
                     waits = pixelsOf(reach, pixels);
                 for (int k = 0; k < count; ++k) {
                     if (place < bands[k].from || place >= bands[k].to ||
@@ -1833,11 +1849,11 @@ bool CPageView::RenderRun(const ZuRect* area)
                     }
                     if (waits && (outline || boxes)) {
                         run.drawings.push_back(
-                            PassRuns::Drawing{o.CheckAndResolve(), bounds, pixels, outline, boxes});
+                            PassRuns::Drawing{o, bounds, pixels, outline, boxes});
                         continue;
                     }
                     if (outline)
-                        drawOutline(port, *o.CheckAndResolve());
+                        drawOutline(port, *o);
                     if (boxes)
                         drawFrame(port, bounds);
                 }

@@ -1450,6 +1450,46 @@ TEST_F(CGraPortTest, NumbersDrawnAreWrittenAsAppended)
     }
 }
 
+// A port keeps the text of the numbers it wrote last: a number written
+// again, or one that differs from it by its last bit or its sign only,
+// still reads as its own "%f" text. Seeded sequences that draw each
+// number from a few kept ones, their neighbours and fresh ones.
+TEST_F(CGraPortTest, NumbersWrittenAgainReadAsTheirOwnText)
+{
+    for (unsigned seed : {1u, 7u, 20261215u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const auto next = [&seed](unsigned range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % range;
+        };
+        std::vector<double> pool = {0.0, -0.0, 1.0 / 3.0, -138.5, 0.0000025, 1.0000005, 2.0};
+        CollectingPortRef drawn = Make<CollectingPortRef>();
+        std::string expected;
+        for (int i = 0; i < 400; ++i) {
+            double v = pool[next(unsigned(pool.size()))];
+            switch (next(4)) {
+            case 0:
+                v = std::nextafter(v, next(2) ? 1e9 : -1e9);
+                break;
+            case 1:
+                v = -v;
+                break;
+            case 2:
+                v = (double(next(2000000)) - 1000000.0) / double(1 + next(9999));
+                pool[next(unsigned(pool.size()))] = v;
+                break;
+            default:
+                break;
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, "%f ", v);
+            expected += text;
+            drawn->EmitReal(v);
+        }
+        EXPECT_EQ(Buffer(drawn), expected);
+    }
+}
+
 TEST_F(CGraPortTest, HitTestsWriteTheirQuestions)
 {
     Recorded r = Record();

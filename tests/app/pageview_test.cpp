@@ -4,11 +4,13 @@
 // and the window image with its marks and handles.
 #include "app/pageview.h"
 
+#include "app/closedef.h"
 #include "app/colordef.h"
 #include "app/fontdef.h"
 #include "app/graarc.h"
 #include "app/gragroup.h"
 #include "app/graline.h"
+#include "app/grapolyl.h"
 #include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/motifdef.h"
@@ -704,6 +706,7 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     const size_t path = ps.find("-10.000000 10.000000 10.000000 30.000000 .zR");
     EXPECT_EQ(ps.find("eofill", path), std::string::npos);
     EXPECT_EQ(ps.find(".zF", path), std::string::npos);
+    EXPECT_EQ(ps.find(".zG", path), std::string::npos);
 
     // A group whose members' strokes differ has no stroke colour: its
     // outline is black's contrast (grey 0.75), whatever the outline before
@@ -988,6 +991,29 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         measure(g);
         return CGraObjectRef(g);
     };
+    // A closed star through its five points in turn, filled: the rules
+    // differ on its middle, wound twice (the even-odd rule leaves it).
+    const auto star = [&](int layer, double x, double y, const CColorDefRef& fill) {
+        CGraPolyLineRef l = Make<CGraPolyLineRef>();
+        bool first = true;
+        for (int k = 0; k < 5; ++k) {
+            const double a = 1.5707963267948966 + k * 2.5132741228718345;
+            const DPoint p{x + 12.0 * std::cos(a), y + 12.0 * std::sin(a)};
+            l->SetPoints(&p, 1);
+            if (first)
+                l->DragPoint(p, 0);
+            first = false;
+        }
+        CCloseDefRef close = Make<CCloseDefRef>();
+        close->SetClosed(true);
+        l->SetDefinition(18, close);
+        l->SetDefinition(15, Colour(0.2, 0.2, 0.2));
+        l->SetDefinition(20, solid);
+        l->SetDefinition(25, fill);
+        add(layer, l, CTreeNodeRef());
+        measure(l);
+        return CGraObjectRef(l);
+    };
     // The band threshold a case set, for the renders after the one in
     // parts of the order.
     int threshold = 0;
@@ -1080,7 +1106,9 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         EXPECT_GT(hidden, all.size());
         EXPECT_NE(tap->sent.find(" setcolor "), std::string::npos);
         EXPECT_NE(tap->sent.find(" .zR "), std::string::npos);
-        EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
+        // A rectangle's path fills by the nonzero rule.
+        EXPECT_NE(tap->sent.find(" .zG "), std::string::npos);
+        EXPECT_EQ(tap->sent.find(" .zF "), std::string::npos);
         EXPECT_NE(tap->sent.find(" /setdash load ] cvx put .zs"), std::string::npos);
         view->SetBandThreshold(threshold = 0);
         settings->switches[CView::OUTLINE] = true;
@@ -1185,6 +1213,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         objects.push_back(line(1, {-50, 30}, {40, -25}, Colour(0.0, 0.6, 0.0), wide));
         objects.push_back(text(1, -35, 25, Colour(0.6, 0.0, 0.6)));
         objects.push_back(group(1, 10, 15));
+        objects.push_back(star(1, -15, -8, Colour(0.8, 0.5, 0.1)));
         rect(0, -45, -45, 90, 80, 0.0, Colour(0.3, 0.3, 0.3), Colour(0.95, 0.9, 0.8));
         rect(2, 20, -10, 20, 20, 0.2, Colour(0, 0, 1), Colour(1, 1, 0));
         settings->current_layer = 1;
@@ -1196,6 +1225,11 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             select(objects);
         compare(std::string("mixed") + (draft ? ", draft" : "") + (boxes ? ", boxes" : "") + ", " +
                 std::to_string(selected) + " selected");
+        // The turned rectangles fill by the even-odd rule, as the plain
+        // text does: their path is not the procedure's.
+        if (!draft) {
+            EXPECT_NE(tap->sent.find(" .zF "), std::string::npos);
+        }
     };
     for (const bool draft : {false, true})
         for (const bool boxes : {false, true})
