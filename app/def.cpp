@@ -132,10 +132,20 @@ void CDef::CopyFrom(const CDefRef& other)
 
 void CDef::CloneTo(CDefRef&) const {}
 
+namespace {
+thread_local unsigned long long sharedHandOns = 0;
+} // namespace
+
+unsigned long long CDef::RetSharedHandOns()
+{
+    return sharedHandOns;
+}
+
 void CDef::CloneSelf(CDefRef& out) const
 {
     CDef* self = const_cast<CDef*>(this);
     if (shared) {
+        ++sharedHandOns;
         out = self;
         return;
     }
