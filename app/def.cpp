@@ -149,7 +149,10 @@ void CDef::CloneSelf(CDefRef& out) const
         out = self;
         return;
     }
-    CDefRef copy(ZuObjectRef(ZuClassFactory::New(RetRuntime(), nullptr, __LINE__, ZU_SRC_FILE)));
+    // Straight into the handle: a paste clones some definitions for every
+    // object, and each handle made on the way costs.
+    CDef* const copy =
+        static_cast<CDef*>(ZuClassFactory::New(RetRuntime(), nullptr, __LINE__, ZU_SRC_FILE));
     out = copy;
     copy->CopyFrom(CDefRef(self));
 }
