@@ -132,14 +132,27 @@ void CDef::CopyFrom(const CDefRef& other)
 
 void CDef::CloneTo(CDefRef&) const {}
 
+namespace {
+thread_local unsigned long long sharedHandOns = 0;
+} // namespace
+
+unsigned long long CDef::RetSharedHandOns()
+{
+    return sharedHandOns;
+}
+
 void CDef::CloneSelf(CDefRef& out) const
 {
     CDef* self = const_cast<CDef*>(this);
     if (shared) {
+        ++sharedHandOns;
         out = self;
         return;
     }
-    CDefRef copy(ZuObjectRef(ZuClassFactory::New(RetRuntime(), nullptr, __LINE__, ZU_SRC_FILE)));
+    // Straight into the handle: a paste clones some definitions for every
+    // object, and each handle made on the way costs.
+    CDef* const copy =
+        static_cast<CDef*>(ZuClassFactory::New(RetRuntime(), nullptr, __LINE__, ZU_SRC_FILE));
     out = copy;
     copy->CopyFrom(CDefRef(self));
 }

@@ -110,6 +110,14 @@ protected:
     // CloneTo of the concrete classes: the definition itself when shared,
     // otherwise a new object of the same class with CopyFrom(this).
     void CloneSelf(CDefRef& out) const;
+
+public:
+    // How many times CloneTo handed on a shared definition itself, on this
+    // thread: a copy made meanwhile holds a definition that others hold,
+    // which an edit of that definition changes for all of them.
+    static unsigned long long RetSharedHandOns();
+
+protected:
     // Every one of the ten values.
     void SetAllValues(int value);
     // The name set to the text, cut to the places there are.

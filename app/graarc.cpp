@@ -563,6 +563,11 @@ bool CGraArc::UpdateBoundingBox(CGraPortRef& port)
     return MeasureOutline(port, Paint(), Shape() != 223, [&] { AppendArc(port); });
 }
 
+bool CGraArc::MeasuresBoxAlone() const
+{
+    return RetRuntime() == CGraArcRef::RetRuntime();
+}
+
 bool CGraArc::MeasureWhenOpened() const
 {
     return Shape() == 223;

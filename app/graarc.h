@@ -80,6 +80,7 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    bool MeasuresBoxAlone() const override;
     // An open arc: files hold boxes measured with a stray point far from
     // the arc under round ends.
     bool MeasureWhenOpened() const override;

@@ -500,6 +500,11 @@ bool CGraArrow::UpdateBoundingBox(CGraPortRef& port)
     return true;
 }
 
+bool CGraArrow::MeasuresBoxAlone() const
+{
+    return RetRuntime() == CGraArrowRef::RetRuntime();
+}
+
 // ---------------------------------------------------------------- storage
 
 void CGraArrow::StoreInstance(const ZuStorageRef& s)

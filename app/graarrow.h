@@ -88,6 +88,7 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    bool MeasuresBoxAlone() const override;
 
     // As the line's.
     virtual void ConstrainPoint(int flags, int which, DPoint& p) const;

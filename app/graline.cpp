@@ -566,6 +566,11 @@ bool CGraLine::UpdateBoundingBox(CGraPortRef& port)
     return MeasureOutline(port, Paint(), false, [&] { port->DrawLine(start, end); });
 }
 
+bool CGraLine::MeasuresBoxAlone() const
+{
+    return RetRuntime() == CGraLineRef::RetRuntime();
+}
+
 // ---------------------------------------------------------------- storage
 
 void CGraLine::StoreInstance(const ZuStorageRef& s)

@@ -121,6 +121,7 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    bool MeasuresBoxAlone() const override;
 
     // With flags bit 2, p is made horizontal or vertical from the start
     // (which non-zero) or the end: horizontal when |dy| <= |dx|.

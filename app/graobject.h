@@ -184,6 +184,13 @@ public:
     // Whether the box a file holds for the object may be wrong, so that an
     // opening measures it again; false unless a class says otherwise.
     virtual bool MeasureWhenOpened() const { return false; }
+    // Whether UpdateBoundingBox sets the box and nothing else, from the
+    // object's own outline and definitions (at the one measuring scale): a
+    // copy, which takes its object's box along (CopyFrom), then holds the
+    // box it would measure, unless it shares a definition that changed
+    // since. False unless a class says so, and for a class derived from
+    // one that does, which may measure otherwise.
+    virtual bool MeasuresBoxAlone() const { return false; }
     // The box the last UpdateBoundingBox measured; the zero rectangle until
     // a class measures one. It holds every pixel the object draws on the
     // page, its shadow included: a redraw of part of the page draws the

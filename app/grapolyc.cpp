@@ -610,6 +610,11 @@ bool CGraPolyCurve::UpdateBoundingBox(CGraPortRef& port)
     return MeasureOutline(port, paint.View(), paint.IsClosed(), [&] { AppendPath(port); });
 }
 
+bool CGraPolyCurve::MeasuresBoxAlone() const
+{
+    return RetRuntime() == CGraPolyCurveRef::RetRuntime();
+}
+
 bool CGraPolyCurve::HitTest(CGraPortRef& port, const DPoint& p, double zoom, int fill)
 {
     const bool testFill = paint.FillVisible() && fill != 0;

@@ -120,6 +120,7 @@ public:
     DRect GetOutlineBox() const override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    bool MeasuresBoxAlone() const override;
 
     // The chain has no drawing constraint.
     virtual void ConstrainPoint(int flags, int n, DPoint& p) const;

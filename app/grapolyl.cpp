@@ -749,6 +749,11 @@ bool CGraPolyLine::UpdateBoundingBox(CGraPortRef& port)
     return MeasureOutline(port, paint.View(), paint.IsClosed(), [&] { AppendPath(port); });
 }
 
+bool CGraPolyLine::MeasuresBoxAlone() const
+{
+    return RetRuntime() == CGraPolyLineRef::RetRuntime();
+}
+
 bool CGraPolyLine::HitTest(CGraPortRef& port, const DPoint& p, double zoom, int fill)
 {
     const bool testFill = paint.FillVisible() && fill != 0;

@@ -116,6 +116,7 @@ public:
     DRect GetOutlineBox() const override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    bool MeasuresBoxAlone() const override;
 
     // With flags bit 2, p goes onto the horizontal or the vertical of the
     // vertex before vertex n: horizontal when |dy| <= |dx|.

@@ -670,6 +670,11 @@ bool CGraPolyReg::UpdateBoundingBox(CGraPortRef& port)
     return MeasureOutline(port, Paint(), true, [&] { BuildOutline(port); });
 }
 
+bool CGraPolyReg::MeasuresBoxAlone() const
+{
+    return RetRuntime() == CGraPolyRegRef::RetRuntime();
+}
+
 // ---------------------------------------------------------------- storage
 
 void CGraPolyReg::StoreInstance(const ZuStorageRef& s)

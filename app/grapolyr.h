@@ -100,6 +100,7 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    bool MeasuresBoxAlone() const override;
 
     // With flags bit 2, the point is put level with the vertex (which 0)
     // or the centre, or straight above or below it: level when

@@ -711,6 +711,11 @@ bool CGraRect::UpdateBoundingBox(CGraPortRef& port)
     return MeasureOutline(port, Paint(), true, [&] { BuildOutline(port); });
 }
 
+bool CGraRect::MeasuresBoxAlone() const
+{
+    return RetRuntime() == CGraRectRef::RetRuntime();
+}
+
 // ---------------------------------------------------------------- storage
 
 void CGraRect::StoreInstance(const ZuStorageRef& s)

@@ -92,6 +92,7 @@ public:
     bool Draw(CGraPortRef& port, int flags) override;
     bool DrawShadow(CGraPortRef& port, int flags) override;
     bool UpdateBoundingBox(CGraPortRef& port) override;
+    bool MeasuresBoxAlone() const override;
 
     // With flags bit 2 and i a corner, the point is put on the diagonal
     // through the corner opposite i (a square on the pointer's side).

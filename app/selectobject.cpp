@@ -165,13 +165,14 @@ public:
         if (copies.size() == kMeasuresAtOnce)
             Queue();
     }
-    void Finish()
+    // True when every box was measured (the answers reached the port).
+    bool Finish()
     {
         if (port.IsInvalid() || finished)
-            return;
+            return false;
         finished = true;
         Queue();
-        port->FlushQueuedBounds();
+        return port->FlushQueuedBounds();
     }
 
 private:
@@ -1593,6 +1594,7 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
 
 bool CSelectObject::copiesInNodes = true;
 bool CSelectObject::pasteRuns = true;
+bool CSelectObject::pastedBoxesKept = true;
 
 CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
                                      const CGraObjectRef& o, CGraObjectRef& copy, bool inNode)
@@ -2408,7 +2410,7 @@ CTreeRef CSelectObject::CopySelectionToTree()
         node->InsertLastChild(root);
         measures.Add(copy);
     });
-    measures.Finish();
+    tree->SetBoxesMeasured(measures.Finish());
     return tree;
 }
 
@@ -2477,13 +2479,24 @@ bool CSelectObject::Paste()
     // The step the insertions go to, found once for every copy.
     const CUndoGroupRef step = GroupOf(undoList->GetLast());
     QueuedMeasures measures(editPort);
+    // The copies of objects measured when they were copied take their
+    // boxes along: measured again, each would give the same box (one
+    // scale whatever the zoom), but for a class whose measure sets more
+    // than its box, or a copy that shares a definition (which an edit may
+    // have changed since the copy was measured).
+    const bool boxesKnown = pastedBoxesKept && clipboard->AreBoxesMeasured();
     // What the palettes are told next, learnt from each copy while it is
     // at hand: the selection is the copies, in the order they are put in.
     KindLearner learnt;
     // The copies go in one after another: one action records them all.
     CUndoActionRef run;
+    // The copies, in the order they go in: the selection's frame is
+    // theirs, once each has its box.
+    std::vector<const CGraObject*> copies;
+    copies.reserve(size_t(clipboard->RetRoot()->CountChildren()));
     ForEachChild(clipboard->RetRoot(), [&](const CTreeNodeRef&, const CGraObjectRef& o) {
         CGraObjectRef copy;
+        const unsigned long long shared = CDef::RetSharedHandOns();
         const CTreeNodeRef node = CopyInNewNode(o, copy);
         if (node.IsInvalid() || parent.IsInvalid())
             return;
@@ -2504,7 +2517,9 @@ bool CSelectObject::Paste()
             if (pasteRuns)
                 run->ReserveRun(size_t(clipboard->RetRoot()->CountChildren()));
         }
-        measures.Add(copy);
+        if (!boxesKnown || !copy->MeasuresBoxAlone() || CDef::RetSharedHandOns() != shared)
+            measures.Add(copy);
+        copies.push_back(copy.CheckAndResolve());
         learnt.Learn(copy);
         ++selectedCount;
     });
@@ -2512,7 +2527,16 @@ bool CSelectObject::Paste()
     measures.Finish();
     UpdateEnclosingBoxes(parent, true);
     FitBoxToSelection();
-    FitBoxToSelectedObjects();
+    // The selection is the copies: the other objects were let go of, and
+    // a copy goes in after the one before it, as the last child.
+    if (boxShown && selectedCount != 0 && pastedBoxesKept) {
+        DRect all{0.0, 0.0, 0.0, 0.0};
+        for (const CGraObject* copy : copies)
+            all = UnionRect(all, copy->GetBoundingBox());
+        SetBoxFromRect(all);
+    } else {
+        FitBoxToSelectedObjects();
+    }
     UpdateSelectionCommands();
     UpdateClipboardCommands();
     RebuildPropertyDlg(false);

@@ -61,6 +61,11 @@ public:
     // CUndoAction::ExtendInsert): on unless a test holds that way to the
     // plain one, an action for each copy.
     static void SetPasteRuns(bool on) { pasteRuns = on; }
+    // Whether a paste of copies measured when they were copied keeps their
+    // boxes (see Paste), and frames its copies without a walk of the
+    // level: on unless a test holds that way to the plain one, every copy
+    // measured again.
+    static void SetPastedBoxesKept(bool on) { pastedBoxesKept = on; }
 
     // Empty handles, the values of a new selection, two new empty lists.
     CSelectObject();
@@ -714,6 +719,7 @@ private:
     bool copiesAtRelease = false;
     static bool copiesInNodes;
     static bool pasteRuns;
+    static bool pastedBoxesKept;
     // The last deformation step a press opened: a later press goes on with
     // it only while it is the newest step.
     CListNodeRef deformStep;

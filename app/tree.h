@@ -31,6 +31,12 @@ public:
     // Debug trace of a forward walk from the node.
     void Dump(const CTreeNodeRef& from) const;
 
+    // Whether every object of the tree had its box measured after it was
+    // made (the copies a copy or a cut puts on the clipboard): false for a
+    // tree read from a stream, whose boxes are those it held. Not stored.
+    bool AreBoxesMeasured() const { return boxes_measured; }
+    void SetBoxesMeasured(bool measured) { boxes_measured = measured; }
+
     // Whether the links below root agree: every node met once, each child's
     // parent its parent, prev mirroring next, the ends and both counters
     // right.
@@ -77,6 +83,7 @@ private:
     void RefuseDeepNesting();
 
     CTreeNodeRef root;
+    bool boxes_measured = false;
 };
 ZU_CLASS_END(CTree)
 

@@ -17,6 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "app/arcdef.h"
+#include "app/arrowdef.h"
+#include "app/graarc.h"
+#include "app/graarrow.h"
+#include "app/graline.h"
+#include "app/grapolyc.h"
+#include "app/grapolyr.h"
+#include "app/misc.h"
+#include "app/pendef.h"
+#include "app/positiondef.h"
 #include "ghost/gscontext.h"
 #include "si/rtclass.h"
 #include "tests/app/selecttest.h"
@@ -670,6 +680,280 @@ TEST_F(CSelectToolTest, PastedCopiesRecordedAsOneRunLeaveWhatAnActionEachLeaves)
         ASSERT_EQ(plain.size(), runs.size());
     }
     CSelectObject::SetPasteRuns(true);
+    std::remove(file.c_str());
+    for (const char* name : {"default.sample"})
+        std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
+// A paste of copies measured when they were copied asks the interpreter
+// nothing: each copy has the box it would measure, at any zoom. A line of
+// text (whose measure sets more than its box), an object holding a pen
+// that others share (which may have changed since) and the objects of a
+// tree that was not measured (as one read from another program's copy,
+// whose boxes are those it held) are measured again.
+TEST_F(CSelectToolTest, APasteOfCopiesMeasuredWhenCopiedAsksTheInterpreterNothing)
+{
+    CopiesAtSendRef tap = Make<CopiesAtSendRef>();
+    ASSERT_TRUE(tap->CreateContext(200, 200, GS_VIEW_RGB24));
+    display = GSContextRef(tap);
+    port = Make<CGraPortRef>();
+    port->SetTarget(display);
+    ASSERT_TRUE(port->InitBinaryMode());
+    port->InitGraphics();
+    sel->SetPorts(port, port);
+    struct Case {
+        const char* what;
+        bool text, sharedPen, unmeasured;
+        bool measured;
+    } const cases[] = {
+        {"rectangles and polygons", false, false, false, false},
+        {"a line of text among them", true, false, false, true},
+        {"a shared pen among them", false, true, false, true},
+        {"a tree not measured", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        port->SetTransform(CGraTransform{0, 0, 1.0, 0});
+        sel->EndSelection();
+        sel->ClearUndo();
+        layer->RemoveAllChildren();
+        for (int i = 0; i < 20; i++) {
+            const double x = 5.0 + 9.0 * (i % 10), y = 5.0 + 40.0 * (i / 10);
+            if (i % 2 == 0)
+                Rect(layer, x, y, x + 6.5, y + 30.25);
+            else
+                Poly(layer, {P(x, y), P(x + 6.5, y + 15), P(x, y + 30.25)});
+        }
+        if (c.text)
+            Text(layer, "Wg", 0);
+        if (c.sharedPen) {
+            CPenDefRef pen = Make<CPenDefRef>();
+            pen->SetWidth(2.0);
+            pen->SetShared(true);
+            Object(layer->RetFirstChild())->SetDefinition(10, pen);
+            Object(layer->RetFirstChild())->UpdateBoundingBox(port);
+        }
+        Band(-10, -10, 210, 210);
+        ASSERT_TRUE(sel->Copy()) << c.what;
+        if (c.unmeasured) {
+            // The same copies, their boxes wrong.
+            const CTreeRef tree = Make<CTreeRef>();
+            for (CTreeNodeRef n = shell.clipboard->RetRoot()->RetFirstChild(); n.IsValid();
+                 n = n->RetNext()) {
+                CGraObjectRef copy = NewGraObject(Object(n)->RetRuntime());
+                copy->CopyFrom(Object(n));
+                copy->MoveBoxFrom(Object(n), P(4.5, -2));
+                CTreeNodeRef node = Make<CTreeNodeRef>();
+                node->SetObject(copy);
+                node->InsertLastChild(tree->RetRoot());
+            }
+            ASSERT_FALSE(tree->AreBoxesMeasured());
+            shell.SetClipboard(tree);
+        }
+        // Pasted at another zoom than the copy's.
+        port->SetTransform(CGraTransform{3, 0, 7.5, 0});
+        std::vector<DRect> boxes;
+        for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid(); n = n->RetNext())
+            boxes.push_back(Object(n)->GetBoundingBox());
+        tap->seen.clear();
+        tap->watched = layer;
+        ASSERT_TRUE(sel->Paste()) << c.what;
+        tap->watched = CTreeNodeRef();
+        EXPECT_EQ(c.measured, !tap->seen.empty()) << c.what;
+        // Each copy's box is its object's, the other objects' as they were.
+        ASSERT_EQ(2 * boxes.size(), size_t(layer->CountChildren())) << c.what;
+        size_t i = 0;
+        for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid(); n = n->RetNext(), ++i) {
+            const DRect b = Object(n)->GetBoundingBox(), was = boxes[i % boxes.size()];
+            if (c.text && i % boxes.size() == boxes.size() - 1)
+                continue;
+            EXPECT_TRUE(b.x1 == was.x1 && b.y1 == was.y1 && b.x2 == was.x2 && b.y2 == was.y2)
+                << c.what << " " << i;
+        }
+    }
+}
+
+// A paste keeps the boxes its copies were measured with when they were
+// copied: seeded random copies, cuts and pastes (once or several times
+// over), undos, redos, drags and bands over a page of every kind of object
+// (groups, lines of text, shadows, and a pen some of them share), with the
+// zoom changed and the shared pen made wider or thinner in between, made
+// once with every copy measured again and once with the boxes kept, leave
+// the same tree, objects, boxes, selection, frame and steps after every
+// action, and the same file.
+TEST_F(CSelectToolTest, PastedCopiesKeepingTheirBoxesLeaveWhatCopiesMeasuredAgainLeave)
+{
+    const std::string folder = "/tmp/selecttool_kept_" + std::to_string(getpid());
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string file = folder + "/page.lumbra";
+    CPenDefRef shared;
+    const auto page = [&](unsigned seed) {
+        sel->EndSelection();
+        sel->ClearUndo();
+        layer->RemoveAllChildren();
+        port->SetTransform(CGraTransform{0, 0, 1.0, 0});
+        shared = Make<CPenDefRef>();
+        shared->SetWidth(1.5);
+        shared->SetShared(true);
+        std::mt19937 random(seed);
+        const auto coin = [&](int n) { return int(random() % unsigned(n)); };
+        for (int i = 0; i < 90; i++) {
+            const double x = double(coin(1700)) / 10, y = double(coin(1700)) / 10;
+            const double w = 1.0 + double(coin(150)) / 10, h = 1.0 + double(coin(150)) / 10;
+            CGraObjectRef o;
+            CTreeNodeRef n;
+            switch (i % 9) {
+            case 0:
+                n = Rect(layer, x, y, x + w, y + h);
+                break;
+            case 1: {
+                CGraArcRef a = Make<CGraArcRef>();
+                CArcDefRef def = Make<CArcDefRef>();
+                def->SetValue(221);
+                def->SetMode(222 + coin(4));
+                a->SetDefinition(51, def);
+                const double values[] = {x, y, w, h, 0.3, 2.0, double(coin(90))};
+                for (int k = 0; k < 7; ++k)
+                    a->SetPropertyValue(k, values[k]);
+                n = Attach(a, layer, 0);
+                break;
+            }
+            case 2: {
+                CGraLineRef l = Make<CGraLineRef>();
+                l->SetHandlePosition(0, P(x, y));
+                l->SetHandlePosition(1, P(x + w, y + h));
+                n = Attach(l, layer, 0);
+                break;
+            }
+            case 3: {
+                CGraArrowRef a = Make<CGraArrowRef>();
+                a->SetHandlePosition(0, P(x, y));
+                a->SetHandlePosition(1, P(x + w, y - h));
+                CArrowDefRef head = Make<CArrowDefRef>();
+                head->SetValue(69);
+                head->SetParam1(4);
+                head->SetParam5(0.6);
+                a->SetDefinition(41, head);
+                n = Attach(a, layer, 0);
+                break;
+            }
+            case 4:
+                n = Poly(layer, {P(x, y), P(x + w, y + h / 2), P(x, y + h)});
+                break;
+            case 5: {
+                CGraPolyCurveRef c = Make<CGraPolyCurveRef>();
+                for (int k = 0; k < 3; ++k) {
+                    const DPoint p = P(x + k * w / 2, y + (k % 2) * h);
+                    c->SetPoints(&p, 1);
+                    c->SetHandlePosition(3 * k, P(p.x - w / 4, p.y - h / 3));
+                    c->SetHandlePosition(3 * k + 2, P(p.x + w / 4, p.y + h / 3));
+                }
+                n = Attach(c, layer, 0);
+                break;
+            }
+            case 6: {
+                CGraPolyRegRef r = Make<CGraPolyRegRef>();
+                const DPoint points[2] = {P(x, y), P(x + w, y + h / 3)};
+                r->SetPoints(points, 2);
+                n = Attach(r, layer, 0);
+                break;
+            }
+            case 7: {
+                CGraLineTextRef t = Make<CGraLineTextRef>();
+                t->SetText(ZuStringRef(coin(2) == 0 ? "Wg" : "Coller ici"));
+                const DPoint ends[2] = {P(x, y), P(x + w, y + h / 4)};
+                t->SetPoints(ends, 2);
+                n = Attach(t, layer, 0);
+                break;
+            }
+            default:
+                n = Box(layer, x, y, x + 2 * w, y + 2 * h);
+                Rect(n, x, y, x + w, y + h);
+                Poly(n, {P(x + w, y + h), P(x + 2 * w, y + h), P(x + w, y + 2 * h)});
+                break;
+            }
+            o = Object(n);
+            if (coin(3) == 0) {
+                if (coin(2) == 0) {
+                    o->SetDefinition(10, shared);
+                } else {
+                    CPenDefRef pen = Make<CPenDefRef>();
+                    pen->SetWidth(double(coin(40)) / 10);
+                    if (coin(2) == 0)
+                        pen->SetDash(0, 1.5);
+                    o->SetDefinition(10, pen);
+                }
+            }
+            if (coin(6) == 0) {
+                CPositionDefRef where = Make<CPositionDefRef>();
+                where->SetValue(119);
+                where->SetOffsetX(2.0 + coin(3));
+                where->SetInclude(1.0);
+                o->SetDefinition(100, where);
+                o->SetDefinition(105, Make<CColorDefRef>());
+            }
+            o->UpdateBoundingBox(port);
+        }
+    };
+    const auto print = [&] {
+        std::string out = LayerState();
+        for (int i = 0; i < 4; i++)
+            out += Real(sel->GetBoxCorner(i).x) + Real(sel->GetBoxCorner(i).y);
+        return out + " children " + std::to_string(layer->CountChildren());
+    };
+    const auto run = [&](unsigned seed, bool kept, std::vector<std::string>& states) {
+        CSelectObject::SetPastedBoxesKept(kept);
+        shell.SetClipboard(CTreeRef());
+        page(seed);
+        std::mt19937 random(seed * 7919u + 11);
+        const auto coin = [&](int n) { return int(random() % unsigned(n)); };
+        Band(-10, -10, 210, 210);
+        for (int step = 0; step < 50; step++) {
+            const int what = coin(12);
+            if (what < 2) {
+                Band(coin(150) - 10, coin(150) - 10, 60 + coin(150), 60 + coin(150));
+                if (coin(3) == 0)
+                    sel->Cut();
+                else
+                    sel->Copy();
+            } else if (what < 5) {
+                for (int times = 1 + coin(2); times > 0; times--)
+                    sel->Paste();
+            } else if (what < 6) {
+                const double zooms[] = {0.25, 1.0, 3.7, 32.0};
+                port->SetTransform(CGraTransform{double(coin(50)), 0, zooms[coin(4)], 0});
+            } else if (what < 7) {
+                shared->SetWidth(double(coin(60)) / 10);
+            } else if (what < 8) {
+                sel->Undo();
+            } else if (what < 9) {
+                sel->Redo();
+            } else if (what < 10) {
+                const DPoint press = P(coin(200), coin(200));
+                const DPoint to = P(press.x + coin(21) - 10, press.y + coin(21) - 10);
+                if (sel->SelectPress(press, 0, -1)) {
+                    sel->SelectDrag(to, 0, -1);
+                    sel->SelectRelease(to, 0, -1);
+                }
+            } else {
+                Band(coin(100) - 10, coin(100) - 10, 100 + coin(110), 100 + coin(110));
+            }
+            states.push_back(print());
+            if (step % 10 == 9)
+                states.push_back(SavedBytes(file));
+        }
+    };
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::string> plain, kept;
+        run(seed, false, plain);
+        run(seed, true, kept);
+        for (size_t i = 0; i < std::min(plain.size(), kept.size()); i++)
+            ASSERT_TRUE(plain[i] == kept[i]) << "state " << i << " differs";
+        ASSERT_EQ(plain.size(), kept.size());
+    }
+    CSelectObject::SetPastedBoxesKept(true);
+    shared = CPenDefRef();
     std::remove(file.c_str());
     for (const char* name : {"default.sample"})
         std::remove((folder + "/" + name).c_str());
