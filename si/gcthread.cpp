@@ -390,7 +390,7 @@ Zuvi_CollectCounts Zuvi_RetCollectCounts()
 
 namespace {
 
-// What waits to be let go of at rest; the main thread's alone. Made once
+// What waits to be let go of at rest, under the global lock. Made once
 // and never destroyed: what still waits at the program's end goes with
 // the zones, as every object still held does, its handles cut with them.
 std::vector<ZuObjectRef>& ReleasedAtRest()
@@ -407,6 +407,7 @@ void Zuvi_ReleaseAtRest(const ZuObjectRef& object)
 {
     if (object.IsInvalid())
         return;
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     ReleasedAtRest().push_back(object);
     g_released_at_rest.store(unsigned(ReleasedAtRest().size()));
 }
@@ -414,8 +415,11 @@ void Zuvi_ReleaseAtRest(const ZuObjectRef& object)
 unsigned Zuvi_ReleaseNow()
 {
     std::vector<ZuObjectRef> going;
-    going.swap(ReleasedAtRest());
-    g_released_at_rest.store(0);
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+        going.swap(ReleasedAtRest());
+        g_released_at_rest.store(0);
+    }
     for (const ZuObjectRef& object : going)
         if (object.IsValid())
             object->Delete();
