@@ -16,6 +16,7 @@
 #include "si/except.h"
 #include "si/fileread.h"
 #include "si/filewrite.h"
+#include "si/gcthread.h"
 #include "si/storageformat.h"
 #include "si/stream.h"
 #include "w32/file.h"
@@ -516,12 +517,20 @@ bool ReadBack(const CMemoryStreamRef& gathered,
               const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back,
               const CFileArchiveRef& archive)
 {
+    // What an earlier reading back made goes first: at most one reading's
+    // objects wait for the user's rest.
+    Zuvi_ReleaseNow();
     std::vector<ZuObjectRef> made;
     const bool read = ReadArchive(
         gathered, [&](const ZuStorageRef& s) { read_back(s, made); }, archive);
-    for (const ZuObjectRef& object : made)
-        if (object.IsValid())
+    // What a whole reading made is let go of once the user rests, as much
+    // as the save took to make it; what a refused one made, now.
+    for (const ZuObjectRef& object : made) {
+        if (read)
+            Zuvi_ReleaseAtRest(object);
+        else if (object.IsValid())
             object->Delete();
+    }
     return read;
 }
 

@@ -27,9 +27,10 @@
 // Stores through `body` into an archive written to the file. With
 // `read_back`, the archive is gathered in memory first and `read_back`
 // restores from it what an opening of the file restores, putting each
-// object it made in the vector (what it made is dropped afterwards); when
-// that fails (a stream error, as an opening meets one) nothing is written,
-// the old file stays, and the answer is false.
+// object it made in the vector (what it made is deleted once the user
+// rests, by the give-back: Zuvi_ReleaseAtRest; at once when the reading
+// fails); when that fails (a stream error, as an opening meets one)
+// nothing is written, the old file stays, and the answer is false.
 bool WriteArchiveFile(
     const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
     const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back);

@@ -388,8 +388,53 @@ Zuvi_CollectCounts Zuvi_RetCollectCounts()
     return Zuvi_CollectCounts{g_marked, g_freed};
 }
 
+namespace {
+
+// What waits to be let go of at rest, under the global lock. Made once
+// and never destroyed: what still waits at the program's end goes with
+// the zones, as every object still held does, its handles cut with them.
+std::vector<ZuObjectRef>& ReleasedAtRest()
+{
+    static std::vector<ZuObjectRef>* const kept = new std::vector<ZuObjectRef>();
+    return *kept;
+}
+// Their count, which any thread may ask for.
+std::atomic<unsigned> g_released_at_rest{0};
+
+} // namespace
+
+void Zuvi_ReleaseAtRest(const ZuObjectRef& object)
+{
+    if (object.IsInvalid())
+        return;
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+    ReleasedAtRest().push_back(object);
+    g_released_at_rest.store(unsigned(ReleasedAtRest().size()));
+}
+
+unsigned Zuvi_ReleaseNow()
+{
+    std::vector<ZuObjectRef> going;
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
+        going.swap(ReleasedAtRest());
+        g_released_at_rest.store(0);
+    }
+    for (const ZuObjectRef& object : going)
+        if (object.IsValid())
+            object->Delete();
+    return unsigned(going.size());
+}
+
+unsigned Zuvi_CountReleasedAtRest()
+{
+    return g_released_at_rest.load();
+}
+
 bool Zuvi_GiveBackWanted()
 {
+    if (g_released_at_rest.load() != 0)
+        return true;
     {
         ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
         if (g_trim_wanted)
@@ -401,6 +446,10 @@ bool Zuvi_GiveBackWanted()
 bool Zuvi_GiveMemoryBack(bool (*give_way)())
 {
     const std::int64_t start = ZuTime::NowGMTAbsTime();
+    // What a step made for a moment goes first, in one piece, unless input
+    // came: it is then let go of at the next rest.
+    if (g_released_at_rest.load() != 0 && (give_way == nullptr || !give_way()))
+        Zuvi_ReleaseNow();
     // Taken before the deletions are realised: a pass that ends meanwhile
     // asks again, and what this one freed is gone before the trim.
     const bool collected = Zuvi_TakeTrimAfterPass();

@@ -88,6 +88,20 @@ bool Zuvi_GiveBackWanted();
 // do (Zuvi_GiveBackWanted), and answers false.
 bool Zuvi_GiveMemoryBack(bool (*give_way)() = nullptr);
 
+// Objects a step made for a moment and no longer needs (a save's reading
+// back of what it wrote), let go of at rest rather than in the step: the
+// give-back deletes each (Delete, then the handle kept here dropped) before
+// it realises the deletions, and waits to run while any is kept.
+// Dropping them at rest costs as much as in the step, and the user, who
+// rests, does not wait for it; their pages stay with the zones for the
+// next step that needs as much (no trim is asked for).
+void Zuvi_ReleaseAtRest(const ZuObjectRef& object);
+// Deletes at once what waits to be let go of at rest (a step about to make
+// as much again); the count.
+unsigned Zuvi_ReleaseNow();
+// How many objects wait to be let go of at rest.
+unsigned Zuvi_CountReleasedAtRest();
+
 // The counts of the last pass.
 struct Zuvi_CollectCounts {
     unsigned marked;

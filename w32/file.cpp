@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -801,6 +802,26 @@ DWORD GetFileAttributesA(LPCSTR name)
     return S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
 }
 
+namespace {
+
+// A replaced file this big or bigger has its blocks freed apart.
+constexpr off_t kFreeApartFrom = off_t(1) << 20;
+
+// Closes the descriptor on a thread of its own (here when no thread can be
+// had): the last reference to a file no name leads to frees its blocks.
+void CloseApart(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
 {
     if (existing == nullptr || *existing == '\0' || new_name == nullptr || *new_name == '\0')
@@ -836,6 +857,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
         if (to.empty())
             return Fail(ELOOP);
         struct stat old;
+        int held = -1;
         if (::lstat(to.c_str(), &old) == 0) {
             if (S_ISDIR(old.st_mode))
                 return Fail(EISDIR);
@@ -843,11 +865,22 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
                 return Fail(errno, to, Access::WRITE);
             if (!TakeOwnerAndMode(from, old))
                 return Fail(errno);
+            // The old file's blocks are freed when its last name goes, in
+            // the call that takes it: tens of milliseconds for a file of
+            // tens of megabytes. Held open across the rename, a big one
+            // keeps them until it is let go of, on a thread of its own.
+            if (S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_size >= kFreeApartFrom)
+                held = ::open(to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         } else if (temporary) {
             (void)::chmod(from.c_str(), NewFileMode());
         }
-        if (::rename(from.c_str(), to.c_str()) != 0)
-            return Fail(errno, to);
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            const int error = errno;
+            if (held >= 0)
+                ::close(held);
+            return Fail(error, to);
+        }
+        CloseApart(held);
     }
     if (temporary)
         ForgetTemporary(from);

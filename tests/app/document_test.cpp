@@ -32,6 +32,7 @@
 #include "sd/win32/sd_memory.h"
 #include "si/classfactory.h"
 #include "si/except.h"
+#include "si/gcthread.h"
 #include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/storage.h"
@@ -1113,6 +1114,58 @@ TEST_F(CDocumentFileTest, AWrittenFileThatDoesNotReadBackKeepsTheOldFile)
     EXPECT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
     EXPECT_TRUE(doc->WriteSamples(samples));
     EXPECT_FALSE(ArchiveSaveNotReadBack());
+}
+
+// What a save reads back of its file is let go of at the user's rest, not
+// in the save: the document read back waits whole (one, whatever saves came
+// before: each lets go of the last one's first) until the give-back
+// deletes it. What a reading back that failed made goes at once.
+TEST_F(CDocumentFileTest, WhatASaveReadBackGoesAtTheUsersRest)
+{
+    const CDocumentRef doc = NewDocument();
+    const CDocumentRef self = doc;
+    std::vector<CDocumentRef> seen;
+    const auto save = [&] {
+        return WriteArchiveFile(
+            ZuStringRef("doc.lumbra"), [&self](const ZuStorageRef& s) { s << self; },
+            [&seen](const ZuStorageRef& s, std::vector<ZuObjectRef>& made) {
+                CDocumentRef read;
+                try {
+                    s >> read;
+                } catch (...) {
+                    made.push_back(read);
+                    seen.push_back(read);
+                    throw;
+                }
+                made.push_back(read);
+                seen.push_back(read);
+            });
+    };
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(save());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0]->GetTree().IsInvalid()) << "deleted by the next save";
+    EXPECT_TRUE(seen[1]->GetTree().IsValid()) << "kept whole until the rest";
+    EXPECT_EQ(Zuvi_CountReleasedAtRest(), 1u);
+    EXPECT_TRUE(Zuvi_GiveBackWanted());
+    Zuvi_GiveMemoryBack();
+    EXPECT_TRUE(seen[1]->GetTree().IsInvalid());
+    EXPECT_EQ(Zuvi_CountReleasedAtRest(), 0u);
+    EXPECT_FALSE(Zuvi_GiveBackWanted());
+
+    const std::string saved = Slurp("doc.lumbra");
+    doc->SetAttribute("plant", ZuNew<TUnreadableRecord>());
+    {
+        DebugCapture quiet;
+        EXPECT_FALSE(save());
+    }
+    EXPECT_TRUE(ArchiveSaveNotReadBack());
+    EXPECT_EQ(saved, Slurp("doc.lumbra"));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[2].IsInvalid() || seen[2]->GetTree().IsInvalid());
+    EXPECT_EQ(Zuvi_CountReleasedAtRest(), 0u);
+    doc->RemoveAttribute("plant", 0);
+    doc->Delete();
 }
 
 // A save of samples that fails before it writes (a list is missing) tells

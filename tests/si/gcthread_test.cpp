@@ -102,6 +102,27 @@ public:
 ZU_CLASS_END(GcTick)
 ZU_IMPLEMENT_CLASS(GcTick, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
 
+// An object that holds itself until it is deleted, and records its
+// deletion and its freeing.
+static std::vector<std::string> g_kept_log;
+ZU_HANDLE(GcSelfHeld, ZuObject)
+class GcSelfHeld : public ZuObject {
+    ZU_CLASS(GcSelfHeld, ZuObject)
+public:
+    GcSelfHeld() {}
+    ~GcSelfHeld() override { g_kept_log.push_back("freed:" + label); }
+    void Delete() override
+    {
+        g_kept_log.push_back("deleted:" + label);
+        self = ZuObjectRef();
+        ZuObject::Delete();
+    }
+    ZuObjectRef self;
+    std::string label;
+};
+ZU_CLASS_END(GcSelfHeld)
+ZU_IMPLEMENT_CLASS(GcSelfHeld, "tests/si/gcthread_test", ZU_CLASS_PLAIN)
+
 // The collector with its sleeps recorded instead of slept; the script
 // decides what happens during each.
 ZU_HANDLE(GcScripted, GCThread)
@@ -563,6 +584,47 @@ TEST_F(Collector, APassThatFreedMuchHasItsMemoryGivenBackWhenTheLoopIsNextIdle)
     Cycle("", "");
     ASSERT_TRUE(Zuvi_CollectGarbage(false));
     EXPECT_FALSE(Zuvi_TakeTrimAfterPass());
+}
+
+// What a step made for a moment (a save's reading back) waits for the
+// user's rest: the give-back wants to run while any waits, input before it
+// puts it off, and then each object is deleted and freed, its memory kept
+// (no trim is asked for). Letting go at once deletes and frees as well.
+TEST_F(Collector, ObjectsLetGoOfAtRestAreDeletedAndFreedByTheNextGiveBack)
+{
+    g_kept_log.clear();
+    ASSERT_FALSE(Zuvi_GiveBackWanted());
+    const auto hand_over = [](const char* label) {
+        GcSelfHeldRef o = ZuNew<GcSelfHeld>(Zuvi_app_zone);
+        o->label = label;
+        o->self = o;
+        Zuvi_ReleaseAtRest(o);
+    };
+    hand_over("a");
+    hand_over("b");
+    ZuObjectRef::RealiseDeletions();
+    EXPECT_EQ(Zuvi_CountReleasedAtRest(), 2u);
+    EXPECT_TRUE(g_kept_log.empty());
+    EXPECT_TRUE(Zuvi_GiveBackWanted());
+
+    EXPECT_FALSE(Zuvi_GiveMemoryBack(+[] { return true; })) << "input came first";
+    EXPECT_TRUE(g_kept_log.empty());
+    EXPECT_TRUE(Zuvi_GiveBackWanted());
+
+    EXPECT_FALSE(Zuvi_GiveMemoryBack(+[] { return false; })) << "nothing trimmed";
+    std::sort(g_kept_log.begin(), g_kept_log.end());
+    EXPECT_EQ(g_kept_log,
+              (std::vector<std::string>{"deleted:a", "deleted:b", "freed:a", "freed:b"}));
+    EXPECT_EQ(Zuvi_CountReleasedAtRest(), 0u);
+    EXPECT_FALSE(Zuvi_GiveBackWanted());
+    EXPECT_FALSE(ZuMemZone::TrimRequested());
+
+    g_kept_log.clear();
+    hand_over("c");
+    EXPECT_EQ(Zuvi_ReleaseNow(), 1u);
+    ZuObjectRef::RealiseDeletions();
+    EXPECT_EQ(g_kept_log, (std::vector<std::string>{"deleted:c", "freed:c"}));
+    EXPECT_FALSE(Zuvi_GiveBackWanted());
 }
 
 // ---------------------------------------------------------------- the user's

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -408,6 +409,52 @@ TEST_F(W32File, AReplacementChangesTheBytesAndNothingElse)
     // A plain name lands on itself.
     EXPECT_EQ(W32_ReplacedFileName("prive", landing, sizeof landing), 5u);
     EXPECT_STREQ(landing, "prive");
+}
+
+// A big file replaced gives its blocks back after the replacement, apart
+// from it: the new bytes are at the name, a reader of the old file still
+// reads the old ones, no other name is left, and the descriptor that held
+// the old file across the rename is closed soon after.
+TEST_F(W32File, ABigFileReplacedLeavesNothingOpenBehind)
+{
+    const auto open_descriptors = [] {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d) != nullptr)
+                ++n;
+            closedir(d);
+        }
+        return n;
+    };
+    const std::string old_bytes(std::size_t(3) << 20, 'o'), new_bytes(std::size_t(3) << 20, 'n');
+    for (int round = 0; round < 3; ++round) {
+        SpitFile("big", old_bytes);
+        SpitFile("a", new_bytes);
+        FILE* reader = std::fopen("big", "rb");
+        ASSERT_NE(reader, nullptr);
+        const int before = open_descriptors();
+        EXPECT_TRUE(MoveFileExA("a", "big", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        EXPECT_TRUE(Slurp("big") == new_bytes);
+        EXPECT_FALSE(Exists("a"));
+        char first[4] = {};
+        EXPECT_EQ(std::fread(first, 1, 3, reader), 3u);
+        EXPECT_STREQ(first, "ooo");
+        std::fclose(reader);
+        int now = open_descriptors();
+        for (int waited = 0; now >= before && waited < 5000; waited += 10) {
+            usleep(10000);
+            now = open_descriptors();
+        }
+        EXPECT_EQ(now, before - 1) << round;
+    }
+    DIR* d = opendir(".");
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    EXPECT_EQ(names, std::vector<std::string>{"big"});
 }
 
 TEST_F(W32File, ATemporaryFileIsItsOwnersAloneUntilItTakesAName)
