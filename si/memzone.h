@@ -290,6 +290,10 @@ public:
     // The largest a buffer grows to as its zone grows (larger blocks take
     // buffers of their own size).
     static constexpr size_t kGrownBufferLimit = 256 * 1024;
+    // The size of the buffers of a zone that holds eight times as much or
+    // more (the system's large page, up to kLargestBuffer), or 0: none.
+    static size_t LargeBufferSize();
+    static constexpr size_t kLargestBuffer = 4 * 1024 * 1024;
     const QuickQueue* RetQuickQueue(unsigned index) const
     {
         return index < QUICK_QUEUES ? quick_queues[index] : nullptr;
