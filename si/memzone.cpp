@@ -828,7 +828,7 @@ size_t ZuMemZone::NextBufferSize() const
 {
     const uint64_t step = min_buffer_size;
     const uint64_t grown = total_bytes / 8 / step * step;
-    const uint64_t large = LargeBufferSize();
+    const uint64_t large = large_buffers ? LargeBufferSize() : 0;
     if (large != 0 && grown >= large)
         return static_cast<size_t>(large);
     return static_cast<size_t>(
