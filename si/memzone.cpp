@@ -811,13 +811,26 @@ ZuMemZone::BufferHeader* ZuMemZone::NewBuffer(size_t size, unsigned, const char*
 // in steps of the smallest, up to kGrownBufferLimit: a drawing read in
 // takes a few hundred buffers from the system rather than thousands (each
 // one a call to the system, its pages made present, a place in the
-// tables), while a small zone keeps small ones. A buffer goes back only
-// when wholly free, so what one block left in use keeps stays a small part
-// of what the zone holds.
+// tables), while a small zone keeps small ones. Once an eighth is a large
+// page, each buffer is one: the system makes it present at one fault, where
+// a buffer of small pages costs one a page, and on a virtual machine the
+// first touch of each small page costs as much again (of a big drawing's
+// reading, it was the largest part). A buffer goes back only when wholly
+// free, so what one block left in use keeps stays a small part of what the
+// zone holds.
+size_t ZuMemZone::LargeBufferSize()
+{
+    const size_t large = Zuvi_MemLargeBufferSize();
+    return large <= kLargestBuffer ? large : 0;
+}
+
 size_t ZuMemZone::NextBufferSize() const
 {
     const uint64_t step = min_buffer_size;
     const uint64_t grown = total_bytes / 8 / step * step;
+    const uint64_t large = large_buffers ? LargeBufferSize() : 0;
+    if (large != 0 && grown >= large)
+        return static_cast<size_t>(large);
     return static_cast<size_t>(
         std::max<uint64_t>(step, std::min<uint64_t>(grown, kGrownBufferLimit)));
 }

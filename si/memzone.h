@@ -290,6 +290,13 @@ public:
     // The largest a buffer grows to as its zone grows (larger blocks take
     // buffers of their own size).
     static constexpr size_t kGrownBufferLimit = 256 * 1024;
+    // The size of the buffers of a zone that holds eight times as much or
+    // more (the system's large page, up to kLargestBuffer), or 0: none.
+    static size_t LargeBufferSize();
+    static constexpr size_t kLargestBuffer = 4 * 1024 * 1024;
+    // Whether this zone takes large buffers when it holds that much (yes at
+    // first); a check that needs thousands of buffers says no.
+    void TakeLargeBuffers(bool on) { large_buffers = on; }
     const QuickQueue* RetQuickQueue(unsigned index) const
     {
         return index < QUICK_QUEUES ? quick_queues[index] : nullptr;
@@ -405,6 +412,7 @@ private:
     unsigned more_count;
     unsigned all_count;
     unsigned min_buffer_size;
+    bool large_buffers = true;
     QuickQueue* quick_queues[QUICK_QUEUES];
     // Header arrays by ordinal (a header's index names its array and slot),
     // and the arrays that may have free headers.

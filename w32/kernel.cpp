@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -46,6 +47,9 @@ const uint64_t kGlobalMagic = 0x5A47424C4F43u; // marks a live block
 // A flag of the record (beyond the GMEM ones): the block is a mapping of
 // its own rather than C heap memory.
 const uint32_t kMapped = 0x80000000u;
+// Another: the block is a mapping of its own whose data starts on a large
+// page's boundary, the record in the small page before it.
+const uint32_t kLargePages = 0x40000000u;
 // A block that grows to this size or more becomes a mapping of its own:
 // the system moves its pages when it grows further, without copying them,
 // and the room ahead costs no memory until it is written.
@@ -248,13 +252,77 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     rec->size = bytes;
     rec->capacity = bytes;
     rec->lock_count = 0;
-    rec->flags = flags & ~kMapped;
+    rec->flags = flags & ~(kMapped | kLargePages);
     if (flags & GMEM_ZEROINIT) {
         std::memset(rec + 1, 0, bytes);
     }
     HGLOBAL mem = Blocks().Add(rec);
     if (mem == nullptr) {
         std::free(rec);
+    }
+    return mem;
+}
+
+SIZE_T W32_LargePageSize()
+{
+    static const SIZE_T size = [] {
+        SIZE_T bytes = 0;
+        if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "r")) {
+            unsigned long long read = 0;
+            if (std::fscanf(f, "%llu", &read) == 1)
+                bytes = SIZE_T(read);
+            std::fclose(f);
+        }
+        // Only a power of two above the small page is a page size.
+        if (bytes <= PageSize() || (bytes & (bytes - 1)) != 0) {
+            bytes = 0;
+        }
+        return bytes;
+    }();
+    return size;
+}
+
+HGLOBAL W32_GlobalAllocLargePages(SIZE_T bytes)
+{
+    const SIZE_T large = W32_LargePageSize();
+    if (large == 0 || bytes == 0 || bytes % large != 0 || bytes > SIZE_MAX / 2) {
+        return GlobalAlloc(GMEM_FIXED, bytes);
+    }
+    if (FailureDue()) {
+        return nullptr;
+    }
+    // Room to choose the boundary in, then what lies outside the record's
+    // page and the data given back.
+    const SIZE_T page = PageSize();
+    const SIZE_T length = page + bytes + large;
+    void* mapped =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    char* const base = static_cast<char*>(mapped);
+    char* const data = reinterpret_cast<char*>(
+        (reinterpret_cast<uintptr_t>(base + page) + large - 1) & ~uintptr_t(large - 1));
+    char* const start = data - page;
+    char* const end = data + bytes;
+    if (start > base) {
+        munmap(base, SIZE_T(start - base));
+    }
+    if (base + length > end) {
+        munmap(end, SIZE_T(base + length - end));
+    }
+    // Advice only: where the system has no large page free, small pages
+    // come as for any mapping. The record's page stays a small one.
+    madvise(start, page + bytes, MADV_HUGEPAGE);
+    GlobalRecord* rec = reinterpret_cast<GlobalRecord*>(data) - 1;
+    rec->magic = kGlobalMagic;
+    rec->size = bytes;
+    rec->capacity = bytes;
+    rec->lock_count = 0;
+    rec->flags = kLargePages;
+    HGLOBAL mem = Blocks().Add(rec);
+    if (mem == nullptr) {
+        munmap(start, page + bytes);
     }
     return mem;
 }
@@ -289,6 +357,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags)
 {
     GlobalRecord* rec = RecordOf(mem);
     if (rec == nullptr || rec->lock_count != 0) {
+        return nullptr;
+    }
+    if (bytes > rec->capacity && (rec->flags & kLargePages)) {
         return nullptr;
     }
     if (bytes > rec->capacity) {
@@ -328,7 +399,9 @@ HGLOBAL GlobalFree(HGLOBAL mem)
         return mem;
     }
     rec->magic = 0;
-    if (rec->flags & kMapped) {
+    if (rec->flags & kLargePages) {
+        munmap(reinterpret_cast<char*>(rec + 1) - PageSize(), PageSize() + rec->capacity);
+    } else if (rec->flags & kMapped) {
         KeepOrUnmap(rec, sizeof(GlobalRecord) + rec->capacity);
     } else {
         std::free(rec);

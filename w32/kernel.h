@@ -31,6 +31,16 @@ SIZE_T GlobalSize(HGLOBAL mem);
 HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
 // Null when the block was released, the handle otherwise (as a failure).
 HGLOBAL GlobalFree(HGLOBAL mem);
+// The size of the system's large pages (those a mapping may be made of on
+// advice), or 0 when there are none.
+SIZE_T W32_LargePageSize();
+// A fixed global block of `bytes`, a multiple of the large page size, whose
+// data starts on a large page's boundary and is advised to be made of large
+// pages: one fault and one page-table entry for each large page rather than
+// one for each small page. A block of any other size is GlobalAlloc's. Its
+// size and room never change (GlobalReAlloc to more fails); GlobalFree
+// gives it back.
+HGLOBAL W32_GlobalAllocLargePages(SIZE_T bytes);
 // Makes the whole pages inside [start, start + bytes) present now, in one
 // call rather than one page fault each, for memory about to be filled. The
 // bytes stay as they are; where the system cannot, nothing happens.

@@ -46,7 +46,10 @@ bool Zuvi_MemAllocBuffer(unsigned zone_id, size_t size, void*& ptr, size_t& real
         if (size > SIZE_MAX - 15) {
             return false;
         }
-        HGLOBAL mem = GlobalAlloc(0, (size + 15) & ~static_cast<size_t>(15));
+        const size_t large = W32_LargePageSize();
+        HGLOBAL mem = large != 0 && size % large == 0
+                          ? W32_GlobalAllocLargePages(size)
+                          : GlobalAlloc(0, (size + 15) & ~static_cast<size_t>(15));
         if (mem == nullptr) {
             return false;
         }
@@ -72,6 +75,11 @@ bool Zuvi_MemAllocBuffer(unsigned zone_id, size_t size, void*& ptr, size_t& real
     real_size = size;
     g_heap_bytes += size;
     return true;
+}
+
+size_t Zuvi_MemLargeBufferSize()
+{
+    return W32_LargePageSize();
 }
 
 void Zuvi_MemPrepare(void* ptr, size_t size)

@@ -16,6 +16,12 @@ void Zuvi_MemKillZone(unsigned zone_id);
 // size of 0, when there is no memory.
 bool Zuvi_MemAllocBuffer(unsigned zone_id, size_t size, void*& ptr, size_t& real_size,
                          void*& handle);
+// The size of the system's large pages, or 0 when it has none: a buffer of
+// a multiple of it is made of them where the system can, each one present
+// at its first touch at the cost of one small page's fault (a zone that
+// fills its buffers block after block spares a fault and a page-table entry
+// for every small page).
+size_t Zuvi_MemLargeBufferSize();
 // Makes the pages of `size` bytes from `ptr` present, as the first writes
 // to them would, at one system call rather than one page fault a page (a
 // large buffer given by Zuvi_MemAllocBuffer comes page by page otherwise).

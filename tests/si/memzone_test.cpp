@@ -339,13 +339,14 @@ struct WithDestructor {
 TEST_F(MemZoneTest, EveryAddressOfEveryBufferLeadsToItsZoneAndNoOtherDoes)
 {
     // Many buffers of mixed sizes (they grow with the zone), some of them
-    // above the largest a buffer grows to.
+    // above the largest a buffer of small pages grows to.
     std::vector<void*> blocks;
     for (unsigned i = 0; i < 600; ++i) {
         blocks.push_back(Alloc(i % 7 == 0 ? unsigned(ZuMemZone::kGrownBufferLimit) + 4000 + i * 16
                                           : 9000 + (i % 5) * 1000));
     }
     unsigned buffers = 0;
+    unsigned large_buffers = 0;
     for (const ZuMemZone::BufferHeader* b = zone.RetFirstBuffer(); b != nullptr;
          b = b->next, ++buffers) {
         for (const char* p : {b->base, b->base + b->size / 2, b->end - 1}) {
@@ -353,8 +354,11 @@ TEST_F(MemZoneTest, EveryAddressOfEveryBufferLeadsToItsZoneAndNoOtherDoes)
             EXPECT_TRUE(ZuMemZone::FindZone(p, found));
             EXPECT_EQ(&zone, found);
         }
+        large_buffers += b->size == ZuMemZone::LargeBufferSize();
     }
-    EXPECT_GT(buffers, 100u);
+    // Of large pages too, once the zone holds that much.
+    EXPECT_GT(buffers, 60u);
+    EXPECT_EQ(large_buffers != 0, ZuMemZone::LargeBufferSize() != 0);
     int local = 0;
     ZuMemZone* found = nullptr;
     EXPECT_FALSE(ZuMemZone::FindZone(&local, found));
@@ -685,22 +689,37 @@ TEST_F(MemZoneTest, AGrowingZoneTakesBiggerBuffersUpToTheLimit)
     std::vector<void*> blocks;
     while (zone.RetTotalBytes() < 16u * 1024 * 1024)
         blocks.push_back(Alloc(1000));
-    EXPECT_EQ(zone.NextBufferSize(), ZuMemZone::kGrownBufferLimit);
+    // Past eight times the large page size (16 MB for pages of 2 MB), a
+    // buffer is one large page, on its boundary.
+    const uint64_t large = ZuMemZone::LargeBufferSize();
+    const uint64_t largest = large != 0 ? large : ZuMemZone::kGrownBufferLimit;
+    if (largest <= 2u * 1024 * 1024) {
+        EXPECT_EQ(zone.NextBufferSize(), largest);
+    }
+    while (zone.RetTotalBytes() < 8 * largest + 4 * largest)
+        blocks.push_back(Alloc(1000));
     unsigned buffers = 0;
-    uint64_t newer_size = ZuMemZone::kGrownBufferLimit;
+    unsigned large_buffers = 0;
+    uint64_t newer_size = largest;
     for (const ZuMemZone::BufferHeader* b = zone.RetFirstBuffer(); b != nullptr; b = b->next) {
         ++buffers;
         // From the newest to the oldest, each no larger than the one after.
         EXPECT_LE(b->size, newer_size);
         EXPECT_GE(b->size, smallest);
+        EXPECT_TRUE(b->size <= ZuMemZone::kGrownBufferLimit || b->size == largest) << b->size;
+        if (large != 0 && b->size == large) {
+            ++large_buffers;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(b->base) % large, 0u);
+        }
         newer_size = b->size;
     }
+    EXPECT_EQ(large_buffers != 0, largest != ZuMemZone::kGrownBufferLimit);
     EXPECT_LT(buffers, 200u) << "of 16 KB each, " << zone.RetTotalBytes() / 16384 << " buffers";
     EXPECT_TRUE(zone.AreBuffersInAddressOrder());
     for (void* p : blocks)
         Free(p);
     zone.Trim();
-    EXPECT_LE(zone.RetTotalBytes(), ZuMemZone::kGrownBufferLimit + 16384);
+    EXPECT_LE(zone.RetTotalBytes(), largest + 16384);
 }
 
 TEST_F(MemZoneTest, BuffersStayInAddressOrderAsTheyAreTaken)

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -62,6 +67,79 @@ TEST(W32Global, PreparedMemoryKeepsItsBytes)
     EXPECT_EQ(data[GlobalSize(fresh) - 1], 0xA5);
     GlobalUnlock(fresh);
     GlobalFree(fresh);
+}
+
+namespace {
+
+// Whether any byte of [start, start + bytes) is mapped in the process.
+bool MappedAnywhere(const void* start, size_t bytes)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+    unsigned char in_core[1];
+    for (uintptr_t p = from; p < reinterpret_cast<uintptr_t>(start) + bytes; p += page)
+        if (mincore(reinterpret_cast<void*>(p), page, in_core) == 0 || errno != ENOMEM)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Blocks of large pages: their data on a large page's boundary, their size
+// and room fixed, and all of their memory unmapped when freed; a size that
+// is no multiple of the large page is an ordinary block.
+TEST(W32Global, LargePageBlocksStartOnTheirBoundaryAndGoBackWhole)
+{
+    const SIZE_T large = W32_LargePageSize();
+    if (large == 0)
+        GTEST_SKIP() << "no large pages here";
+    const SIZE_T page = SIZE_T(sysconf(_SC_PAGESIZE));
+    struct Case {
+        SIZE_T size;
+        bool large_pages;
+    };
+    const Case cases[] = {{large, true}, {3 * large, true}, {large + 16, false}, {5000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        // A few small pages mapped first, so that the block is not by chance
+        // where the boundary falls.
+        void* before = mmap(nullptr, 3 * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(before, MAP_FAILED);
+        HGLOBAL mem = W32_GlobalAllocLargePages(c.size);
+        ASSERT_NE(mem, nullptr);
+        EXPECT_EQ(GlobalSize(mem), c.size);
+        unsigned char* data = static_cast<unsigned char*>(GlobalLock(mem));
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % large == 0, c.large_pages);
+        for (SIZE_T i = 0; i < c.size; i += 4096)
+            data[i] = static_cast<unsigned char>(i / 4096 + 1);
+        data[c.size - 1] = 0x77;
+        GlobalUnlock(mem);
+        // Within its room it shrinks and grows back, its bytes kept.
+        ASSERT_EQ(GlobalReAlloc(mem, c.size - 16, 0), mem);
+        EXPECT_EQ(GlobalSize(mem), c.size - 16);
+        ASSERT_EQ(GlobalReAlloc(mem, c.size, GMEM_ZEROINIT), mem);
+        data = static_cast<unsigned char*>(GlobalLock(mem));
+        EXPECT_EQ(data[c.size - 1], 0);
+        for (SIZE_T i = 0; i < c.size - 16; i += 4096)
+            ASSERT_EQ(data[i], static_cast<unsigned char>(i / 4096 + 1)) << i;
+        GlobalUnlock(mem);
+        if (c.large_pages) {
+            // Past it, it fails and stays as it was.
+            EXPECT_EQ(GlobalReAlloc(mem, c.size + 1, 0), nullptr);
+            EXPECT_EQ(GlobalSize(mem), c.size);
+        }
+        EXPECT_EQ(GlobalFree(mem), nullptr);
+        EXPECT_EQ(GlobalSize(mem), 0u);
+        if (c.large_pages) {
+            EXPECT_FALSE(MappedAnywhere(data - page, page + c.size));
+        }
+        munmap(before, 3 * page);
+    }
+    W32_FailGlobalAllocs(1);
+    EXPECT_EQ(W32_GlobalAllocLargePages(large), nullptr);
+    W32_FailGlobalAllocs(0);
 }
 
 // A block grown piece by piece, shrunk and grown again, over a seeded

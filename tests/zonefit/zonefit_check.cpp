@@ -48,6 +48,9 @@ TEST(ZoneFitCheck, ARandomWorkloadOverThousandsOfBuffersPicksAsTheWalk)
     uint64_t checks = ZuMemZone::RetFitChecks();
     ZuMemZone zone;
     ASSERT_TRUE(zone.Initialise("FitCheck"));
+    // Buffers of small pages: a zone of large ones holds thousands only
+    // past gigabytes.
+    zone.TakeLargeBuffers(false);
     std::mt19937 random(20261211);
     // A few sizes that recur give many equal chunks; the others spread.
     const unsigned recurring[] = {1000, 2000, 3000, 5000, 9000};
@@ -83,6 +86,9 @@ TEST(ZoneFitCheck, ARandomWorkloadOverThousandsOfBuffersPicksAsTheWalk)
                 release();
             }
         }
+    }
+    for (const ZuMemZone::BufferHeader* b = zone.RetFirstBuffer(); b != nullptr; b = b->next) {
+        ASSERT_LE(b->size, ZuMemZone::kGrownBufferLimit);
     }
     // Churn at that size, then shrink to nothing.
     for (int i = 0; i < 20000; ++i) {

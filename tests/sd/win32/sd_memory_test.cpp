@@ -35,6 +35,31 @@ TEST(SdMemory, SmallPiecesComeFromTheHeapLargeOnesFromGlobalMemory)
     }
 }
 
+// A buffer of a multiple of the large page size starts on a large page's
+// boundary (a zone's large buffers are made of large pages); one of any
+// other size is as before.
+TEST(SdMemory, BuffersOfLargePagesStartOnTheirBoundary)
+{
+    const size_t large = Zuvi_MemLargeBufferSize();
+    if (large == 0)
+        GTEST_SKIP() << "no large pages here";
+    for (size_t size : {large, 2 * large, large + 4096}) {
+        SCOPED_TRACE(size);
+        const size_t global = Zuvi_MemGlobalBytes();
+        void* ptr = nullptr;
+        size_t real = 0;
+        void* handle = nullptr;
+        ASSERT_TRUE(Zuvi_MemAllocBuffer(0, size, ptr, real, handle));
+        EXPECT_EQ(real, size);
+        EXPECT_NE(handle, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(ptr) % large == 0, size % large == 0);
+        EXPECT_EQ(Zuvi_MemGlobalBytes() - global, size);
+        static_cast<unsigned char*>(ptr)[real - 1] = 1;
+        Zuvi_MemFreeBuffer(0, ptr, real, handle);
+        EXPECT_EQ(Zuvi_MemGlobalBytes(), global);
+    }
+}
+
 TEST(SdMemory, NoMemoryGivesFalseWithNothingSet)
 {
     void* ptr = reinterpret_cast<void*>(1);
