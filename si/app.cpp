@@ -486,8 +486,11 @@ void ZuApp::FinishEvent()
     // of the user's.
     const ZuEventRef& event = ZuEvent::Current();
     const ZuAppRef& app = CurrentApp();
-    if (app.IsValid() && (event.IsInvalid() || event->RetType() != ZU_EVENT_WAKE_UP))
+    if (app.IsValid() && (event.IsInvalid() || event->RetType() != ZU_EVENT_WAKE_UP)) {
         app->last_event_end = ZuTime::NowGMTAbsTime();
+        // The collector's pass waits for the same rest.
+        Zuvi_NoteEventEnd(app->last_event_end);
+    }
 }
 
 namespace {

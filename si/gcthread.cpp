@@ -1,5 +1,6 @@
 #include "si/gcthread.h"
 
+#include "si/app.h"
 #include "si/error.h"
 #include "si/event.h"
 #include "si/globallock.h"
@@ -57,6 +58,55 @@ unsigned g_tick_patience = kTickPatience;
 bool LoopIsWaiting(const ZuEventRef& event)
 {
     return event.IsValid() && event->IsWaitingForEvent();
+}
+
+// The end of the user's last event, as the main loop tells it: read by the
+// collector's thread without the lock.
+std::atomic<std::int64_t> g_last_event_end{kZuviNoEventYet};
+// A pass put off this long for want of rest runs at the loop's next wait:
+// a user who never rests a second still has the garbage freed.
+constexpr std::int64_t kMostPutOffMs = 60000;
+// Nor does it wait for rest once the live handles are more than twice
+// those the last completed pass left, and this many besides: garbage made
+// fast is not kept for a minute. (A page of 64,000 rectangles holds about
+// a million and a half handles; pasted once more, three million: a step
+// that makes a drawing only grows it less than that.)
+constexpr unsigned kHandlesGrownForAPass = 1u << 20;
+// The live handles when the last completed pass ended.
+unsigned g_handles_at_pass = 0;
+constexpr std::int64_t kNotPutOff = INT64_MIN;
+
+// Milliseconds the user has still to rest before a pass, 0 when it may
+// run. put_off_since: when this pass was first put off for want of rest
+// (kNotPutOff until then), kept by the caller.
+unsigned RestBeforePass(std::int64_t& put_off_since)
+{
+    std::int64_t last = g_last_event_end.load();
+    if (last == kZuviNoEventYet)
+        return 0;
+    const std::int64_t now = ZuTime::NowGMTAbsTime();
+    std::int64_t rested = now - last;
+    // A clock set back starts the rest again from its new reading, rather
+    // than putting the pass off until the clock is back where it was.
+    if (rested < 0) {
+        g_last_event_end.compare_exchange_strong(last, now);
+        rested = 0;
+    }
+    if (rested >= ZuApp::kRestBeforeGiveBack)
+        return 0;
+    if (put_off_since == kNotPutOff || now < put_off_since)
+        put_off_since = now;
+    if (now - put_off_since >= kMostPutOffMs)
+        return 0;
+    unsigned at_pass;
+    {
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+        at_pass = g_handles_at_pass;
+    }
+    const unsigned long live = ZuObjectRef::RetLiveHandleCount();
+    if (live > 2ul * at_pass + kHandlesGrownForAPass)
+        return 0;
+    return unsigned(ZuApp::kRestBeforeGiveBack - rested);
 }
 
 // How many steps of a pass (objects marked, handles looked at) go between
@@ -190,18 +240,19 @@ bool GCThread::Run(const ZuObjectRef& subject)
         // (up to kMostRetryMs): a loop that keeps waking costs the collector
         // little until its ticks wait for a pass.
         unsigned retry = kRetryMs;
+        std::int64_t put_off_since = kNotPutOff;
         while (Zuvi_GarbageMayHaveFormed()) {
-            if (LoopIsWaiting(ZuEvent::Current())) {
-                if (PassOnThread()) {
-                    rounds = Zuvi_RetCollectCounts().freed != 0
-                                 ? kWaitRounds
-                                 : std::min(2 * rounds, kMostWaitRounds);
-                    break;
-                }
+            if (!LoopIsWaiting(ZuEvent::Current())) {
+                AwaitLoop(thread, rounds * kRoundMs);
+            } else if (const unsigned rest = RestBeforePass(put_off_since)) {
+                Pause(thread, rest);
+            } else if (PassOnThread()) {
+                rounds = Zuvi_RetCollectCounts().freed != 0 ? kWaitRounds
+                                                            : std::min(2 * rounds, kMostWaitRounds);
+                break;
+            } else {
                 Pause(thread, retry);
                 retry = std::min(2 * retry, kMostRetryMs);
-            } else {
-                AwaitLoop(thread, rounds * kRoundMs);
             }
             if (thread->IsStopRequested())
                 return true;
@@ -250,6 +301,11 @@ void GCThread::AwaitLoop(const ZuObjectRef& thread, unsigned milliseconds)
     // The loop may have begun to wait just as the sleep ended: that wake is
     // taken here, or it would cut the next rounds short.
     t->SleepUnlessWoken(0);
+}
+
+void Zuvi_NoteEventEnd(std::int64_t now)
+{
+    g_last_event_end.store(now);
 }
 
 void Zuvi_SetTickPatience(unsigned passes)
@@ -354,6 +410,7 @@ bool CollectGarbage(bool give_way_to_input, bool (*give_way)())
     if (completed && looked) {
         g_completed_once = true;
         g_releases_at_pass = ZuObjectRef::RetReleaseCount();
+        g_handles_at_pass = ZuObjectRef::RetLiveHandleCount();
         if (g_freed >= kFreedWorthATrim)
             g_trim_wanted = true;
     }

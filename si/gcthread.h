@@ -14,12 +14,21 @@
 // (ZuEvent::PutTicksOff), or a loop woken more often than a pass lasts
 // would never free anything; input still makes the pass give up. A pass
 // runs only when some handle let go of an object since the last one
-// finished: nothing else can leave objects unreachable.
+// finished: nothing else can leave objects unreachable. And it waits for
+// the user to rest (no event handled for ZuApp::kRestBeforeGiveBack), as
+// the loop's give-back does: a pass over a big drawing costs a tenth of a
+// second of processor and memory traffic, which would otherwise start the
+// moment a step's handling ends, beside its last pixels, or between the
+// events of a gesture. A user who never rests that long still has the
+// pass at the loop's next wait, once it has been put off for a minute or
+// the handles have grown well past what the last pass left.
 //
 // Roots: every handle that is not a member of an object (locals, statics),
 // and the member handles that point at an object carrying status bit 3 (a
 // running thread's handle to itself). Objects of special classes (atoms)
 // are never freed.
+
+#include <cstdint>
 
 #include "si/performer.h"
 
@@ -32,10 +41,14 @@ public:
 
     // The collector's loop on its thread (the subject, else the calling
     // library thread): 21 rounds of one second, then a pass as soon as the
-    // event loop waits; after a completed pass (or none needed) the rounds
-    // start again, twice as many after a pass that freed nothing (at most
-    // 336), 21 after one that freed something; after a pass given up the
-    // next is tried 50 ms later, then twice as late each time up to 1.6 s.
+    // event loop waits and the user has rested (Zuvi_NoteEventEnd; slept
+    // for what is left of the rest, then looked at again), or the pass has
+    // been put off for want of rest for a minute, or the live handles are
+    // more than twice those the last pass left and a million besides;
+    // after a completed pass (or none needed) the rounds start again,
+    // twice as many after a pass that freed nothing (at most 336), 21
+    // after one that freed something; after a pass given up the next is
+    // tried 50 ms later, then twice as late each time up to 1.6 s.
     // Each wait is one sleep that a stop request ends at once: the rounds
     // are slept in one go, and the loop's waiting wakes the collector
     // rather than being looked for, so that a program at rest is not woken
@@ -60,6 +73,14 @@ ZU_CLASS_END(GCThread)
 // completes. Whatever ends it, a throw included, it leaves no mark behind.
 // Writes "GC completed|aborted: N objects, freed: M in T ms".
 bool Zuvi_CollectGarbage(bool give_way_to_input = true);
+
+// The main loop tells the collector when it ended an event of the user's
+// (now: ms of ZuTime::NowGMTAbsTime; ZuApp::FinishEvent, not for a
+// wake-up): the collector's next pass waits until the user has rested
+// ZuApp::kRestBeforeGiveBack since. kZuviNoEventYet, before any: no rest
+// is waited for.
+constexpr std::int64_t kZuviNoEventYet = INT64_MIN;
+void Zuvi_NoteEventEnd(std::int64_t now);
 
 // How many passes in a row may be given up before the loop's ticks wait for
 // the next (six; tests change it); forgets the passes given up so far.

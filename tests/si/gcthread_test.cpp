@@ -22,10 +22,12 @@
 #include "si/globallock.h"
 #include "si/memzone.h"
 #include "si/thread.h"
+#include "si/time.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/objmodel.h"
 #include "w32/debug.h"
 #include "w32/kernel.h"
+#include "w32/systime.h"
 #include "w32/winuser.h"
 
 namespace {
@@ -38,6 +40,8 @@ bool g_input_on_death = false;
 unsigned g_ticks = 0;
 // Whether the program at rest let go of its cycle yet.
 bool g_let_go = false;
+// How many objects the collector declared dead.
+unsigned g_deaths = 0;
 
 // How many passes completed, by what the collector wrote.
 unsigned CompletedPasses(const std::string& text)
@@ -60,6 +64,7 @@ public:
     void MarkAsDead() override
     {
         g_dead.insert(label);
+        ++g_deaths;
         if (g_input_on_death)
             ZuEvent::Current()->SetWaitingForEvent(false);
         ZuObject::MarkAsDead();
@@ -235,14 +240,18 @@ protected:
     {
         ZuviRuntimeTest::SetUp();
         g_dead.clear();
+        g_deaths = 0;
         g_input_on_death = false;
         g_ticks = 0;
         ZuEvent::current = ZuNew<ZuEvent>(Zuvi_app_zone);
         ZuEvent::current->SetWaitingForEvent(true);
         Zuvi_SetTickPatience(30000);
+        // No user yet: a pass waits for no rest.
+        Zuvi_NoteEventEnd(kZuviNoEventYet);
     }
     void TearDown() override
     {
+        Zuvi_NoteEventEnd(kZuviNoEventYet);
         Zuvi_ResetTickPatience();
         ZuEvent::current = ZuEventNull;
         ZuObjectRef::RealiseDeletions();
@@ -553,6 +562,117 @@ TEST_F(Collector, APassThatFreesNothingDoublesTheWaitBeforeTheNext)
     EXPECT_EQ(gc->pauses, (std::vector<unsigned>{21000, 42000, 84000, 168000}));
     gc->script = nullptr;
     thread->Delete();
+}
+
+// The user's events, told as the main loop tells them, on a test clock
+// that each of the collector's sleeps moves on by what it asked for.
+struct UserClock {
+    UserClock() { W32_SetTestClock(1700000000000LL); }
+    ~UserClock() { W32_ClearTestClock(); }
+    // The sleep taken; the user's last event ended `ago` before its end.
+    static void Slept(unsigned milliseconds, std::int64_t ago)
+    {
+        W32_AdvanceTestClock(milliseconds);
+        Zuvi_NoteEventEnd(ZuTime::NowGMTAbsTime() - ago);
+    }
+};
+
+// The user acting: each look of the collector, its rounds over, finds an
+// event just ended, then one 400 ms before. The pass waits for what is
+// left of a second of rest each time (never while the events come), and
+// runs once the user has rested it.
+TEST_F(Collector, APassWaitsUntilTheUserHasRestedASecond)
+{
+    UserClock clock;
+    ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
+    GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
+    Cycle("a", "b");
+    gc->script = [](GcScripted& self, ZuThread& t) {
+        const std::size_t n = self.pauses.size();
+        if (n <= 4) {
+            EXPECT_TRUE(g_dead.empty()) << "a pass before the rest, at sleep " << n;
+        }
+        if (n <= 2)
+            UserClock::Slept(self.pauses.back(), 0);
+        else if (n == 3)
+            UserClock::Slept(self.pauses.back(), 400);
+        else if (n == 4)
+            UserClock::Slept(self.pauses.back(), 1000);
+        else
+            t.RequestStop();
+    };
+    EXPECT_TRUE(gc->Run(thread));
+    EXPECT_EQ(gc->pauses, (std::vector<unsigned>{21000, 1000, 1000, 600, 21000}));
+    EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
+    gc->script = nullptr;
+    thread->Delete();
+}
+
+// The stream of the next test: cycles made at each look, and the most
+// live handles seen.
+unsigned g_cycles_per_look = 0;
+unsigned g_cycles_made = 0;
+unsigned g_most_handles = 0;
+
+// A user who never rests a second, each look of the collector finding an
+// event just ended that left garbage (objects that hold each other): the
+// pass is not put off for ever. Little garbage waits a minute of put-off;
+// much, only until the live handles are more than twice those the last
+// pass left and a million besides. Everything made is freed.
+TEST_F(Collector, AUserWhoNeverRestsStillHasTheGarbageFreed)
+{
+    unsigned per_cycle;
+    {
+        const unsigned before = ZuObjectRef::RetLiveHandleCount();
+        Cycle("", "");
+        per_cycle = ZuObjectRef::RetLiveHandleCount() - before;
+    }
+    ASSERT_GT(per_cycle, 0u);
+    struct Case {
+        const char* what;
+        unsigned handles_per_look;
+        // How many looks, the rounds' included, before the pass.
+        unsigned fewest_looks, most_looks;
+    };
+    ASSERT_TRUE(Zuvi_CollectGarbage(false)); // the handles a pass leaves
+    const unsigned base = ZuObjectRef::RetLiveHandleCount();
+    const unsigned grown_looks = (base + (1u << 20)) / 100000 + 2;
+    for (const Case& c : {Case{"little garbage", 2 * per_cycle, 61, 61},
+                          Case{"much garbage", 100000, 1, grown_looks}}) {
+        SCOPED_TRACE(c.what);
+        UserClock clock;
+        g_deaths = 0;
+        g_cycles_made = 0;
+        g_cycles_per_look = c.handles_per_look / per_cycle;
+        g_most_handles = 0;
+        ZuThreadRef thread = ZuNew<ZuThread>(Zuvi_app_zone);
+        GcScriptedRef gc = ZuNew<GcScripted>(Zuvi_app_zone);
+        gc->script = [](GcScripted& self, ZuThread& t) {
+            if (g_deaths != 0 || self.pauses.size() > 200) {
+                t.RequestStop();
+                return;
+            }
+            UserClock::Slept(self.pauses.back(), 0);
+            for (unsigned i = 0; i < g_cycles_per_look; ++i)
+                Cycle("", "");
+            g_cycles_made += g_cycles_per_look;
+            g_most_handles = std::max(g_most_handles, ZuObjectRef::RetLiveHandleCount());
+        };
+        EXPECT_TRUE(gc->Run(thread));
+        // The rounds, a second put off at each look, the pass, the rounds.
+        const std::vector<unsigned>& p = gc->pauses;
+        ASSERT_GE(p.size(), 2u);
+        EXPECT_EQ(p.front(), 21000u);
+        EXPECT_EQ(p.back(), 21000u);
+        EXPECT_EQ(std::count(p.begin() + 1, p.end() - 1, 1000u), std::ptrdiff_t(p.size() - 2));
+        EXPECT_GE(p.size() - 1, c.fewest_looks);
+        EXPECT_LE(p.size() - 1, c.most_looks);
+        EXPECT_EQ(g_deaths, 2 * g_cycles_made);
+        EXPECT_LE(g_most_handles, 2 * base + (1u << 20) + c.handles_per_look);
+        gc->script = nullptr;
+        thread->Delete();
+        ASSERT_TRUE(Zuvi_CollectGarbage(false));
+    }
 }
 
 } // namespace
