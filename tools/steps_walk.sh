@@ -150,8 +150,16 @@ now_ms() {
 # takes far longer than its 10 ms, and 60 reads would stretch the window
 # in which anything else the program does (a collector's pass, which no
 # step waits for) is taken for the step.
+# A change of one tick alone, after the step's work and 0.3 s of stillness,
+# followed by none within 0.1 s, is not the step's: the kernel charges a whole
+# tick to a process that happens to run when the tick falls, and a caret
+# that blinks every 0.5 s (the zoom field's, after a typed zoom; a few
+# microseconds of work) is so charged now and then. Each such tick made
+# the step half a second longer, or kept the window from closing while
+# the caret blinked. A change that is followed within 0.1 s by another is
+# work, and counts from its own time.
 settle() {
-    local a b t start
+    local a b t start blip=0
     local tick now
     tick_of $app
     a=$tick
@@ -165,10 +173,21 @@ settle() {
         now_of
         t=$now
         if [ "$b" != "$a" ]; then
+            if [ "$blip" != 0 ] && [ $((t - blip)) -le 100 ]; then
+                last=$t
+                blip=0
+            elif [ $((b - a)) = 1 ] && [ "$last" != "$start" ] && [ $((t - last)) -ge 300 ]; then
+                blip=$t
+            else
+                last=$t
+                blip=0
+            fi
             a=$b
-            last=$t
-        elif [ $((t - last)) -ge 600 ] || [ $((t - start)) -ge 60000 ]; then
-            return
+        elif [ "$blip" != 0 ] && [ $((t - blip)) -gt 100 ]; then
+            blip=0
+        fi
+        if [ "$b" = "$a" ] && { [ $((t - last)) -ge 600 ] || [ $((t - start)) -ge 60000 ]; }; then
+            [ "$blip" = 0 ] && return
         fi
     done
 }
