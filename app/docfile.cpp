@@ -17,6 +17,7 @@
 #include "si/fileread.h"
 #include "si/filewrite.h"
 #include "si/gcthread.h"
+#include "si/memzone.h"
 #include "si/storageformat.h"
 #include "si/stream.h"
 #include "w32/file.h"
@@ -426,6 +427,30 @@ thread_local const char* refusal = nullptr;
 // The size of the last archive this thread read or wrote: a save gathers
 // its archive in a block of about that size from the start.
 thread_local std::size_t last_archive_bytes = 0;
+// What the last whole reading on this thread left its zone holding more,
+// for each byte of its archive: a save's reading back makes about as much
+// for each byte it gathered.
+thread_local double last_read_ratio = 0;
+
+// Held for the zone the reading back of a save makes its objects in: the
+// memory it will take is made ready on a thread of its own while the
+// archive is gathered.
+struct ZoneJob {
+    ZuMemZone* zone = nullptr;
+    std::size_t bytes = 0;
+    std::atomic<bool> stop{false};
+};
+
+void PrepareZone(void* arg)
+{
+    ZoneJob& job = *static_cast<ZoneJob*>(arg);
+    job.zone->PrepareBuffers(job.bytes, &job.stop);
+}
+
+std::size_t BytesInUse(const ZuMemZone* zone)
+{
+    return zone != nullptr ? std::size_t(zone->RetTotalBytes() - zone->RetFreeBytes()) : 0;
+}
 
 bool IsBareName(const ZuStringRef& name)
 {
@@ -485,7 +510,8 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
 // Restores through `body` from the archive on the stream, then lets the
 // restored objects finish awaking; false when the reading fails. The
 // archive is a new one, or `used` in a new run.
-bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorageRef&)>& body,
+bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
+                 const std::function<void(const ZuStorageRef&)>& body,
                  const CFileArchiveRef& used = CFileArchiveRef())
 {
     const CFileArchiveRef archive = used.IsValid() ? used : ZuNew<CFileArchive>();
@@ -494,6 +520,8 @@ bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorage
     const LetArchiveGo letting(archive);
     bool read = false;
     refusal = nullptr;
+    ZuMemZone* const zone = archive->RetMemZone();
+    const std::size_t before = BytesInUse(zone);
     try {
         if (in->IsKindOf(CMemoryStreamRef::RetRuntime()))
             archive->SetInputInPlace(CMemoryStreamRef(in));
@@ -502,6 +530,9 @@ bool ReadArchive(const ZuStreamRef& in, const std::function<void(const ZuStorage
         body(archive);
         archive->FinallyAwake();
         read = true;
+        const std::size_t after = BytesInUse(zone);
+        if (archive_bytes > 0)
+            last_read_ratio = after > before ? double(after - before) / double(archive_bytes) : 0;
     } catch (const ZuExcStream& e) {
         // A read the system failed, or bytes that are no archive.
         file_error = e.RetSystemError();
@@ -517,12 +548,9 @@ bool ReadBack(const CMemoryStreamRef& gathered,
               const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back,
               const CFileArchiveRef& archive)
 {
-    // What an earlier reading back made goes first: at most one reading's
-    // objects wait for the user's rest.
-    Zuvi_ReleaseNow();
     std::vector<ZuObjectRef> made;
     const bool read = ReadArchive(
-        gathered, [&](const ZuStorageRef& s) { read_back(s, made); }, archive);
+        gathered, gathered->Length(), [&](const ZuStorageRef& s) { read_back(s, made); }, archive);
     // What a whole reading made is let go of once the user rests, as much
     // as the save took to make it; what a refused one made, now.
     for (const ZuObjectRef& object : made) {
@@ -563,6 +591,27 @@ bool WriteArchiveFile(
             // thread of their own as they are gathered and while they are
             // read back: the name is given the file only when both went
             // well, and the temporary file goes otherwise.
+            // What an earlier reading back made goes first: at most one
+            // reading's objects wait for the user's rest, and what they
+            // held serves this one.
+            Zuvi_ReleaseNow();
+            // The memory the reading back will take is made ready while
+            // the archive is gathered.
+            ZoneJob zoning;
+            zoning.zone = archive->RetMemZone();
+            zoning.bytes = std::size_t(last_read_ratio * double(last_archive_bytes) * 1.125);
+            Zuvi_ThreadJob readying;
+            struct Readied {
+                ZoneJob& zoning;
+                Zuvi_ThreadJob& readying;
+                ~Readied()
+                {
+                    zoning.stop.store(true);
+                    readying.Wait();
+                }
+            } readied{zoning, readying};
+            if (zoning.zone != nullptr && zoning.bytes >= kPrepareFrom)
+                readying.Start(&PrepareZone, &zoning);
             WriteJob job;
             job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
                                                     : nullptr;
@@ -605,6 +654,8 @@ bool WriteArchiveFile(
             job.Finish();
             if (!threaded)
                 WriteGathered(&job);
+            // The reading back finds the memory made ready.
+            readying.Wait();
             const bool read = ReadBack(gathered, read_back, archive);
             if (!read)
                 job.Stop();
@@ -676,7 +727,7 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
         last_archive_bytes = std::size_t(size);
     if (opened)
         opened(size);
-    const bool read = ReadArchive(in, body);
+    const bool read = ReadArchive(in, size > 0 ? std::size_t(size) : 0, body);
     in->Close();
     return read;
 }

@@ -732,16 +732,27 @@ ZuMemZone::CutFromBuffers(unsigned rounded, Header* header, unsigned line, const
 
 ZuMemZone::BufferHeader* ZuMemZone::NewBuffer(size_t size, unsigned, const char*)
 {
-    Header* buffer_header = NewHeader();
-    Header* chunk_header = buffer_header != nullptr ? NewHeader() : nullptr;
     void* memory = nullptr;
     size_t real_size = 0;
     void* handle = nullptr;
+    if (!Zuvi_MemAllocBuffer(zone_id, size, memory, real_size, handle)) {
+        return nullptr;
+    }
+    BufferHeader* buffer = LinkBuffer(memory, real_size, handle);
+    if (buffer == nullptr) {
+        Zuvi_MemFreeBuffer(zone_id, memory, real_size, handle);
+    }
+    return buffer;
+}
+
+ZuMemZone::BufferHeader* ZuMemZone::LinkBuffer(void* memory, size_t real_size, void* handle)
+{
+    Header* buffer_header = NewHeader();
+    Header* chunk_header = buffer_header != nullptr ? NewHeader() : nullptr;
     if (chunk_header != nullptr && buffer_count == buffer_capacity) {
         GrowBufferTables();
     }
-    if (chunk_header == nullptr || buffer_count == buffer_capacity ||
-        !Zuvi_MemAllocBuffer(zone_id, size, memory, real_size, handle)) {
+    if (chunk_header == nullptr || buffer_count == buffer_capacity) {
         if (chunk_header != nullptr) {
             DeleteHeader(chunk_header);
         }
@@ -805,6 +816,61 @@ ZuMemZone::BufferHeader* ZuMemZone::NewBuffer(size_t size, unsigned, const char*
         FitDrop();
     }
     return buffer;
+}
+
+size_t ZuMemZone::RoomyFreeBytes(size_t least) const
+{
+    size_t room = 0;
+    for (const BufferHeader* b = first_buffer; b != nullptr; b = b->next) {
+        if (b->largest_hole < least) {
+            continue;
+        }
+        for (const ChunkHeader* c = b->first_free; c != nullptr; c = c->next_free) {
+            if (c->size >= least) {
+                room += c->size;
+            }
+        }
+    }
+    return room;
+}
+
+size_t ZuMemZone::PrepareBuffers(size_t bytes, const std::atomic<bool>* stop)
+{
+    size_t added = 0;
+    for (;;) {
+        size_t size = 0;
+        {
+            ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+            if (!is_zone_ok) {
+                break;
+            }
+            size = NextBufferSize();
+            // What the zone has free counts only in holes a growing zone
+            // would cut its next blocks from: crumbs between blocks in
+            // use do not hold a reading's objects.
+            if (RoomyFreeBytes(min_buffer_size) >= bytes) {
+                break;
+            }
+        }
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            break;
+        }
+        void* memory = nullptr;
+        size_t real_size = 0;
+        void* handle = nullptr;
+        if (!Zuvi_MemAllocBuffer(zone_id, size, memory, real_size, handle)) {
+            break;
+        }
+        Zuvi_MemPrepare(memory, real_size);
+        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+        BufferHeader* buffer = is_zone_ok ? LinkBuffer(memory, real_size, handle) : nullptr;
+        if (buffer == nullptr) {
+            Zuvi_MemFreeBuffer(zone_id, memory, real_size, handle);
+            break;
+        }
+        added += buffer->size;
+    }
+    return added;
 }
 
 // A zone that holds much takes bigger buffers, an eighth of what it holds

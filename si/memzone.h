@@ -16,6 +16,7 @@
 // 2 (null), 3 (not in the zone) or 4 (not the start of a block in use).
 // Both take the global lock.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -252,6 +253,19 @@ public:
     // terminating zero; empty for a free chunk or a length below 15.
     static void DumpDebugInfo(char* buffer, unsigned length, const ChunkHeader* chunk);
 
+    // ---- Memory made ready ahead ----
+
+    // Makes the zone hold at least `bytes` free in roomy holes (free chunks
+    // of a buffer's growth step or more): takes the buffers that lack from
+    // the platform, makes their pages present and gives them to the zone
+    // free; the bytes added. Meant for a thread of its own while the
+    // zone's owner goes on, before a reading that will make many objects:
+    // on a virtual machine the first touch of fresh memory costs as much
+    // as the making itself. The pages are made present outside the lock,
+    // each buffer given once ready; a set `stop` ends it between buffers.
+    // What goes unused is given back by the next Trim.
+    size_t PrepareBuffers(size_t bytes, const std::atomic<bool>* stop = nullptr);
+
     // ---- The standard zones ----
 
     // Builds "SysZone" and the four standard zones.
@@ -373,6 +387,11 @@ private:
     uint32_t SiteOf(const char* block_name, unsigned line, const char* file);
     void DropSites();
     BufferHeader* NewBuffer(size_t size, unsigned line, const char* file);
+    // Links memory taken from the platform as a free buffer; null (the
+    // memory left to the caller) when the bookkeeping has no room.
+    BufferHeader* LinkBuffer(void* memory, size_t real_size, void* handle);
+    // Free bytes in holes of at least `least` bytes.
+    size_t RoomyFreeBytes(size_t least) const;
     void SetLargestHole(BufferHeader* buffer, size_t size);
     bool GrowBufferTables();
     void* AllocLocked(unsigned size, const char* name, unsigned line, const char* file,

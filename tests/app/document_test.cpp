@@ -1168,6 +1168,59 @@ TEST_F(CDocumentFileTest, WhatASaveReadBackGoesAtTheUsersRest)
     doc->Delete();
 }
 
+// The memory a save's reading back takes is made ready while the archive
+// is gathered, by as much as the last reading made for each byte of its
+// archive: the objects read back take no buffer from the system, even
+// after the memory of the last save's went back.
+TEST_F(CDocumentFileTest, ASaveReadsBackInMemoryMadeReadyWhileItGathers)
+{
+    const CDocumentRef doc = NewDocument();
+    CTreeNodeRef sheet = Make<CTreeNodeRef>();
+    sheet->InsertLastChild(doc->GetTree()->RetRoot());
+    CTreeNodeRef layer = Make<CTreeNodeRef>();
+    layer->InsertLastChild(sheet);
+    layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
+    for (int i = 0; i < 12000; ++i) {
+        CGraRectRef r = Make<CGraRectRef>();
+        const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
+        r->SetPoints(corners, 2);
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(r);
+        n->InsertLastChild(layer);
+    }
+    const CDocumentRef self = doc;
+    std::vector<std::int64_t> grown;
+    std::vector<std::int64_t> used;
+    const auto save = [&] {
+        return WriteArchiveFile(
+            ZuStringRef("doc.lumbra"), [&self](const ZuStorageRef& s) { s << self; },
+            [&grown, &used](const ZuStorageRef& s, std::vector<ZuObjectRef>& made) {
+                const ZuMemZone* zone = s->RetMemZone();
+                const std::int64_t before = std::int64_t(zone->RetTotalBytes());
+                const std::int64_t free_before = std::int64_t(zone->RetFreeBytes());
+                CDocumentRef read;
+                s >> read;
+                made.push_back(read);
+                const std::int64_t total = std::int64_t(zone->RetTotalBytes());
+                grown.push_back(total - before);
+                used.push_back(total - std::int64_t(zone->RetFreeBytes()) - (before - free_before));
+            });
+    };
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(save()) << round;
+        Zuvi_GiveMemoryBack();
+        ZuMemZone::TrimAll();
+    }
+    ASSERT_EQ(grown.size(), 3u);
+    // Each reading back makes megabytes of objects; after the first, in
+    // memory made ready.
+    for (const std::int64_t bytes : used)
+        EXPECT_GT(bytes, std::int64_t(2) << 20);
+    EXPECT_EQ(grown[1], 0);
+    EXPECT_EQ(grown[2], 0);
+    doc->Delete();
+}
+
 // A save of samples that fails before it writes (a list is missing) tells
 // no cause of an earlier file task: the message says the writing failed.
 TEST_F(CDocumentFileTest, ASampleSaveWithAListMissingTellsNoEarlierCause)

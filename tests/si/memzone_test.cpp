@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "si/new.h"
 #include "tests/support/debugcapture.h"
@@ -720,6 +724,109 @@ TEST_F(MemZoneTest, AGrowingZoneTakesBiggerBuffersUpToTheLimit)
         Free(p);
     zone.Trim();
     EXPECT_LE(zone.RetTotalBytes(), largest + 16384);
+}
+
+// Whether every whole page within the bytes is present (made, not waiting
+// for its first touch).
+bool PagesPresent(const void* start, size_t bytes)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+    if (to <= from)
+        return true;
+    std::vector<unsigned char> present((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, present.data()) != 0)
+        return false;
+    return std::all_of(present.begin(), present.end(), [](unsigned char p) { return p & 1; });
+}
+
+// Memory made ready ahead, on another thread while the zone serves on: the
+// buffers it adds are free, their pages present, and the blocks asked for
+// after take no other buffer; what the zone has free in roomy holes
+// already counts, crumbs do not; a stop ends it.
+TEST_F(MemZoneTest, BuffersMadeReadyAheadServeTheBlocksAskedAfter)
+{
+    // Past 16 MB the buffers are large pages where the system has them.
+    for (const size_t bytes : {size_t(3) << 20, size_t(24) << 20}) {
+        SCOPED_TRACE(bytes);
+        ZuMemZone ready;
+        ASSERT_TRUE(ready.Initialise("ready"));
+        // Crumbs: blocks in use with small holes between them.
+        std::vector<void*> kept;
+        for (int i = 0; i < 400; ++i) {
+            void* a = ready.Alloc(2000, "block", __LINE__, "tests/si/memzone_test");
+            kept.push_back(ready.Alloc(600, "block", __LINE__, "tests/si/memzone_test"));
+            ready.Free(a, __LINE__, "tests/si/memzone_test");
+        }
+        const uint64_t free_before = ready.RetFreeBytes();
+        const size_t added = ready.PrepareBuffers(bytes);
+        EXPECT_GE(added, bytes - std::min<uint64_t>(bytes, free_before));
+        EXPECT_GE(added + free_before, bytes);
+        EXPECT_LT(added, bytes + ready.NextBufferSize() + (size_t(4) << 20));
+        EXPECT_EQ(ready.RetFreeBytes(), free_before + added);
+        EXPECT_TRUE(ready.AreBuffersInAddressOrder());
+        for (const ZuMemZone::BufferHeader* b = ready.RetFirstBuffer(); b != nullptr; b = b->next) {
+            if (b->largest_hole == b->size) {
+                EXPECT_TRUE(PagesPresent(b->base, b->size)) << b->size;
+            }
+        }
+        // Made ready already: nothing more.
+        EXPECT_EQ(ready.PrepareBuffers(bytes), 0u);
+        const uint64_t total = ready.RetTotalBytes();
+        std::vector<void*> blocks;
+        size_t taken = 0;
+        for (unsigned i = 0; taken + 40000 < bytes * 3 / 4; ++i) {
+            const unsigned size = i % 5 == 0 ? 30000 : 48 + (i % 7) * 64;
+            blocks.push_back(ready.Alloc(size, "block", __LINE__, "tests/si/memzone_test"));
+            taken += size + 16;
+        }
+        EXPECT_EQ(ready.RetTotalBytes(), total) << "a buffer taken while some were ready";
+        for (void* p : blocks)
+            ready.Free(p, __LINE__, "tests/si/memzone_test");
+        for (void* p : kept)
+            ready.Free(p, __LINE__, "tests/si/memzone_test");
+        ready.Trim();
+        EXPECT_LT(ready.RetTotalBytes(), total / 2);
+    }
+    // Asked to stop: nothing.
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(zone.PrepareBuffers(size_t(4) << 20, &stop), 0u);
+    EXPECT_EQ(zone.RetTotalBytes(), 0u);
+    // Beside a thread allocating and freeing in the zone, the best fit
+    // checked against the plain walk all along.
+    const uint64_t mismatches = ZuMemZone::RetFitMismatches();
+    ZuMemZone::SetFitCheck(true);
+    size_t added = 0;
+    std::thread preparing([&] { added = zone.PrepareBuffers(size_t(20) << 20); });
+    std::mt19937 random(153);
+    std::vector<std::pair<unsigned char*, unsigned>> live;
+    for (int i = 0; i < 6000; ++i) {
+        if (live.size() < 400 && (random() % 3 != 0 || live.empty())) {
+            const unsigned size = 16 + random() % 9000;
+            unsigned char* p = static_cast<unsigned char*>(Alloc(size));
+            std::memset(p, int(size & 0xFF), size);
+            live.emplace_back(p, size);
+        } else {
+            const size_t k = random() % live.size();
+            const auto [p, size] = live[k];
+            EXPECT_EQ(p[size - 1], size & 0xFF);
+            Free(p);
+            live[k] = live.back();
+            live.pop_back();
+        }
+    }
+    preparing.join();
+    ZuMemZone::SetFitCheck(false);
+    EXPECT_GT(added, 0u);
+    EXPECT_EQ(ZuMemZone::RetFitMismatches(), mismatches);
+    EXPECT_TRUE(zone.AreBuffersInAddressOrder());
+    for (const auto& [p, size] : live) {
+        const ZuMemZone::ChunkHeader* chunk = Chunk(p);
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(chunk->address + 8, reinterpret_cast<char*>(p));
+        Free(p);
+    }
 }
 
 TEST_F(MemZoneTest, BuffersStayInAddressOrderAsTheyAreTaken)
