@@ -432,20 +432,57 @@ thread_local std::size_t last_archive_bytes = 0;
 // for each byte it gathered.
 thread_local double last_read_ratio = 0;
 
-// Held for the zone the reading back of a save makes its objects in: the
-// memory it will take is made ready on a thread of its own while the
-// archive is gathered.
-struct ZoneJob {
-    ZuMemZone* zone = nullptr;
-    std::size_t bytes = 0;
-    std::atomic<bool> stop{false};
-};
+// What the memory made ready for this thread's last reading added.
+thread_local std::size_t last_made_ready = 0;
 
-void PrepareZone(void* arg)
-{
-    ZoneJob& job = *static_cast<ZoneJob*>(arg);
-    job.zone->PrepareBuffers(job.bytes, &job.stop);
-}
+// The memory a reading will take, made ready on a thread of its own while
+// the owner goes on (gathers the archive it will read back, or reads a
+// file): as much as the last whole reading made for each byte of its
+// archive, in the zone its objects are made in. The thread is stopped and
+// waited for when this goes.
+class ZoneReadying {
+public:
+    ZoneReadying(ZuMemZone* zone, std::size_t archive_bytes)
+    {
+        last_made_ready = 0;
+        job.zone = zone;
+        const auto wanted = std::size_t(last_read_ratio * double(archive_bytes) * 1.125);
+        if (zone != nullptr && wanted >= kPrepareFrom)
+            job.bytes = zone->LackingBytes(wanted);
+        if (job.bytes >= kPrepareFrom)
+            thread.Start(&Run, &job);
+    }
+    ~ZoneReadying()
+    {
+        job.stop.store(true);
+        Wait();
+    }
+    ZoneReadying(const ZoneReadying&) = delete;
+    ZoneReadying& operator=(const ZoneReadying&) = delete;
+    // Returns once all is ready.
+    void Wait()
+    {
+        if (!thread.Pending())
+            return;
+        thread.Wait();
+        last_made_ready = job.added;
+    }
+
+private:
+    struct Job {
+        ZuMemZone* zone = nullptr;
+        std::size_t bytes = 0;
+        std::size_t added = 0;
+        std::atomic<bool> stop{false};
+    };
+    static void Run(void* arg)
+    {
+        Job& job = *static_cast<Job*>(arg);
+        job.added = job.zone->PrepareBuffers(job.bytes, &job.stop);
+    }
+    Job job;
+    Zuvi_ThreadJob thread;
+};
 
 std::size_t BytesInUse(const ZuMemZone* zone)
 {
@@ -597,21 +634,7 @@ bool WriteArchiveFile(
             Zuvi_ReleaseNow();
             // The memory the reading back will take is made ready while
             // the archive is gathered.
-            ZoneJob zoning;
-            zoning.zone = archive->RetMemZone();
-            zoning.bytes = std::size_t(last_read_ratio * double(last_archive_bytes) * 1.125);
-            Zuvi_ThreadJob readying;
-            struct Readied {
-                ZoneJob& zoning;
-                Zuvi_ThreadJob& readying;
-                ~Readied()
-                {
-                    zoning.stop.store(true);
-                    readying.Wait();
-                }
-            } readied{zoning, readying};
-            if (zoning.zone != nullptr && zoning.bytes >= kPrepareFrom)
-                readying.Start(&PrepareZone, &zoning);
+            ZoneReadying readying(archive->RetMemZone(), last_archive_bytes);
             WriteJob job;
             job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
                                                     : nullptr;
@@ -684,6 +707,11 @@ bool WriteArchiveFile(
     return false;
 }
 
+std::size_t ArchiveMemoryMadeReady()
+{
+    return last_made_ready;
+}
+
 bool ArchiveSaveNotReadBack()
 {
     return not_read_back;
@@ -727,7 +755,11 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
         last_archive_bytes = std::size_t(size);
     if (opened)
         opened(size);
+    // The memory the objects will take is made ready beside the reading,
+    // ahead of it.
+    ZoneReadying readying(in->RetMemZone(), last_archive_bytes);
     const bool read = ReadArchive(in, size > 0 ? std::size_t(size) : 0, body);
+    readying.Wait();
     in->Close();
     return read;
 }

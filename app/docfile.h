@@ -17,6 +17,7 @@
 #ifndef LUMBRA_APP_DOCFILE_H
 #define LUMBRA_APP_DOCFILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -38,6 +39,10 @@ bool WriteArchiveFile(
 // Whether the last WriteArchiveFile of this thread failed because the file
 // it wrote did not read back (rather than because it could not be written).
 bool ArchiveSaveNotReadBack();
+// The bytes of memory made ready, beside it, for this thread's last
+// reading of a file or a save's reading back (taken from the system ahead
+// of the objects it made).
+std::size_t ArchiveMemoryMadeReady();
 
 // Why the last WriteArchiveFile or ReadArchiveFile of this thread failed,
 // when a call of the system failed it: the platform's error of that call

@@ -650,7 +650,7 @@ ZuMemZone::CutFromBuffers(unsigned rounded, Header* header, unsigned line, const
     bool picked = best != nullptr;
     if (best == nullptr) {
         size_t want = rounded > NextBufferSize() ? rounded : NextBufferSize();
-        buffer = NewBuffer(want, line, file);
+        buffer = NewBuffer(want, line, file, rounded);
         if (buffer == nullptr) {
             DeleteHeader(header);
             throw ZuExcMemory(ZuExcMemory::ZU_MEM_NO_MEMORY, nullptr, line, file);
@@ -730,12 +730,13 @@ ZuMemZone::CutFromBuffers(unsigned rounded, Header* header, unsigned line, const
     return chunk;
 }
 
-ZuMemZone::BufferHeader* ZuMemZone::NewBuffer(size_t size, unsigned, const char*)
+ZuMemZone::BufferHeader* ZuMemZone::NewBuffer(size_t size, unsigned, const char*, size_t least)
 {
     void* memory = nullptr;
     size_t real_size = 0;
     void* handle = nullptr;
-    if (!Zuvi_MemAllocBuffer(zone_id, size, memory, real_size, handle)) {
+    if (!TakeReadyBuffer(least, memory, real_size, handle) &&
+        !Zuvi_MemAllocBuffer(zone_id, size, memory, real_size, handle)) {
         return nullptr;
     }
     BufferHeader* buffer = LinkBuffer(memory, real_size, handle);
@@ -834,43 +835,73 @@ size_t ZuMemZone::RoomyFreeBytes(size_t least) const
     return room;
 }
 
-size_t ZuMemZone::PrepareBuffers(size_t bytes, const std::atomic<bool>* stop)
+size_t ZuMemZone::LackingBytes(size_t bytes) const
 {
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    if (!is_zone_ok) {
+        return 0;
+    }
+    const size_t room =
+        RoomyFreeBytes(min_buffer_size) + ready_bytes.load(std::memory_order_relaxed);
+    return bytes > room ? bytes - room : 0;
+}
+
+size_t ZuMemZone::PrepareBuffers(size_t need, const std::atomic<bool>* stop)
+{
+    // Of the size a zone that holds that much takes.
+    const size_t size = BufferSizeFor(need);
     size_t added = 0;
-    for (;;) {
-        size_t size = 0;
-        {
-            ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
-            if (!is_zone_ok) {
-                break;
-            }
-            size = NextBufferSize();
-            // What the zone has free counts only in holes a growing zone
-            // would cut its next blocks from: crumbs between blocks in
-            // use do not hold a reading's objects.
-            if (RoomyFreeBytes(min_buffer_size) >= bytes) {
-                break;
-            }
-        }
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
-            break;
-        }
+    while (added < need && (stop == nullptr || !stop->load(std::memory_order_relaxed))) {
         void* memory = nullptr;
         size_t real_size = 0;
         void* handle = nullptr;
         if (!Zuvi_MemAllocBuffer(zone_id, size, memory, real_size, handle)) {
             break;
         }
-        Zuvi_MemPrepare(memory, real_size);
-        ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
-        BufferHeader* buffer = is_zone_ok ? LinkBuffer(memory, real_size, handle) : nullptr;
-        if (buffer == nullptr) {
+        if (real_size < sizeof(ReadyBuffer)) {
             Zuvi_MemFreeBuffer(zone_id, memory, real_size, handle);
             break;
         }
-        added += buffer->size;
+        Zuvi_MemPrepare(memory, real_size);
+        ReadyBuffer* ready = new (memory) ReadyBuffer{nullptr, memory, real_size, handle};
+        ready->next = ready_buffers.load(std::memory_order_relaxed);
+        while (!ready_buffers.compare_exchange_weak(ready->next, ready, std::memory_order_release,
+                                                    std::memory_order_relaxed)) {
+        }
+        ready_bytes.fetch_add(real_size, std::memory_order_relaxed);
+        added += real_size;
     }
     return added;
+}
+
+bool ZuMemZone::TakeReadyBuffer(size_t size, void*& memory, size_t& real_size, void*& handle)
+{
+    // Taken under the zone's lock only: no other thread takes one, so the
+    // buffer on top stays until this one does.
+    ReadyBuffer* top = ready_buffers.load(std::memory_order_acquire);
+    if (top == nullptr || (top->size & ~static_cast<size_t>(15)) < size) {
+        return false;
+    }
+    while (!ready_buffers.compare_exchange_weak(top, top->next, std::memory_order_acquire,
+                                                std::memory_order_acquire)) {
+    }
+    memory = top->memory;
+    real_size = top->size;
+    handle = top->handle;
+    ready_bytes.fetch_sub(real_size, std::memory_order_relaxed);
+    std::memset(static_cast<void*>(top), 0, sizeof(ReadyBuffer));
+    return true;
+}
+
+void ZuMemZone::FreeReadyBuffers()
+{
+    ReadyBuffer* ready = ready_buffers.exchange(nullptr, std::memory_order_acquire);
+    while (ready != nullptr) {
+        ReadyBuffer* const next = ready->next;
+        ready_bytes.fetch_sub(ready->size, std::memory_order_relaxed);
+        Zuvi_MemFreeBuffer(zone_id, ready->memory, ready->size, ready->handle);
+        ready = next;
+    }
 }
 
 // A zone that holds much takes bigger buffers, an eighth of what it holds
@@ -891,6 +922,11 @@ size_t ZuMemZone::LargeBufferSize()
 }
 
 size_t ZuMemZone::NextBufferSize() const
+{
+    return BufferSizeFor(total_bytes);
+}
+
+size_t ZuMemZone::BufferSizeFor(uint64_t total_bytes) const
 {
     const uint64_t step = min_buffer_size;
     const uint64_t grown = total_bytes / 8 / step * step;
@@ -1912,6 +1948,7 @@ void ZuMemZone::FreeAndDestroy()
         }
     }
     DropSites();
+    FreeReadyBuffers();
     last_quick = nullptr;
     BufferHeader* buffer = first_buffer;
     while (buffer != nullptr) {
@@ -1973,6 +2010,7 @@ size_t ZuMemZone::Trim()
     if (!is_zone_ok) {
         return 0;
     }
+    FreeReadyBuffers();
     // The arrays of headers left wholly free go back to the platform too
     // (one stays; they are not counted among the buffers' bytes); the stack
     // of arrays with free headers is made again.

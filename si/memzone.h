@@ -255,15 +255,20 @@ public:
 
     // ---- Memory made ready ahead ----
 
-    // Makes the zone hold at least `bytes` free in roomy holes (free chunks
-    // of a buffer's growth step or more): takes the buffers that lack from
-    // the platform, makes their pages present and gives them to the zone
-    // free; the bytes added. Meant for a thread of its own while the
-    // zone's owner goes on, before a reading that will make many objects:
-    // on a virtual machine the first touch of fresh memory costs as much
-    // as the making itself. The pages are made present outside the lock,
-    // each buffer given once ready; a set `stop` ends it between buffers.
-    // What goes unused is given back by the next Trim.
+    // What the zone lacks to hold `bytes` more: beyond what it has free in
+    // roomy holes (free chunks of a buffer's growth step or more: crumbs
+    // between blocks in use do not hold a reading's objects) and in
+    // buffers readied already.
+    size_t LackingBytes(size_t bytes) const;
+    // Readies buffers for `bytes`: takes them from the platform and makes
+    // their pages present, then hands each over for the zone to take, in
+    // place of asking the platform, when it next needs a buffer; the bytes
+    // readied. Meant for a thread of its own, for what LackingBytes said,
+    // while the zone's owner goes on, before or while it reads many
+    // objects: on a virtual machine the first touch of fresh memory costs
+    // as much as the making itself. It never takes the zone's lock (the
+    // owner holds it at every block); a set `stop` ends it between
+    // buffers. What is not taken goes back at the next Trim.
     size_t PrepareBuffers(size_t bytes, const std::atomic<bool>* stop = nullptr);
 
     // ---- The standard zones ----
@@ -386,10 +391,28 @@ private:
     // new; 0 (no name, no file, line 0) when memory for the table ran out.
     uint32_t SiteOf(const char* block_name, unsigned line, const char* file);
     void DropSites();
-    BufferHeader* NewBuffer(size_t size, unsigned line, const char* file);
+    // A buffer of `size` bytes from the platform, or one readied ahead
+    // that holds `least`.
+    BufferHeader* NewBuffer(size_t size, unsigned line, const char* file, size_t least);
     // Links memory taken from the platform as a free buffer; null (the
     // memory left to the caller) when the bookkeeping has no room.
     BufferHeader* LinkBuffer(void* memory, size_t real_size, void* handle);
+    // A buffer readied ahead (PrepareBuffers), kept at its own start until
+    // the zone takes it: pushed by the readying thread, taken only under
+    // the zone's lock.
+    struct ReadyBuffer {
+        ReadyBuffer* next;
+        void* memory;
+        size_t size;
+        void* handle;
+    };
+    // A readied buffer of `size` bytes or more, off the stack; false when
+    // none is.
+    bool TakeReadyBuffer(size_t size, void*& memory, size_t& real_size, void*& handle);
+    // The readied buffers not taken, back to the platform.
+    void FreeReadyBuffers();
+    // The size of the next buffer of a zone that holds `total_bytes`.
+    size_t BufferSizeFor(uint64_t total_bytes) const;
     // Free bytes in holes of at least `least` bytes.
     size_t RoomyFreeBytes(size_t least) const;
     void SetLargestHole(BufferHeader* buffer, size_t size);
@@ -433,6 +456,8 @@ private:
     unsigned min_buffer_size;
     bool large_buffers = true;
     QuickQueue* quick_queues[QUICK_QUEUES];
+    std::atomic<ReadyBuffer*> ready_buffers{nullptr};
+    std::atomic<size_t> ready_bytes{0};
     // Header arrays by ordinal (a header's index names its array and slot),
     // and the arrays that may have free headers.
     HeaderArray** array_table;

@@ -1171,8 +1171,9 @@ TEST_F(CDocumentFileTest, WhatASaveReadBackGoesAtTheUsersRest)
 // The memory a save's reading back takes is made ready while the archive
 // is gathered, by as much as the last reading made for each byte of its
 // archive: the objects read back take no buffer from the system, even
-// after the memory of the last save's went back.
-TEST_F(CDocumentFileTest, ASaveReadsBackInMemoryMadeReadyWhileItGathers)
+// after the memory of the last save's went back. An opening has its
+// memory made ready beside it.
+TEST_F(CDocumentFileTest, AReadingFindsItsMemoryMadeReady)
 {
     const CDocumentRef doc = NewDocument();
     CTreeNodeRef sheet = Make<CTreeNodeRef>();
@@ -1198,11 +1199,12 @@ TEST_F(CDocumentFileTest, ASaveReadsBackInMemoryMadeReadyWhileItGathers)
                 const ZuMemZone* zone = s->RetMemZone();
                 const std::int64_t before = std::int64_t(zone->RetTotalBytes());
                 const std::int64_t free_before = std::int64_t(zone->RetFreeBytes());
+                const std::int64_t system_before = std::int64_t(Zuvi_MemGlobalBytes());
                 CDocumentRef read;
                 s >> read;
                 made.push_back(read);
                 const std::int64_t total = std::int64_t(zone->RetTotalBytes());
-                grown.push_back(total - before);
+                grown.push_back(std::int64_t(Zuvi_MemGlobalBytes()) - system_before);
                 used.push_back(total - std::int64_t(zone->RetFreeBytes()) - (before - free_before));
             });
     };
@@ -1216,8 +1218,23 @@ TEST_F(CDocumentFileTest, ASaveReadsBackInMemoryMadeReadyWhileItGathers)
     // memory made ready.
     for (const std::int64_t bytes : used)
         EXPECT_GT(bytes, std::int64_t(2) << 20);
-    EXPECT_EQ(grown[1], 0);
-    EXPECT_EQ(grown[2], 0);
+    // Only the bookkeeping's arrays come from the system.
+    EXPECT_LT(grown[1], used[1] / 16);
+    EXPECT_LT(grown[2], used[2] / 16);
+    EXPECT_GE(ArchiveMemoryMadeReady(), std::size_t(used[2]) / 2);
+    // An opening reads beside memory made ready for it, as much as it
+    // makes and not much more.
+    for (int round = 0; round < 2; ++round) {
+        const std::int64_t before = std::int64_t(Zuvi_MemGlobalBytes());
+        const CDocumentRef read = CDocument::ReadFile(ZuStringRef("doc.lumbra"));
+        ASSERT_TRUE(read.IsValid());
+        const std::int64_t made_ready = std::int64_t(ArchiveMemoryMadeReady());
+        EXPECT_GE(made_ready, used[2] / 2) << round;
+        EXPECT_LE(std::int64_t(Zuvi_MemGlobalBytes()) - before, used[2] * 3 / 2) << round;
+        read->Delete();
+        Zuvi_GiveMemoryBack();
+        ZuMemZone::TrimAll();
+    }
     doc->Delete();
 }
 

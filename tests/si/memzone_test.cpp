@@ -19,6 +19,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "sd/win32/sd_memory.h"
 #include "si/new.h"
 #include "tests/support/debugcapture.h"
 #include "w32/kernel.h"
@@ -741,11 +742,12 @@ bool PagesPresent(const void* start, size_t bytes)
     return std::all_of(present.begin(), present.end(), [](unsigned char p) { return p & 1; });
 }
 
-// Memory made ready ahead, on another thread while the zone serves on: the
-// buffers it adds are free, their pages present, and the blocks asked for
-// after take no other buffer; what the zone has free in roomy holes
-// already counts, crumbs do not; a stop ends it.
-TEST_F(MemZoneTest, BuffersMadeReadyAheadServeTheBlocksAskedAfter)
+// Memory readied ahead, on another thread while the zone serves on: the
+// buffers it readies are taken by the zone, their pages present, in place
+// of asking the system; what the zone has free in roomy holes, or readied
+// already, counts, crumbs do not; a trim gives back what was not taken; a
+// stop ends it.
+TEST_F(MemZoneTest, BuffersReadiedAheadServeTheBlocksAskedAfter)
 {
     // Past 16 MB the buffers are large pages where the system has them.
     for (const size_t bytes : {size_t(3) << 20, size_t(24) << 20}) {
@@ -759,21 +761,20 @@ TEST_F(MemZoneTest, BuffersMadeReadyAheadServeTheBlocksAskedAfter)
             kept.push_back(ready.Alloc(600, "block", __LINE__, "tests/si/memzone_test"));
             ready.Free(a, __LINE__, "tests/si/memzone_test");
         }
+        std::vector<const char*> before;
+        for (const ZuMemZone::BufferHeader* b = ready.RetFirstBuffer(); b != nullptr; b = b->next)
+            before.push_back(b->base);
         const uint64_t free_before = ready.RetFreeBytes();
-        const size_t added = ready.PrepareBuffers(bytes);
-        EXPECT_GE(added, bytes - std::min<uint64_t>(bytes, free_before));
-        EXPECT_GE(added + free_before, bytes);
-        EXPECT_LT(added, bytes + ready.NextBufferSize() + (size_t(4) << 20));
-        EXPECT_EQ(ready.RetFreeBytes(), free_before + added);
-        EXPECT_TRUE(ready.AreBuffersInAddressOrder());
-        for (const ZuMemZone::BufferHeader* b = ready.RetFirstBuffer(); b != nullptr; b = b->next) {
-            if (b->largest_hole == b->size) {
-                EXPECT_TRUE(PagesPresent(b->base, b->size)) << b->size;
-            }
-        }
-        // Made ready already: nothing more.
-        EXPECT_EQ(ready.PrepareBuffers(bytes), 0u);
         const uint64_t total = ready.RetTotalBytes();
+        const size_t system_before = Zuvi_MemGlobalBytes();
+        const size_t lacking = ready.LackingBytes(bytes);
+        EXPECT_GE(lacking, bytes - std::min<uint64_t>(bytes, free_before));
+        const size_t added = ready.PrepareBuffers(lacking);
+        EXPECT_GE(added, lacking);
+        EXPECT_LE(added, bytes + std::max(ZuMemZone::LargeBufferSize(), ZuMemZone::kGrownBufferLimit));
+        EXPECT_EQ(Zuvi_MemGlobalBytes(), system_before + added);
+        // Readied already: nothing lacks.
+        EXPECT_EQ(ready.LackingBytes(bytes), 0u);
         std::vector<void*> blocks;
         size_t taken = 0;
         for (unsigned i = 0; taken + 40000 < bytes * 3 / 4; ++i) {
@@ -781,13 +782,22 @@ TEST_F(MemZoneTest, BuffersMadeReadyAheadServeTheBlocksAskedAfter)
             blocks.push_back(ready.Alloc(size, "block", __LINE__, "tests/si/memzone_test"));
             taken += size + 16;
         }
-        EXPECT_EQ(ready.RetTotalBytes(), total) << "a buffer taken while some were ready";
+        // The bookkeeping's arrays come from the system still.
+        EXPECT_LT(Zuvi_MemGlobalBytes(), system_before + added + bytes / 16)
+            << "buffers asked of the system while some were ready";
+        EXPECT_GT(ready.RetTotalBytes(), total + taken / 2);
+        EXPECT_TRUE(ready.AreBuffersInAddressOrder());
+        for (const ZuMemZone::BufferHeader* b = ready.RetFirstBuffer(); b != nullptr; b = b->next) {
+            if (std::find(before.begin(), before.end(), b->base) == before.end()) {
+                EXPECT_TRUE(PagesPresent(b->base, b->size)) << b->size;
+            }
+        }
         for (void* p : blocks)
             ready.Free(p, __LINE__, "tests/si/memzone_test");
+        ready.Trim();
+        EXPECT_LT(Zuvi_MemGlobalBytes(), system_before + added / 2) << "readied, never taken";
         for (void* p : kept)
             ready.Free(p, __LINE__, "tests/si/memzone_test");
-        ready.Trim();
-        EXPECT_LT(ready.RetTotalBytes(), total / 2);
     }
     // Asked to stop: nothing.
     std::atomic<bool> stop{true};
