@@ -866,8 +866,7 @@ size_t ZuMemZone::PrepareBuffers(size_t need, const std::atomic<bool>* stop)
         ReadyBuffer* ready = new (memory) ReadyBuffer{nullptr, memory, real_size, handle};
         ready->next = ready_buffers.load(std::memory_order_relaxed);
         while (!ready_buffers.compare_exchange_weak(ready->next, ready, std::memory_order_release,
-                                                    std::memory_order_relaxed)) {
-        }
+                                                    std::memory_order_relaxed)) {}
         ready_bytes.fetch_add(real_size, std::memory_order_relaxed);
         added += real_size;
     }
@@ -883,8 +882,7 @@ bool ZuMemZone::TakeReadyBuffer(size_t size, void*& memory, size_t& real_size, v
         return false;
     }
     while (!ready_buffers.compare_exchange_weak(top, top->next, std::memory_order_acquire,
-                                                std::memory_order_acquire)) {
-    }
+                                                std::memory_order_acquire)) {}
     memory = top->memory;
     real_size = top->size;
     handle = top->handle;

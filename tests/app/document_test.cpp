@@ -533,6 +533,25 @@ protected:
         delete scratch;
         CDocumentTest::TearDown();
     }
+    // A new document with a page of `count` rectangles on one layer.
+    static CDocumentRef PageOfRectangles(int count)
+    {
+        CDocumentRef doc = NewDocument();
+        CTreeNodeRef page = Make<CTreeNodeRef>();
+        page->InsertLastChild(doc->GetTree()->RetRoot());
+        CTreeNodeRef layer = Make<CTreeNodeRef>();
+        layer->InsertLastChild(page);
+        layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
+        for (int i = 0; i < count; ++i) {
+            CGraRectRef r = Make<CGraRectRef>();
+            const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
+            r->SetPoints(corners, 2);
+            CTreeNodeRef n = Make<CTreeNodeRef>();
+            n->SetObject(r);
+            n->InsertLastChild(layer);
+        }
+        return doc;
+    }
     // Runs `body` in a child process; its exit status.
     template <class F>
     static int InChild(F body)
@@ -611,24 +630,7 @@ TEST_F(CDocumentFileTest, ADocumentWrittenAndReadBackIsEqual)
 // file by a storage that found no tables kept.
 TEST_F(CDocumentFileTest, ASaveWritesTheSameBytesWhateverCameBefore)
 {
-    // A page of `count` rectangles on one layer.
-    const auto drawing = [](int count) {
-        CDocumentRef doc = NewDocument();
-        CTreeNodeRef page = Make<CTreeNodeRef>();
-        page->InsertLastChild(doc->GetTree()->RetRoot());
-        CTreeNodeRef layer = Make<CTreeNodeRef>();
-        layer->InsertLastChild(page);
-        layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
-        for (int i = 0; i < count; ++i) {
-            CGraRectRef r = Make<CGraRectRef>();
-            const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
-            r->SetPoints(corners, 2);
-            CTreeNodeRef n = Make<CTreeNodeRef>();
-            n->SetObject(r);
-            n->InsertLastChild(layer);
-        }
-        return doc;
-    };
+    const auto drawing = [](int count) { return PageOfRectangles(count); };
     const CDocumentRef small = drawing(2), middle = drawing(2500), large = drawing(4000),
                        big = drawing(6000), bigger = drawing(8000);
     const auto plain = [](const CDocumentRef& doc, const char* name) {
@@ -847,23 +849,7 @@ TEST_F(CDocumentFileTest, ASaveInPiecesWritesThePlainBytesOfEveryDocument)
 // same bytes.
 TEST_F(CDocumentFileTest, DocumentsReadFromTheirFilesWriteTheSameBytesAgain)
 {
-    const auto page = [](int count) {
-        CDocumentRef doc = NewDocument();
-        CTreeNodeRef sheet = Make<CTreeNodeRef>();
-        sheet->InsertLastChild(doc->GetTree()->RetRoot());
-        CTreeNodeRef layer = Make<CTreeNodeRef>();
-        layer->InsertLastChild(sheet);
-        layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
-        for (int i = 0; i < count; ++i) {
-            CGraRectRef r = Make<CGraRectRef>();
-            const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
-            r->SetPoints(corners, 2);
-            CTreeNodeRef n = Make<CTreeNodeRef>();
-            n->SetObject(r);
-            n->InsertLastChild(layer);
-        }
-        return doc;
-    };
+    const auto page = [](int count) { return PageOfRectangles(count); };
     const struct {
         const char* what;
         CDocumentRef doc;
@@ -1175,20 +1161,7 @@ TEST_F(CDocumentFileTest, WhatASaveReadBackGoesAtTheUsersRest)
 // memory made ready beside it.
 TEST_F(CDocumentFileTest, AReadingFindsItsMemoryMadeReady)
 {
-    const CDocumentRef doc = NewDocument();
-    CTreeNodeRef sheet = Make<CTreeNodeRef>();
-    sheet->InsertLastChild(doc->GetTree()->RetRoot());
-    CTreeNodeRef layer = Make<CTreeNodeRef>();
-    layer->InsertLastChild(sheet);
-    layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
-    for (int i = 0; i < 12000; ++i) {
-        CGraRectRef r = Make<CGraRectRef>();
-        const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
-        r->SetPoints(corners, 2);
-        CTreeNodeRef n = Make<CTreeNodeRef>();
-        n->SetObject(r);
-        n->InsertLastChild(layer);
-    }
+    const CDocumentRef doc = PageOfRectangles(12000);
     const CDocumentRef self = doc;
     std::vector<std::int64_t> grown;
     std::vector<std::int64_t> used;

@@ -771,7 +771,8 @@ TEST_F(MemZoneTest, BuffersReadiedAheadServeTheBlocksAskedAfter)
         EXPECT_GE(lacking, bytes - std::min<uint64_t>(bytes, free_before));
         const size_t added = ready.PrepareBuffers(lacking);
         EXPECT_GE(added, lacking);
-        EXPECT_LE(added, bytes + std::max(ZuMemZone::LargeBufferSize(), ZuMemZone::kGrownBufferLimit));
+        EXPECT_LE(added,
+                  bytes + std::max(ZuMemZone::LargeBufferSize(), ZuMemZone::kGrownBufferLimit));
         EXPECT_EQ(Zuvi_MemGlobalBytes(), system_before + added);
         // Readied already: nothing lacks.
         EXPECT_EQ(ready.LackingBytes(bytes), 0u);
