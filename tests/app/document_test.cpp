@@ -1208,6 +1208,19 @@ TEST_F(CDocumentFileTest, AReadingFindsItsMemoryMadeReady)
         Zuvi_GiveMemoryBack();
         ZuMemZone::TrimAll();
     }
+    // A reading refused halfway leaves what was readied for it, and what
+    // it made, to the next trim.
+    const std::string whole = Slurp("doc.lumbra");
+    Spit("cut.lumbra", whole.substr(0, whole.size() / 2));
+    const std::int64_t before = std::int64_t(Zuvi_MemGlobalBytes());
+    {
+        DebugCapture quiet;
+        EXPECT_TRUE(CDocument::ReadFile(ZuStringRef("cut.lumbra")).IsInvalid());
+    }
+    EXPECT_GE(std::int64_t(ArchiveMemoryMadeReady()), used[2] / 4);
+    Zuvi_GiveMemoryBack();
+    ZuMemZone::TrimAll();
+    EXPECT_LT(std::int64_t(Zuvi_MemGlobalBytes()) - before, used[2] / 16);
     doc->Delete();
 }
 
