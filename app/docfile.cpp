@@ -432,6 +432,10 @@ thread_local std::size_t last_archive_bytes = 0;
 // for each byte it gathered.
 thread_local double last_read_ratio = 0;
 
+// A reading that lacks less memory than this has none readied: a thread
+// would cost more than the faults it spares.
+constexpr std::size_t kReadyFrom = std::size_t(2) << 20;
+
 // What the memory made ready for this thread's last reading added.
 thread_local std::size_t last_made_ready = 0;
 
@@ -447,9 +451,9 @@ public:
         last_made_ready = 0;
         job.zone = zone;
         const auto wanted = std::size_t(last_read_ratio * double(archive_bytes) * 1.125);
-        if (zone != nullptr && wanted >= kPrepareFrom)
+        if (zone != nullptr && wanted >= kReadyFrom)
             job.bytes = zone->LackingBytes(wanted);
-        if (job.bytes >= kPrepareFrom)
+        if (job.bytes >= kReadyFrom)
             thread.Start(&Run, &job);
     }
     ~ZoneReadying()
@@ -483,11 +487,6 @@ private:
     Job job;
     Zuvi_ThreadJob thread;
 };
-
-std::size_t BytesInUse(const ZuMemZone* zone)
-{
-    return zone != nullptr ? std::size_t(zone->RetTotalBytes() - zone->RetFreeBytes()) : 0;
-}
 
 bool IsBareName(const ZuStringRef& name)
 {
@@ -558,7 +557,7 @@ bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
     bool read = false;
     refusal = nullptr;
     ZuMemZone* const zone = archive->RetMemZone();
-    const std::size_t before = BytesInUse(zone);
+    const std::uint64_t before = zone != nullptr ? zone->RetBytesInUse() : 0;
     try {
         if (in->IsKindOf(CMemoryStreamRef::RetRuntime()))
             archive->SetInputInPlace(CMemoryStreamRef(in));
@@ -567,7 +566,7 @@ bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
         body(archive);
         archive->FinallyAwake();
         read = true;
-        const std::size_t after = BytesInUse(zone);
+        const std::uint64_t after = zone != nullptr ? zone->RetBytesInUse() : 0;
         if (archive_bytes > 0)
             last_read_ratio = after > before ? double(after - before) / double(archive_bytes) : 0;
     } catch (const ZuExcStream& e) {

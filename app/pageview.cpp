@@ -1419,16 +1419,16 @@ void CPageView::FindHiddenDrawings(const CTreeNodeRef& container, const DRect& v
     constexpr size_t kLook = 1024;
     std::vector<Few> drawings;
     bool looked = false;
+    // Each drawing read through its node's handle: none made a drawing.
     for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
          child = CTreeNodeRef(child->RetNext())) {
         Few few;
-        const CGraObjectRef o = ObjectOf(child);
+        CGraObject* const object = DrawingOf(child);
         DRect reach;
         PassRuns::Pixels p{};
-        if (o.IsValid()) {
-            const DRect bounds = o->GetBoundingBox();
-            CGraObject& object = *o.CheckAndResolve();
-            if (ReachOf(object, bounds, object.GetEditMode() == 1, reach) &&
+        if (object != nullptr) {
+            const DRect bounds = object->GetBoundingBox();
+            if (ReachOf(*object, bounds, object->GetEditMode() == 1, reach) &&
                 PixelsOfBox(reach, g.zoom, g.ox, g.oy, p) && p.x2 - p.x1 <= 1.0 &&
                 p.y2 - p.y1 <= 1.0 && std::fabs(p.x1) < 1e6 && std::fabs(p.y1) < 1e6) {
                 few = Few{std::int32_t(p.x1), std::int32_t(p.y1), std::int8_t(p.x2 - p.x1),

@@ -835,6 +835,12 @@ size_t ZuMemZone::RoomyFreeBytes(size_t least) const
     return room;
 }
 
+uint64_t ZuMemZone::RetBytesInUse() const
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    return total_bytes - free_bytes;
+}
+
 size_t ZuMemZone::LackingBytes(size_t bytes) const
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
@@ -863,7 +869,7 @@ size_t ZuMemZone::PrepareBuffers(size_t need, const std::atomic<bool>* stop)
             break;
         }
         Zuvi_MemPrepare(memory, real_size);
-        ReadyBuffer* ready = new (memory) ReadyBuffer{nullptr, memory, real_size, handle};
+        ReadyBuffer* ready = new (memory) ReadyBuffer{nullptr, real_size, handle};
         ready->next = ready_buffers.load(std::memory_order_relaxed);
         while (!ready_buffers.compare_exchange_weak(ready->next, ready, std::memory_order_release,
                                                     std::memory_order_relaxed)) {}
@@ -883,7 +889,7 @@ bool ZuMemZone::TakeReadyBuffer(size_t size, void*& memory, size_t& real_size, v
     }
     while (!ready_buffers.compare_exchange_weak(top, top->next, std::memory_order_acquire,
                                                 std::memory_order_acquire)) {}
-    memory = top->memory;
+    memory = top;
     real_size = top->size;
     handle = top->handle;
     ready_bytes.fetch_sub(real_size, std::memory_order_relaxed);
@@ -897,7 +903,7 @@ void ZuMemZone::FreeReadyBuffers()
     while (ready != nullptr) {
         ReadyBuffer* const next = ready->next;
         ready_bytes.fetch_sub(ready->size, std::memory_order_relaxed);
-        Zuvi_MemFreeBuffer(zone_id, ready->memory, ready->size, ready->handle);
+        Zuvi_MemFreeBuffer(zone_id, ready, ready->size, ready->handle);
         ready = next;
     }
 }

@@ -294,6 +294,8 @@ public:
     bool IsOpen() const { return is_zone_ok; }
     uint64_t RetTotalBytes() const { return total_bytes; }
     uint64_t RetFreeBytes() const { return free_bytes; }
+    // Total less free, read under the lock (other threads may free).
+    uint64_t RetBytesInUse() const;
     // Allocations counted under rounded size / 16 (1 to 63); 64 gives the
     // count of larger ones, 65 the count of all.
     unsigned RetAllocCount(unsigned index) const;
@@ -402,7 +404,6 @@ private:
     // the zone's lock.
     struct ReadyBuffer {
         ReadyBuffer* next;
-        void* memory;
         size_t size;
         void* handle;
     };

@@ -1316,6 +1316,24 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         select(chosen);
         compare("random page " + std::to_string(page));
     }
+    // A drawing at random on layer 1, of one of the first `kinds` kinds:
+    // a rectangle (twice as likely), an arc, a line, a text or a group.
+    const auto drawing = [&](unsigned kinds, double x, double y, double s,
+                             const CColorDefRef& c) -> CGraObjectRef {
+        switch (next(kinds)) {
+        case 0:
+        case 1:
+            return rect(1, x, y, s, s * 0.8, next(4) == 0 ? next(7) * 0.3 : 0.0, c,
+                        next(3) != 0 ? Colour(next(5) / 4.0, 0.3, next(5) / 4.0) : CColorDefRef());
+        case 2:
+            return arc(1, x, y, s, c);
+        case 3:
+            return line(1, {x, y}, {x + s, y - s / 2}, c,
+                        next(3) == 0 ? dashed : (next(2) ? wide : CPenDefRef()));
+        default:
+            return next(2) ? text(1, x, y, c) : group(1, x, y);
+        }
+    };
     // Pages of small drawings at random, close together, all selected, as
     // a band selects them: the runs meet every kind of neighbour.
     for (int page = 0; page < 4; ++page) {
@@ -1326,25 +1344,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             const double y = double(next(80)) - 40.0 + next(10) / 10.0;
             const double s = 0.5 + next(40) / 10.0;
             const CColorDefRef c = Colour(next(5) / 4.0, next(5) / 4.0, next(5) / 4.0);
-            CGraObjectRef o;
-            switch (next(5)) {
-            case 0:
-            case 1:
-                o = rect(1, x, y, s, s * 0.8, next(4) == 0 ? next(7) * 0.3 : 0.0, c,
-                         next(3) != 0 ? Colour(next(5) / 4.0, 0.3, next(5) / 4.0) : CColorDefRef());
-                break;
-            case 2:
-                o = arc(1, x, y, s, c);
-                break;
-            case 3:
-                o = line(1, {x, y}, {x + s, y - s / 2}, c,
-                         next(3) == 0 ? dashed : (next(2) ? wide : CPenDefRef()));
-                break;
-            default:
-                o = next(2) ? text(1, x, y, c) : group(1, x, y);
-                break;
-            }
-            objects.push_back(o);
+            objects.push_back(drawing(5, x, y, s, c));
         }
         settings->current_layer = 1;
         settings->switches[CView::SHOW_BOUNDING_BOXES] = page % 2 == 0;
@@ -1366,21 +1366,7 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
             const double y = double(next(30)) - 15.0 + next(100) / 100.0;
             const double s = next(4) == 0 ? 3.0 + next(10) : 0.05 + next(20) / 20.0;
             const CColorDefRef c = Colour(next(5) / 4.0, next(5) / 4.0, next(5) / 4.0);
-            CGraObjectRef o;
-            switch (next(4)) {
-            case 0:
-            case 1:
-                o = rect(1, x, y, s, s * 0.8, next(4) == 0 ? next(7) * 0.3 : 0.0, c,
-                         next(3) != 0 ? Colour(next(5) / 4.0, 0.3, next(5) / 4.0) : CColorDefRef());
-                break;
-            case 2:
-                o = arc(1, x, y, s, c);
-                break;
-            default:
-                o = line(1, {x, y}, {x + s, y - s / 2}, c,
-                         next(3) == 0 ? dashed : (next(2) ? wide : CPenDefRef()));
-                break;
-            }
+            const CGraObjectRef o = drawing(4, x, y, s, c);
             if (next(3) == 0)
                 chosen.push_back(o);
         }
