@@ -503,10 +503,9 @@ void CColorDef::StoreInstance(const ZuStorageRef& s)
 {
     CDef::StoreInstance(s);
     s << ZuStorageSync::begin << int(MAX_VALUES) << ZuStorageSync::repeat;
-    for (int i = 0; i < MAX_VALUES; i++) {
-        const double* c = Row(i);
-        s << ZuStorageSync::begin << c[0] << c[1] << c[2] << c[3] << c[4] << ZuStorageSync::end;
-    }
+    ZuStorage* const storage = Zuvi_StorageOf(s);
+    for (int i = 0; i < MAX_VALUES; i++)
+        storage->StoreRealBlock(Row(i), ROW);
     s << ZuStorageSync::end_repeat << ZuStorageSync::end;
 }
 
@@ -517,11 +516,12 @@ void CColorDef::RestoreInstance(const ZuStorageRef& s)
     // Groups beyond the ten indexes are read and dropped.
     const long long stored = s->RestoreInt(0);
     s >> ZuStorageSync::repeat;
-    for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
+    ZuStorage* const storage = Zuvi_StorageOf(s);
+    for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
         double c[ROW] = {};
         if (i < MAX_VALUES)
             std::memcpy(c, Row(int(i)), sizeof c);
-        s >> ZuStorageSync::begin >> c[0] >> c[1] >> c[2] >> c[3] >> c[4] >> ZuStorageSync::end;
+        storage->RestoreRealBlock(c, ROW);
         // A row of zeros beyond the first takes no memory.
         if (i < MAX_VALUES && std::memcmp(c, Row(int(i)), sizeof c) != 0)
             std::memcpy(WritableRow(int(i)), c, sizeof c);

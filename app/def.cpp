@@ -262,9 +262,11 @@ void CDef::StoreInstance(const ZuStorageRef& s)
     s << length;
     s->StoreBinData(text, unsigned(length) + 1);
     s << int(MAX_VALUES) << ZuStorageSync::repeat;
-    for (int i = 0; i < MAX_VALUES; ++i)
-        s << ZuStorageSync::begin << int(static_cast<const CDefValues&>(values)[i])
-          << ZuStorageSync::end;
+    ZuStorage* const storage = Zuvi_StorageOf(s);
+    for (int i = 0; i < MAX_VALUES; ++i) {
+        const std::int64_t v = int(static_cast<const CDefValues&>(values)[i]);
+        storage->StoreIntBlock(&v, 1);
+    }
     s << ZuStorageSync::end_repeat;
     s << ZuStorageSync::mark << count << index << style;
     s << ZuStorageSync::end;
@@ -280,11 +282,12 @@ void CDef::RestoreInstance(const ZuStorageRef& s)
     // read and dropped, and only while the stream holds value blocks.
     const long long stored = s->RestoreInt(0);
     s >> ZuStorageSync::repeat;
-    for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-        int v = i < MAX_VALUES ? int(values[int(i)]) : 0;
-        s >> ZuStorageSync::begin >> v >> ZuStorageSync::end;
+    ZuStorage* const storage = Zuvi_StorageOf(s);
+    for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
+        std::int64_t v = i < MAX_VALUES ? int(values[int(i)]) : 0;
+        storage->RestoreIntBlock(&v, 1);
         if (i < MAX_VALUES)
-            values[int(i)] = v;
+            values[int(i)] = int(v);
     }
     s >> ZuStorageSync::end_repeat;
     // Count and index select among the ten values: a stored pair outside

@@ -333,12 +333,12 @@ class CFileArchive : public ZuArchive {
 public:
     CFileArchive() {}
     static constexpr double MOST = 1e6;
-    double RestoreReal(double def) override
+    double RestoreReal(double def) override { return Bounded(ZuArchive::RestoreReal(def)); }
+    void RestoreRealBlock(double* values, unsigned count) override
     {
-        const double v = ZuArchive::RestoreReal(def);
-        if (std::fabs(v) <= MOST)
-            return v;
-        return std::isnan(v) ? 0.0 : std::copysign(MOST, v);
+        ZuArchive::RestoreRealBlock(values, count);
+        for (unsigned i = 0; i < count; i++)
+            values[i] = Bounded(values[i]);
     }
     // Reads the archive gathered in `in`, its header checked as SetInput
     // checks it; the storage then takes its items from the bytes in place,
@@ -385,6 +385,12 @@ public:
     }
 
 private:
+    static double Bounded(double v)
+    {
+        if (std::fabs(v) <= MOST)
+            return v;
+        return std::isnan(v) ? 0.0 : std::copysign(MOST, v);
+    }
     // The room after the bytes written, lent to the storage a piece at a
     // time, so that the writer gets the bytes as they come; what it put
     // there counted.

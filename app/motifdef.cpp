@@ -501,9 +501,11 @@ void CMotifDef::StoreInstance(const ZuStorageRef& s)
     CDef::StoreInstance(s);
     const PlacingPart& p = Placing();
     s << ZuStorageSync::begin << int(HATCHES) << ZuStorageSync::repeat;
-    for (int i = 0; i < HATCHES; ++i)
-        s << ZuStorageSync::begin << p.hatch_thickness[i] << p.hatch_spacing[i] << p.hatch_angle[i]
-          << ZuStorageSync::end;
+    ZuStorage* const storage = Zuvi_StorageOf(s);
+    for (int i = 0; i < HATCHES; ++i) {
+        const double set[3] = {p.hatch_thickness[i], p.hatch_spacing[i], p.hatch_angle[i]};
+        storage->StoreRealBlock(set, 3);
+    }
     s << ZuStorageSync::end_repeat;
     s << ZuStorageSync::mark << p.origin_x << p.origin_y << p.occupied_width << p.occupied_height
       << p.step_x << p.step_y << p.offset_x << p.offset_y << p.perspective_x << p.perspective_y
@@ -533,15 +535,16 @@ void CMotifDef::RestoreInstance(const ZuStorageRef& s)
         // Sets beyond the four are read and dropped.
         const long long stored = s->RestoreInt(HATCHES);
         s >> ZuStorageSync::repeat;
-        for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-            double t = i < HATCHES ? p.hatch_thickness[i] : 0.0;
-            double g = i < HATCHES ? p.hatch_spacing[i] : 0.0;
-            double a = i < HATCHES ? p.hatch_angle[i] : 0.0;
-            s >> ZuStorageSync::begin >> t >> g >> a >> ZuStorageSync::end;
+        ZuStorage* const storage = Zuvi_StorageOf(s);
+        for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
+            double set[3] = {i < HATCHES ? p.hatch_thickness[i] : 0.0,
+                             i < HATCHES ? p.hatch_spacing[i] : 0.0,
+                             i < HATCHES ? p.hatch_angle[i] : 0.0};
+            storage->RestoreRealBlock(set, 3);
             if (i < HATCHES) {
-                p.hatch_thickness[i] = t;
-                p.hatch_spacing[i] = g;
-                p.hatch_angle[i] = a;
+                p.hatch_thickness[i] = set[0];
+                p.hatch_spacing[i] = set[1];
+                p.hatch_angle[i] = set[2];
             }
         }
         s >> ZuStorageSync::end_repeat;

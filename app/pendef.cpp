@@ -169,8 +169,11 @@ void CPenDef::StoreInstance(const ZuStorageRef& s)
     s << ZuStorageSync::begin << width << cap << join << miter_limit;
     const DashPart& d = Dashes();
     s << int(PAIRS) << ZuStorageSync::repeat;
-    for (int i = 0; i < PAIRS; ++i)
-        s << ZuStorageSync::begin << d.dash[i] << d.gap[i] << ZuStorageSync::end;
+    ZuStorage* const storage = Zuvi_StorageOf(s);
+    for (int i = 0; i < PAIRS; ++i) {
+        const double pair[2] = {d.dash[i], d.gap[i]};
+        storage->StoreRealBlock(pair, 2);
+    }
     s << ZuStorageSync::end_repeat << d.dash_offset;
     s << ZuStorageSync::mark << int(d.motif_mode) << d.motif_param << d.motif_pair[0]
       << d.motif_pair[1] << d.motif_value1 << d.motif_value2 << d.motif_value3;
@@ -188,13 +191,13 @@ void CPenDef::RestoreInstance(const ZuStorageRef& s)
     DashPart part = Dashes();
     try {
         s >> ZuStorageSync::repeat;
-        for (long long i = 0; i < stored && s->CheckForBegin(); ++i) {
-            double d = i < PAIRS ? part.dash[i] : 0.0;
-            double g = i < PAIRS ? part.gap[i] : 0.0;
-            s >> ZuStorageSync::begin >> d >> g >> ZuStorageSync::end;
+        ZuStorage* const storage = Zuvi_StorageOf(s);
+        for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
+            double pair[2] = {i < PAIRS ? part.dash[i] : 0.0, i < PAIRS ? part.gap[i] : 0.0};
+            storage->RestoreRealBlock(pair, 2);
             if (i < PAIRS) {
-                part.dash[i] = d;
-                part.gap[i] = g;
+                part.dash[i] = pair[0];
+                part.gap[i] = pair[1];
             }
         }
         s >> ZuStorageSync::end_repeat >> part.dash_offset;

@@ -1018,6 +1018,39 @@ void ZuStorage::StoreBlockEnd()
         storage_infos->absent_blocks--;
 }
 
+// Mostly nothing an older reader kept waits to be written back, and the
+// block's tags and items go to the format straight away, as the calls one
+// by one would put them.
+void ZuStorage::StoreRealBlock(const double* values, unsigned count)
+{
+    if (storage_infos->absent_blocks == 0 && !Waits(storage_infos->unknown_data, 0)) {
+        format->StoreTag(F::TYP_SYNC_BEGIN);
+        for (unsigned i = 0; i < count; i++)
+            format->StoreReal(values[i]);
+        format->StoreTag(F::TYP_SYNC_END);
+        return;
+    }
+    StoreBlockBegin();
+    for (unsigned i = 0; i < count; i++)
+        StoreReal(values[i]);
+    StoreBlockEnd();
+}
+
+void ZuStorage::StoreIntBlock(const std::int64_t* values, unsigned count)
+{
+    if (storage_infos->absent_blocks == 0 && !Waits(storage_infos->unknown_data, 0)) {
+        format->StoreTag(F::TYP_SYNC_BEGIN);
+        for (unsigned i = 0; i < count; i++)
+            format->StoreInt(values[i]);
+        format->StoreTag(F::TYP_SYNC_END);
+        return;
+    }
+    StoreBlockBegin();
+    for (unsigned i = 0; i < count; i++)
+        StoreInt(values[i]);
+    StoreBlockEnd();
+}
+
 void ZuStorage::StoreAtom(const ZuAtomRef& atom)
 {
     if (atom.IsInvalid()) {
@@ -2003,6 +2036,35 @@ void ZuStorage::RestoreBlockBegin()
     if (tag != F::TYP_SYNC_BEGIN)
         F::BadData("Failed assertion: val[0] == TYP_SYNC_BEGIN", __LINE__);
     RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_BEGIN);
+}
+
+// Mostly the block lies whole in the input, plainly written, and is
+// taken in one step; anything else (a block absent, items of other forms,
+// bytes not at hand) is read item by item.
+void ZuStorage::RestoreRealBlock(double* values, unsigned count)
+{
+    if (storage_infos->absent_blocks == 0 && format->TakeRealBlockAtHand(values, count)) {
+        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_BEGIN);
+        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_END);
+        return;
+    }
+    RestoreBlockBegin();
+    for (unsigned i = 0; i < count; i++)
+        values[i] = RestoreReal(values[i]);
+    RestoreToBlockEnd();
+}
+
+void ZuStorage::RestoreIntBlock(std::int64_t* values, unsigned count)
+{
+    if (storage_infos->absent_blocks == 0 && format->TakeIntBlockAtHand(values, count)) {
+        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_BEGIN);
+        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_END);
+        return;
+    }
+    RestoreBlockBegin();
+    for (unsigned i = 0; i < count; i++)
+        values[i] = RestoreInt(values[i]);
+    RestoreToBlockEnd();
 }
 
 void ZuStorage::RestoreToBlockEnd()

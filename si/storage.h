@@ -90,6 +90,17 @@ public:
 
     void Delete() override;
 
+    // A block of `count` scalars: what `s << begin << values[0] ... <<
+    // end` writes and `s >> begin >> values[0] ... >> end` reads (each
+    // value the default of its own item), in one call. Drawings hold many
+    // such small blocks (a colour's rows, a definition's values), and a
+    // save both writes and reads every one of them. A reader that bounds
+    // what it reads overrides the reals' block as it does RestoreReal.
+    void StoreRealBlock(const double* values, unsigned count);
+    void StoreIntBlock(const std::int64_t* values, unsigned count);
+    virtual void RestoreRealBlock(double* values, unsigned count);
+    void RestoreIntBlock(std::int64_t* values, unsigned count);
+
     // Takes `count` null object items when they come next and are at hand:
     // a reader may then spare the handles it would read them into. False,
     // and nothing taken, otherwise.

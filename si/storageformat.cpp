@@ -437,6 +437,138 @@ static inline bool TakePlainCard(const unsigned char*& p, unsigned int& v)
     }
 }
 
+// An int item of at most 32 bits at p, read as RestoreInt reads it, and p
+// moved past it; false, p unmoved, for an item of another kind or one that
+// does not lie whole before end.
+static inline bool TakePlainInt(const unsigned char*& p, const unsigned char* end, std::int64_t& v)
+{
+    unsigned bytes;
+    bool sign;
+    switch (p[0]) {
+    case Zuvi_StorageFormat::TYP_INT_ZERO:
+    case Zuvi_StorageFormat::TYP_CARD_ZERO:
+        v = 0;
+        p += 1;
+        return true;
+    case Zuvi_StorageFormat::TYP_INT8_NEG:
+        bytes = 1, sign = true;
+        break;
+    case Zuvi_StorageFormat::TYP_INT16_NEG:
+        bytes = 2, sign = true;
+        break;
+    case Zuvi_StorageFormat::TYP_INT32:
+        bytes = 4, sign = true;
+        break;
+    case Zuvi_StorageFormat::TYP_INT8_POS:
+        bytes = 1, sign = false;
+        break;
+    case Zuvi_StorageFormat::TYP_INT16_POS:
+        bytes = 2, sign = false;
+        break;
+    case Zuvi_StorageFormat::TYP_CARD32:
+        bytes = 4, sign = false;
+        break;
+    default:
+        return false;
+    }
+    if (std::size_t(end - p) <= bytes)
+        return false;
+    std::uint64_t u = 0;
+    for (unsigned i = 1; i <= bytes; i++)
+        u = (u << 8) | p[i];
+    const unsigned bits = 8 * bytes;
+    if (sign && (u & (std::uint64_t(1) << (bits - 1))))
+        u |= ~std::uint64_t(0) << bits;
+    v = std::int64_t(u);
+    p += 1 + bytes;
+    return true;
+}
+
+// A real item at p (p before end), read as RestoreReal reads it when it is
+// in one of its usual forms, and p moved past it; false, p unmoved,
+// otherwise.
+static inline bool TakePlainReal(const unsigned char*& p, const unsigned char* end, double& x)
+{
+    switch (p[0]) {
+    case Zuvi_StorageFormat::TYP_REAL_ZERO:
+        x = 0.0;
+        p += 1;
+        return true;
+    case Zuvi_StorageFormat::TYP_REAL_ONE:
+        x = 1.0;
+        p += 1;
+        return true;
+    case Zuvi_StorageFormat::TYP_REAL_MINUS_ONE:
+        x = -1.0;
+        p += 1;
+        return true;
+    case Zuvi_StorageFormat::TYP_REAL_INT: {
+        const unsigned char* q = p + 1;
+        std::int64_t v;
+        if (q == end || !TakePlainInt(q, end, v))
+            return false;
+        x = double(v);
+        p = q;
+        return true;
+    }
+    case Zuvi_StorageFormat::TYP_REAL: {
+        // The tag, the byte after it, and three cards of five bytes at most.
+        if (end - p < 17)
+            return false;
+        const unsigned char* q = p + 2;
+        unsigned int words[3];
+        if (!TakePlainCard(q, words[0]) || !TakePlainCard(q, words[1]) ||
+            !TakePlainCard(q, words[2]))
+            return false;
+        Zuvi_ImportDouble(x, words[0], words + 1);
+        p = q;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Zuvi_StorageFormat::TakeRealBlockAtHand(double* values, unsigned count)
+{
+    if (push_size || count > kMostBlockItems)
+        return false;
+    const unsigned char* p = in_next;
+    const unsigned char* const end = in_end;
+    if (p == end || *p != TYP_SYNC_BEGIN)
+        return false;
+    ++p;
+    double taken[kMostBlockItems];
+    for (unsigned i = 0; i < count; i++)
+        if (p == end || !TakePlainReal(p, end, taken[i]))
+            return false;
+    if (p == end || *p != TYP_SYNC_END)
+        return false;
+    in_next = p + 1;
+    std::memcpy(values, taken, count * sizeof(double));
+    return true;
+}
+
+bool Zuvi_StorageFormat::TakeIntBlockAtHand(std::int64_t* values, unsigned count)
+{
+    if (push_size || count > kMostBlockItems)
+        return false;
+    const unsigned char* p = in_next;
+    const unsigned char* const end = in_end;
+    if (p == end || *p != TYP_SYNC_BEGIN)
+        return false;
+    ++p;
+    std::int64_t taken[kMostBlockItems];
+    for (unsigned i = 0; i < count; i++)
+        if (p == end || !TakePlainInt(p, end, taken[i]))
+            return false;
+    if (p == end || *p != TYP_SYNC_END)
+        return false;
+    in_next = p + 1;
+    std::memcpy(values, taken, count * sizeof(std::int64_t));
+    return true;
+}
+
 double Zuvi_StorageFormat::RestoreReal(double def)
 {
     // The real tags are followed by one more byte that only 0x30 uses; it is

@@ -169,6 +169,17 @@ public:
         return true;
     }
 
+    // A block of `count` reals (at most kMostBlockItems) next in the input
+    // window, each written in one of its usual forms (a short form, a
+    // whole number as a plain int, three plain words) and the block's end
+    // right after them: taken whole, the values set, true. Anything else
+    // takes nothing and leaves the values as they were: false. The reader
+    // of a block item by item gives the same values from the same bytes.
+    bool TakeRealBlockAtHand(double* values, unsigned count);
+    // The same for a block of ints, each of at most 32 bits.
+    bool TakeIntBlockAtHand(std::int64_t* values, unsigned count);
+    static constexpr unsigned kMostBlockItems = 8;
+
     // Put-back buffer: bytes given back come out again in the order given.
     void PushBackData(const void* data, std::uint32_t size);
     void PopAndRestoreData(void* data, std::uint32_t size)

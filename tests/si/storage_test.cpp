@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -354,6 +355,169 @@ TEST_F(StorageTest, AbsentBlockGivesDefaultsAndContinuesAfterItsEnd)
     int after = 0;
     s >> ZuStorageSync::mark >> after;
     EXPECT_EQ(after, 5);
+}
+
+// Small blocks of scalars are read and written in one call: from the same
+// bytes, the same values, the same error and the same place after them as
+// item by item, and the same bytes written. The blocks read take every
+// form a stream may hold (seeded): items of each encoding and of other
+// kinds, too few or too many, a mark or an end where the block should
+// begin, inside a block that is absent, cut short; each is followed by an
+// int the reader must find after it.
+TEST_F(StorageTest, BlocksInOneCallReadAndWriteAsItemByItem)
+{
+    ZuStorageRef s = store;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double reals[] = {0.0, 1.0,       -1.0,  2.0,     -300.0,       65536.0, 1e10,
+                            0.1, -2.5e-300, 1e300, -1e-310, 4294967296.5, nan,     inf};
+    const std::int64_t ints[] = {0,    1,   -1,  5,     127,    128,        200,
+                                 -129, 255, 256, 70000, -70000, 2147483647, -2147483647 - 1};
+    // Items that are no plain scalar of the block's kind, written raw.
+    const Bytes odd[] = {
+        {0x20, 0, 0, 0, 1, 0, 0, 0, 0},                         // a 64-bit int
+        {0x21, 0x80, 0, 0, 0, 0, 0, 0, 1},                      // a 64-bit card
+        {0x30, 0x00, 0x21, 0, 0, 0, 0, 0, 0, 0, 1, 0x1D, 0x1D}, // a real of a long word
+        {0x31, 0xFD},                                           // a whole real whose int is absent
+        {0x31, 0x20, 0, 0, 0, 0, 0, 0, 0, 9},                   // a whole real of a 64-bit int
+        {0x09},                                                 // a bool
+        {0x50, 0x02, 'a', 'b'},                                 // an atom
+        {0xFC, 0x15, 0x03, 0xFD},                               // a nested block
+        {0xFE},                                                 // a mark
+    };
+    std::uint32_t seed = 0x5EED1234u;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto same = [](const double* a, const double* b, unsigned n) {
+        return std::memcmp(a, b, n * sizeof(double)) == 0;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const bool of_reals = next(2) == 0;
+        const unsigned n = 1 + next(5);
+        const bool absent_outside = next(8) == 0;
+        // The bytes: a block, then an int.
+        store->StartStoring();
+        if (absent_outside)
+            s << ZuStorageSync::mark;
+        const unsigned shape = next(10);
+        if (shape == 0)
+            s << ZuStorageSync::mark;
+        else if (shape == 1)
+            s << ZuStorageSync::end;
+        else if (shape != 2)
+            s << ZuStorageSync::begin;
+        const unsigned items = shape < 6 ? n : n - 1 + next(3);
+        Bytes bytes = store->Bytes();
+        for (unsigned i = 0; i < items; ++i) {
+            store->StartStoring();
+            if (next(6) == 0) {
+                const Bytes& o = odd[next(sizeof odd / sizeof odd[0])];
+                bytes.insert(bytes.end(), o.begin(), o.end());
+                continue;
+            }
+            if (of_reals)
+                s << reals[next(sizeof reals / sizeof reals[0])];
+            else
+                s << ints[next(sizeof ints / sizeof ints[0])];
+            const Bytes& item = store->Bytes();
+            bytes.insert(bytes.end(), item.begin(), item.end());
+        }
+        store->StartStoring();
+        if (shape > 2)
+            s << ZuStorageSync::end;
+        if (absent_outside)
+            s << ZuStorageSync::end;
+        s << 77 << ZuStorageSync::end;
+        const Bytes& tail = store->Bytes();
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        if (next(6) == 0)
+            bytes.resize(next(unsigned(bytes.size())));
+
+        // Read both ways, in place and item by item from the stream.
+        struct Read {
+            double r[5];
+            std::int64_t i[5];
+            bool threw = false;
+            int after = 0;
+            std::size_t left = 0;
+        };
+        for (bool in_place : {true, false}) {
+            Read read[2];
+            for (int way = 0; way < 2; ++way) {
+                Read& got = read[way];
+                for (unsigned k = 0; k < 5; ++k) {
+                    got.r[k] = -7.5 - k;
+                    got.i[k] = -7 - std::int64_t(k);
+                }
+                store->SetInPlace(in_place);
+                store->StartRestoring(bytes);
+                try {
+                    if (absent_outside)
+                        s >> ZuStorageSync::begin;
+                    if (way == 1 && of_reals) {
+                        store->RestoreRealBlock(got.r, n);
+                    } else if (way == 1) {
+                        store->RestoreIntBlock(got.i, n);
+                    } else {
+                        s >> ZuStorageSync::begin;
+                        for (unsigned k = 0; k < n; ++k)
+                            if (of_reals)
+                                s >> got.r[k];
+                            else
+                                got.i[k] = store->RestoreInt(got.i[k]);
+                        s >> ZuStorageSync::end;
+                    }
+                    if (absent_outside)
+                        s >> ZuStorageSync::end;
+                    s >> got.after;
+                } catch (const ZuExcStream&) {
+                    got.threw = true;
+                }
+                got.left = store->Remaining();
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + (in_place ? " in place" : ""));
+            EXPECT_TRUE(same(read[0].r, read[1].r, 5));
+            EXPECT_TRUE(std::equal(read[0].i, read[0].i + 5, read[1].i));
+            EXPECT_EQ(read[0].threw, read[1].threw);
+            EXPECT_EQ(read[0].after, read[1].after);
+            EXPECT_EQ(read[0].left, read[1].left);
+        }
+        store->SetInPlace(true);
+
+        // Written both ways: the same bytes.
+        double rv[5];
+        std::int64_t iv[5];
+        for (unsigned k = 0; k < n; ++k) {
+            rv[k] = next(4) == 0 ? double(next(1000000)) / (1 + next(7)) - 4000.0
+                                 : reals[next(sizeof reals / sizeof reals[0])];
+            iv[k] = next(2) ? std::int64_t(next(1u << 24)) - (1 << 23)
+                            : ints[next(sizeof ints / sizeof ints[0])];
+        }
+        Bytes written[2];
+        for (int way = 0; way < 2; ++way) {
+            store->SetInPlace(next(2) == 0);
+            store->StartStoring();
+            if (way == 1) {
+                store->StoreRealBlock(rv, n);
+                store->StoreIntBlock(iv, n);
+            } else {
+                s << ZuStorageSync::begin;
+                for (unsigned k = 0; k < n; ++k)
+                    s << rv[k];
+                s << ZuStorageSync::end << ZuStorageSync::begin;
+                for (unsigned k = 0; k < n; ++k)
+                    store->StoreInt(iv[k]);
+                s << ZuStorageSync::end;
+            }
+            written[way] = store->Bytes();
+        }
+        EXPECT_EQ(written[0], written[1]) << "round " << round;
+        store->SetInPlace(true);
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(StorageTest, MarkMissingFromItsBlockIsSoughtNoFurtherThanTheBlocksEnd)
