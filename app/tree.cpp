@@ -1,7 +1,6 @@
 #include "app/tree.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -106,6 +105,18 @@ bool HoldsGroup(CTreeNode* n)
     return o.IsValid() && o->IsKindOf(CGraGroupRef::RetRuntime());
 }
 
+// The node after n in a pre-order walk of the tree from top, by the nodes
+// the links hold (no handle is made): for a tree whose links were checked.
+CTreeNode* NextBelow(CTreeNode* n, CTreeNode* top)
+{
+    if (CTreeNode* child = n->RetFirstChild().Resolve())
+        return child;
+    for (; n != top; n = n->RetParent().Resolve())
+        if (CTreeNode* next = n->RetNext().Resolve())
+            return next;
+    return nullptr;
+}
+
 } // namespace
 
 int CTree::GroupsAround(const CTreeNodeRef& node)
@@ -201,20 +212,34 @@ void CTree::RefuseObjectsHeldTwice()
     // a group in two children of a group, at each level) makes every walk
     // of its members go round again: which of the places is the object's
     // cannot be told, so the tree is refused rather than guessed at.
-    std::unordered_map<const ZuObject*, CTreeNode*> holders;
+    // The links agree: the walk goes by the nodes themselves, and the
+    // objects held, in the order met, are sorted to find those met again
+    // (a document holds tens of thousands).
+    CTreeNode* const top = root.Resolve();
+    std::vector<CTreeNode*> nodes;
+    std::vector<std::pair<const ZuObject*, std::size_t>> held;
+    for (CTreeNode* n = top; n != nullptr; n = NextBelow(n, top)) {
+        if (const ZuObject* o = n->object.Resolve()) {
+            held.emplace_back(o, nodes.size());
+            nodes.push_back(n);
+        }
+    }
+    std::sort(held.begin(), held.end());
     std::vector<CTreeNode*> again;
     bool self = false;
-    for (CTreeNodeRef n = root; n.IsValid(); n = n->NextInPreorder(root, true)) {
-        if (n->object.IsInvalid())
+    for (std::size_t i = 1; i < held.size(); ++i) {
+        if (held[i].first != held[i - 1].first)
             continue;
-        const auto first = holders.emplace(n->object.Resolve(), n.Resolve());
-        if (first.second)
-            continue;
-        again.push_back(n.Resolve());
-        // A pre-order walk meets a node's ancestors before it.
+        // The first node met is the object's; a pre-order walk meets a
+        // node's ancestors before it.
+        std::size_t first = i - 1;
+        while (first > 0 && held[first - 1].first == held[i].first)
+            --first;
+        CTreeNode* const holder = nodes[held[first].second];
+        CTreeNode* const n = nodes[held[i].second];
+        again.push_back(n);
         for (CTreeNodeRef up = n->parent; up.IsValid() && !self; up = up->parent)
-            self = up.Resolve() == first.first->second &&
-                   n->object->IsKindOf(CGraGroupRef::RetRuntime());
+            self = up.Resolve() == holder && n->object->IsKindOf(CGraGroupRef::RetRuntime());
     }
     if (again.empty())
         return;
