@@ -227,14 +227,14 @@ void CTree::RefuseObjectsHeldTwice()
     std::sort(held.begin(), held.end());
     std::vector<CTreeNode*> again;
     bool self = false;
+    // The first node met is the object's (the first of its run once
+    // sorted); a pre-order walk meets a node's ancestors before it.
+    std::size_t first = 0;
     for (std::size_t i = 1; i < held.size(); ++i) {
-        if (held[i].first != held[i - 1].first)
+        if (held[i].first != held[first].first) {
+            first = i;
             continue;
-        // The first node met is the object's; a pre-order walk meets a
-        // node's ancestors before it.
-        std::size_t first = i - 1;
-        while (first > 0 && held[first - 1].first == held[i].first)
-            --first;
+        }
         CTreeNode* const holder = nodes[held[first].second];
         CTreeNode* const n = nodes[held[i].second];
         again.push_back(n);
