@@ -1021,34 +1021,31 @@ void ZuStorage::StoreBlockEnd()
 // Mostly nothing an older reader kept waits to be written back, and the
 // block's tags and items go to the format straight away, as the calls one
 // by one would put them.
-void ZuStorage::StoreRealBlock(const double* values, unsigned count)
+template <typename T>
+void ZuStorage::StoreBlockOf(const T* values, unsigned count, void (Zuvi_StorageFormat::*plain)(T),
+                             void (ZuStorage::*item)(T))
 {
     if (storage_infos->absent_blocks == 0 && !Waits(storage_infos->unknown_data, 0)) {
         format->StoreTag(F::TYP_SYNC_BEGIN);
         for (unsigned i = 0; i < count; i++)
-            format->StoreReal(values[i]);
+            (format->*plain)(values[i]);
         format->StoreTag(F::TYP_SYNC_END);
         return;
     }
     StoreBlockBegin();
     for (unsigned i = 0; i < count; i++)
-        StoreReal(values[i]);
+        (this->*item)(values[i]);
     StoreBlockEnd();
+}
+
+void ZuStorage::StoreRealBlock(const double* values, unsigned count)
+{
+    StoreBlockOf(values, count, &Zuvi_StorageFormat::StoreReal, &ZuStorage::StoreReal);
 }
 
 void ZuStorage::StoreIntBlock(const std::int64_t* values, unsigned count)
 {
-    if (storage_infos->absent_blocks == 0 && !Waits(storage_infos->unknown_data, 0)) {
-        format->StoreTag(F::TYP_SYNC_BEGIN);
-        for (unsigned i = 0; i < count; i++)
-            format->StoreInt(values[i]);
-        format->StoreTag(F::TYP_SYNC_END);
-        return;
-    }
-    StoreBlockBegin();
-    for (unsigned i = 0; i < count; i++)
-        StoreInt(values[i]);
-    StoreBlockEnd();
+    StoreBlockOf(values, count, &Zuvi_StorageFormat::StoreInt, &ZuStorage::StoreInt);
 }
 
 void ZuStorage::StoreAtom(const ZuAtomRef& atom)

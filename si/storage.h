@@ -183,6 +183,11 @@ private:
     void PopAndRestoreData(void* data, unsigned int size);
 
     void ClearTables();
+    // A block of scalars, each item put by `plain` straight to the format
+    // when nothing waits to be written back in it, by `item` otherwise.
+    template <typename T>
+    void StoreBlockOf(const T* values, unsigned count, void (Zuvi_StorageFormat::*plain)(T),
+                      void (ZuStorage::*item)(T));
     void StoreReference(ZuObject* held, ZuObject* obj, ClassInfo& info);
     void StorePendingData();
     void RestorePendingData();
