@@ -881,14 +881,17 @@ size_t ZuMemZone::PrepareBuffers(size_t need, const std::atomic<bool>* stop)
 
 bool ZuMemZone::TakeReadyBuffer(size_t size, void*& memory, size_t& real_size, void*& handle)
 {
-    // Taken under the zone's lock only: no other thread takes one, so the
-    // buffer on top stays until this one does.
+    // Taken under the zone's lock only: no other thread takes one, so a
+    // buffer stays on the stack until this one takes it. The readying
+    // thread may push another on top meanwhile: the top is looked at again
+    // each time it changed.
     ReadyBuffer* top = ready_buffers.load(std::memory_order_acquire);
-    if (top == nullptr || (top->size & ~static_cast<size_t>(15)) < size) {
-        return false;
-    }
-    while (!ready_buffers.compare_exchange_weak(top, top->next, std::memory_order_acquire,
-                                                std::memory_order_acquire)) {}
+    do {
+        if (top == nullptr || (top->size & ~static_cast<size_t>(15)) < size) {
+            return false;
+        }
+    } while (!ready_buffers.compare_exchange_weak(top, top->next, std::memory_order_acquire,
+                                                  std::memory_order_acquire));
     memory = top;
     real_size = top->size;
     handle = top->handle;
