@@ -2038,30 +2038,33 @@ void ZuStorage::RestoreBlockBegin()
 // Mostly the block lies whole in the input, plainly written, and is
 // taken in one step; anything else (a block absent, items of other forms,
 // bytes not at hand) is read item by item.
-void ZuStorage::RestoreRealBlock(double* values, unsigned count)
+// A block lying whole and plain in the input is taken in one step; any
+// other is read item by item.
+template <typename T>
+void ZuStorage::RestoreBlockOf(T* values, unsigned count,
+                               bool (Zuvi_StorageFormat::*at_hand)(T*, unsigned),
+                               T (ZuStorage::*item)(T))
 {
-    if (storage_infos->absent_blocks == 0 && format->TakeRealBlockAtHand(values, count)) {
+    if (storage_infos->absent_blocks == 0 && (format->*at_hand)(values, count)) {
         RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_BEGIN);
         RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_END);
         return;
     }
     RestoreBlockBegin();
     for (unsigned i = 0; i < count; i++)
-        values[i] = RestoreReal(values[i]);
+        values[i] = (this->*item)(values[i]);
     RestoreToBlockEnd();
+}
+
+void ZuStorage::RestoreRealBlock(double* values, unsigned count)
+{
+    RestoreBlockOf(values, count, &Zuvi_StorageFormat::TakeRealBlockAtHand,
+                   &ZuStorage::RestoreReal);
 }
 
 void ZuStorage::RestoreIntBlock(std::int64_t* values, unsigned count)
 {
-    if (storage_infos->absent_blocks == 0 && format->TakeIntBlockAtHand(values, count)) {
-        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_BEGIN);
-        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_END);
-        return;
-    }
-    RestoreBlockBegin();
-    for (unsigned i = 0; i < count; i++)
-        values[i] = RestoreInt(values[i]);
-    RestoreToBlockEnd();
+    RestoreBlockOf(values, count, &Zuvi_StorageFormat::TakeIntBlockAtHand, &ZuStorage::RestoreInt);
 }
 
 void ZuStorage::RestoreToBlockEnd()

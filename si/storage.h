@@ -188,6 +188,11 @@ private:
     template <typename T>
     void StoreBlockOf(const T* values, unsigned count, void (Zuvi_StorageFormat::*plain)(T),
                       void (ZuStorage::*item)(T));
+    // A block of scalars read: taken whole by `at_hand` when it can be,
+    // by `item` one at a time otherwise.
+    template <typename T>
+    void RestoreBlockOf(T* values, unsigned count,
+                        bool (Zuvi_StorageFormat::*at_hand)(T*, unsigned), T (ZuStorage::*item)(T));
     void StoreReference(ZuObject* held, ZuObject* obj, ClassInfo& info);
     void StorePendingData();
     void RestorePendingData();

@@ -529,7 +529,8 @@ static inline bool TakePlainReal(const unsigned char*& p, const unsigned char* e
     }
 }
 
-bool Zuvi_StorageFormat::TakeRealBlockAtHand(double* values, unsigned count)
+template <typename T, typename Take>
+bool Zuvi_StorageFormat::TakeBlockAtHand(T* values, unsigned count, Take take)
 {
     if (push_size || count > kMostBlockItems)
         return false;
@@ -538,35 +539,25 @@ bool Zuvi_StorageFormat::TakeRealBlockAtHand(double* values, unsigned count)
     if (p == end || *p != TYP_SYNC_BEGIN)
         return false;
     ++p;
-    double taken[kMostBlockItems];
+    T taken[kMostBlockItems];
     for (unsigned i = 0; i < count; i++)
-        if (p == end || !TakePlainReal(p, end, taken[i]))
+        if (p == end || !take(p, end, taken[i]))
             return false;
     if (p == end || *p != TYP_SYNC_END)
         return false;
     in_next = p + 1;
-    std::memcpy(values, taken, count * sizeof(double));
+    std::memcpy(values, taken, count * sizeof(T));
     return true;
+}
+
+bool Zuvi_StorageFormat::TakeRealBlockAtHand(double* values, unsigned count)
+{
+    return TakeBlockAtHand(values, count, TakePlainReal);
 }
 
 bool Zuvi_StorageFormat::TakeIntBlockAtHand(std::int64_t* values, unsigned count)
 {
-    if (push_size || count > kMostBlockItems)
-        return false;
-    const unsigned char* p = in_next;
-    const unsigned char* const end = in_end;
-    if (p == end || *p != TYP_SYNC_BEGIN)
-        return false;
-    ++p;
-    std::int64_t taken[kMostBlockItems];
-    for (unsigned i = 0; i < count; i++)
-        if (p == end || !TakePlainInt(p, end, taken[i]))
-            return false;
-    if (p == end || *p != TYP_SYNC_END)
-        return false;
-    in_next = p + 1;
-    std::memcpy(values, taken, count * sizeof(std::int64_t));
-    return true;
+    return TakeBlockAtHand(values, count, TakePlainInt);
 }
 
 double Zuvi_StorageFormat::RestoreReal(double def)

@@ -255,6 +255,10 @@ private:
         WriteRaw(data, size);
     }
     void PopAndRestoreSlow(void* data, std::uint32_t size);
+    // A block of `count` items next in the input window, each taken by
+    // `take` (which moves past an item it takes), as the two above.
+    template <typename T, typename Take>
+    bool TakeBlockAtHand(T* values, unsigned count, Take take);
     void StoreLongID(std::uint32_t id);
     unsigned char PeekTagRaw();
     void StoreBigEndian(std::uint64_t value, unsigned bytes);
