@@ -19,9 +19,12 @@ release: deps
 	cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release -DZUVI_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
-# Without an X display to show the program on, tools/run.sh stops at once
-# with a message saying how to start it under xvfb-run.
-run: release
+# Without an X display to show the program on, tools/run.sh stops before
+# the build with a message saying how to start it under xvfb-run. The
+# program starts in the user's home folder.
+run: deps
+	@tools/run.sh --check
+	@$(MAKE) --no-print-directory release
 	@tools/run.sh build/release/lumbra
 
 # Debug information at level 1: the sanitizers' reports still name each

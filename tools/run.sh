@@ -1,9 +1,17 @@
 #!/bin/sh
-# Starts the program built in build/release on the user's X display. With
-# no display to show it on (and no backend asked for with ZUVI_BACKEND),
-# it stops at once with a message instead of running unseen.
+# Starts the program built in build/release on the user's X display, in the
+# user's home folder (a document saved under a bare name goes there, not
+# into the checkout). With no display to show it on (and no backend asked
+# for with ZUVI_BACKEND), it stops at once with a message instead of
+# running unseen. `run.sh --check` only makes that check, so that `make run`
+# stops before building when the program could not be shown.
+check_only=no
+if [ "${1:-}" = --check ]; then
+    check_only=yes
+    shift
+fi
 program=${1:-build/release/lumbra}
-if [ ! -x "$program" ]; then
+if [ "$check_only" = no ] && [ ! -x "$program" ]; then
     echo "lumbra : le programme n'est pas construit ($program)." >&2
     exit 1
 fi
@@ -28,4 +36,7 @@ MESSAGE
         exit 1
     fi
 fi
+[ "$check_only" = yes ] && exit 0
+program=$(realpath "$program")
+cd "${HOME:-/}" || exit 1
 exec "$program"
