@@ -438,8 +438,13 @@ thread_local std::size_t last_archive_bytes = 0;
 // save's reading back, or the next opening, makes about as much for each
 // byte it reads. A smaller archive teaches nothing: what every document
 // holds whatever its drawing (definitions, sample lists) is most of what
-// it makes, many times its bytes.
-thread_local double last_read_ratio = 0;
+// it makes, many times its bytes. Until a reading taught it, a little less
+// than a drawing of shapes makes (about 1.7 bytes for each): the first
+// opening in a program just started has most of its memory made ready
+// too (each fresh page's first touch was a third of its reading), and a
+// document that makes less still peaks within half as much again as it
+// holds.
+thread_local double last_read_ratio = 1.5;
 constexpr std::size_t kLearnFrom = std::size_t(1) << 20;
 
 // A reading that lacks less memory than this has none readied: a thread
