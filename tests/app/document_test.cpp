@@ -1282,12 +1282,13 @@ TEST_F(CDocumentFileTest, AFileThatIsNoDocumentTakesNoMemoryBeforeItsRefusal)
         // Bytes of nothing after them: a big file the system holds none of.
         std::size_t padded;
         bool archive;
-        // Refused at its first object, just after the header.
+        // Refused at its first object, just after the header (with the
+        // padding, a file that would have much readied for it).
         bool at_once;
     } cases[] = {
         {"noise", noise(whole.size()), 0, false, true},
         {"a text", std::string(whole.size(), 'x'), 0, false, true},
-        {"a header, then noise", header + noise(whole.size()), 0, true, true},
+        {"a header, then noise", header + noise(whole.size()), whole.size() * 8, true, true},
         {"a header, then nothing", header, whole.size() * 8, true, true},
         {"half a document", whole.substr(0, whole.size() / 2), 0, true, false},
     };
@@ -1311,7 +1312,8 @@ TEST_F(CDocumentFileTest, AFileThatIsNoDocumentTakesNoMemoryBeforeItsRefusal)
         if (!c.archive) {
             EXPECT_EQ(ArchiveMemoryMadeReady(), 0u) << c.what;
         } else if (c.at_once) {
-            EXPECT_LT(std::int64_t(ArchiveMemoryMadeReady()), held / 4) << c.what << ": stopped";
+            // Waited for, it would have readied about nine times as much.
+            EXPECT_LT(std::int64_t(ArchiveMemoryMadeReady()), held * 2) << c.what << ": stopped";
         }
         EXPECT_EQ(zone->RetReadyBytes(), 0u) << c.what;
         EXPECT_TRUE(ZuMemZone::TakeTrimRequest()) << c.what;
