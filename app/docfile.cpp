@@ -21,7 +21,6 @@
 #include "si/storageformat.h"
 #include "si/stream.h"
 #include "w32/file.h"
-#include "w32/kernel.h"
 #include "w32/winuser.h"
 
 // The gathered archive going to the file on a thread of its own, piece by
@@ -455,7 +454,7 @@ constexpr std::size_t kReadyFrom = std::size_t(2) << 20;
 // What the memory made ready for this thread's last reading added.
 thread_local std::size_t last_made_ready = 0;
 
-// The memory a reading will take, made ready on threads of their own while
+// The memory a reading will take, made ready on a thread of its own while
 // the owner goes on (gathers the archive it will read back, or reads a
 // file whose header is an archive's): as much as the last whole reading
 // made for each byte of its archive, in the zone its objects are made in.
@@ -469,67 +468,51 @@ public:
     ~ZoneReadying() { Stop(); }
     ZoneReadying(const ZoneReadying&) = delete;
     ZoneReadying& operator=(const ZoneReadying&) = delete;
-    // Starts readying in `zone` what a reading of `archive_bytes` takes:
-    // on two threads where the system has the processors, each half of
-    // it (fresh memory costs the system about as much as the reading
-    // takes to fill it: one thread alone lagged behind a save's gathering).
+    // Starts readying in `zone` what a reading of `archive_bytes` takes.
     void Start(ZuMemZone* zone, std::size_t archive_bytes)
     {
         last_made_ready = 0;
-        this->zone = zone;
+        job.zone = zone;
         const auto wanted = std::size_t(last_read_ratio * double(archive_bytes) * 1.125);
-        const std::size_t lacking =
-            zone != nullptr && wanted >= kReadyFrom ? zone->LackingBytes(wanted) : 0;
-        if (lacking < kReadyFrom)
-            return;
-        const unsigned threads = lacking >= 2 * kReadyFrom && W32_ProcessorCount() >= 4 ? 2 : 1;
-        for (unsigned i = 0; i < threads; ++i) {
-            jobs[i].zone = zone;
-            jobs[i].stop = &stop;
-            jobs[i].bytes = lacking / threads;
-            running[i].Start(&Run, &jobs[i]);
-        }
+        if (zone != nullptr && wanted >= kReadyFrom)
+            job.bytes = zone->LackingBytes(wanted);
+        if (job.bytes >= kReadyFrom)
+            thread.Start(&Run, &job);
     }
     // Returns once all is ready.
     void Wait()
     {
-        std::size_t added = 0;
-        for (unsigned i = 0; i < kThreads; ++i) {
-            if (running[i].Pending())
-                running[i].Wait();
-            added += jobs[i].added;
-        }
-        last_made_ready = added;
+        if (!thread.Pending())
+            return;
+        thread.Wait();
+        last_made_ready = job.added;
     }
     // Ends the readying between two buffers and gives back what it made
     // that the zone did not take.
     void Stop()
     {
-        if (zone == nullptr)
+        if (job.zone == nullptr)
             return;
-        stop.store(true);
+        job.stop.store(true);
         Wait();
-        zone->GiveBackReadyBuffers();
-        zone = nullptr;
+        job.zone->GiveBackReadyBuffers();
+        job.zone = nullptr;
     }
 
 private:
-    static constexpr unsigned kThreads = 2;
     struct Job {
         ZuMemZone* zone = nullptr;
-        const std::atomic<bool>* stop = nullptr;
         std::size_t bytes = 0;
         std::size_t added = 0;
+        std::atomic<bool> stop{false};
     };
     static void Run(void* arg)
     {
         Job& job = *static_cast<Job*>(arg);
-        job.added = job.zone->PrepareBuffers(job.bytes, job.stop);
+        job.added = job.zone->PrepareBuffers(job.bytes, &job.stop);
     }
-    ZuMemZone* zone = nullptr;
-    std::atomic<bool> stop{false};
-    Job jobs[kThreads];
-    Zuvi_ThreadJob running[kThreads];
+    Job job;
+    Zuvi_ThreadJob thread;
 };
 
 bool IsBareName(const ZuStringRef& name)
