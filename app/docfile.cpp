@@ -430,13 +430,22 @@ thread_local bool not_read_back = false;
 thread_local unsigned file_error = 0;
 // What the last reading was refused for, by what it read.
 thread_local const char* refusal = nullptr;
-// The size of the last archive this thread read or wrote: a save gathers
-// its archive in a block of about that size from the start.
+// The size of the last archive this thread read whole or wrote: a save
+// gathers its archive in a block of about that size from the start.
 thread_local std::size_t last_archive_bytes = 0;
-// What the last whole reading on this thread left its zone holding more,
-// for each byte of its archive: a save's reading back makes about as much
-// for each byte it gathered.
-thread_local double last_read_ratio = 0;
+// What the last whole reading of an archive of kLearnFrom bytes or more on
+// this thread left its zone holding more, for each byte of its archive: a
+// save's reading back, or the next opening, makes about as much for each
+// byte it reads. A smaller archive teaches nothing: what every document
+// holds whatever its drawing (definitions, sample lists) is most of what
+// it makes, many times its bytes. Until a reading taught it, a little less
+// than a drawing of shapes makes (about 1.7 bytes for each): the first
+// opening in a program just started has most of its memory made ready
+// too (each fresh page's first touch was a third of its reading), and a
+// document that makes less still peaks within half as much again as it
+// holds.
+thread_local double last_read_ratio = 1.5;
+constexpr std::size_t kLearnFrom = std::size_t(1) << 20;
 
 // A reading that lacks less memory than this has none readied: a thread
 // would cost more than the faults it spares.
@@ -447,12 +456,20 @@ thread_local std::size_t last_made_ready = 0;
 
 // The memory a reading will take, made ready on a thread of its own while
 // the owner goes on (gathers the archive it will read back, or reads a
-// file): as much as the last whole reading made for each byte of its
-// archive, in the zone its objects are made in. The thread is stopped and
-// waited for when this goes.
+// file whose header is an archive's): as much as the last whole reading
+// made for each byte of its archive, in the zone its objects are made in.
+// Stopped where it stands when the reading ends, whole or refused, and
+// when this goes: what the reading did not take goes back to the system
+// at once, so that a refused file leaves nothing behind and an opening
+// holds no more than it made.
 class ZoneReadying {
 public:
-    ZoneReadying(ZuMemZone* zone, std::size_t archive_bytes)
+    ZoneReadying() { last_made_ready = 0; }
+    ~ZoneReadying() { Stop(); }
+    ZoneReadying(const ZoneReadying&) = delete;
+    ZoneReadying& operator=(const ZoneReadying&) = delete;
+    // Starts readying in `zone` what a reading of `archive_bytes` takes.
+    void Start(ZuMemZone* zone, std::size_t archive_bytes)
     {
         last_made_ready = 0;
         job.zone = zone;
@@ -462,13 +479,6 @@ public:
         if (job.bytes >= kReadyFrom)
             thread.Start(&Run, &job);
     }
-    ~ZoneReadying()
-    {
-        job.stop.store(true);
-        Wait();
-    }
-    ZoneReadying(const ZoneReadying&) = delete;
-    ZoneReadying& operator=(const ZoneReadying&) = delete;
     // Returns once all is ready.
     void Wait()
     {
@@ -476,6 +486,17 @@ public:
             return;
         thread.Wait();
         last_made_ready = job.added;
+    }
+    // Ends the readying between two buffers and gives back what it made
+    // that the zone did not take.
+    void Stop()
+    {
+        if (job.zone == nullptr)
+            return;
+        job.stop.store(true);
+        Wait();
+        job.zone->GiveBackReadyBuffers();
+        job.zone = nullptr;
     }
 
 private:
@@ -551,10 +572,12 @@ bool OpenInput(const ZuFileReadRef& in, const ZuStringRef& name, bool beside_pro
 
 // Restores through `body` from the archive on the stream, then lets the
 // restored objects finish awaking; false when the reading fails. The
-// archive is a new one, or `used` in a new run.
+// archive is a new one, or `used` in a new run. `accepted`, when given, is
+// called once the stream's header is an archive's, before the reading.
 bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
                  const std::function<void(const ZuStorageRef&)>& body,
-                 const CFileArchiveRef& used = CFileArchiveRef())
+                 const CFileArchiveRef& used = CFileArchiveRef(),
+                 const std::function<void()>& accepted = {})
 {
     const CFileArchiveRef archive = used.IsValid() ? used : ZuNew<CFileArchive>();
     if (used.IsValid())
@@ -569,17 +592,23 @@ bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
             archive->SetInputInPlace(CMemoryStreamRef(in));
         else
             archive->SetInput(in);
+        if (accepted)
+            accepted();
         body(archive);
         archive->FinallyAwake();
         read = true;
         const std::uint64_t after = zone != nullptr ? zone->RetBytesInUse() : 0;
-        if (archive_bytes > 0)
+        if (archive_bytes >= kLearnFrom)
             last_read_ratio = after > before ? double(after - before) / double(archive_bytes) : 0;
     } catch (const ZuExcStream& e) {
         // A read the system failed, or bytes that are no archive.
         file_error = e.RetSystemError();
     } catch (const std::bad_alloc&) {}
     archive->Reset();
+    // What a refused reading made is deleted by its caller: the buffers
+    // it leaves free go back once the user rests.
+    if (!read)
+        ZuMemZone::RequestTrim();
     return read;
 }
 
@@ -639,7 +668,8 @@ bool WriteArchiveFile(
             Zuvi_ReleaseNow();
             // The memory the reading back will take is made ready while
             // the archive is gathered.
-            ZoneReadying readying(archive->RetMemZone(), last_archive_bytes);
+            ZoneReadying readying;
+            readying.Start(archive->RetMemZone(), last_archive_bytes);
             WriteJob job;
             job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
                                                     : nullptr;
@@ -685,6 +715,7 @@ bool WriteArchiveFile(
             // The reading back finds the memory made ready.
             readying.Wait();
             const bool read = ReadBack(gathered, read_back, archive);
+            readying.Stop();
             if (!read)
                 job.Stop();
             writing.Wait();
@@ -756,15 +787,19 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
     if (!OpenInput(in, name, beside_program))
         return false;
     const std::int64_t size = in->RetSize();
-    if (size > 0)
-        last_archive_bytes = std::size_t(size);
-    if (opened)
-        opened(size);
-    // The memory the objects will take is made ready beside the reading,
-    // ahead of it.
-    ZoneReadying readying(in->RetMemZone(), last_archive_bytes);
-    const bool read = ReadArchive(in, size > 0 ? std::size_t(size) : 0, body);
-    readying.Wait();
+    const std::size_t bytes = size > 0 ? std::size_t(size) : 0;
+    // Once the file shows an archive's header, the memory its objects will
+    // take is made ready beside the reading, ahead of it; a file that is
+    // none is refused before anything is made for it.
+    ZoneReadying readying;
+    const bool read = ReadArchive(in, bytes, body, CFileArchiveRef(), [&] {
+        if (opened)
+            opened(size);
+        readying.Start(in->RetMemZone(), bytes);
+    });
+    readying.Stop();
+    if (read && bytes > 0)
+        last_archive_bytes = bytes;
     in->Close();
     return read;
 }

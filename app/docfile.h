@@ -68,8 +68,8 @@ void ForgetArchiveFailure();
 // Restores through `body` from the archive in the file, then lets the
 // restored objects finish awaking. With beside_program, a bare name (no
 // folder) missing from the working directory is looked up beside the
-// program. `opened`, when given, hears the file's size once it is open,
-// before the reading.
+// program. `opened`, when given, hears the file's size once its header is
+// an archive's, before the reading: a file that is none starts nothing.
 bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
                      bool beside_program = false,
                      const std::function<void(std::int64_t)>& opened = {});

@@ -37,6 +37,18 @@
 // band, another count after a deletion or its undo, another zoom than the
 // one asked) stops the run.
 //
+// The same steps are also taken the first time, in a program just started
+// (First/count/what, labelled "what first"): this program started again
+// as a child of its own, which starts the whole program headless, lets it
+// rest, opens the page's file (a copy of its own) as the file dialog's
+// answer opens it, then takes the save, then every other step in the
+// order above, each once, and tells its times; the child runs three
+// times. What a step pays only the first time in a process (memory the
+// process never touched, what is made at its first use, what the program
+// learns from the documents it read) shows there and not in Step, where
+// the page was opened before. The processor time of the child's steps is
+// the counter "CPU" (ms); the row's own processor time is the parent's.
+//
 // Built from the same source against another build's tree (a previous
 // commit), the two programs measure the same steps beside each other in
 // one run: tools/steps_beside.sh does that and prints both in one table.
@@ -50,6 +62,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,8 +70,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -95,6 +113,15 @@ public:
     {
         if (made > 0)
             std::remove(file.c_str());
+    }
+    // The page of that many rectangles in the file named, taken as this
+    // program's own file before it is opened (removed with the shell).
+    void Adopt(int count, const std::string& name)
+    {
+        made = count;
+        file = name;
+        cell = dense::Grid(count).cell;
+        copied = false;
     }
     // The main loop's turn after each event as the program takes it: the
     // event handled, the windows brought up to date, the reports fired;
@@ -415,6 +442,8 @@ public:
         Idle();
     }
 
+    const std::string& File() const { return file; }
+
     DPoint cell{1, 1};
     int left = 0, top = 0, right = 0, bottom = 0;
     double whole = 0.0;
@@ -455,12 +484,128 @@ void Steps(benchmark::internal::Benchmark* b)
             b->Args({count, step});
 }
 
+// The steps the first time: the opening, the save after it, then the rest
+// in their order.
+const Step kFirstOrder[STEPS] = {OPEN,        SAVE, BAND, DRAG,  UNDO_MOVE,  REDO_MOVE, DELETE,
+                                 UNDO_DELETE, COPY, CUT,  PASTE, GLASS_PAGE, TYPED_ZOOM};
+
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The child's part: the program started, the page's file opened, every
+// step taken once; "step wall cpu start" (seconds; the start by the
+// system's monotonic clock, to find the step in a profile taken with that
+// clock: perf record -k CLOCK_MONOTONIC) a line into `out`.
+void TakeFirstSteps(int count, const char* page, const char* out)
+{
+    const std::string own = "/tmp/zuvi_steps_first_" + std::to_string(getpid()) + "_" +
+                            std::to_string(count) + ".lumbra";
+    std::filesystem::copy_file(page, own, std::filesystem::copy_options::overwrite_existing);
+    Shell& s = TheShell();
+    s.Adopt(count, own);
+    // The user rests before asking for the file.
+    s.Idle();
+    std::ofstream times(out);
+    times.precision(15);
+    for (const Step step : kFirstOrder) {
+        if (step != OPEN)
+            s.Before(step);
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const auto wall = std::chrono::steady_clock::now();
+        const double cpu = ProcessSeconds();
+        s.Take(step);
+        const double cpu_taken = ProcessSeconds() - cpu;
+        const std::chrono::duration<double> wall_taken = std::chrono::steady_clock::now() - wall;
+        s.After(step);
+        times << int(step) << ' ' << wall_taken.count() << ' ' << cpu_taken << ' '
+              << double(start.tv_sec) + double(start.tv_nsec) * 1e-9 << '\n';
+    }
+}
+
+// One child's times of each step, by step.
+struct FirstRun {
+    double wall[STEPS] = {};
+    double cpu[STEPS] = {};
+};
+
+// The `index`-th child's run for that page (started when it has none yet).
+const FirstRun& FirstRunOf(int count, const std::string& page, unsigned index)
+{
+    static std::map<int, std::vector<FirstRun>> runs;
+    std::vector<FirstRun>& done = runs[count];
+    while (done.size() <= index) {
+        const std::string out = "/tmp/zuvi_steps_first_" + std::to_string(getpid()) + ".times";
+        const std::string command =
+            "ZUVI_STEPS_FIRST_OUT='" + out + "' ZUVI_STEPS_FIRST_PAGE='" + page + "' /proc/" +
+            std::to_string(getpid()) +
+            "/exe --benchmark_repetitions=1 --benchmark_filter='^BM_First/" +
+            std::to_string(count) + "/" + std::to_string(int(OPEN)) + "/' > /dev/null";
+        const int status = std::system(command.c_str());
+        FirstRun run;
+        int taken = 0;
+        std::ifstream in(out);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            int step = -1;
+            if (!(fields >> step) || step < 0 || step >= STEPS ||
+                !(fields >> run.wall[step] >> run.cpu[step]))
+                break;
+            ++taken;
+        }
+        std::remove(out.c_str());
+        if (status != 0 || taken != STEPS)
+            Stop("steps taken by the program started for the first ones", STEPS, taken);
+        done.push_back(run);
+    }
+    return done[index];
+}
+
+void BM_First(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const Step step = Step(state.range(1));
+    if (const char* out = std::getenv("ZUVI_STEPS_FIRST_OUT")) {
+        // The child: it takes them all at once.
+        static bool taken = false;
+        if (!taken && step == OPEN && std::getenv("ZUVI_STEPS_FIRST_PAGE") != nullptr)
+            TakeFirstSteps(count, std::getenv("ZUVI_STEPS_FIRST_PAGE"), out);
+        taken = true;
+        for (auto _ : state)
+            state.SetIterationTime(0);
+        return;
+    }
+    Shell& s = TheShell();
+    s.Page(count);
+    state.SetLabel(std::string(kStepNames[step]) + " first");
+    static std::map<std::pair<int, int>, unsigned> repetitions;
+    const unsigned index = repetitions[{count, int(step)}]++;
+    for (auto _ : state) {
+        const FirstRun& run = FirstRunOf(count, s.File(), index);
+        state.SetIterationTime(run.wall[step]);
+        state.counters["CPU"] = run.cpu[step] * 1e3;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Step)
     ->Apply(Steps)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(false);
+
+BENCHMARK(BM_First)
+    ->Apply(Steps)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

@@ -900,15 +900,25 @@ bool ZuMemZone::TakeReadyBuffer(size_t size, void*& memory, size_t& real_size, v
     return true;
 }
 
-void ZuMemZone::FreeReadyBuffers()
+size_t ZuMemZone::FreeReadyBuffers()
 {
     ReadyBuffer* ready = ready_buffers.exchange(nullptr, std::memory_order_acquire);
+    size_t freed = 0;
     while (ready != nullptr) {
         ReadyBuffer* const next = ready->next;
-        ready_bytes.fetch_sub(ready->size, std::memory_order_relaxed);
-        Zuvi_MemFreeBuffer(zone_id, ready, ready->size, ready->handle);
+        const size_t size = ready->size;
+        ready_bytes.fetch_sub(size, std::memory_order_relaxed);
+        Zuvi_MemFreeBuffer(zone_id, ready, size, ready->handle);
+        freed += size;
         ready = next;
     }
+    return freed;
+}
+
+size_t ZuMemZone::GiveBackReadyBuffers()
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_MEMORY);
+    return is_zone_ok ? FreeReadyBuffers() : 0;
 }
 
 // A zone that holds much takes bigger buffers, an eighth of what it holds

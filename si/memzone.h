@@ -270,6 +270,12 @@ public:
     // owner holds it at every block); a set `stop` ends it between
     // buffers. What is not taken goes back at the next Trim.
     size_t PrepareBuffers(size_t bytes, const std::atomic<bool>* stop = nullptr);
+    // Gives the buffers readied and not taken back to the platform at once
+    // (a reading that ended, whole or refused, before it needed them); the
+    // bytes given back. Called once the readying thread stopped.
+    size_t GiveBackReadyBuffers();
+    // The bytes readied and not taken yet.
+    size_t RetReadyBytes() const { return ready_bytes.load(std::memory_order_relaxed); }
 
     // ---- The standard zones ----
 
@@ -410,8 +416,8 @@ private:
     // A readied buffer of `size` bytes or more, off the stack; false when
     // none is.
     bool TakeReadyBuffer(size_t size, void*& memory, size_t& real_size, void*& handle);
-    // The readied buffers not taken, back to the platform.
-    void FreeReadyBuffers();
+    // The readied buffers not taken, back to the platform; their bytes.
+    size_t FreeReadyBuffers();
     // The size of the next buffer of a zone that holds `total_bytes`.
     size_t BufferSizeFor(uint64_t total_bytes) const;
     // Free bytes in holes of at least `least` bytes.

@@ -14,7 +14,8 @@
 # unless told). Then, for each size, this tree's program runs, then the
 # other's, ROUNDS times (1 unless told): each runs every step three times
 # (STEPS, a regular expression, picks steps by number: "(9|10)" for the
-# save and the opening).
+# save and the opening), and takes them all the first time in a program
+# just started three times (rows "what first"; FIRST=0 leaves them out).
 # Printed: one row a step and size, the median wall time and processor
 # time of each program over all its runs (ms), and the ratio of the wall
 # times; with the load average before and after, as the figures depend on
@@ -71,7 +72,9 @@ for round in $(seq "$rounds"); do
         for side in this base; do
             program=$here/build/bench/bench/pageview_steps_bench
             [ $side = base ] && program=$build_dir/bench/pageview_steps_bench
-            "$program" --benchmark_filter="^BM_Step/$count/${STEPS:-[0-9]+}/" --benchmark_format=json \
+            kinds="(Step|First)"
+            [ "${FIRST:-1}" = 0 ] && kinds=Step
+            "$program" --benchmark_filter="^BM_$kinds/$count/${STEPS:-[0-9]+}/" --benchmark_format=json \
                 > "$build_dir/steps-$side-$count-$round.json" 2> "$build_dir/steps-$side.log" || {
                 cat "$build_dir/steps-$side.log" >&2
                 exit 1
@@ -92,9 +95,10 @@ for side in ("this", "base"):
                 continue
             _, count, step = run["run_name"].split("/")[:3]
             key = (int(count), int(step), run.get("label", ""))
+            # The first steps' processor time is their program's.
             times.setdefault(key, {}).setdefault(side, []).append(
-                (run["real_time"], run["cpu_time"]))
-print(f"{'size':>6} {'step':<7} {'wall ' + this:>12} {'cpu':>8} "
+                (run["real_time"], run.get("CPU", run["cpu_time"])))
+print(f"{'size':>6} {'step':<13} {'wall ' + this:>12} {'cpu':>8} "
       f"{'wall ' + base:>12} {'cpu':>8} {'ratio':>6}")
 for (count, step, label), sides in sorted(times.items()):
     cells = []
@@ -104,7 +108,7 @@ for (count, step, label), sides in sorted(times.items()):
         cpu = statistics.median(r[1] for r in runs) if runs else float("nan")
         cells.append((wall, cpu))
     ratio = cells[0][0] / cells[1][0] if cells[1][0] else float("nan")
-    print(f"{count:>6} {label:<7} {cells[0][0]:>12.1f} {cells[0][1]:>8.1f} "
+    print(f"{count:>6} {label:<13} {cells[0][0]:>12.1f} {cells[0][1]:>8.1f} "
           f"{cells[1][0]:>12.1f} {cells[1][1]:>8.1f} {ratio:>6.2f}")
 EOF
 echo "times in ms, medians; load average before: $load_before, after: $load_after"

@@ -35,8 +35,12 @@
 # time over it, and how long the program's main thread waited for a
 # processor meanwhile (on a loaded machine most of what the wall time has
 # over the processor time).
-# Printed: one row a step, the median of the runs, and each run's wall
-# time. With WALK_SHOTS naming a folder, a grab of the screen after each
+# The opening that brings the drawing in, the program just started, is
+# timed too, as the opening's first run: each step's first run is the
+# first time the program takes it (the first opening, save, paste...),
+# which may pay what the runs after it do not.
+# Printed: one row a step, the first run's wall time and the median of the
+# runs after it, and each run's wall time. With WALK_SHOTS naming a folder, a grab of the screen after each
 # step's last run is put there (step.png; with several drawings, in a
 # folder a drawing). With WALK_LOG naming a file, the program's output goes
 # there (ZUVI_DEBUG_OUTPUT=1 adds its traces). WALK_STEPS names the steps
@@ -305,14 +309,20 @@ all_selected() {
     settle
 }
 
-open_file
+results=$work/results
+: > "$results"
+# The first opening, timed as the open step's runs are (WALK_STEPS
+# without "open" leaves it untimed).
+open_dialog
+settle
+case " ${WALK_STEPS:-open} " in
+*" open "*) echo "open $(measure open_return)" | tee -a "$results" ;;
+*) open_return ;;
+esac
 until_ok sh -c 'xdotool search --onlyvisible --name "walk.lumbra" | grep -q .'
 settle
 select_mode
 settle
-
-results=$work/results
-: > "$results"
 step() {
     local label=$1 before=$2 act=$3 after=$4 r
     # WALK_STEPS naming some steps ("copy cut"): only those are taken.
@@ -394,7 +404,7 @@ step open before_open open_return none
 step glass before_zoom glass_page_button none
 step typed before_typed typed_zoom glass_page_button
 
-echo "step    wall ms (median; runs)    program ticks  server ticks  main thread queued ms (medians)"
+echo "step    wall ms: first  again (median of the runs after; runs)    program ticks  server ticks  main thread queued ms (medians)"
 awk '{ w[$1] = w[$1] " " $2; p[$1] = p[$1] " " $3; s[$1] = s[$1] " " $4; q[$1] = q[$1] " " $5
        if (!($1 in o)) { o[$1] = n++ } }
 function median(list,   a, k, i, j, t) {
@@ -402,8 +412,10 @@ function median(list,   a, k, i, j, t) {
     for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
     return a[int((k + 1) / 2)]
 }
+function first(list,   a) { split(list, a, " "); return a[1] }
+function after(list) { sub(/^ *[^ ]+/, "", list); return list ~ /[0-9]/ ? median(list) : -1 }
 END { for (l in o) order[o[l]] = l
       for (i = 0; i < n; i++) { l = order[i]
-          printf "%-7s %6d  (%s)  %6d  %6d  %6d\n", l, median(w[l]), substr(w[l], 2), median(p[l]),
-              median(s[l]), median(q[l]) } }' "$results"
+          printf "%-7s %6d %6d  (%s)  %6d  %6d  %6d\n", l, first(w[l]), after(w[l]), substr(w[l], 2),
+              median(p[l]), median(s[l]), median(q[l]) } }' "$results"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -11,6 +11,15 @@ namespace {
 std::atomic<unsigned> mem_zone_use{0};
 std::atomic<size_t> g_global_bytes{0};
 std::atomic<size_t> g_heap_bytes{0};
+std::atomic<size_t> g_global_peak{0};
+
+void CountGlobal(size_t bytes)
+{
+    const size_t now = g_global_bytes.fetch_add(bytes) + bytes;
+    size_t peak = g_global_peak.load(std::memory_order_relaxed);
+    while (now > peak &&
+           !g_global_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
+}
 
 const size_t kGlobalThreshold = 4096;
 // A zone fills the buffers it takes, block after block: those up to this
@@ -64,7 +73,7 @@ bool Zuvi_MemAllocBuffer(unsigned zone_id, size_t size, void*& ptr, size_t& real
         if (real_size <= kPrepareLimit) {
             W32_PrepareMemory(data, real_size);
         }
-        g_global_bytes += real_size;
+        CountGlobal(real_size);
         return true;
     }
     void* data = std::malloc(size != 0 ? size : 1);
@@ -108,6 +117,16 @@ void Zuvi_MemTrim()
 size_t Zuvi_MemGlobalBytes()
 {
     return g_global_bytes.load();
+}
+
+size_t Zuvi_MemGlobalPeak()
+{
+    return g_global_peak.load();
+}
+
+void Zuvi_MemResetGlobalPeak()
+{
+    g_global_peak.store(g_global_bytes.load());
 }
 
 size_t Zuvi_MemHeapBytes()

@@ -36,6 +36,10 @@ void Zuvi_MemTrim();
 // Bytes currently taken from global memory and from the C heap.
 size_t Zuvi_MemGlobalBytes();
 size_t Zuvi_MemHeapBytes();
+// The most global memory taken at once since the last reset, and the reset
+// (to what is taken now): what a task cost at its peak.
+size_t Zuvi_MemGlobalPeak();
+void Zuvi_MemResetGlobalPeak();
 // Platform zones currently open.
 unsigned Zuvi_MemZonesInUse();
 

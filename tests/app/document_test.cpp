@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1208,8 +1209,8 @@ TEST_F(CDocumentFileTest, AReadingFindsItsMemoryMadeReady)
         Zuvi_GiveMemoryBack();
         ZuMemZone::TrimAll();
     }
-    // A reading refused halfway leaves what was readied for it, and what
-    // it made, to the next trim.
+    // A reading refused halfway had memory readied for it; what it made
+    // goes at the next trim.
     const std::string whole = Slurp("doc.lumbra");
     Spit("cut.lumbra", whole.substr(0, whole.size() / 2));
     const std::int64_t before = std::int64_t(Zuvi_MemGlobalBytes());
@@ -1222,6 +1223,109 @@ TEST_F(CDocumentFileTest, AReadingFindsItsMemoryMadeReady)
     ZuMemZone::TrimAll();
     EXPECT_LT(std::int64_t(Zuvi_MemGlobalBytes()) - before, used[2] / 16);
     doc->Delete();
+}
+
+// An opening readies memory only for a file whose header is an archive's,
+// by as much as documents of some size made for each byte: a small
+// document's reading (its objects are mostly what every document holds)
+// teaches nothing, and the opening's peak is at most half as much again as
+// what the opened document holds. A refusal stops the readying where it
+// stands and gives what it made back at once, without waiting for a trim;
+// what the refused reading made goes at the user's rest.
+TEST_F(CDocumentFileTest, AFileThatIsNoDocumentTakesNoMemoryBeforeItsRefusal)
+{
+    {
+        // Written without a reading back: nothing is taught by it; the
+        // readings of a small document and of a sample file teach nothing
+        // either.
+        const CDocumentRef big = PageOfRectangles(6000);
+        const CDocumentRef self = big;
+        ASSERT_TRUE(WriteArchiveFile(ZuStringRef("big.lumbra"),
+                                     [&self](const ZuStorageRef& s) { s << self; }, {}));
+        big->Delete();
+        const CDocumentRef small = NewDocument();
+        ASSERT_TRUE(small->WriteFile(ZuStringRef("small.lumbra")));
+        ZuStringRef samples("default");
+        ASSERT_TRUE(small->ReadSamples(samples));
+        small->Delete();
+        Zuvi_GiveMemoryBack();
+        ZuMemZone::TrimAll();
+    }
+    const std::string whole = Slurp("big.lumbra");
+    const std::int64_t before = std::int64_t(Zuvi_MemGlobalBytes());
+    Zuvi_MemResetGlobalPeak();
+    const CDocumentRef read = CDocument::ReadFile(ZuStringRef("big.lumbra"));
+    ASSERT_TRUE(read.IsValid());
+    ZuMemZone* const zone = read->RetMemZone();
+    // What the document holds: what the zone took, less what was readied
+    // for it and is still not taken.
+    const std::int64_t held =
+        std::int64_t(Zuvi_MemGlobalBytes()) - before - std::int64_t(zone->RetReadyBytes());
+    ASSERT_GT(held, std::int64_t(2) << 20);
+    EXPECT_LE(std::int64_t(Zuvi_MemGlobalPeak()) - before, held * 3 / 2);
+    EXPECT_EQ(zone->RetReadyBytes(), 0u) << "what the opening did not take went back";
+    read->Delete();
+    Zuvi_GiveMemoryBack();
+    ZuMemZone::TrimAll();
+
+    std::mt19937 random(164);
+    const auto noise = [&random](std::size_t n) {
+        std::string bytes(n, '\0');
+        for (char& c : bytes)
+            c = char(random());
+        return bytes;
+    };
+    const std::string header = whole.substr(0, 32);
+    const struct {
+        const char* what;
+        std::string bytes;
+        // Bytes of nothing after them: a big file the system holds none of.
+        std::size_t padded;
+        bool archive;
+        // Refused at its first object, just after the header (with the
+        // padding, a file that would have much readied for it).
+        bool at_once;
+    } cases[] = {
+        {"noise", noise(whole.size()), 0, false, true},
+        {"a text", std::string(whole.size(), 'x'), 0, false, true},
+        {"a header, then noise", header + noise(whole.size()), whole.size() * 8, true, true},
+        {"a header, then nothing", header, whole.size() * 8, true, true},
+        {"half a document", whole.substr(0, whole.size() / 2), 0, true, false},
+    };
+    for (const auto& c : cases) {
+        Spit("x.lumbra", c.bytes);
+        if (c.padded != 0)
+            std::filesystem::resize_file("x.lumbra", c.padded);
+        ZuMemZone::TakeTrimRequest();
+        // The storage's tables of a big run are kept for the next one.
+        ZuStorage::ReleaseSpareTables();
+        const std::int64_t system_before = std::int64_t(Zuvi_MemGlobalBytes());
+        int opened = 0;
+        {
+            DebugCapture quiet;
+            EXPECT_TRUE(
+                CDocument::ReadFile(ZuStringRef("x.lumbra"), [&opened](std::int64_t) { ++opened; })
+                    .IsInvalid())
+                << c.what;
+        }
+        EXPECT_EQ(opened, c.archive ? 1 : 0) << c.what;
+        if (!c.archive) {
+            EXPECT_EQ(ArchiveMemoryMadeReady(), 0u) << c.what;
+        } else if (c.at_once) {
+            // Waited for, it would have readied about nine times as much.
+            EXPECT_LT(std::int64_t(ArchiveMemoryMadeReady()), held * 2) << c.what << ": stopped";
+        }
+        EXPECT_EQ(zone->RetReadyBytes(), 0u) << c.what;
+        EXPECT_TRUE(ZuMemZone::TakeTrimRequest()) << c.what;
+        // What a reading refused halfway made goes at the next trim (as
+        // AReadingFindsItsMemoryMadeReady shows).
+        Zuvi_GiveMemoryBack();
+        ZuStorage::ReleaseSpareTables();
+        ZuMemZone::TrimAll();
+        if (c.at_once) {
+            EXPECT_LT(std::int64_t(Zuvi_MemGlobalBytes()) - system_before, held / 16) << c.what;
+        }
+    }
 }
 
 // A save of samples that fails before it writes (a list is missing) tells
