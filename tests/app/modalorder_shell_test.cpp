@@ -4,8 +4,9 @@
 // meanwhile ("Outils" opening "Attributs" and "Echantillons", clicks into
 // those and into "Pages", "Calques" and "Propriétés" opened before): its
 // whole box shows it on the screen, and a click in it reaches it. The
-// boxes close with Escape where they have a cancel, the "A propos de..."
-// picture too.
+// boxes close with Escape where they have a cancel,
+// the "A propos de..." picture too. Palettes clicked come in front of
+// each other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,15 +82,20 @@ protected:
                               POINT{r.right - 4, r.top + 4}, POINT{r.left + 4, r.top + 4}}) {
             if (p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom)
                 continue;
-            W32_HeadlessMouse(p.x, p.y, 0);
-            Pump();
-            W32_HeadlessMouse(p.x, p.y, MK_LBUTTON);
-            Pump();
-            W32_HeadlessMouse(p.x, p.y, 0);
-            Pump();
+            ClickScreen(p.x, p.y);
             return true;
         }
         return false;
+    }
+    // A click at a point of the screen.
+    void ClickScreen(int x, int y)
+    {
+        W32_HeadlessMouse(x, y, 0);
+        Pump();
+        W32_HeadlessMouse(x, y, MK_LBUTTON);
+        Pump();
+        W32_HeadlessMouse(x, y, 0);
+        Pump();
     }
     // A key pressed and let go.
     void Key(UINT vk)
@@ -187,6 +193,44 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         app->RetDefDlg()->Hide(true);
         CSampleDlgRef(app->RetSampleDlg())->Hide(true);
         Pump();
+    }
+}
+
+// Two palettes that overlap: a click on the one under the other brings it
+// in front, its whole box on the screen its own, "Outils" too, which is
+// never activated; it stays there when the application orders its
+// windows again, as it does at each activation (the page clicked under a
+// window manager).
+TEST_F(ModalOrderTest, APaletteClickedComesInFrontOfTheOtherAndStays)
+{
+    ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
+    ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
+    LetDelayedCommandsRun();
+    const ZuWindowRef tools = Tools()->RetWindow(), attributes = AttributesWindow();
+    ASSERT_TRUE(attributes->IsVisible());
+    // "Attributs" over the lower part of "Outils", whose title shows above
+    // it; the title of "Attributs" beside "Outils".
+    const RECT t = ScreenBox(tools);
+    attributes->SetWindowOrigin(t.left + 30, t.top + 120);
+    Pump();
+    const RECT a = ScreenBox(attributes);
+    ASSERT_LT(a.left, t.right);
+    ASSERT_LT(a.top, t.bottom);
+    ASSERT_TRUE(InFront(attributes));
+    const struct {
+        const char* name;
+        ZuWindowRef window;
+        POINT title;
+    } clicks[] = {{"Outils", tools, {t.left + 20, t.top + 6}},
+                  {"Attributs", attributes, {t.right + 100, a.top + 6}},
+                  {"Outils", tools, {t.left + 20, t.top + 6}}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        ClickScreen(click.title.x, click.title.y);
+        EXPECT_TRUE(InFront(click.window));
+        app->ReorderWindows();
+        Pump();
+        EXPECT_TRUE(InFront(click.window)) << "once the windows are ordered again";
     }
 }
 
