@@ -1512,7 +1512,7 @@ ZuWindowRef FrontModalWindow(const ZuAppRef& owner)
     return ZuWindowRef();
 }
 
-// Whether a press on the window brings it in front of
+// Whether a press on the window (or its activation) brings it in front of
 // the others: not the main window, which stays under them, nor a modal
 // window, in front already, nor a menu or a tip, over all of them.
 bool ComesInFront(const ZuAppRef& owner, const ZuWindowRef& window)
@@ -1533,7 +1533,9 @@ void PutLastInList(const ZuAppRef& owner, const ZuWindowRef& window)
 
 // A press on a window brings it in front of the program's other windows,
 // as a window manager raises the window clicked, a palette that is never
-// activated too; modal windows stay in front of it.
+// activated too; modal windows stay in front of it. While a modal window
+// is shown it keeps the keys whatever else is clicked: Escape still
+// cancels the dialog after a click on a palette.
 void PressedInWindow(const ZuWindowRef& window)
 {
     ZuAppRef owner = window->RetApp();
@@ -1552,6 +1554,8 @@ void PressedInWindow(const ZuWindowRef& window)
             raised->Delete();
         }
     }
+    if (modal.IsValid() && modal != window)
+        modal->ActivateAsFrontWindow(true);
 }
 } // namespace
 
@@ -1667,13 +1671,26 @@ void ZuWindow::SysChangedActive(bool active)
     } else {
         Report(notify_window_activated, 0);
         // A window blocked by modal windows hands the activation on to the
-        // one that was active last.
+        // one that was active last. Any other window activated while a
+        // modal window is shown (a palette a window manager activates on
+        // a click, one opened meanwhile) hands it on to the modal window
+        // in front: the keys stay with the dialog.
         ZuWindowRef modal;
         if (GetModalWindow(modal, 0)) {
             if (owner.IsValid())
                 owner->NotifyActiveWindow(modal);
             modal->ShowNormal();
             modal->ActivateAsFrontWindow(true);
+        } else if (!IsModal() && owner.IsValid() && (modal = FrontModalWindow(owner)).IsValid()) {
+            // It comes in front of the others of its kind all the same,
+            // under the modal window, in the order the application gives
+            // as the modal window takes the activation: a window manager
+            // raised it already.
+            if (ComesInFront(owner, self))
+                PutLastInList(owner, self);
+            owner->NotifyActiveWindow(modal);
+            modal->ShowNormal();
+            modal->ActivateAsFrontWindow(false);
         } else {
             if (owner.IsValid())
                 owner->NotifyActiveWindow(self);

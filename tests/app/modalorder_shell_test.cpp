@@ -3,8 +3,8 @@
 // other window of the program whatever the palettes open or are clicked
 // meanwhile ("Outils" opening "Attributs" and "Echantillons", clicks into
 // those and into "Pages", "Calques" and "Propriétés" opened before): its
-// whole box shows it on the screen, and a click in it reaches it. The
-// boxes close with Escape where they have a cancel,
+// whole box shows it on the screen, and a click in it reaches it; it
+// keeps the keys. The boxes close with Escape where they have a cancel,
 // the "A propos de..." picture too. Palettes clicked come in front of
 // each other.
 #include <gtest/gtest.h>
@@ -192,6 +192,33 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         EXPECT_FALSE(dialog->IsVisible()) << "Escape left the dialog open";
         app->RetDefDlg()->Hide(true);
         CSampleDlgRef(app->RetSampleDlg())->Hide(true);
+        Pump();
+    }
+}
+
+// While a modal dialog is up it keeps the keys: "Attributs" opened from
+// "Outils" and then clicked into leaves them with the dialog, which
+// Escape cancels.
+TEST_F(ModalOrderTest, TheDialogKeepsTheKeysWhenAPaletteIsOpenedOrClicked)
+{
+    for (const ModalRoute& route : kModalRoutes) {
+        SCOPED_TRACE(route.name);
+        ChooseMenuRow(0, route.row);
+        const ZuWindowRef dialog = route.window(app);
+        ASSERT_TRUE(dialog->IsModal());
+        ASSERT_EQ(GetFocus(), Hwnd(dialog));
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
+        LetDelayedCommandsRun();
+        ASSERT_TRUE(AttributesWindow()->IsVisible());
+        EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "after \"Attributs\" opened";
+        ASSERT_TRUE(ClickBeside(AttributesWindow(), dialog));
+        ASSERT_TRUE(AttributesWindow()->IsVisible());
+        EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "after a click into \"Attributs\"";
+        EXPECT_TRUE(InFront(dialog));
+        Key(VK_ESCAPE);
+        EXPECT_FALSE(dialog->IsVisible()) << "Escape left the dialog open";
+        app->RetDefDlg()->Hide(true);
         Pump();
     }
 }

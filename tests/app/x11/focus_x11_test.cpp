@@ -3,7 +3,8 @@
 // "Propriétés" open, clicks into its fields leave the server's focus there
 // (read back from the server), BackSpace and digits change the field and
 // not the selection, and control-Z there undoes the change on the page; a
-// palette clicked comes in front of another and stays there.
+// palette clicked comes in front of another and stays there, and a
+// dialog keeps the keys when a palette is clicked.
 // Without a window manager: a tool tip shown under the resting pointer
 // leaves the focus where it was, and the format list of "Exporter" moves
 // one row a click of its arrows, whether the clicks come a second or three
@@ -675,8 +676,9 @@ TEST(LumbraFocus, UnderAWindowManagerTheExportDialogStaysInFrontOfThePalettes)
 // Under a window manager a palette clicked comes in front of the other
 // and stays there: with "Attributs" dragged over "Outils", a click on the
 // title of "Outils" shows it whole, half a second long, and a click on
-// the title of "Attributs" shows that one whole again.
-TEST(LumbraFocus, UnderAWindowManagerAPaletteClickedComesInFrontAndStays)
+// the title of "Attributs" shows that one whole again. With "Exporter" up,
+// a click into "Attributs" leaves the dialog the keys: Escape closes it.
+TEST(LumbraFocus, UnderAWindowManagerAPaletteClickedComesInFrontAndADialogKeepsTheKeys)
 {
     ZUVI_REQUIRE_XVFB();
     XWindowManager manager;
@@ -764,6 +766,26 @@ TEST(LumbraFocus, UnderAWindowManagerAPaletteClickedComesInFrontAndStays)
     hands.Click(attributes, tools_shown.w + 70, 6);
     Snapshot("palettes-2-attributes");
     EXPECT_TRUE(stays_whole(attributes, attributes_shown)) << "\"Attributs\" clicked";
+
+    // "Exporter" up, a click on the title of "Attributs", beside it.
+    ASSERT_TRUE(p.FileMenu(5));
+    Window dialog = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        dialog = hands.NamedLike("Exporter");
+        return dialog != 0 && hands.HasFocus(dialog);
+    })) << "no \"Exporter\" with the keys";
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    hands.ToScreen(dialog, 0, 0, dx, dy);
+    hands.Size(dialog, dw, dh);
+    ASSERT_TRUE(ax + 60 < dx || ax + 60 >= dx + dw || ay + 6 < dy || ay + 6 >= dy + dh);
+    hands.Click(attributes, 60, 6);
+    Snapshot("palettes-3-dialog");
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.HasFocus(dialog); }) &&
+                hands.KeepsFocus(dialog))
+        << "the click into \"Attributs\" took the keys from the dialog";
+    hands.Key(XK_Escape);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Exporter") == 0; }))
+        << "Escape left the dialog open";
 }
 
 } // namespace
