@@ -161,12 +161,7 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         // A point of "Attributs" outside the dialog, where it shows.
         const int x = attributes.right > box.right ? attributes.right - 4 : attributes.left + 4;
         const int y = attributes.bottom > box.bottom ? attributes.bottom - 4 : attributes.top + 4;
-        W32_HeadlessMouse(x, y, 0);
-        Pump();
-        W32_HeadlessMouse(x, y, MK_LBUTTON);
-        Pump();
-        W32_HeadlessMouse(x, y, 0);
-        Pump();
+        ClickScreen(x, y);
         EXPECT_TRUE(InFront(dialog)) << "after a click into \"Attributs\"";
         ASSERT_TRUE(ClickPaletteEntry(Tools(), 1));
         EXPECT_TRUE(InFront(dialog)) << "after \"Modifier\"";
@@ -181,12 +176,7 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         EXPECT_EQ(clicked, 3) << "a palette lies under the dialog whole";
         // A click on its title gives it the keys; Escape closes it. The
         // palettes go for the next dialog.
-        W32_HeadlessMouse(box.left + 40, box.top + 6, 0);
-        Pump();
-        W32_HeadlessMouse(box.left + 40, box.top + 6, MK_LBUTTON);
-        Pump();
-        W32_HeadlessMouse(box.left + 40, box.top + 6, 0);
-        Pump();
+        ClickScreen(box.left + 40, box.top + 6);
         EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "the click did not reach the dialog";
         Key(VK_ESCAPE);
         EXPECT_FALSE(dialog->IsVisible()) << "Escape left the dialog open";
