@@ -610,9 +610,10 @@ public:
         Window root_back = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned mask = 0;
+        // The buttons the program is told of (wheel steps are not).
+        const unsigned told = Button1Mask | Button2Mask | Button3Mask;
         if (XQueryPointer(dpy, root, &root_back, &child, &rx, &ry, &wx, &wy, &mask) &&
-            (mask & kButtonsHeld) != 0 && child != 0 &&
-            own_windows.count(LibraryWindowIn(child)) != 0)
+            (mask & told) != 0 && child != 0 && own_windows.count(LibraryWindowIn(child)) != 0)
             return true;
         struct Scan {
             const std::set<Window>* own;
@@ -624,7 +625,8 @@ public:
             dpy, &e,
             [](Display*, XEvent* event, XPointer arg) -> Bool {
                 Scan& found = *reinterpret_cast<Scan*>(arg);
-                if (event->type == ButtonPress && found.own->count(event->xbutton.window) != 0)
+                if (event->type == ButtonPress && event->xbutton.button <= Button3 &&
+                    found.own->count(event->xbutton.window) != 0)
                     found.press = true;
                 return False;
             },
