@@ -105,12 +105,18 @@ bool Inside(const ZuRect& box, double x, double y)
     return !box.IsEmpty() && box.X1() <= x && x <= box.X2() && box.Y1() <= y && y <= box.Y2();
 }
 
-// The event layer hands every window event to the window's dispatch.
+void PressedInWindow(const ZuWindowRef& window);
+
+// The event layer hands every window event to the window's dispatch; a
+// press first has the window come in front (PressedInWindow).
 void DispatchToWindow(const ZuObjectRef& window, const ZuEventRef& event)
 {
     ZuWindowRef w = AsKind<ZuWindowRef>(window);
-    if (w.IsValid())
-        w->DispatchEvent(event);
+    if (w.IsInvalid())
+        return;
+    if (event.IsValid() && event->RetType() == ZU_EVENT_PRESS)
+        PressedInWindow(w);
+    w->DispatchEvent(event);
 }
 
 struct DispatchHook {
@@ -1486,6 +1492,71 @@ void KeepModalWindowsInFront(const ZuObjectRef& app_object, const ZuWindow* rais
             return;
         }
 }
+
+// The modal window in front: a shown modal window with no shown modal
+// window of its own (a question asked over a dialog is in front of it).
+// Empty while the application shows none.
+ZuWindowRef FrontModalWindow(const ZuAppRef& owner)
+{
+    ZuWindowRef w;
+    for (unsigned i = 0; owner->GetWindow(i, w); ++i) {
+        if (!w->IsModal() || !w->IsVisible())
+            continue;
+        ZuWindowRef inner;
+        bool covered = false;
+        for (unsigned k = 0; !covered && w->GetModalWindow(inner, k); ++k)
+            covered = inner->IsVisible();
+        if (!covered)
+            return w;
+    }
+    return ZuWindowRef();
+}
+
+// Whether a press on the window (or its activation) brings it in front of
+// the others: not the main window, which stays under them, nor a modal
+// window, in front already, nor a menu or a tip, over all of them.
+bool ComesInFront(const ZuAppRef& owner, const ZuWindowRef& window)
+{
+    return window->IsVisible() && !window->IsReduced() && !window->IsModal() &&
+           !window->RetStyle().TestBit(ZU_WINSTYLE_TOPMOST) && window != owner->RetMainWindow();
+}
+
+// The window goes last in the application's list of windows: the order
+// the application gives (at each activation) has it in front of the
+// others of its kind from now on.
+void PutLastInList(const ZuAppRef& owner, const ZuWindowRef& window)
+{
+    ZuListRef windows = owner->RetWindowList();
+    if (windows.IsValid() && windows->Remove(window, 0))
+        windows->PushTail(window);
+}
+
+// A press on a window brings it in front of the program's other windows,
+// as a window manager raises the window clicked, a palette that is never
+// activated too; modal windows stay in front of it. While a modal window
+// is shown it keeps the keys whatever else is clicked: Escape still
+// cancels the dialog after a click on a palette.
+void PressedInWindow(const ZuWindowRef& window)
+{
+    ZuAppRef owner = window->RetApp();
+    if (owner.IsInvalid() || window->RetStyle().TestBit(ZU_WINSTYLE_TOPMOST))
+        return;
+    const ZuWindowRef modal = FrontModalWindow(owner);
+    if (ComesInFront(owner, window)) {
+        PutLastInList(owner, window);
+        if (modal.IsValid()) {
+            owner->ReorderWindows();
+        } else {
+            ZuListRef raised = ZuNew<ZuList>(owner->RetMemZone(), __LINE__, ZU_SRC_FILE);
+            raised->PushTail(window);
+            ZuGrailWindow::MakeFrontWindows(ZuBaseContainerRef(raised));
+            raised->RemoveAll();
+            raised->Delete();
+        }
+    }
+    if (modal.IsValid() && modal != window)
+        modal->ActivateAsFrontWindow(true);
+}
 } // namespace
 
 void ZuWindow::ShowNormal()
@@ -1600,13 +1671,26 @@ void ZuWindow::SysChangedActive(bool active)
     } else {
         Report(notify_window_activated, 0);
         // A window blocked by modal windows hands the activation on to the
-        // one that was active last.
+        // one that was active last. Any other window activated while a
+        // modal window is shown (a palette a window manager activates on
+        // a click, one opened meanwhile) hands it on to the modal window
+        // in front: the keys stay with the dialog.
         ZuWindowRef modal;
         if (GetModalWindow(modal, 0)) {
             if (owner.IsValid())
                 owner->NotifyActiveWindow(modal);
             modal->ShowNormal();
             modal->ActivateAsFrontWindow(true);
+        } else if (!IsModal() && owner.IsValid() && (modal = FrontModalWindow(owner)).IsValid()) {
+            // It comes in front of the others of its kind all the same,
+            // under the modal window, in the order the application gives
+            // as the modal window takes the activation: a window manager
+            // raised it already.
+            if (ComesInFront(owner, self))
+                PutLastInList(owner, self);
+            owner->NotifyActiveWindow(modal);
+            modal->ShowNormal();
+            modal->ActivateAsFrontWindow(false);
         } else {
             if (owner.IsValid())
                 owner->NotifyActiveWindow(self);

@@ -499,6 +499,7 @@ public:
         std::lock_guard<std::recursive_mutex> guard(lock);
         if (Managed()) {
             stacking_tries = 0;
+            stacking_held = false;
             FollowStacking(top_first);
             return;
         }
@@ -593,6 +594,44 @@ public:
         for (size_t i = first; i < wanted.size(); ++i)
             XRaiseWindow(dpy, wanted[i]);
         XFlush(dpy);
+    }
+
+    // Whether the user presses a button on one of the program's windows,
+    // or pressed one that the program has not read yet. A manager raises
+    // the window clicked before the program hears of the click, and the
+    // program, once it has it, gives the order it wants then (the window
+    // clicked in front of the others of its kind, a modal dialog in front
+    // of it): the manager's order is not fought meanwhile, which would
+    // show the windows' old order for a moment. After the round trip of
+    // the pointer's query every event the server sent before it is in the
+    // queue: a press let go already is there.
+    bool PressUnderWay()
+    {
+        Window root_back = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        // The buttons the program is told of (wheel steps are not).
+        const unsigned told = Button1Mask | Button2Mask | Button3Mask;
+        if (XQueryPointer(dpy, root, &root_back, &child, &rx, &ry, &wx, &wy, &mask) &&
+            (mask & told) != 0 && child != 0 && own_windows.count(LibraryWindowIn(child)) != 0)
+            return true;
+        struct Scan {
+            const std::set<Window>* own;
+            bool press = false;
+        } scan{&own_windows};
+        XEvent e;
+        // The predicate takes no event: it only looks through the queue.
+        XCheckIfEvent(
+            dpy, &e,
+            [](Display*, XEvent* event, XPointer arg) -> Bool {
+                Scan& found = *reinterpret_cast<Scan*>(arg);
+                if (event->type == ButtonPress && event->xbutton.button <= Button3 &&
+                    found.own->count(event->xbutton.window) != 0)
+                    found.press = true;
+                return False;
+            },
+            reinterpret_cast<XPointer>(&scan));
+        return scan.press;
     }
 
     void Focus(W32_Window* w) override
@@ -1663,10 +1702,16 @@ private:
         if (e.type == ButtonPress || e.type == KeyPress) {
             // The manager may have restacked for this press before the
             // program heard of it, and found the program no longer asking.
+            // A restack held for a click waits for the program's order
+            // after the click; by a key that order came, or none comes.
             bool again;
             {
                 std::lock_guard<std::recursive_mutex> guard(lock);
-                again = std::exchange(stacking_tries, 0) >= kStackingTries;
+                const bool tried = std::exchange(stacking_tries, 0) >= kStackingTries;
+                if (e.type == KeyPress)
+                    again = std::exchange(stacking_held, false) || tried;
+                else
+                    again = tried && !stacking_held;
             }
             if (again) {
                 const std::vector<W32_Window*> top_first = W32_OwnWindows();
@@ -1727,7 +1772,10 @@ private:
             if (e.xproperty.window == root && e.xproperty.atom == atoms[A_STACKING]) {
                 const std::vector<W32_Window*> top_first = W32_OwnWindows();
                 std::lock_guard<std::recursive_mutex> guard(lock);
-                FollowStacking(top_first);
+                if (PressUnderWay())
+                    stacking_held = true;
+                else
+                    FollowStacking(top_first);
             }
             break;
         case FocusIn:
@@ -2228,6 +2276,9 @@ public:
     // acted; how many times it is asked at most.
     int stacking_tries = 0;
     static constexpr int kStackingTries = 4;
+    // The manager restacked for a click the program had not taken: its
+    // order waits for the one the program gives next.
+    bool stacking_held = false;
     bool num_lock_on = false;
     // The AltGr keys held, how many, and whether their Ctrl is AltGr's own.
     bool altgr_down[256] = {};

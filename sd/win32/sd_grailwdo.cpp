@@ -1062,11 +1062,15 @@ LRESULT Zuvi_GrWindowProc::Handle(ZuGrailWindow* w, HWND hwnd, UINT message, WPA
                 SetActiveWindow(previous);
             return 0;
         }
-        if (!activating) {
-            ZuGrailWindow* other = GrailWindowFromHandle(reinterpret_cast<HWND>(lparam));
-            if (other != nullptr && other->record != nullptr && other->record->no_activation)
-                return 0;
-        }
+        ZuGrailWindow* other = GrailWindowFromHandle(reinterpret_cast<HWND>(lparam));
+        // A palette that never keeps the activation takes it from this
+        // window and hands it back at once: the window never lost it for
+        // the library, and it comes back without ordering the windows
+        // again, which would put the palette clicked back under the
+        // others before the click comes in.
+        if (other != nullptr && other->record != nullptr && other->record->no_activation &&
+            (!activating || w->IsActive()))
+            return 0;
         w->SysChangedActive(activating);
         w->SysChangedReduced(HIWORD(wparam) != 0);
         if (activating && Zuvi_grail_window_links.reorder_windows != nullptr)

@@ -3,9 +3,10 @@
 // other window of the program whatever the palettes open or are clicked
 // meanwhile ("Outils" opening "Attributs" and "Echantillons", clicks into
 // those and into "Pages", "Calques" and "Propriétés" opened before): its
-// whole box shows it on the screen, and a click in it reaches it. The
-// boxes close with Escape where they have a cancel, the "A propos de..."
-// picture too.
+// whole box shows it on the screen, and a click in it reaches it; it
+// keeps the keys. The boxes close with Escape where they have a cancel,
+// the "A propos de..." picture too. Palettes clicked come in front of
+// each other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,15 +82,20 @@ protected:
                               POINT{r.right - 4, r.top + 4}, POINT{r.left + 4, r.top + 4}}) {
             if (p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom)
                 continue;
-            W32_HeadlessMouse(p.x, p.y, 0);
-            Pump();
-            W32_HeadlessMouse(p.x, p.y, MK_LBUTTON);
-            Pump();
-            W32_HeadlessMouse(p.x, p.y, 0);
-            Pump();
+            ClickScreen(p.x, p.y);
             return true;
         }
         return false;
+    }
+    // A click at a point of the screen.
+    void ClickScreen(int x, int y)
+    {
+        W32_HeadlessMouse(x, y, 0);
+        Pump();
+        W32_HeadlessMouse(x, y, MK_LBUTTON);
+        Pump();
+        W32_HeadlessMouse(x, y, 0);
+        Pump();
     }
     // A key pressed and let go.
     void Key(UINT vk)
@@ -155,12 +161,7 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         // A point of "Attributs" outside the dialog, where it shows.
         const int x = attributes.right > box.right ? attributes.right - 4 : attributes.left + 4;
         const int y = attributes.bottom > box.bottom ? attributes.bottom - 4 : attributes.top + 4;
-        W32_HeadlessMouse(x, y, 0);
-        Pump();
-        W32_HeadlessMouse(x, y, MK_LBUTTON);
-        Pump();
-        W32_HeadlessMouse(x, y, 0);
-        Pump();
+        ClickScreen(x, y);
         EXPECT_TRUE(InFront(dialog)) << "after a click into \"Attributs\"";
         ASSERT_TRUE(ClickPaletteEntry(Tools(), 1));
         EXPECT_TRUE(InFront(dialog)) << "after \"Modifier\"";
@@ -175,18 +176,78 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         EXPECT_EQ(clicked, 3) << "a palette lies under the dialog whole";
         // A click on its title gives it the keys; Escape closes it. The
         // palettes go for the next dialog.
-        W32_HeadlessMouse(box.left + 40, box.top + 6, 0);
-        Pump();
-        W32_HeadlessMouse(box.left + 40, box.top + 6, MK_LBUTTON);
-        Pump();
-        W32_HeadlessMouse(box.left + 40, box.top + 6, 0);
-        Pump();
+        ClickScreen(box.left + 40, box.top + 6);
         EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "the click did not reach the dialog";
         Key(VK_ESCAPE);
         EXPECT_FALSE(dialog->IsVisible()) << "Escape left the dialog open";
         app->RetDefDlg()->Hide(true);
         CSampleDlgRef(app->RetSampleDlg())->Hide(true);
         Pump();
+    }
+}
+
+// While a modal dialog is up it keeps the keys: "Attributs" opened from
+// "Outils" and then clicked into leaves them with the dialog, which
+// Escape cancels.
+TEST_F(ModalOrderTest, TheDialogKeepsTheKeysWhenAPaletteIsOpenedOrClicked)
+{
+    for (const ModalRoute& route : kModalRoutes) {
+        SCOPED_TRACE(route.name);
+        ChooseMenuRow(0, route.row);
+        const ZuWindowRef dialog = route.window(app);
+        ASSERT_TRUE(dialog->IsModal());
+        ASSERT_EQ(GetFocus(), Hwnd(dialog));
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
+        LetDelayedCommandsRun();
+        ASSERT_TRUE(AttributesWindow()->IsVisible());
+        EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "after \"Attributs\" opened";
+        ASSERT_TRUE(ClickBeside(AttributesWindow(), dialog));
+        ASSERT_TRUE(AttributesWindow()->IsVisible());
+        EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "after a click into \"Attributs\"";
+        EXPECT_TRUE(InFront(dialog));
+        Key(VK_ESCAPE);
+        EXPECT_FALSE(dialog->IsVisible()) << "Escape left the dialog open";
+        app->RetDefDlg()->Hide(true);
+        Pump();
+    }
+}
+
+// Two palettes that overlap: a click on the one under the other brings it
+// in front, its whole box on the screen its own, "Outils" too, which is
+// never activated; it stays there when the application orders its
+// windows again, as it does at each activation (the page clicked under a
+// window manager).
+TEST_F(ModalOrderTest, APaletteClickedComesInFrontOfTheOtherAndStays)
+{
+    ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
+    ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
+    LetDelayedCommandsRun();
+    const ZuWindowRef tools = Tools()->RetWindow(), attributes = AttributesWindow();
+    ASSERT_TRUE(attributes->IsVisible());
+    // "Attributs" over the lower part of "Outils", whose title shows above
+    // it; the title of "Attributs" beside "Outils".
+    const RECT t = ScreenBox(tools);
+    attributes->SetWindowOrigin(t.left + 30, t.top + 120);
+    Pump();
+    const RECT a = ScreenBox(attributes);
+    ASSERT_LT(a.left, t.right);
+    ASSERT_LT(a.top, t.bottom);
+    ASSERT_TRUE(InFront(attributes));
+    const struct {
+        const char* name;
+        ZuWindowRef window;
+        POINT title;
+    } clicks[] = {{"Outils", tools, {t.left + 20, t.top + 6}},
+                  {"Attributs", attributes, {t.right + 100, a.top + 6}},
+                  {"Outils", tools, {t.left + 20, t.top + 6}}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        ClickScreen(click.title.x, click.title.y);
+        EXPECT_TRUE(InFront(click.window));
+        app->ReorderWindows();
+        Pump();
+        EXPECT_TRUE(InFront(click.window)) << "once the windows are ordered again";
     }
 }
 

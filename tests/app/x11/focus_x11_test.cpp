@@ -2,7 +2,9 @@
 // X server. Under a window manager (openbox): with a rectangle selected and
 // "Propriétés" open, clicks into its fields leave the server's focus there
 // (read back from the server), BackSpace and digits change the field and
-// not the selection, and control-Z there undoes the change on the page.
+// not the selection, and control-Z there undoes the change on the page; a
+// palette clicked comes in front of another and stays there, and a
+// dialog keeps the keys when a palette is clicked.
 // Without a window manager: a tool tip shown under the resting pointer
 // leaves the focus where it was, and the format list of "Exporter" moves
 // one row a click of its arrows, whether the clicks come a second or three
@@ -666,6 +668,121 @@ TEST(LumbraFocus, UnderAWindowManagerTheExportDialogStaysInFrontOfThePalettes)
     // A click on its title gives it the keys back.
     hands.Click(dialog, 60, 6);
     EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.HasFocus(dialog); }));
+    hands.Key(XK_Escape);
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Exporter") == 0; }))
+        << "Escape left the dialog open";
+}
+
+// Under a window manager a palette clicked comes in front of the other
+// and stays there: with "Attributs" dragged over "Outils", a click on the
+// title of "Outils" shows it whole, half a second long, and a click on
+// the title of "Attributs" shows that one whole again. With "Exporter" up,
+// a click into "Attributs" leaves the dialog the keys: Escape closes it.
+TEST(LumbraFocus, UnderAWindowManagerAPaletteClickedComesInFrontAndADialogKeepsTheKeys)
+{
+    ZUVI_REQUIRE_XVFB();
+    XWindowManager manager;
+    ZUVI_REQUIRE_WINDOW_MANAGER(manager);
+    Program p;
+    ASSERT_TRUE(p.Start());
+    Hands& hands = p.hands;
+    Display* const peer = p.peer;
+    const Window root = DefaultRootWindow(peer);
+    // The window as the screen shows it below its title bar (which shows
+    // whether it has the keys), once the same a fifth of a second.
+    const int title = 24;
+    auto settled = [&](Window w) {
+        int ww = 0, wh = 0;
+        Shot last, now;
+        int still = 0;
+        const bool ok = XWaitUntil(peer, [&] {
+            hands.Size(w, ww, wh);
+            now = hands.Look(w, 0, title, ww, wh - title);
+            still = !now.pixels.empty() && now == last ? still + 1 : 0;
+            last = now;
+            return still >= 10;
+        });
+        return ok ? now : Shot();
+    };
+    auto whole = [&](Window w, const Shot& shown) {
+        return hands.Look(w, 0, title, shown.w, shown.h) == shown;
+    };
+    // Whole at once, and still whole half a second later, read every round.
+    auto stays_whole = [&](Window w, const Shot& shown) {
+        if (!XWaitUntil(peer, [&] { return whole(w, shown); }))
+            return ::testing::AssertionFailure() << "never shown whole";
+        for (int round = 0; round < 25; ++round) {
+            XSync(peer, False);
+            if (!whole(w, shown))
+                return ::testing::AssertionFailure()
+                       << "covered again after " << round << " rounds";
+            XProgramPause();
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    // "Dessiner", then "Attributs".
+    hands.Click(p.tools, 20, 32);
+    hands.Click(p.tools, 19, 192);
+    Window attributes = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return (attributes = hands.NamedLike("Attributs")) != 0; }))
+        << "no \"Attributs\"";
+    // The pointer off the palettes' buttons, which show it over them.
+    hands.MoveTo(p.main, 600, 600);
+    const Shot tools_shown = settled(p.tools), attributes_shown = settled(attributes);
+    ASSERT_FALSE(tools_shown.pixels.empty());
+    ASSERT_FALSE(attributes_shown.pixels.empty());
+    // Dragged by its title until its corner lies on "Outils", 30 pixels in
+    // and 120 down: the title of "Outils" shows above it, its own beside.
+    int tx = 0, ty = 0, ax = 0, ay = 0;
+    hands.ToScreen(p.tools, 0, 0, tx, ty);
+    hands.ToScreen(attributes, 0, 0, ax, ay);
+    hands.Drag(root, ax + 100, ay + 6, tx + 130, ty + 126);
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        hands.ToScreen(attributes, 0, 0, ax, ay);
+        return ax == tx + 30 && ay == ty + 120 && !whole(p.tools, tools_shown);
+    })) << "\"Attributs\" did not go over \"Outils\"";
+    Snapshot("palettes-0-over");
+
+    // The manager's restacks, as it tells them, counted from the click on:
+    // it raises "Outils" once, and the program, which hears of the click
+    // after that, leaves it there without putting "Attributs" back in
+    // front for a moment.
+    const Atom stacking = XInternAtom(peer, "_NET_CLIENT_LIST_STACKING", False);
+    XSelectInput(peer, root, PropertyChangeMask);
+    XSync(peer, True);
+    hands.Click(p.tools, 40, 6);
+    Snapshot("palettes-1-tools");
+    EXPECT_TRUE(stays_whole(p.tools, tools_shown)) << "\"Outils\" clicked";
+    XSync(peer, False);
+    int restacks = 0;
+    while (XPending(peer) > 0) {
+        XEvent e;
+        XNextEvent(peer, &e);
+        restacks += e.type == PropertyNotify && e.xproperty.atom == stacking;
+    }
+    XSelectInput(peer, root, NoEventMask);
+    EXPECT_EQ(restacks, 1);
+    hands.Click(attributes, tools_shown.w + 70, 6);
+    Snapshot("palettes-2-attributes");
+    EXPECT_TRUE(stays_whole(attributes, attributes_shown)) << "\"Attributs\" clicked";
+
+    // "Exporter" up, a click on the title of "Attributs", beside it.
+    ASSERT_TRUE(p.FileMenu(5));
+    Window dialog = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] {
+        dialog = hands.NamedLike("Exporter");
+        return dialog != 0 && hands.HasFocus(dialog);
+    })) << "no \"Exporter\" with the keys";
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    hands.ToScreen(dialog, 0, 0, dx, dy);
+    hands.Size(dialog, dw, dh);
+    ASSERT_TRUE(ax + 60 < dx || ax + 60 >= dx + dw || ay + 6 < dy || ay + 6 >= dy + dh);
+    hands.Click(attributes, 60, 6);
+    Snapshot("palettes-3-dialog");
+    EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.HasFocus(dialog); }) &&
+                hands.KeepsFocus(dialog))
+        << "the click into \"Attributs\" took the keys from the dialog";
     hands.Key(XK_Escape);
     EXPECT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Exporter") == 0; }))
         << "Escape left the dialog open";
