@@ -14,7 +14,9 @@
 #include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/motifdef.h"
+#include "app/patterndef.h"
 #include "app/pendef.h"
+#include "app/pulsardef.h"
 #include "app/tree.h"
 #include "app/treenode.h"
 #include "si/app.h"
@@ -229,6 +231,32 @@ protected:
         CColorDefRef c = Make<CColorDefRef>();
         c->SetRGB(r, g, b);
         return c;
+    }
+    // A line from a to b drawn with a brush pen ("Pinceau"): the
+    // prefabricated brush, a copy every `spacing` mm, each `across` times
+    // that across the line; its box measured.
+    CGraLineRef BrushLine(const CTreeNodeRef& layer, DPoint a, DPoint b, int prefab, double spacing,
+                          double across, const CColorDefRef& stroke)
+    {
+        CGraLineRef l = Make<CGraLineRef>();
+        l->SetHandlePosition(0, a);
+        l->SetHandlePosition(1, b);
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(spacing);
+        pen->SetMotifPair(1, across);
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        brush->LoadPrefab(prefab);
+        l->SetDefinition(10, pen);
+        l->SetDefinition(11, brush);
+        l->SetDefinition(12, Make<CPulsarDefRef>());
+        l->SetDefinition(15, stroke);
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(l);
+        n->InsertLastChild(layer);
+        CGraPortRef port = view->RetMainPort();
+        l->UpdateBoundingBox(port);
+        return l;
     }
 
     ZuWindowRef win;
@@ -779,6 +807,17 @@ TEST_F(PageViewTest, StripsDrawThePixelsOfOneRun)
             Rect(Layer(order), middle.x + along, middle.y + side * near, middle.x + along + 2.0,
                  middle.y + side * (near + 3.0), Colour(0, 0, 0));
         }
+        // Brush lines along either cut, their outlines a fraction of a
+        // pixel before it, their marks reaching across.
+        for (int k = 0; k < 3; ++k) {
+            const double near = 0.1 + 0.15 * k, along = -30.0 + 20.0 * k;
+            BrushLine(Layer(order), {middle.x - near, middle.y + along},
+                      {middle.x - near, middle.y + along + 6.0}, 3 * k, 3.0, 1.5,
+                      Colour(0.8, 0.1, 0.1));
+            BrushLine(Layer(order), {middle.x + along, middle.y + near},
+                      {middle.x + along + 6.0, middle.y + near}, 1 + 3 * k, 3.0, 1.5,
+                      Colour(0.1, 0.1, 0.8));
+        }
         view->RetSelectObject()->RebuildSelection();
         view->SetBandThreshold(0);
         ASSERT_TRUE(view->RenderPage());
@@ -1193,6 +1232,21 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         const size_t last = ps.find("0.300000 0.716000 0.184000 set");
         ASSERT_NE(last, std::string::npos);
         EXPECT_NE(ps.find(call, last), std::string::npos);
+    }
+    // Short brush lines, each followed by a tiny filled square on it, their
+    // boxes shown: seen small, the square's frame covers the line's own
+    // stroke, not the marks its brush paints around it.
+    clear();
+    {
+        for (int i = 0; i < 40; ++i) {
+            const double x = -40.0 + 2.3 * i, y = -12.0 + (i % 6) * 4.1;
+            BrushLine(Layer(1), {x, y}, {x + 0.3, y + 0.05 * (i % 3)}, i % 17, 6.0,
+                      1.0 + (i % 3) * 0.5, Colour(0.1 * (i % 4), 0.2, 0.6));
+            rect(1, x + 0.1, y - 0.05, 0.1, 0.1, 0.0, Colour(0, 0, 0), Colour(0.9, 0.8, 0.1));
+        }
+        settings->current_layer = 1;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        compare("brush lines under tiny squares, boxes");
     }
     // Every kind, colours of every model, on three layers, overlapping.
     const auto mixed = [&](bool draft, bool boxes, int selected) {
