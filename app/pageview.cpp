@@ -1752,12 +1752,20 @@ bool CPageView::RenderRun(const ZuRect* area)
         const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
 
         const auto drawOutline = [&](CGraPortRef& port, CGraObject& o) {
-            // An object without a stroke colour (a group) is outlined in
-            // black's contrast, not in the colour of the outline before it.
+            // A text's colour is its own, not a stroke's: its outline is
+            // black, as it always was, light or dark (white in draft mode,
+            // as every outline). Another object without a stroke colour (a
+            // group whose members differ) is outlined in black's contrast,
+            // not in the colour of the outline before it.
             ZuObjectRef stroke;
             const bool stroked = o.GetDefinition(15, stroke) && stroke.IsValid() &&
                                  stroke->IsKindOf(CColorDefRef::RetRuntime());
-            ContrastColorDef(stroked ? CColorDefRef(stroke) : CColorDefRef(), editColor);
+            if (o.IsKindOf(CGraLineTextRef::RetRuntime())) {
+                const double v = draft ? 1.0 : 0.0;
+                editColor->SetRGB(v, v, v);
+            } else {
+                ContrastColorDef(stroked ? CColorDefRef(stroke) : CColorDefRef(), editColor);
+            }
             port->SetPenColor(editColor);
             port->SetPen(editPen);
             o.Draw(port, aids);

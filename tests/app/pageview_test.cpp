@@ -764,6 +764,63 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     EXPECT_GT(contrast, black);
 }
 
+// A text has a colour of its own, not a stroke: selected, its base line is
+// outlined in black, light or dark, alone or after an outline in grey
+// (the contrast rule is the strokes'; a group's grey is black's contrast).
+// A light text's outline shows on it.
+TEST_F(PageViewTest, ASelectedTextIsOutlinedInBlack)
+{
+    Tap();
+    settings->zoom = 3.0;
+    settings->switches[CView::SHOW_BOUNDING_BOXES] = false;
+    CFontDefRef font = Make<CFontDefRef>();
+    font->SetScale(6.0);
+    CGraPortRef port = view->RetMainPort();
+    struct Case {
+        const char* what;
+        double r, g, b;
+        bool afterGrey;
+    } const cases[] = {
+        {"light alone", 1.0, 1.0, 0.5, false},
+        {"dark alone", 0.1, 0.1, 0.5, false},
+        {"light after a grey outline", 1.0, 0.9, 0.3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->RetSelectObject()->EndSelection();
+        Layer(0)->RemoveAllChildren();
+        if (c.afterGrey)
+            Rect(Layer(0), -20, -25, -10, -15, Colour(0.2, 0.2, 0.2))->SetEditMode(1);
+        CGraLineTextRef t = Make<CGraLineTextRef>();
+        t->SetText(ZuStringRef("Texte"));
+        t->SetDefinition(120, font);
+        t->SetDefinition(125, Colour(c.r, c.g, c.b));
+        const DPoint at{-20.0, 0.0};
+        t->SetPoints(&at, 1);
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(t);
+        n->InsertLastChild(Layer(0));
+        t->UpdateBoundingBox(port);
+        t->SetEditMode(1);
+        view->RetSelectObject()->RebuildSelection();
+        ASSERT_TRUE(view->RenderPage());
+        // Along the base line: the outline's dashes, black, no grey.
+        DPoint from = t->GetHandlePosition(0), to = t->GetHandlePosition(1);
+        view->PageToView(from);
+        view->PageToView(to);
+        ASSERT_GT(to.x - from.x, 20.0);
+        int black = 0, grey = 0;
+        for (int y = int(from.y) - 1; y <= int(from.y) + 1; ++y)
+            for (int x = int(from.x); x < int(to.x); ++x) {
+                const unsigned p = ImagePixel(x, y);
+                black += p == 0x000000u ? 1 : 0;
+                grey += p == 0xBFBFBFu ? 1 : 0;
+            }
+        EXPECT_GT(black, 10);
+        EXPECT_EQ(grey, 0);
+    }
+}
+
 // A page run in two, three or four strips, each in an interpreter of its
 // own at once, comes out with the pixels of one run: drawings overlapping
 // each other and the cuts, some selected with their dashed outlines, their
