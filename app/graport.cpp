@@ -1991,6 +1991,10 @@ void CGraPort::PutOutlinePen(bool withPen, bool close)
         EmitPenWidth(0.0);
 }
 
+// The largest coordinate or width a brush's measure writes (a thousand
+// kilometres): far past any page, well within the interpreter's reals.
+constexpr double kLargestMeasured = 1e9;
+
 bool CGraPort::PutMarksBox(bool withPen, bool close)
 {
     // The outline closed as EndPath closes it before its marks.
@@ -3211,6 +3215,22 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
         }
         open = false;
     };
+    // A measure is not guarded as a drawing is: a value the interpreter
+    // would refuse (a point or width far past any page or not a number, a
+    // cap or join it does not know, a point with no shape begun) ends the
+    // copy's measure there, where its paint would have failed.
+    const auto refused = [&](std::initializer_list<double> values) {
+        if (!measuring)
+            return false;
+        for (const double v : values)
+            if (!(std::fabs(v) <= kLargestMeasured))
+                return true;
+        return false;
+    };
+    const auto abandon = [&]() {
+        Put("newpath");
+        return true;
+    };
     int used = 0;
     b->GetLength(used);
     int index = 0;
@@ -3237,27 +3257,43 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
                 b->GetShapeWidthAt(index, width, t);
                 const DPoint o = place(DPoint{0.0, 0.0});
                 const DPoint e = place(DPoint{width, 0.0});
+                const int cap = ColourIndex(record[6]), join = ColourIndex(record[7]);
+                if (refused({Distance(o, e)}) ||
+                    (measuring && (cap < 0 || cap > 2 || join < 0 || join > 2)))
+                    return abandon();
                 Put("[] 0");
                 Put("setdash");
                 PutReal(Distance(o, e));
                 Put("setlinewidth");
-                PutInt(ColourIndex(record[6]));
+                PutInt(cap);
                 Put("setlinecap");
-                PutInt(ColourIndex(record[7]));
+                PutInt(join);
                 Put("setlinejoin");
             }
             b->GetHandleAt(index, 0, point, t);
-            PutPoint(place(DPoint{point[0], point[1]}));
+            const DPoint at = place(DPoint{point[0], point[1]});
+            if (refused({at.x, at.y}))
+                return abandon();
+            PutPoint(at);
             Put("moveto");
         } else if (op == CPatternDef::OP_POINT) {
             b->GetHandleAt(index, 0, point, t);
-            PutPoint(place(DPoint{point[0], point[1]}));
+            const DPoint at = place(DPoint{point[0], point[1]});
+            if (refused({at.x, at.y}) || (measuring && !open))
+                return abandon();
+            PutPoint(at);
             Put("lineto");
         } else if (op == CPatternDef::OP_CURVE) {
-            for (int handle : {1, 2, 0}) {
-                b->GetHandleAt(index, handle, point, t);
-                PutPoint(place(DPoint{point[0], point[1]}));
+            DPoint at[3];
+            for (int k = 0; k < 3; ++k) {
+                b->GetHandleAt(index, k == 2 ? 0 : k + 1, point, t);
+                at[k] = place(DPoint{point[0], point[1]});
             }
+            if (refused({at[0].x, at[0].y, at[1].x, at[1].y, at[2].x, at[2].y}) ||
+                (measuring && !open))
+                return abandon();
+            for (const DPoint& p : at)
+                PutPoint(p);
             Put("curveto");
         }
         if (!b->NextElement(index) && b->GetOpcode(index) != CPatternDef::OP_END)

@@ -525,6 +525,70 @@ TEST_F(CGraLineTest, ABrushPensMarksLieInsideTheBox)
     }
 }
 
+// A brush a file may hold with values the interpreter would refuse (a cap
+// it does not know, a width or sizes that place the marks past any page, a
+// point before any shape) is measured without spoiling the measures
+// queued beside it: each other line has the box it has measured at once,
+// and the odd one a box of finite numbers.
+TEST_F(CGraLineTest, AnOddBrushSpoilsNoMeasureBesideIt)
+{
+    Live(100, 100, 1.0);
+    const auto odd = [&](int what) {
+        CGraLineRef l = Line(P(10, 10), P(40, 20));
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(4.0);
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        EXPECT_TRUE(brush->LoadPrefab(3));
+        int first = 0;
+        brush->FirstElement(first);
+        double record[CPatternDef::MAX_RECORD];
+        brush->GetElement(first, record);
+        record[1] = 3.0; // filled and stroked
+        if (what == 0)
+            record[6] = 7.0; // a cap the interpreter does not know
+        if (what == 1)
+            record[4] = record[5] = 1e300; // a width past any page
+        brush->SetElement(first, record);
+        if (what == 2)
+            pen->SetMotifPair(1, 1e-300); // marks stretched past any page
+        if (what == 3) {
+            const double point[CPatternDef::POINT_LENGTH] = {CPatternDef::OP_POINT, 0.1, 0.1, 0.1,
+                                                             0.1};
+            EXPECT_TRUE(brush->InsertElement(first, point));
+        }
+        l->SetDefinition(10, pen);
+        l->SetDefinition(11, brush);
+        l->SetDefinition(12, Make<CPulsarDefRef>());
+        return l;
+    };
+    for (int what = 0; what < 4; ++what) {
+        SCOPED_TRACE(what);
+        std::vector<CGraLineRef> lines;
+        for (int k = 0; k < 3; ++k)
+            lines.push_back(k == 1 ? odd(what) : Line(P(5 + k, 5), P(30, 12 + k)));
+        std::vector<DRect> once;
+        for (CGraLineRef& l : lines) {
+            l->UpdateBoundingBox(port);
+            once.push_back(l->GetBoundingBox());
+            l->MoveBoxFrom(l, P(3, 3));
+        }
+        port->BeginQueuedBounds();
+        for (CGraLineRef& l : lines)
+            l->QueueBoundingBox(port);
+        ASSERT_TRUE(port->FlushQueuedBounds());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const DRect b = lines[k]->GetBoundingBox();
+            EXPECT_TRUE(b.x1 == once[k].x1 && b.y1 == once[k].y1 && b.x2 == once[k].x2 &&
+                        b.y2 == once[k].y2)
+                << k;
+            EXPECT_TRUE(std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) &&
+                        std::isfinite(b.y2))
+                << k;
+        }
+    }
+}
+
 TEST_F(CGraLineTest, CopyAndStoredRecord)
 {
     CGraLineRef l = Line(P(1.5, -2), P(30, 40.25));
