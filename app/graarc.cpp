@@ -570,7 +570,7 @@ bool CGraArc::MeasuresBoxAlone() const
 
 bool CGraArc::MeasureWhenOpened() const
 {
-    return Shape() == 223;
+    return Shape() == 223 || CGraObject::MeasureWhenOpened();
 }
 
 // ---------------------------------------------------------------- storage

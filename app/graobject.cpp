@@ -542,6 +542,13 @@ bool CGraObject::MoveBoxFrom(const CGraObjectRef& from, const DPoint& by)
     return true;
 }
 
+bool CGraObject::MeasureWhenOpened() const
+{
+    ZuObjectRef pen;
+    return GetDefinition(10, pen) && pen.IsValid() && pen->IsKindOf(CPenDefRef::RetRuntime()) &&
+           CPenDefRef(pen)->GetValue() == CPenDef::KIND_FANCY;
+}
+
 DRect CGraObject::GetBoundingBox() const
 {
     return box;

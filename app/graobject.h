@@ -182,8 +182,10 @@ public:
     // box a move does not simply shift.
     virtual bool MoveBoxFrom(const CGraObjectRef& from, const DPoint& by);
     // Whether the box a file holds for the object may be wrong, so that an
-    // opening measures it again; false unless a class says otherwise.
-    virtual bool MeasureWhenOpened() const { return false; }
+    // opening measures it again: for a stroke with a brush pen, whose box
+    // older files hold without the brush's marks; a class may say so for
+    // more.
+    virtual bool MeasureWhenOpened() const;
     // Whether UpdateBoundingBox sets the box and nothing else, from the
     // object's own outline and definitions (at the one measuring scale): a
     // copy, which takes its object's box along (CopyFrom), then holds the

@@ -1870,12 +1870,17 @@ void CGraPort::BeginPath()
     pathTextStart = screenForms ? length : -1;
     pathTextEnd = length;
     pathCornerCount = 0;
-    if (IsFancyPen()) {
-        if (path.IsInvalid())
-            path = NewObject<CGraPathRef>(CGraPathRef::RetRuntime());
-        path->Clear();
-        pathRefused = false;
-    }
+    RestartRecording();
+}
+
+void CGraPort::RestartRecording()
+{
+    if (!IsFancyPen())
+        return;
+    if (path.IsInvalid())
+        path = NewObject<CGraPathRef>(CGraPathRef::RetRuntime());
+    path->Clear();
+    pathRefused = false;
 }
 
 bool CGraPort::EndPath(bool fill, bool stroke, bool close)
@@ -1936,6 +1941,8 @@ void CGraPort::BeginBounds()
     pathOpen = false;
     lastX = lastY = 0.0;
     EmitMatrix();
+    // The marks of a fancy pen follow the outline collected from here.
+    RestartRecording();
 }
 
 bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
@@ -1945,18 +1952,23 @@ bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
         boundsMode = false;
         return false;
     }
+    if (PutMarksBox(withPen, close)) {
+        // Four corners, or "false" for no box: only a box is printed.
+        Put("dup type /booleantype eq {pop} {4 {0 printobject} repeat} ifelse");
+    } else {
+        PutOutlinePen(withPen, close);
+        Put("strokepath");
+        // An outline that strokes to nothing (a point under a pen of no
+        // width) has no box: "pathbbox" would fail, and every error that
+        // reaches the binding leaves entries on the interpreter's execution
+        // stack until, some hundreds of errors later, each call costs
+        // seconds. The failure is caught here and answers nothing.
+        Put("{pathbbox} stopped");
+        Put("{$error /newerror false put}");
+        Put("{0 printobject 0 printobject 0 printobject 0 printobject}");
+        Put("ifelse");
+    }
     boundsMode = false;
-    PutOutlinePen(withPen, close);
-    Put("strokepath");
-    // An outline that strokes to nothing (a point under a pen of no width)
-    // has no box: "pathbbox" would fail, and every error that reaches the
-    // binding leaves entries on the interpreter's execution stack until,
-    // some hundreds of errors later, each call costs seconds. The failure
-    // is caught here and answers nothing.
-    Put("{pathbbox} stopped");
-    Put("{$error /newerror false put}");
-    Put("{0 printobject 0 printobject 0 printobject 0 printobject}");
-    Put("ifelse");
     Put("flush");
     Put("newpath");
     pathOpen = false;
@@ -1979,6 +1991,41 @@ void CGraPort::PutOutlinePen(bool withPen, bool close)
         EmitPenWidth(0.0);
 }
 
+// The largest coordinate or width a brush's measure writes (a thousand
+// kilometres): far past any page, well within the interpreter's reals.
+constexpr double kLargestMeasured = 1e9;
+
+bool CGraPort::PutMarksBox(bool withPen, bool close)
+{
+    // The outline closed as EndPath closes it before its marks.
+    if (!withPen || !IsFancyPen() || path.IsInvalid() || strokeBrush.IsInvalid())
+        return false;
+    if (close && !path->Close() && path->RetCount() > 0)
+        pathRefused = true;
+    if (pathRefused || path->RetCount() == 0)
+        return false;
+    // The box grows by each path measured (its "pathbbox" after the
+    // procedure given makes it: a stroke's outline, or a fill's flattened
+    // path); a path that has none, or fails, adds nothing. The outline's
+    // own box comes first: a segment the marks leave out is stroked
+    // plainly.
+    Put("userdict /.zuvi.box [1e30 1e30 -1e30 -1e30] put");
+    Put("userdict /.zuvi.widen {{exec pathbbox} stopped {$error /newerror false put} {"
+        ".zuvi.box 3 get 2 copy lt {exch} if pop .zuvi.box exch 3 exch put "
+        ".zuvi.box 2 get 2 copy lt {exch} if pop .zuvi.box exch 2 exch put "
+        ".zuvi.box 1 get 2 copy gt {exch} if pop .zuvi.box exch 1 exch put "
+        ".zuvi.box 0 get 2 copy gt {exch} if pop .zuvi.box exch 0 exch put} ifelse "
+        "newpath} put");
+    PutOutlinePen(withPen, close);
+    Put("{strokepath} .zuvi.widen");
+    PutFancyStroke(pen, strokeBrush, strokePulsar, strokeColour, close, BrushUse::MEASURE);
+    path->Clear();
+    pathRefused = false;
+    Put("newpath");
+    Put(".zuvi.box dup 0 get exch 2 get le {.zuvi.box aload pop} {false} ifelse");
+    return true;
+}
+
 void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
@@ -1987,7 +2034,6 @@ void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
         done(false, DRect{0.0, 0.0, 0.0, 0.0});
         return;
     }
-    boundsMode = false;
     // As EndBounds, but the box stays on the stack, and one that cannot be
     // measured leaves "false", so that the answers after it keep their
     // places. The interpreter reads that tail once a chunk, as a
@@ -1996,8 +2042,11 @@ void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
     if (openChunk == 0)
         Put("userdict /.zuvi.measure {strokepath {pathbbox} stopped "
             "{$error /newerror false put false} if newpath} put [");
-    PutOutlinePen(withPen, close);
-    Put(".zuvi.measure");
+    if (!PutMarksBox(withPen, close)) {
+        PutOutlinePen(withPen, close);
+        Put(".zuvi.measure");
+    }
+    boundsMode = false;
     pathOpen = false;
     queuedBounds.push_back(std::move(done));
     // A chunk of 1,000 measures prints well within the longest sequence
@@ -3120,8 +3169,15 @@ void CGraPort::WriteBlend(const CColorDefRef& colour, int first, int second, dou
 bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
                          const ChangeRecord& placement, double t, int colourOffset)
 {
+    return PutBrush(brush, colour, placement, t, colourOffset, BrushUse::PAINT);
+}
+
+bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
+                        const ChangeRecord& placement, double t, int colourOffset, BrushUse use)
+{
     if (brush.IsInvalid())
         return false;
+    const bool measuring = use == BrushUse::MEASURE;
     const CPatternDef* b = brush.CheckAndResolve();
     auto place = [&](DPoint p) {
         TransformPoints(p, p, placement);
@@ -3132,6 +3188,18 @@ bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour
     auto finish = [&]() {
         if (!open)
             return;
+        if (measuring) {
+            // What the paint below covers: the stroke's outline holds the
+            // fill's path, a fill alone its flattened path.
+            if (filled)
+                Put("closepath");
+            if (filled && !stroked)
+                Put("{flattenpath} .zuvi.widen");
+            else if (stroked)
+                Put("{strokepath} .zuvi.widen");
+            open = false;
+            return;
+        }
         if (filled) {
             Put("closepath");
             if (stroked) {
@@ -3146,6 +3214,22 @@ bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour
             Put("stroke");
         }
         open = false;
+    };
+    // A measure is not guarded as a drawing is: a value the interpreter
+    // would refuse (a point or width far past any page or not a number, a
+    // cap or join it does not know, a point with no shape begun) ends the
+    // copy's measure there, where its paint would have failed.
+    const auto refused = [&](std::initializer_list<double> values) {
+        if (!measuring)
+            return false;
+        for (const double v : values)
+            if (!(std::fabs(v) <= kLargestMeasured))
+                return true;
+        return false;
+    };
+    const auto abandon = [&]() {
+        Put("newpath");
+        return true;
     };
     int used = 0;
     b->GetLength(used);
@@ -3165,7 +3249,7 @@ bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour
             filled = (flags & 2) != 0;
             stroked = (flags & 1) != 0;
             open = true;
-            if (colour.IsValid())
+            if (colour.IsValid() && !measuring)
                 WriteBlend(colour, ColourIndex(record[2]) + colourOffset,
                            ColourIndex(record[3]) + colourOffset, t);
             if (stroked) {
@@ -3173,27 +3257,43 @@ bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour
                 b->GetShapeWidthAt(index, width, t);
                 const DPoint o = place(DPoint{0.0, 0.0});
                 const DPoint e = place(DPoint{width, 0.0});
+                const int cap = ColourIndex(record[6]), join = ColourIndex(record[7]);
+                if (refused({Distance(o, e)}) ||
+                    (measuring && (cap < 0 || cap > 2 || join < 0 || join > 2)))
+                    return abandon();
                 Put("[] 0");
                 Put("setdash");
                 PutReal(Distance(o, e));
                 Put("setlinewidth");
-                PutInt(ColourIndex(record[6]));
+                PutInt(cap);
                 Put("setlinecap");
-                PutInt(ColourIndex(record[7]));
+                PutInt(join);
                 Put("setlinejoin");
             }
             b->GetHandleAt(index, 0, point, t);
-            PutPoint(place(DPoint{point[0], point[1]}));
+            const DPoint at = place(DPoint{point[0], point[1]});
+            if (refused({at.x, at.y}))
+                return abandon();
+            PutPoint(at);
             Put("moveto");
         } else if (op == CPatternDef::OP_POINT) {
             b->GetHandleAt(index, 0, point, t);
-            PutPoint(place(DPoint{point[0], point[1]}));
+            const DPoint at = place(DPoint{point[0], point[1]});
+            if (refused({at.x, at.y}) || (measuring && !open))
+                return abandon();
+            PutPoint(at);
             Put("lineto");
         } else if (op == CPatternDef::OP_CURVE) {
-            for (int handle : {1, 2, 0}) {
-                b->GetHandleAt(index, handle, point, t);
-                PutPoint(place(DPoint{point[0], point[1]}));
+            DPoint at[3];
+            for (int k = 0; k < 3; ++k) {
+                b->GetHandleAt(index, k == 2 ? 0 : k + 1, point, t);
+                at[k] = place(DPoint{point[0], point[1]});
             }
+            if (refused({at[0].x, at[0].y, at[1].x, at[1].y, at[2].x, at[2].y}) ||
+                (measuring && !open))
+                return abandon();
+            for (const DPoint& p : at)
+                PutPoint(p);
             Put("curveto");
         }
         if (!b->NextElement(index) && b->GetOpcode(index) != CPatternDef::OP_END)
@@ -3206,6 +3306,14 @@ bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour
 bool CGraPort::DrawFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& brush,
                                const CPulsarDefRef& pulsar, const CColorDefRef& colour, bool closed)
 {
+    return PutFancyStroke(fancyPen, brush, pulsar, colour, closed, BrushUse::PAINT);
+}
+
+bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& brush,
+                              const CPulsarDefRef& pulsar, const CColorDefRef& colour, bool closed,
+                              BrushUse use)
+{
+    const bool measuring = use == BrushUse::MEASURE;
     if (path.IsInvalid() || brush.IsInvalid() || fancyPen.IsInvalid())
         return false;
     CGraPath* walk = path.CheckAndResolve();
@@ -3272,7 +3380,7 @@ bool CGraPort::DrawFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef&
     }
     EmitMatrix();
     EmitPen();
-    if (colour.IsValid())
+    if (colour.IsValid() && !measuring)
         EmitColor(colour, colour->GetIndex());
     if (pv) {
         pv->SetAxis(0);
@@ -3329,9 +3437,10 @@ bool CGraPort::DrawFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef&
             placement.d = c2;
             placement.e = c3;
             placement.f = c4;
-            DrawBrush(brush, colour, placement, t, 0);
+            PutBrush(brush, colour, placement, t, 0, use);
         }
-        if (!EndOperation())
+        // A measure's answer comes at its end: its text goes on in pieces.
+        if (!measuring && !EndOperation())
             return false;
         if (pv) {
             pv->SetAxis(0);

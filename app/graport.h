@@ -468,6 +468,25 @@ protected:
     // The path that records a fancy pen's segments, made on first use and,
     // when painting at once, emptied first.
     CGraPath* Record();
+    // With a fancy pen, the recorded path made when missing and emptied:
+    // a collection starts.
+    void RestartRecording();
+    // A brush painted, or its paint's box measured: each shape's path
+    // taken into the measure's box (".zuvi.widen", PutMarksBox) instead of
+    // painted, no colour written, nothing sent by itself.
+    enum class BrushUse { PAINT, MEASURE };
+    bool PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
+                  const ChangeRecord& placement, double t, int colourOffset, BrushUse use);
+    bool PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& brush,
+                        const CPulsarDefRef& pulsar, const CColorDefRef& colour, bool closed,
+                        BrushUse use);
+    // In a measure with the pen (EndBounds, QueueEndBounds) of a fancy
+    // pen whose marks follow the recorded outline, as EndStroke and
+    // EndPath paint them: the box of the outline stroked with the pen and
+    // of every mark, left on the stack as its four corners, or "false"
+    // when it has none; true. False, nothing written, for any other
+    // measure.
+    bool PutMarksBox(bool withPen, bool close);
 
     GSContextRef target;
     int32_t length;

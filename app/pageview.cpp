@@ -1381,6 +1381,23 @@ bool ReachOf(CGraObject& o, const DRect& bounds, bool outline, DRect& reach)
 
 } // namespace
 
+CPageView::FramePaint CPageView::RetFramePaint() const
+{
+    return FramePaint{NamedColor(COLOR_DRAFT),
+                      document.IsValid() ? document->GetPen(1) : CPenDefRef()};
+}
+
+bool CPageView::FramePaint::PaintsItsPixels() const
+{
+    if (pen.IsInvalid() || colour.IsInvalid() || colour->GetTransparency() != 0.0 ||
+        pen->GetWidth() != 0.0 || pen->GetValue() == CPenDef::KIND_FANCY)
+        return false;
+    for (int i = 0; i < CPenDef::PAIRS; ++i)
+        if (pen->GetDash(i) != 0.0 || pen->GetGap(i) != 0.0)
+            return false;
+    return true;
+}
+
 // A drawing all of whose paint falls in a few device pixels, each under
 // the frame of a later drawing in that one pixel, shows nothing: those
 // frames, opaque hairlines drawn after it, paint its pixels over whatever
@@ -1395,16 +1412,8 @@ void CPageView::FindHiddenDrawings(const CTreeNodeRef& container, const DRect& v
 {
     hidden.clear();
     if (container.IsInvalid() || aids != 0 || viewSettings->switches[CView::OUTLINE] ||
-        !viewSettings->switches[CView::SHOW_BOUNDING_BOXES])
+        !viewSettings->switches[CView::SHOW_BOUNDING_BOXES] || !RetFramePaint().PaintsItsPixels())
         return;
-    const CPenDefRef pen = document->GetPen(1);
-    const CColorDefRef colour = NamedColor(COLOR_DRAFT);
-    if (pen.IsInvalid() || colour.IsInvalid() || colour->GetTransparency() != 0.0 ||
-        pen->GetWidth() != 0.0 || pen->GetValue() == 41)
-        return;
-    for (int i = 0; i < 5; ++i)
-        if (pen->GetDash(i) != 0.0 || pen->GetGap(i) != 0.0)
-            return;
     Geometry g;
     GetGeometry(g);
     // The pixels each drawing may touch, when they are a few (at most two
@@ -1498,6 +1507,497 @@ void CPageView::RenderAreaLater(const ZuRect& area)
     Display(part, true, false);
 }
 
+// One run of the page into the context: the edited level's drawings, with
+// what lies under them and over them, in one port or in several at once
+// (strips of the view, or two parts of the drawings' order). RenderRun
+// runs it again, each drawing in a guard of its own, when the page's one
+// guard failed, and in one piece when the bands could not run. Run takes
+// the steps below in their order.
+class CPageView::RenderPass {
+public:
+    enum Outcome { RAN, GUARD_FAILED, BANDS_FAILED };
+    // A run of the whole page (part null) or of the part of the view given
+    // (the view's coordinates); with each drawing in a guard of its own
+    // (each) or the page in one.
+    RenderPass(CPageView& view, const ZuRect* part, bool each);
+    // In bands when split and the page can have them.
+    Outcome Run(bool split);
+
+private:
+    // A port the run writes the page into, with the part of the page whose
+    // drawings it gets: the main port, and while the page runs in strips, a
+    // band port for each strip after the first. A page run in parts of its
+    // order gives each port the drawings from its place `from` to before
+    // `to` among the edited level's children instead.
+    struct Band {
+        CGraPortRef port;
+        DRect visible;
+        size_t from = 0;
+        size_t to = SIZE_MAX;
+    };
+
+    // The page, its layers, the edited level and its aids.
+    void FindLevel();
+    // The drawings nothing of which would show, left out.
+    void FindHidden();
+    // The bands: strips, two parts of the order, or the main port alone;
+    // false when the band interpreters cannot run.
+    bool PlanBands(bool split);
+    // Band k's port set up, what lies under the edited level drawn.
+    void StartBand(int k);
+    // The edited level's drawings, each with its outline and frame.
+    void DrawLevel();
+    void DrawDrawing(CGraObject& o, size_t place);
+    // Band k's outlines and frames waiting for the end of its run.
+    void FlushRun(int k);
+    void DrawOutline(CGraPortRef& port, CGraObject& o);
+    void DrawFrame(const CGraPortRef& port, const DRect& bounds);
+    // Band k: what lies over the edited level, its guard ended.
+    void EndBand(int k);
+    // The ports' texts sent; the strips or parts laid together.
+    Outcome Finish();
+
+    CPageView& view;
+    const ZuRect* const part;
+    const bool each;
+    Geometry g;
+    // A run of part of the view: the page points of its corners, on the
+    // pixels' edges (the run erases and draws exactly those pixels), and of
+    // the part with the few pixels around it within which a drawing's box
+    // makes it drawn there (as for a band's edges).
+    DPoint partLow, partHigh, nearLow, nearHigh;
+
+    bool prepared = false;
+    DRect visible{0.0, 0.0, 0.0, 0.0};
+    int current = 0, layers = 0;
+    bool entered = false;
+    CTreeNodeRef layerNode, container;
+    int aids = 0;
+    std::vector<bool> hidden;
+
+    Band bands[kMaxBands];
+    int count = 1;
+    uint32_t columns = 0, rows = 0;
+    uint32_t cuts[kMaxBands + 1] = {};
+    bool across = false;
+    bool byOrder = false;
+
+    // What the drawings, their outlines and their frames are drawn with.
+    CPenDefRef editPen;
+    CColorDefRef editColor, draftColor;
+    CPenDefRef draftPen;
+    bool draft = false, boxes = false;
+    FramePaint frame;
+    // The screen's run draws the selection outlines and the frames of a
+    // run of drawings after the drawings, each kind together, so that
+    // their colour and dash are written once a run rather than twice a
+    // drawing. Only where no pixel shows it: the drawings of a run touch no
+    // pixel of each other's (their boxes hold their ink, measured to a
+    // pixel of CGraPort::kMeasureScale), a drawing that would starts a new
+    // run, and so does one whose outline or frame reaches past what its box
+    // says (a text's frame, a group's members, a single selection's
+    // handles). Each drawing in a guard of its own draws all its parts
+    // together: the passes run only inside the page's one guard (where a
+    // drawing's own guard writes nothing).
+    PassRuns runs[kMaxBands];
+    bool grouping = false;
+
+    // The second part's text runs on black too while the run lasts.
+    struct Twin {
+        GSBandContextRef band;
+        ~Twin()
+        {
+            if (band.IsValid())
+                band->SetTwin(GSBandContextRef());
+        }
+    } twin;
+    // The drawings' text goes to the interpreter in large pieces; an
+    // exception out of a drawing must not leave a port keeping its text.
+    struct DeferredSends {
+        CGraPortRef ports[kMaxBands];
+        ~DeferredSends()
+        {
+            for (const CGraPortRef& port : ports)
+                if (port.IsValid()) {
+                    port->SetDeferred(false);
+                    port->SetScreenForms(false);
+                }
+        }
+    } deferredSends;
+    // The whole page first runs in one guard: a page whose drawings all run
+    // costs that guard alone. Where one fails, the guard leaves out the
+    // rest of the page, and the page runs again with each drawing in a
+    // guard of its own (those of DrawDrawing, which the outer guard makes
+    // one with it).
+    std::optional<CGraIsolated> whole[kMaxBands];
+};
+
+CPageView::RenderPass::RenderPass(CPageView& v, const ZuRect* p, bool e) : view(v), part(p), each(e)
+{
+    view.GetGeometry(g);
+    const ZuRect r = part != nullptr ? *part : ZuRect();
+    partLow = DPoint{double(r.X1()), double(r.Y2() + 1)};
+    partHigh = DPoint{double(r.X2() + 1), double(r.Y1())};
+    nearLow = DPoint{r.X1() - kBandMargin, r.Y2() + 1 + kBandMargin};
+    nearHigh = DPoint{r.X2() + 1 + kBandMargin, r.Y1() - kBandMargin};
+    if (part != nullptr) {
+        view.ViewToPage(partLow);
+        view.ViewToPage(partHigh);
+        view.ViewToPage(nearLow);
+        view.ViewToPage(nearHigh);
+    }
+}
+
+CPageView::RenderPass::Outcome CPageView::RenderPass::Run(bool split)
+{
+    FindLevel();
+    FindHidden();
+    if (!PlanBands(split))
+        return BANDS_FAILED;
+    for (int k = 0; k < count; ++k)
+        StartBand(k);
+    DrawLevel();
+    for (int k = 0; k < count; ++k)
+        EndBand(k);
+    return Finish();
+}
+
+void CPageView::RenderPass::FindLevel()
+{
+    // The render starts from the device and state the view needs, whatever
+    // an earlier run left.
+    prepared = view.context.IsValid() && view.context->PrepareRender();
+    view.RetVisibleRect(visible);
+    if (part != nullptr)
+        visible = DRect{std::max(visible.x1, std::min(nearLow.x, nearHigh.x)),
+                        std::max(visible.y1, std::min(nearLow.y, nearHigh.y)),
+                        std::min(visible.x2, std::max(nearLow.x, nearHigh.x)),
+                        std::min(visible.y2, std::max(nearLow.y, nearHigh.y))};
+    const int page = view.viewSettings->current_page;
+    current = view.viewSettings->current_layer;
+    const CTreeRef tree = view.document->GetTree();
+    CTreeNodeRef pageNode;
+    tree->GetNode(pageNode, page, -1);
+    layers = pageNode.IsValid() ? pageNode->CountChildren() : 0;
+    entered = view.selection->GetEnteredDepth() != 0;
+    tree->GetNode(layerNode, page, current);
+    container = entered ? view.selection->GetEnteredGroup() : layerNode;
+    if (view.selection->IsSingleWithoutBox()) {
+        CTreeNodeRef first;
+        view.selection->GetFirstSelectedNode(first);
+        const CGraObjectRef o = ObjectOf(first);
+        if (o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime()))
+            aids = 8;
+    }
+}
+
+void CPageView::RenderPass::FindHidden()
+{
+    // Only a run of the whole page in one guard leaves drawings out (each
+    // in a guard of its own, a drawing that fails would leave its frame
+    // out).
+    view.hiddenDrawings = 0;
+    if (part == nullptr && !each && view.screenForms)
+        view.FindHiddenDrawings(container, visible, aids, hidden);
+}
+
+bool CPageView::RenderPass::PlanBands(bool split)
+{
+    bands[0] = Band{view.mainPort, visible};
+    std::fill(view.bandDrawings, view.bandDrawings + kMaxBands, 0u);
+    if (!split)
+        return true;
+    // The other interpreters' devices are sized after the first's, which
+    // the main context's preparation may have grown.
+    if (!prepared || !view.context->GetSize(columns, rows))
+        return false;
+    for (int k = 0; k + 1 < view.bandCount; ++k)
+        if (!view.bandContexts[k]->PrepareRender())
+            return false;
+    // The first strip (the left or lowest) runs in the first interpreter,
+    // each other in one beside it: cut the way along which the drawings, in
+    // their order, change strips more often, so that every interpreter gets
+    // text all along the page rather than one after the other. Each band
+    // gets the drawings whose box comes within a few pixels of its strip (a
+    // pixel touched by an edge lies just outside the box), drawn exactly as
+    // in one run: the band's strip comes out as one run draws it. A strip
+    // keeps a few times those pixels across at least: narrower, most of its
+    // drawings would be drawn by its neighbours too.
+    std::vector<double> centres[2];
+    std::vector<size_t> places;
+    SampleCentres(container, visible, g.zoom, g.ox, g.oy, hidden, centres, places);
+    uint32_t xCuts[kMaxBands + 1], yCuts[kMaxBands + 1];
+    const uint32_t least = uint32_t(4.0 * kBandMargin);
+    const int countX = CutStrips(centres[0], columns, view.bandCount, least, xCuts);
+    const int countY = CutStrips(centres[1], rows, view.bandCount, least, yCuts);
+    const int changes[2] = {StripChanges(centres[0], xCuts, countX),
+                            StripChanges(centres[1], yCuts, countY)};
+    // A side too narrow for two strips leaves the other way.
+    across = countY < 2 || (countX >= 2 && changes[0] >= changes[1]);
+    count = across ? countX : countY;
+    std::copy(across ? xCuts : yCuts, (across ? xCuts : yCuts) + count + 1, cuts);
+    double edges[kMaxBands];
+    for (int k = 1; k < count; ++k)
+        edges[k - 1] = cuts[k] / g.zoom - (across ? g.ox : g.oy);
+    const double margin = kBandMargin / g.zoom;
+    for (int k = 0; k < count; ++k) {
+        Band& band = bands[k];
+        band = Band{k == 0 ? view.mainPort : view.bandPorts[k - 1], visible};
+        if (k > 0)
+            (across ? band.visible.x1 : band.visible.y1) =
+                std::max(across ? visible.x1 : visible.y1, edges[k - 1] - margin);
+        if (k + 1 < count)
+            (across ? band.visible.x2 : band.visible.y2) =
+                std::min(across ? visible.x2 : visible.y2, edges[k] + margin);
+    }
+    // Drawings on too few pixels for strips (a page of many seen small) part
+    // by their order: the first half runs in the first interpreter, the
+    // second in the second and, the same text, in the third, there on
+    // black. The pixels the second part paints are those it leaves the same
+    // on white and on black; the others are the first part's
+    // (GSContext::LayArea).
+    byOrder = view.orderParts >= 0 && view.bandCount >= 3 && view.orderPort.IsValid() &&
+              !places.empty() && (count < 2 || view.orderParts > 0);
+    if (byOrder) {
+        count = 2;
+        const size_t half = places[places.size() / 2];
+        bands[0] = Band{view.mainPort, visible, 0, half};
+        bands[1] = Band{view.orderPort, visible, half, SIZE_MAX};
+        twin.band = view.bandContexts[0];
+        twin.band->SetTwin(view.bandContexts[1]);
+    }
+    return true;
+}
+
+void CPageView::RenderPass::StartBand(int k)
+{
+    const CGraPortRef& port = bands[k].port;
+    port->SetTarget(k == 0 ? view.context : GSContextRef(view.bandContexts[k - 1]));
+    port->InitBinaryMode();
+    port->InitGraphics();
+    if (part == nullptr) {
+        port->ErasePage();
+        // The later part of the order starts white in its band and black
+        // in the twin.
+        if (byOrder && k > 0)
+            view.bandContexts[1]->ExecuteText("gsave 0 setgray clippath fill grestore\n", 0);
+        view.SetPortTransform(port);
+    } else {
+        // Everything after is cut to the part, the erasing first.
+        view.SetPortTransform(port);
+        port->ClipRect(partLow, partHigh);
+        port->EraseRect(partLow, partHigh);
+    }
+    // What lies under the edited level's drawings is the first part's.
+    const bool under = !byOrder || k == 0;
+    if (entered && under) {
+        DRect b;
+        view.selection->GetEnteredGroupBox(b);
+        port->SetFillColor(view.NamedColor(COLOR_GROUP_BACK));
+        port->SetMotif(view.pageFill);
+        const DPoint corners[4][2] = {
+            {{visible.x1, visible.y1}, {b.x1, visible.y2}},
+            {{b.x2, visible.y1}, {visible.x2, visible.y2}},
+            {{b.x1, visible.y1}, {b.x2, b.y1}},
+            {{b.x1, b.y2}, {b.x2, visible.y2}},
+        };
+        for (const auto& c : corners)
+            if (c[0].x < c[1].x && c[0].y < c[1].y)
+                port->DrawRect(c[0], c[1], 0.0, true, false);
+    }
+    deferredSends.ports[k] = port;
+    port->SetDeferred(true);
+    // The screen's pixels, not a file's bytes: the shorter text.
+    port->SetScreenForms(view.screenForms);
+    if (!each)
+        whole[k].emplace(port, true);
+    if (!under)
+        return;
+    view.DrawPageFrame(port);
+    for (int i = 0; i < current && i < layers; i++)
+        view.DrawOtherLayer(port, i, bands[k].visible);
+    if (entered && layerNode.IsValid())
+        view.DrawObjectsAroundGroup(port, layerNode, bands[k].visible);
+}
+
+void CPageView::RenderPass::DrawLevel()
+{
+    editPen = view.document->GetPen(2);
+    if (editPen.IsValid()) {
+        editPen->SetDash(0, 6.0 / g.zoom);
+        editPen->SetGap(0, 6.0 / g.zoom);
+        editPen->SetDashOffset(0.0);
+        editPen->SetWidth(0.0);
+    }
+    editColor = Make<CColorDefRef>();
+    draftColor = Make<CColorDefRef>();
+    draftPen = Make<CPenDefRef>();
+    draft = view.viewSettings->switches[CView::OUTLINE];
+    boxes = view.viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
+    frame = view.RetFramePaint();
+    grouping = view.screenForms && !each && aids == 0;
+    if (container.IsValid()) {
+        PartWalk walk(container, byOrder ? bands[1].from : SIZE_MAX);
+        size_t place = 0;
+        for (CTreeNodeRef child; walk.Next(child, place);) {
+            if (place < hidden.size() && hidden[place]) {
+                ++view.hiddenDrawings;
+                continue;
+            }
+            if (CGraObject* const o = DrawingOf(child))
+                DrawDrawing(*o, place);
+        }
+    }
+    for (int k = 0; k < count; ++k)
+        FlushRun(k);
+}
+
+void CPageView::RenderPass::DrawDrawing(CGraObject& o, size_t place)
+{
+    const DRect bounds = o.GetBoundingBox();
+    const bool outline = o.GetEditMode() == 1;
+    // Whether this drawing's outline and frame may wait for the run's end,
+    // and the device's pixels it may touch.
+    PassRuns::Pixels pixels{};
+    bool waits = false;
+    DRect reach;
+    if (grouping && ReachOf(o, bounds, outline, reach))
+        waits = PixelsOfBox(reach, g.zoom, g.ox, g.oy, pixels);
+    for (int k = 0; k < count; ++k) {
+        if (place < bands[k].from || place >= bands[k].to ||
+            !DoRectsIntersect(bounds, bands[k].visible))
+            continue;
+        ++view.bandDrawings[k];
+        CGraPortRef& port = bands[k].port;
+        PassRuns& run = runs[k];
+        // What this drawing paints would come before the outlines and
+        // frames of the run's drawings: where it may touch their pixels,
+        // they are drawn first.
+        if (!run.drawings.empty() &&
+            (!waits || run.drawings.size() >= PassRuns::kLongest || run.Meets(pixels)))
+            FlushRun(k);
+        // A drawing whose PostScript fails is left out; the others still
+        // draw.
+        const CGraIsolated isolated(port);
+        if (draft) {
+            port->SetPenColor(draftColor);
+            port->SetPen(draftPen);
+            o.Draw(port, 0);
+        } else {
+            o.DrawShadow(port, 7);
+            o.Draw(port, 7);
+        }
+        if (waits && (outline || boxes)) {
+            run.drawings.push_back(PassRuns::Drawing{&o, bounds, pixels, outline, boxes});
+            continue;
+        }
+        if (outline)
+            DrawOutline(port, o);
+        if (boxes)
+            DrawFrame(port, bounds);
+    }
+}
+
+void CPageView::RenderPass::FlushRun(int k)
+{
+    PassRuns& run = runs[k];
+    CGraPortRef& port = bands[k].port;
+    for (const PassRuns::Drawing& d : run.drawings)
+        if (d.outline)
+            DrawOutline(port, *d.object);
+    for (const PassRuns::Drawing& d : run.drawings)
+        if (d.frame)
+            DrawFrame(port, d.bounds);
+    run.Clear();
+}
+
+void CPageView::RenderPass::DrawOutline(CGraPortRef& port, CGraObject& o)
+{
+    // A text's colour is its own, not a stroke's: its outline is black, as
+    // it always was, light or dark (white in draft mode, as every outline).
+    // Another object without a stroke colour (a group whose members differ)
+    // is outlined in black's contrast, not in the colour of the outline
+    // before it.
+    ZuObjectRef stroke;
+    const bool stroked = o.GetDefinition(15, stroke) && stroke.IsValid() &&
+                         stroke->IsKindOf(CColorDefRef::RetRuntime());
+    if (!stroked && o.IsKindOf(CGraLineTextRef::RetRuntime())) {
+        const double v = draft ? 1.0 : 0.0;
+        editColor->SetRGB(v, v, v);
+    } else {
+        view.ContrastColorDef(stroked ? CColorDefRef(stroke) : CColorDefRef(), editColor);
+    }
+    port->SetPenColor(editColor);
+    port->SetPen(editPen);
+    o.Draw(port, aids);
+}
+
+void CPageView::RenderPass::DrawFrame(const CGraPortRef& port, const DRect& bounds)
+{
+    port->SetPenColor(frame.colour);
+    port->SetPen(frame.pen);
+    port->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2}, 0.0, false, true);
+}
+
+void CPageView::RenderPass::EndBand(int k)
+{
+    // What lies over the edited level's drawings is the last part's.
+    if (byOrder && k + 1 < count) {
+        whole[k].reset();
+        return;
+    }
+    const CGraPortRef& port = bands[k].port;
+    for (int i = current + 1; i < layers; i++)
+        view.DrawOtherLayer(port, i, bands[k].visible);
+    if (view.selection->IsBoxSelection()) {
+        CPenDefRef boxPen = view.document->GetPen(3);
+        if (boxPen.IsValid()) {
+            boxPen->SetDash(0, 2.0 / g.zoom);
+            boxPen->SetGap(0, 2.0 / g.zoom);
+        }
+        port->SetPen(boxPen);
+        port->SetPenColor(view.NamedColor(COLOR_SELECTION));
+        const CSelectObjectRef& s = view.selection;
+        const DPoint c[4] = {s->GetBoxCorner(0), s->GetBoxCorner(1), s->GetBoxCorner(2),
+                             s->GetBoxCorner(3)};
+        port->DrawLine(c[0], c[2]);
+        port->DrawLine(c[2], c[1]);
+        port->DrawLine(c[1], c[3]);
+        port->DrawLine(c[3], c[0]);
+    }
+    whole[k].reset();
+}
+
+CPageView::RenderPass::Outcome CPageView::RenderPass::Finish()
+{
+    // The first band's end waits for the first interpreter while the
+    // second goes on with its own.
+    bool failed = false;
+    for (int k = 0; k < count; ++k) {
+        const CGraPortRef& port = bands[k].port;
+        port->SetDeferred(false);
+        port->Flush();
+        if (!each && port->TakeIsolatedFailure())
+            failed = true;
+    }
+    if (failed)
+        return GUARD_FAILED;
+    if (byOrder) {
+        if (!view.context->LayArea(view.bandContexts[0], view.bandContexts[1], 0, columns, 0, rows))
+            return BANDS_FAILED;
+        ++view.orderRenders;
+    } else if (count > 1) {
+        for (int k = 1; k < count; ++k) {
+            const GSBandContextRef& band = view.bandContexts[k - 1];
+            if (!(across ? view.context->TakeArea(band, cuts[k], cuts[k + 1], 0, rows)
+                         : view.context->TakeArea(band, 0, columns, cuts[k], cuts[k + 1])))
+                return BANDS_FAILED;
+        }
+        ++view.bandRenders;
+    }
+    return RAN;
+}
+
 bool CPageView::RenderRun(const ZuRect* area)
 {
     // Whatever was due of the page is drawn now, or no longer can be.
@@ -1511,10 +2011,6 @@ bool CPageView::RenderRun(const ZuRect* area)
     // A page side of 0 (or worse) from a file: nothing to show.
     if (!(g.pageW > 0.0) || !(g.pageH > 0.0))
         return false;
-    // A run of part of the view: the page points of its corners, on the
-    // pixels' edges (the run erases and draws exactly those pixels), and
-    // of the part with the few pixels around it within which a drawing's
-    // box makes it drawn there (as for a band's edges).
     ZuRect part;
     if (area != nullptr) {
         part = *area;
@@ -1526,405 +2022,18 @@ bool CPageView::RenderRun(const ZuRect* area)
     ++renders;
     if (area == nullptr)
         ++wholeRenders;
-    DPoint partLow{part.X1(), part.Y2() + 1}, partHigh{part.X2() + 1, part.Y1()};
-    DPoint nearLow{part.X1() - kBandMargin, part.Y2() + 1 + kBandMargin};
-    DPoint nearHigh{part.X2() + 1 + kBandMargin, part.Y1() - kBandMargin};
-    if (area != nullptr) {
-        ViewToPage(partLow);
-        ViewToPage(partHigh);
-        ViewToPage(nearLow);
-        ViewToPage(nearHigh);
-    }
-    // The ports a run writes the page into, each with the part of the view
-    // whose drawings it gets: the main port, and while the page runs in
-    // strips, a band port for each strip after the first. A page run in
-    // parts of its order gives each port the drawings from its place
-    // `from` to before `to` among the edited level's children instead.
-    struct Band {
-        CGraPortRef port;
-        DRect visible;
-        size_t from = 0;
-        size_t to = SIZE_MAX;
-    };
-    enum Outcome { RAN, GUARD_FAILED, BANDS_FAILED };
-    // One run of the page into the context; with each drawing in a guard of
-    // its own or the page in one; in two bands or whole.
-    const auto run = [&](bool each, bool split) {
-        // The render starts from the device and state the view needs, whatever
-        // an earlier run left.
-        const bool prepared = context.IsValid() && context->PrepareRender();
-        DRect visible;
-        RetVisibleRect(visible);
-        if (area != nullptr)
-            visible = DRect{std::max(visible.x1, std::min(nearLow.x, nearHigh.x)),
-                            std::max(visible.y1, std::min(nearLow.y, nearHigh.y)),
-                            std::min(visible.x2, std::max(nearLow.x, nearHigh.x)),
-                            std::min(visible.y2, std::max(nearLow.y, nearHigh.y))};
-        const int page = viewSettings->current_page;
-        const int current = viewSettings->current_layer;
-        CTreeNodeRef pageNode;
-        document->GetTree()->GetNode(pageNode, page, -1);
-        const int layers = pageNode.IsValid() ? pageNode->CountChildren() : 0;
-        const bool entered = selection->GetEnteredDepth() != 0;
-        CTreeNodeRef layerNode;
-        document->GetTree()->GetNode(layerNode, page, current);
-        const CTreeNodeRef container = entered ? selection->GetEnteredGroup() : layerNode;
-        int aids = 0;
-        if (selection->IsSingleWithoutBox()) {
-            CTreeNodeRef first;
-            selection->GetFirstSelectedNode(first);
-            const CGraObjectRef o = ObjectOf(first);
-            if (o.IsValid() && !o->IsKindOf(CGraGroupRef::RetRuntime()))
-                aids = 8;
-        }
-
-        // The drawings nothing of which would show are left out of a run of
-        // the whole page in one guard (each in a guard of its own, a drawing
-        // that fails would leave its frame out).
-        std::vector<bool> hidden;
-        hiddenDrawings = 0;
-        if (area == nullptr && !each && screenForms)
-            FindHiddenDrawings(container, visible, aids, hidden);
-
-        Band bands[kMaxBands] = {{mainPort, visible}};
-        std::fill(bandDrawings, bandDrawings + kMaxBands, 0u);
-        int count = 1;
-        uint32_t columns = 0, rows = 0;
-        uint32_t cuts[kMaxBands + 1] = {};
-        bool across = false;
-        bool byOrder = false;
-        if (split) {
-            // The other interpreters' devices are sized after the first's,
-            // which the main context's preparation may have grown.
-            if (!prepared || !context->GetSize(columns, rows))
-                return BANDS_FAILED;
-            for (int k = 0; k + 1 < bandCount; ++k)
-                if (!bandContexts[k]->PrepareRender())
-                    return BANDS_FAILED;
-            // The first strip (the left or lowest) runs in the first
-            // interpreter, each other in one beside it: cut the way along
-            // which the drawings, in their order, change strips more often,
-            // so that every interpreter gets text all along the page rather
-            // than one after the other. Each band gets the drawings whose
-            // box comes within a few pixels of its strip (a pixel touched by
-            // an edge lies just outside the box), drawn exactly as in one
-            // run: the band's strip comes out as one run draws it. A strip
-            // keeps a few times those pixels across at least: narrower, most
-            // of its drawings would be drawn by its neighbours too.
-            std::vector<double> centres[2];
-            std::vector<size_t> places;
-            SampleCentres(container, visible, g.zoom, g.ox, g.oy, hidden, centres, places);
-            uint32_t xCuts[kMaxBands + 1], yCuts[kMaxBands + 1];
-            const uint32_t least = uint32_t(4.0 * kBandMargin);
-            const int countX = CutStrips(centres[0], columns, bandCount, least, xCuts);
-            const int countY = CutStrips(centres[1], rows, bandCount, least, yCuts);
-            const int changes[2] = {StripChanges(centres[0], xCuts, countX),
-                                    StripChanges(centres[1], yCuts, countY)};
-            // A side too narrow for two strips leaves the other way.
-            across = countY < 2 || (countX >= 2 && changes[0] >= changes[1]);
-            count = across ? countX : countY;
-            std::copy(across ? xCuts : yCuts, (across ? xCuts : yCuts) + count + 1, cuts);
-            double edges[kMaxBands];
-            for (int k = 1; k < count; ++k)
-                edges[k - 1] = cuts[k] / g.zoom - (across ? g.ox : g.oy);
-            const double margin = kBandMargin / g.zoom;
-            for (int k = 0; k < count; ++k) {
-                Band& band = bands[k];
-                band = Band{k == 0 ? mainPort : bandPorts[k - 1], visible};
-                if (k > 0)
-                    (across ? band.visible.x1 : band.visible.y1) =
-                        std::max(across ? visible.x1 : visible.y1, edges[k - 1] - margin);
-                if (k + 1 < count)
-                    (across ? band.visible.x2 : band.visible.y2) =
-                        std::min(across ? visible.x2 : visible.y2, edges[k] + margin);
-            }
-            // Drawings on too few pixels for strips (a page of many seen
-            // small) part by their order: the first half runs in the first
-            // interpreter, the second in the second and, the same text, in
-            // the third, there on black. The pixels the second part paints
-            // are those it leaves the same on white and on black; the
-            // others are the first part's (GSContext::LayArea).
-            byOrder = orderParts >= 0 && bandCount >= 3 && orderPort.IsValid() && !places.empty() &&
-                      (count < 2 || orderParts > 0);
-            if (byOrder) {
-                count = 2;
-                const size_t half = places[places.size() / 2];
-                bands[0] = Band{mainPort, visible, 0, half};
-                bands[1] = Band{orderPort, visible, half, SIZE_MAX};
-            }
-        }
-
-        // The second part's text runs on black too while the run lasts.
-        struct Twin {
-            GSBandContextRef band;
-            ~Twin()
-            {
-                if (band.IsValid())
-                    band->SetTwin(GSBandContextRef());
-            }
-        } twin;
-        if (byOrder) {
-            twin.band = bandContexts[0];
-            twin.band->SetTwin(bandContexts[1]);
-        }
-        // The drawings' text goes to the interpreter in large pieces; an
-        // exception out of a drawing must not leave a port keeping its text.
-        struct DeferredSends {
-            CGraPortRef ports[kMaxBands];
-            ~DeferredSends()
-            {
-                for (const CGraPortRef& port : ports)
-                    if (port.IsValid()) {
-                        port->SetDeferred(false);
-                        port->SetScreenForms(false);
-                    }
-            }
-        } deferredSends;
-        // The whole page first runs in one guard: a page whose drawings all
-        // run costs that guard alone. Where one fails, the guard leaves out
-        // the rest of the page, and the page runs again with each drawing in
-        // a guard of its own (those of the loops below, which the outer
-        // guard makes one with it).
-        std::optional<CGraIsolated> whole[kMaxBands];
-        for (int k = 0; k < count; ++k) {
-            const CGraPortRef& port = bands[k].port;
-            port->SetTarget(k == 0 ? context : GSContextRef(bandContexts[k - 1]));
-            port->InitBinaryMode();
-            port->InitGraphics();
-            if (area == nullptr) {
-                port->ErasePage();
-                // The later part of the order starts white in its band and
-                // black in the twin.
-                if (byOrder && k > 0)
-                    bandContexts[1]->ExecuteText("gsave 0 setgray clippath fill grestore\n", 0);
-                SetPortTransform(port);
-            } else {
-                // Everything after is cut to the part, the erasing first.
-                SetPortTransform(port);
-                port->ClipRect(partLow, partHigh);
-                port->EraseRect(partLow, partHigh);
-            }
-            // What lies under the edited level's drawings is the first
-            // part's.
-            const bool under = !byOrder || k == 0;
-            if (entered && under) {
-                DRect b;
-                selection->GetEnteredGroupBox(b);
-                port->SetFillColor(NamedColor(COLOR_GROUP_BACK));
-                port->SetMotif(pageFill);
-                const DPoint corners[4][2] = {
-                    {{visible.x1, visible.y1}, {b.x1, visible.y2}},
-                    {{b.x2, visible.y1}, {visible.x2, visible.y2}},
-                    {{b.x1, visible.y1}, {b.x2, b.y1}},
-                    {{b.x1, b.y2}, {b.x2, visible.y2}},
-                };
-                for (const auto& c : corners)
-                    if (c[0].x < c[1].x && c[0].y < c[1].y)
-                        port->DrawRect(c[0], c[1], 0.0, true, false);
-            }
-            deferredSends.ports[k] = port;
-            port->SetDeferred(true);
-            // The screen's pixels, not a file's bytes: the shorter text.
-            port->SetScreenForms(screenForms);
-            if (!each)
-                whole[k].emplace(port, true);
-            if (!under)
-                continue;
-            DrawPageFrame(port);
-            for (int i = 0; i < current && i < layers; i++)
-                DrawOtherLayer(port, i, bands[k].visible);
-            if (entered && layerNode.IsValid())
-                DrawObjectsAroundGroup(port, layerNode, bands[k].visible);
-        }
-
-        CPenDefRef editPen = document->GetPen(2);
-        if (editPen.IsValid()) {
-            editPen->SetDash(0, 6.0 / g.zoom);
-            editPen->SetGap(0, 6.0 / g.zoom);
-            editPen->SetDashOffset(0.0);
-            editPen->SetWidth(0.0);
-        }
-
-        CColorDefRef editColor = Make<CColorDefRef>();
-        CColorDefRef draftColor = Make<CColorDefRef>();
-        CPenDefRef draftPen = Make<CPenDefRef>();
-        const bool draft = viewSettings->switches[CView::OUTLINE];
-        const bool boxes = viewSettings->switches[CView::SHOW_BOUNDING_BOXES];
-
-        const auto drawOutline = [&](CGraPortRef& port, CGraObject& o) {
-            // An object without a stroke colour (a group) is outlined in
-            // black's contrast, not in the colour of the outline before it.
-            ZuObjectRef stroke;
-            const bool stroked = o.GetDefinition(15, stroke) && stroke.IsValid() &&
-                                 stroke->IsKindOf(CColorDefRef::RetRuntime());
-            ContrastColorDef(stroked ? CColorDefRef(stroke) : CColorDefRef(), editColor);
-            port->SetPenColor(editColor);
-            port->SetPen(editPen);
-            o.Draw(port, aids);
-        };
-        // The frames' colour and pen, the same for every drawing.
-        const CColorDefRef frameColour = NamedColor(COLOR_DRAFT);
-        const CPenDefRef framePen = document->GetPen(1);
-        const auto drawFrame = [&](CGraPortRef& port, const DRect& bounds) {
-            port->SetPenColor(frameColour);
-            port->SetPen(framePen);
-            port->DrawRect(DPoint{bounds.x1, bounds.y1}, DPoint{bounds.x2, bounds.y2}, 0.0, false,
-                           true);
-        };
-        // The screen's run draws the selection outlines and the frames of
-        // a run of drawings after the drawings, each kind together, so that
-        // their colour and dash are written once a run rather than twice a
-        // drawing. Only where no pixel shows it: the drawings of a run touch
-        // no pixel of each other's (their boxes hold their ink, measured to
-        // a pixel of CGraPort::kMeasureScale), a drawing that would starts
-        // a new run, and so does one whose outline or frame reaches past
-        // what its box says (a text's frame, a group's members, a single
-        // selection's handles). Each drawing in a guard of its own draws
-        // all its parts together: the passes run only inside the page's
-        // one guard (where a drawing's own guard writes nothing).
-        PassRuns runs[kMaxBands];
-        const bool grouping = screenForms && !each && aids == 0;
-        const auto flushRun = [&](int k) {
-            PassRuns& run = runs[k];
-            CGraPortRef& port = bands[k].port;
-            for (const PassRuns::Drawing& d : run.drawings)
-                if (d.outline)
-                    drawOutline(port, *d.object);
-            for (const PassRuns::Drawing& d : run.drawings)
-                if (d.frame)
-                    drawFrame(port, d.bounds);
-            run.Clear();
-        };
-        // The device's pixels a drawing may touch: its box on the device
-        // (a unit is g.zoom pixels from the corner the page's origin is
-        // g.ox, g.oy units from), widened by the measure's pixel and a
-        // little for the rounding of the text's numbers.
-        const auto pixelsOf = [&](const DRect& b, PassRuns::Pixels& out) {
-            return PixelsOfBox(b, g.zoom, g.ox, g.oy, out);
-        };
-
-        if (container.IsValid()) {
-            PartWalk walk(container, byOrder ? bands[1].from : SIZE_MAX);
-            size_t place = 0;
-            for (CTreeNodeRef child; walk.Next(child, place);) {
-                if (place < hidden.size() && hidden[place]) {
-                    ++hiddenDrawings;
-                    continue;
-                }
-                CGraObject* const o = DrawingOf(child);
-                if (o == nullptr)
-                    continue;
-                const DRect bounds = o->GetBoundingBox();
-                const bool outline = o->GetEditMode() == 1;
-                // Whether this drawing's outline and frame may wait for the
-                // run's end, and the pixels it may touch.
-                PassRuns::Pixels pixels{};
-                bool waits = false;
-                DRect reach;
-                if (grouping && ReachOf(*o, bounds, outline, reach))
-                    waits = pixelsOf(reach, pixels);
-                for (int k = 0; k < count; ++k) {
-                    if (place < bands[k].from || place >= bands[k].to ||
-                        !DoRectsIntersect(bounds, bands[k].visible))
-                        continue;
-                    ++bandDrawings[k];
-                    CGraPortRef& port = bands[k].port;
-                    PassRuns& run = runs[k];
-                    // What this drawing paints would come before the
-                    // outlines and frames of the run's drawings: where it
-                    // may touch their pixels, they are drawn first.
-                    if (!run.drawings.empty() &&
-                        (!waits || run.drawings.size() >= PassRuns::kLongest || run.Meets(pixels)))
-                        flushRun(k);
-                    // A drawing whose PostScript fails is left out; the
-                    // others still draw.
-                    const CGraIsolated isolated(port);
-                    if (draft) {
-                        port->SetPenColor(draftColor);
-                        port->SetPen(draftPen);
-                        o->Draw(port, 0);
-                    } else {
-                        o->DrawShadow(port, 7);
-                        o->Draw(port, 7);
-                    }
-                    if (waits && (outline || boxes)) {
-                        run.drawings.push_back(
-                            PassRuns::Drawing{o, bounds, pixels, outline, boxes});
-                        continue;
-                    }
-                    if (outline)
-                        drawOutline(port, *o);
-                    if (boxes)
-                        drawFrame(port, bounds);
-                }
-            }
-        }
-        for (int k = 0; k < count; ++k)
-            flushRun(k);
-
-        bool failed = false;
-        for (int k = 0; k < count; ++k) {
-            const CGraPortRef& port = bands[k].port;
-            // What lies over the edited level's drawings is the last
-            // part's.
-            if (byOrder && k + 1 < count) {
-                whole[k].reset();
-                continue;
-            }
-            for (int i = current + 1; i < layers; i++)
-                DrawOtherLayer(port, i, bands[k].visible);
-
-            if (selection->IsBoxSelection()) {
-                CPenDefRef boxPen = document->GetPen(3);
-                if (boxPen.IsValid()) {
-                    boxPen->SetDash(0, 2.0 / g.zoom);
-                    boxPen->SetGap(0, 2.0 / g.zoom);
-                }
-                port->SetPen(boxPen);
-                port->SetPenColor(NamedColor(COLOR_SELECTION));
-                const DPoint c[4] = {selection->GetBoxCorner(0), selection->GetBoxCorner(1),
-                                     selection->GetBoxCorner(2), selection->GetBoxCorner(3)};
-                port->DrawLine(c[0], c[2]);
-                port->DrawLine(c[2], c[1]);
-                port->DrawLine(c[1], c[3]);
-                port->DrawLine(c[3], c[0]);
-            }
-            whole[k].reset();
-        }
-        // The first band's end waits for the first interpreter while the
-        // second goes on with its own.
-        for (int k = 0; k < count; ++k) {
-            const CGraPortRef& port = bands[k].port;
-            port->SetDeferred(false);
-            port->Flush();
-            if (!each && port->TakeIsolatedFailure())
-                failed = true;
-        }
-        if (failed)
-            return GUARD_FAILED;
-        if (byOrder) {
-            if (!context->LayArea(bandContexts[0], bandContexts[1], 0, columns, 0, rows))
-                return BANDS_FAILED;
-            ++orderRenders;
-        } else if (count > 1) {
-            for (int k = 1; k < count; ++k) {
-                const GSBandContextRef& band = bandContexts[k - 1];
-                if (!(across ? context->TakeArea(band, cuts[k], cuts[k + 1], 0, rows)
-                             : context->TakeArea(band, 0, columns, cuts[k], cuts[k + 1])))
-                    return BANDS_FAILED;
-            }
-            ++bandRenders;
-        }
-        return RAN;
-    };
+    // The page in one guard, again with each drawing in a guard of its own
+    // where one failed; in bands where the page wants them, in one piece
+    // where they could not run.
     bool split = area == nullptr && WantsBands();
     for (bool each = false;;) {
-        const Outcome outcome = run(each, split);
-        if (outcome == BANDS_FAILED) {
+        RenderPass pass(*this, area != nullptr ? &part : nullptr, each);
+        const RenderPass::Outcome outcome = pass.Run(split);
+        if (outcome == RenderPass::BANDS_FAILED) {
             split = false;
             continue;
         }
-        if (outcome == GUARD_FAILED && !each) {
+        if (outcome == RenderPass::GUARD_FAILED && !each) {
             each = true;
             continue;
         }

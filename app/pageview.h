@@ -834,6 +834,19 @@ private:
     // whole page is not (empty when none).
     ZuRect renderArea;
     bool RenderRun(const ZuRect* area);
+    // One run of the page and its steps (app/pageview.cpp).
+    class RenderPass;
+    // The frame drawn round each drawing while the boxes are shown, the
+    // same for every drawing: the render draws the frames with it, and
+    // leaves out what they hide by it (FindHiddenDrawings).
+    struct FramePaint {
+        CColorDefRef colour;
+        CPenDefRef pen;
+        // Whether a frame drawn with it paints every pixel it passes:
+        // an opaque colour, a plain pen of no width and no dash.
+        bool PaintsItsPixels() const;
+    };
+    FramePaint RetFramePaint() const;
     bool gestureFlags[10] = {};
     CTreeNodeRef currentNode;
     int pendingFileAction = 0;

@@ -1592,10 +1592,6 @@ bool CSelectObject::SelectPress(const DPoint& p, int, int handle)
     return true;
 }
 
-bool CSelectObject::copiesInNodes = true;
-bool CSelectObject::pasteRuns = true;
-bool CSelectObject::pastedBoxesKept = true;
-
 CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeRef& node,
                                      const CGraObjectRef& o, CGraObjectRef& copy, bool inNode)
 {
@@ -1618,7 +1614,7 @@ CTreeNodeRef CSelectObject::StepCopy(const CUndoGroupRef& step, const CTreeNodeR
     };
     // A group's copy makes its members' copies below its own node, so it
     // needs a node of its own; so does an object with children.
-    if (inNode && copiesInNodes && node->RetFirstChild().IsInvalid() &&
+    if (inNode && node->RetFirstChild().IsInvalid() &&
         !copy->IsKindOf(CGraGroupRef::RetRuntime())) {
         copyObject();
         ++editStamp;
@@ -1745,6 +1741,19 @@ bool CSelectObject::SelectDrag(const DPoint& p, int modifiers, int handle)
 
 bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
 {
+    return SelectReleaseWith(p, modifiers, handle, CopyWays{});
+}
+
+bool CSelectObject::SelectReleaseInNewNodes(const DPoint& p, int modifiers, int handle)
+{
+    CopyWays plain;
+    plain.copiesInNodes = false;
+    return SelectReleaseWith(p, modifiers, handle, plain);
+}
+
+bool CSelectObject::SelectReleaseWith(const DPoint& p, int modifiers, int handle,
+                                      const CopyWays& ways)
+{
     ++editStamp;
     const CUndoGroupRef group = DragGroup();
     const bool opened = dragStepOpened;
@@ -1824,7 +1833,7 @@ bool CSelectObject::SelectRelease(const DPoint& p, int modifiers, int handle)
         };
         ForEachChild(parent, [&](const CTreeNodeRef& node, const CGraObjectRef& o) {
             CGraObjectRef copy;
-            const CTreeNodeRef copyNode = StepCopy(group, node, o, copy, true);
+            const CTreeNodeRef copyNode = StepCopy(group, node, o, copy, ways.copiesInNodes);
             if (copyNode.IsInvalid())
                 return;
             copy->Transform(changeRecord, selectOption);
@@ -2466,6 +2475,25 @@ bool CSelectObject::Copy()
 
 bool CSelectObject::Paste()
 {
+    return PasteWith(CopyWays{});
+}
+
+bool CSelectObject::PasteEachAsAnAction()
+{
+    CopyWays plain;
+    plain.pasteRuns = false;
+    return PasteWith(plain);
+}
+
+bool CSelectObject::PasteEachMeasured()
+{
+    CopyWays plain;
+    plain.pastedBoxesKept = false;
+    return PasteWith(plain);
+}
+
+bool CSelectObject::PasteWith(const CopyWays& ways)
+{
     refusal = nullptr;
     const CTreeRef clipboard = RetEditShell().RetClipboard();
     if (clipboard.IsInvalid())
@@ -2484,7 +2512,7 @@ bool CSelectObject::Paste()
     // scale whatever the zoom), but for a class whose measure sets more
     // than its box, or a copy that shares a definition (which an edit may
     // have changed since the copy was measured).
-    const bool boxesKnown = pastedBoxesKept && clipboard->AreBoxesMeasured();
+    const bool boxesKnown = ways.pastedBoxesKept && clipboard->AreBoxesMeasured();
     // What the palettes are told next, learnt from each copy while it is
     // at hand: the selection is the copies, in the order they are put in.
     KindLearner learnt;
@@ -2504,7 +2532,7 @@ bool CSelectObject::Paste()
         // objects had (one taken into its own editing included).
         copy->SetEditMode(1);
         ++editStamp;
-        if (pasteRuns && run.IsValid()) {
+        if (ways.pasteRuns && run.IsValid()) {
             // After the copy before it, as the last child.
             run->ExtendInsert(node);
         } else {
@@ -2514,7 +2542,7 @@ bool CSelectObject::Paste()
             record->SetObject(action);
             step->AddAction(record);
             run = action;
-            if (pasteRuns)
+            if (ways.pasteRuns)
                 run->ReserveRun(size_t(clipboard->RetRoot()->CountChildren()));
         }
         if (!boxesKnown || !copy->MeasuresBoxAlone() || CDef::RetSharedHandOns() != shared)
@@ -2529,7 +2557,7 @@ bool CSelectObject::Paste()
     FitBoxToSelection();
     // The selection is the copies: the other objects were let go of, and
     // a copy goes in after the one before it, as the last child.
-    if (boxShown && selectedCount != 0 && pastedBoxesKept) {
+    if (boxShown && selectedCount != 0 && ways.pastedBoxesKept) {
         DRect all{0.0, 0.0, 0.0, 0.0};
         for (const CGraObject* copy : copies)
             all = UnionRect(all, copy->GetBoundingBox());

@@ -52,21 +52,6 @@ public:
     // selection's frame rather than every outline, and the copies of the
     // step are changed once, at the release, rather than at each motion.
     enum { LIVE_OUTLINES = 1000 };
-    // Whether a drag of more than LIVE_OUTLINES objects puts each copy in
-    // the node of the object it replaces (see StepCopy): on unless a test
-    // holds that way to the plain one, a new node for each copy.
-    static void SetCopiesInNodes(bool on) { copiesInNodes = on; }
-    static bool RetCopiesInNodes() { return copiesInNodes; }
-    // Whether a paste records its copies as one run of insertions (see
-    // CUndoAction::ExtendInsert): on unless a test holds that way to the
-    // plain one, an action for each copy.
-    static void SetPasteRuns(bool on) { pasteRuns = on; }
-    // Whether a paste of copies measured when they were copied keeps their
-    // boxes (see Paste), and frames its copies without a walk of the
-    // level: on unless a test holds that way to the plain one, every copy
-    // measured again.
-    static void SetPastedBoxesKept(bool on) { pastedBoxesKept = on; }
-
     // Empty handles, the values of a new selection, two new empty lists.
     CSelectObject();
     ~CSelectObject() override;
@@ -257,6 +242,11 @@ public:
     bool SelectPress(const DPoint& p, int modifiers, int handle);
     bool SelectDrag(const DPoint& p, int modifiers, int handle);
     bool SelectRelease(const DPoint& p, int modifiers, int handle);
+    // The release the plain way, which the program's is held to: a drag of
+    // more than LIVE_OUTLINES objects puts each copy in a new node, where
+    // SelectRelease puts it in the node of the object it replaces (see
+    // StepCopy).
+    bool SelectReleaseInNewNodes(const DPoint& p, int modifiers, int handle);
     // The shown properties dialog follows the object being dragged; skip
     // is the row the user types in, which keeps its text (-1 none).
     void RefreshPropertyDlg(const CGraObjectRef& object, const DPoint& position, int skip);
@@ -323,6 +313,13 @@ public:
     // then lie within more groups than a tree may hold
     // (CTree::MOST_NESTED_GROUPS).
     bool Paste();
+    // Paste the plain ways, which the program's are held to: an action
+    // recorded for each copy, where Paste records them as one run of
+    // insertions (CUndoAction::ExtendInsert); every copy measured again
+    // and framed by a walk of the level, where Paste keeps the boxes of
+    // copies measured when they were copied.
+    bool PasteEachAsAnAction();
+    bool PasteEachMeasured();
     // The current definitions of the kinds given to the selected objects
     // (step 100, merged with the step before when they can merge); while a
     // drawing tool makes an object, to that object only, unrecorded.
@@ -717,9 +714,16 @@ private:
     // The press of a drag of more than LIVE_OUTLINES objects left the copies
     // of its step to the release.
     bool copiesAtRelease = false;
-    static bool copiesInNodes;
-    static bool pasteRuns;
-    static bool pastedBoxesKept;
+    // The ways a release and a paste make their copies: the program's (all
+    // on), or a plain one that the program's is held to (see
+    // SelectReleaseInNewNodes, PasteEachAsAnAction, PasteEachMeasured).
+    struct CopyWays {
+        bool copiesInNodes = true;
+        bool pasteRuns = true;
+        bool pastedBoxesKept = true;
+    };
+    bool SelectReleaseWith(const DPoint& p, int modifiers, int handle, const CopyWays& ways);
+    bool PasteWith(const CopyWays& ways);
     // The last deformation step a press opened: a later press goes on with
     // it only while it is the newest step.
     CListNodeRef deformStep;

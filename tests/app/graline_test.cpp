@@ -10,8 +10,11 @@
 
 #include "app/document.h"
 #include "app/graline.h"
+#include "app/grapolyl.h"
 #include "app/misc.h"
+#include "app/patterndef.h"
 #include "app/positiondef.h"
+#include "app/pulsardef.h"
 #include "app/view.h"
 #include "si/except.h"
 #include "si/string.h"
@@ -437,6 +440,153 @@ TEST_F(CGraLineTest, BoxAndHitsInTheInterpreter)
     Pen(h)->SetWidth(2.0);
     ASSERT_TRUE(h->UpdateBoundingBox(port));
     ExpectBox(h->GetBoundingBox(), 2.0, 4.0, 12.0, 6.0, 0.25);
+}
+
+// A brush pen ("Pinceau") paints the brush's marks along the outline, far
+// past the outline's own stroke: the box holds them. Each prefabricated
+// brush on a slanted line and on a closed polygon, at several sizes, pen
+// widths, shifts and tilts, drawn alone at several zooms: no ink outside
+// the pixels the box reaches (within the measure's pixel and the text's
+// rounding, as the render counts them). The box is the same measured at
+// once or on the queue.
+TEST_F(CGraLineTest, ABrushPensMarksLieInsideTheBox)
+{
+    Live(400, 300, 1.0);
+    struct Size {
+        double width, along, across, shift, tilt;
+    } const sizes[] = {
+        {0.0, 1.0, 1.0, 0.0, 0.0},
+        {0.6, 0.5, 2.5, 1.0, 0.4},
+        {2.0, 2.0, 0.7, -1.5, -1.2},
+    };
+    const auto brushed = [&](const CGraObjectRef& o, int prefab, const Size& size) {
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetWidth(size.width);
+        pen->SetMotifParam(3.0);
+        pen->SetMotifPair(0, size.along);
+        pen->SetMotifPair(1, size.across);
+        pen->SetMotifValue1(size.shift);
+        pen->SetMotifValue2(size.tilt);
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        EXPECT_TRUE(brush->LoadPrefab(prefab));
+        EXPECT_TRUE(o->SetDefinition(10, pen));
+        EXPECT_TRUE(o->SetDefinition(11, brush));
+        EXPECT_TRUE(o->SetDefinition(12, Make<CPulsarDefRef>()));
+        return o;
+    };
+    const auto polygon = [] {
+        CGraPolyLineRef p = Make<CGraPolyLineRef>();
+        const DPoint points[] = {P(18, 14), P(30, 16), P(24, 23)};
+        for (const DPoint& at : points)
+            p->SetPoints(&at, 1);
+        p->DragPoint(points[0], 0);
+        SetClosed(p, true);
+        return CGraObjectRef(p);
+    };
+    for (int prefab = 0; prefab < CPatternDef::PREFAB_COUNT; ++prefab) {
+        for (const Size& size : sizes) {
+            for (int shape = 0; shape < 2; ++shape) {
+                const CGraObjectRef o =
+                    brushed(shape == 0 ? CGraObjectRef(Line(P(17, 12), P(31, 21))) : polygon(),
+                            prefab, size);
+                const std::string what =
+                    "brush " + std::to_string(prefab) + (shape ? " polygon" : " line") + " pen " +
+                    std::to_string(size.width) + " across " + std::to_string(size.across);
+                port->SetTransform(CGraTransform{0, 0, 1.0, 0});
+                ASSERT_TRUE(o->UpdateBoundingBox(port)) << what;
+                const DRect box = o->GetBoundingBox();
+                // The same box from the queue.
+                o->MoveBoxFrom(o, P(1, 1));
+                port->BeginQueuedBounds();
+                o->QueueBoundingBox(port);
+                ASSERT_TRUE(port->FlushQueuedBounds()) << what;
+                const DRect queued = o->GetBoundingBox();
+                EXPECT_TRUE(queued.x1 == box.x1 && queued.y1 == box.y1 && queued.x2 == box.x2 &&
+                            queued.y2 == box.y2)
+                    << what;
+                for (const double zoom : {0.7, 3.0, 8.0}) {
+                    port->SetTransform(CGraTransform{0, 0, zoom, 0});
+                    ASSERT_TRUE(port->ErasePage());
+                    o->DrawShadow(port, 7);
+                    o->Draw(port, 7);
+                    port->Flush();
+                    const double slack = zoom / CGraPort::kMeasureScale + 0.05;
+                    const Ink ink = InkAround(DRect{
+                        std::floor(box.x1 * zoom - slack), std::floor(box.y1 * zoom - slack),
+                        std::floor(box.x2 * zoom + slack), std::floor(box.y2 * zoom + slack)});
+                    EXPECT_EQ(ink.outside, 0) << what << " at " << zoom;
+                    EXPECT_GT(ink.inside, 0) << what << " at " << zoom;
+                }
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+// A brush a file may hold with values the interpreter would refuse (a cap
+// it does not know, a width or sizes that place the marks past any page, a
+// point before any shape) is measured without spoiling the measures
+// queued beside it: each other line has the box it has measured at once,
+// and the odd one a box of finite numbers.
+TEST_F(CGraLineTest, AnOddBrushSpoilsNoMeasureBesideIt)
+{
+    Live(100, 100, 1.0);
+    const auto odd = [&](int what) {
+        CGraLineRef l = Line(P(10, 10), P(40, 20));
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(4.0);
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        EXPECT_TRUE(brush->LoadPrefab(3));
+        int first = 0;
+        brush->FirstElement(first);
+        double record[CPatternDef::MAX_RECORD];
+        brush->GetElement(first, record);
+        record[1] = 3.0; // filled and stroked
+        if (what == 0)
+            record[6] = 7.0; // a cap the interpreter does not know
+        if (what == 1)
+            record[4] = record[5] = 1e300; // a width past any page
+        brush->SetElement(first, record);
+        if (what == 2)
+            pen->SetMotifPair(1, 1e-300); // marks stretched past any page
+        if (what == 3) {
+            const double point[CPatternDef::POINT_LENGTH] = {CPatternDef::OP_POINT, 0.1, 0.1, 0.1,
+                                                             0.1};
+            EXPECT_TRUE(brush->InsertElement(first, point));
+        }
+        l->SetDefinition(10, pen);
+        l->SetDefinition(11, brush);
+        l->SetDefinition(12, Make<CPulsarDefRef>());
+        return l;
+    };
+    for (int what = 0; what < 4; ++what) {
+        SCOPED_TRACE(what);
+        std::vector<CGraLineRef> lines;
+        for (int k = 0; k < 3; ++k)
+            lines.push_back(k == 1 ? odd(what) : Line(P(5 + k, 5), P(30, 12 + k)));
+        std::vector<DRect> once;
+        for (CGraLineRef& l : lines) {
+            l->UpdateBoundingBox(port);
+            once.push_back(l->GetBoundingBox());
+            l->MoveBoxFrom(l, P(3, 3));
+        }
+        port->BeginQueuedBounds();
+        for (CGraLineRef& l : lines)
+            l->QueueBoundingBox(port);
+        ASSERT_TRUE(port->FlushQueuedBounds());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const DRect b = lines[k]->GetBoundingBox();
+            EXPECT_TRUE(b.x1 == once[k].x1 && b.y1 == once[k].y1 && b.x2 == once[k].x2 &&
+                        b.y2 == once[k].y2)
+                << k;
+            EXPECT_TRUE(std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) &&
+                        std::isfinite(b.y2))
+                << k;
+        }
+    }
 }
 
 TEST_F(CGraLineTest, CopyAndStoredRecord)

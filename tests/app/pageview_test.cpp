@@ -14,7 +14,9 @@
 #include "app/gralinetext.h"
 #include "app/grarect.h"
 #include "app/motifdef.h"
+#include "app/patterndef.h"
 #include "app/pendef.h"
+#include "app/pulsardef.h"
 #include "app/tree.h"
 #include "app/treenode.h"
 #include "si/app.h"
@@ -229,6 +231,32 @@ protected:
         CColorDefRef c = Make<CColorDefRef>();
         c->SetRGB(r, g, b);
         return c;
+    }
+    // A line from a to b drawn with a brush pen ("Pinceau"): the
+    // prefabricated brush, a copy every `spacing` mm, each `across` times
+    // that across the line; its box measured.
+    CGraLineRef BrushLine(const CTreeNodeRef& layer, DPoint a, DPoint b, int prefab, double spacing,
+                          double across, const CColorDefRef& stroke)
+    {
+        CGraLineRef l = Make<CGraLineRef>();
+        l->SetHandlePosition(0, a);
+        l->SetHandlePosition(1, b);
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(spacing);
+        pen->SetMotifPair(1, across);
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        brush->LoadPrefab(prefab);
+        l->SetDefinition(10, pen);
+        l->SetDefinition(11, brush);
+        l->SetDefinition(12, Make<CPulsarDefRef>());
+        l->SetDefinition(15, stroke);
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(l);
+        n->InsertLastChild(layer);
+        CGraPortRef port = view->RetMainPort();
+        l->UpdateBoundingBox(port);
+        return l;
     }
 
     ZuWindowRef win;
@@ -736,6 +764,63 @@ TEST_F(PageViewTest, RenderDraftEditOutlineAndCulling)
     EXPECT_GT(contrast, black);
 }
 
+// A text has a colour of its own, not a stroke: selected, its base line is
+// outlined in black, light or dark, alone or after an outline in grey
+// (the contrast rule is the strokes'; a group's grey is black's contrast).
+// A light text's outline shows on it.
+TEST_F(PageViewTest, ASelectedTextIsOutlinedInBlack)
+{
+    Tap();
+    settings->zoom = 3.0;
+    settings->switches[CView::SHOW_BOUNDING_BOXES] = false;
+    CFontDefRef font = Make<CFontDefRef>();
+    font->SetScale(6.0);
+    CGraPortRef port = view->RetMainPort();
+    struct Case {
+        const char* what;
+        double r, g, b;
+        bool afterGrey;
+    } const cases[] = {
+        {"light alone", 1.0, 1.0, 0.5, false},
+        {"dark alone", 0.1, 0.1, 0.5, false},
+        {"light after a grey outline", 1.0, 0.9, 0.3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->RetSelectObject()->EndSelection();
+        Layer(0)->RemoveAllChildren();
+        if (c.afterGrey)
+            Rect(Layer(0), -20, -25, -10, -15, Colour(0.2, 0.2, 0.2))->SetEditMode(1);
+        CGraLineTextRef t = Make<CGraLineTextRef>();
+        t->SetText(ZuStringRef("Texte"));
+        t->SetDefinition(120, font);
+        t->SetDefinition(125, Colour(c.r, c.g, c.b));
+        const DPoint at{-20.0, 0.0};
+        t->SetPoints(&at, 1);
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(t);
+        n->InsertLastChild(Layer(0));
+        t->UpdateBoundingBox(port);
+        t->SetEditMode(1);
+        view->RetSelectObject()->RebuildSelection();
+        ASSERT_TRUE(view->RenderPage());
+        // Along the base line: the outline's dashes, black, no grey.
+        DPoint from = t->GetHandlePosition(0), to = t->GetHandlePosition(1);
+        view->PageToView(from);
+        view->PageToView(to);
+        ASSERT_GT(to.x - from.x, 20.0);
+        int black = 0, grey = 0;
+        for (int y = int(from.y) - 1; y <= int(from.y) + 1; ++y)
+            for (int x = int(from.x); x < int(to.x); ++x) {
+                const unsigned p = ImagePixel(x, y);
+                black += p == 0x000000u ? 1 : 0;
+                grey += p == 0xBFBFBFu ? 1 : 0;
+            }
+        EXPECT_GT(black, 10);
+        EXPECT_EQ(grey, 0);
+    }
+}
+
 // A page run in two, three or four strips, each in an interpreter of its
 // own at once, comes out with the pixels of one run: drawings overlapping
 // each other and the cuts, some selected with their dashed outlines, their
@@ -778,6 +863,17 @@ TEST_F(PageViewTest, StripsDrawThePixelsOfOneRun)
                  middle.x + side * (near + 3.0), middle.y + along + 2.0, Colour(0, 0, 0));
             Rect(Layer(order), middle.x + along, middle.y + side * near, middle.x + along + 2.0,
                  middle.y + side * (near + 3.0), Colour(0, 0, 0));
+        }
+        // Brush lines along either cut, their outlines a fraction of a
+        // pixel before it, their marks reaching across.
+        for (int k = 0; k < 3; ++k) {
+            const double near = 0.1 + 0.15 * k, along = -30.0 + 20.0 * k;
+            BrushLine(Layer(order), {middle.x - near, middle.y + along},
+                      {middle.x - near, middle.y + along + 6.0}, 3 * k, 3.0, 1.5,
+                      Colour(0.8, 0.1, 0.1));
+            BrushLine(Layer(order), {middle.x + along, middle.y + near},
+                      {middle.x + along + 6.0, middle.y + near}, 1 + 3 * k, 3.0, 1.5,
+                      Colour(0.1, 0.1, 0.8));
         }
         view->RetSelectObject()->RebuildSelection();
         view->SetBandThreshold(0);
@@ -1193,6 +1289,21 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         const size_t last = ps.find("0.300000 0.716000 0.184000 set");
         ASSERT_NE(last, std::string::npos);
         EXPECT_NE(ps.find(call, last), std::string::npos);
+    }
+    // Short brush lines, each followed by a tiny filled square on it, their
+    // boxes shown: seen small, the square's frame covers the line's own
+    // stroke, not the marks its brush paints around it.
+    clear();
+    {
+        for (int i = 0; i < 40; ++i) {
+            const double x = -40.0 + 2.3 * i, y = -12.0 + (i % 6) * 4.1;
+            BrushLine(Layer(1), {x, y}, {x + 0.3, y + 0.05 * (i % 3)}, i % 17, 6.0,
+                      1.0 + (i % 3) * 0.5, Colour(0.1 * (i % 4), 0.2, 0.6));
+            rect(1, x + 0.1, y - 0.05, 0.1, 0.1, 0.0, Colour(0, 0, 0), Colour(0.9, 0.8, 0.1));
+        }
+        settings->current_layer = 1;
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        compare("brush lines under tiny squares, boxes");
     }
     // Every kind, colours of every model, on three layers, overlapping.
     const auto mixed = [&](bool draft, bool boxes, int selected) {

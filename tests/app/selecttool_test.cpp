@@ -544,7 +544,6 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
     };
     const auto saved = [&] { return SavedBytes(file); };
     const auto run = [&](unsigned seed, bool inNodes, std::vector<std::string>& states) {
-        CSelectObject::SetCopiesInNodes(inNodes);
         page(seed);
         std::mt19937 random(seed * 7919u + 1);
         const auto coin = [&](int n) { return int(random() % unsigned(n)); };
@@ -565,7 +564,10 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
                 if (sel->SelectPress(press, 0, handle)) {
                     sel->SelectDrag(P((press.x + to.x) / 2, press.y), 0, handle);
                     sel->SelectDrag(to, 0, handle);
-                    sel->SelectRelease(to, 0, handle);
+                    if (inNodes)
+                        sel->SelectRelease(to, 0, handle);
+                    else
+                        sel->SelectReleaseInNewNodes(to, 0, handle);
                 }
             } else if (what < 6) {
                 sel->Undo();
@@ -599,7 +601,6 @@ TEST_F(CSelectToolTest, CopiesInTheirObjectsNodesLeaveWhatCopiesInNewNodesLeave)
             ASSERT_TRUE(plain[i] == inNodes[i]) << "state " << i << " differs";
         ASSERT_EQ(plain.size(), inNodes.size());
     }
-    CSelectObject::SetCopiesInNodes(true);
     std::remove(file.c_str());
     for (const char* name : {"default.sample"})
         std::remove((folder + "/" + name).c_str());
@@ -628,7 +629,6 @@ TEST_F(CSelectToolTest, PastedCopiesRecordedAsOneRunLeaveWhatAnActionEachLeaves)
     };
     const auto saved = [&] { return SavedBytes(file); };
     const auto run = [&](unsigned seed, bool runs, std::vector<std::string>& states) {
-        CSelectObject::SetPasteRuns(runs);
         shell.SetClipboard(CTreeRef());
         page(seed);
         std::mt19937 random(seed * 7919u + 5);
@@ -644,7 +644,7 @@ TEST_F(CSelectToolTest, PastedCopiesRecordedAsOneRunLeaveWhatAnActionEachLeaves)
                     sel->Copy();
             } else if (what < 5) {
                 for (int times = 1 + coin(2); times > 0; times--)
-                    sel->Paste();
+                    runs ? sel->Paste() : sel->PasteEachAsAnAction();
             } else if (what < 7) {
                 for (int times = 1 + coin(3); times > 0; times--)
                     sel->Undo();
@@ -679,7 +679,6 @@ TEST_F(CSelectToolTest, PastedCopiesRecordedAsOneRunLeaveWhatAnActionEachLeaves)
             ASSERT_TRUE(plain[i] == runs[i]) << "state " << i << " differs";
         ASSERT_EQ(plain.size(), runs.size());
     }
-    CSelectObject::SetPasteRuns(true);
     std::remove(file.c_str());
     for (const char* name : {"default.sample"})
         std::remove((folder + "/" + name).c_str());
@@ -902,7 +901,6 @@ TEST_F(CSelectToolTest, PastedCopiesKeepingTheirBoxesLeaveWhatCopiesMeasuredAgai
         return out + " children " + std::to_string(layer->CountChildren());
     };
     const auto run = [&](unsigned seed, bool kept, std::vector<std::string>& states) {
-        CSelectObject::SetPastedBoxesKept(kept);
         shell.SetClipboard(CTreeRef());
         page(seed);
         std::mt19937 random(seed * 7919u + 11);
@@ -918,7 +916,7 @@ TEST_F(CSelectToolTest, PastedCopiesKeepingTheirBoxesLeaveWhatCopiesMeasuredAgai
                     sel->Copy();
             } else if (what < 5) {
                 for (int times = 1 + coin(2); times > 0; times--)
-                    sel->Paste();
+                    kept ? sel->Paste() : sel->PasteEachMeasured();
             } else if (what < 6) {
                 const double zooms[] = {0.25, 1.0, 3.7, 32.0};
                 port->SetTransform(CGraTransform{double(coin(50)), 0, zooms[coin(4)], 0});
@@ -952,7 +950,6 @@ TEST_F(CSelectToolTest, PastedCopiesKeepingTheirBoxesLeaveWhatCopiesMeasuredAgai
             ASSERT_TRUE(plain[i] == kept[i]) << "state " << i << " differs";
         ASSERT_EQ(plain.size(), kept.size());
     }
-    CSelectObject::SetPastedBoxesKept(true);
     shared = CPenDefRef();
     std::remove(file.c_str());
     for (const char* name : {"default.sample"})

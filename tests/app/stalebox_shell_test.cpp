@@ -11,8 +11,13 @@
 #include "app/colordef.h"
 #include "app/document.h"
 #include "app/fontdef.h"
+#include "app/gragroup.h"
+#include "app/graline.h"
 #include "app/gralinetext.h"
 #include "app/motifdef.h"
+#include "app/patterndef.h"
+#include "app/pendef.h"
+#include "app/pulsardef.h"
 #include "app/view.h"
 #include "si/list.h"
 #include "tests/app/pageshelltest.h"
@@ -304,6 +309,72 @@ TEST_F(StaleBoxTest, TextsWithTheirOlderBoxesAreMeasuredAgainWhenOpened)
         }
     EXPECT_GT(ink, 200);
     EXPECT_EQ(outside, 0);
+    EXPECT_FALSE(view->RetDocument()->IsModified());
+}
+
+// A document whose file holds the boxes of its brush lines ("Pinceau") as
+// older programs measured them, round the line's own stroke without the
+// brush's marks: one on the layer, one in a group. Opened, each has the
+// box a fresh measure gives it, which holds its marks, the group's box
+// holds its member's, and the document stays as the user left it.
+TEST_F(StaleBoxTest, BrushLinesWithTheirOlderBoxesAreMeasuredAgainWhenOpened)
+{
+    ScratchDir dir;
+    const auto line = [&](const DPoint& a, const DPoint& b) {
+        CGraLineRef l = Make<CGraLineRef>();
+        l->SetHandlePosition(0, a);
+        l->SetHandlePosition(1, b);
+        return l;
+    };
+    // The brush pen set after the measure: the box is the line's stroke's.
+    const auto brush = [&](const CGraLineRef& l) {
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(4.0);
+        pen->SetMotifPair(1, 2.0);
+        CPatternDefRef b = Make<CPatternDefRef>();
+        b->LoadPrefab(3);
+        l->SetDefinition(10, pen);
+        l->SetDefinition(11, b);
+        l->SetDefinition(12, Make<CPulsarDefRef>());
+    };
+    const CGraLineRef alone = line(DPoint{-20, 10}, DPoint{10, 10});
+    Attach(alone);
+    brush(alone);
+    CGraGroupRef g = Make<CGraGroupRef>();
+    const CTreeNodeRef groupNode = Attach(g);
+    const CGraLineRef member = line(DPoint{-20, -20}, DPoint{10, -30});
+    CTreeNodeRef n = Make<CTreeNodeRef>();
+    n->SetObject(member);
+    n->InsertLastChild(groupNode);
+    CGraPortRef port = view->RetMainPort();
+    member->UpdateBoundingBox(port);
+    g->UpdateBoundingBox(port);
+    brush(member);
+    const DRect older = alone->GetBoundingBox();
+    const std::string name = dir.Path() + "/brushes.lumbra";
+    ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+    ASSERT_FALSE(view->RetDocument()->IsModified());
+    port = view->RetMainPort();
+    const CTreeNodeRef first = Layer()->RetFirstChild();
+    ASSERT_TRUE(first.IsValid() && first->RetNext().IsValid());
+    const CTreeNodeRef group = first->RetNext();
+    const CGraObjectRef opened[] = {CGraObjectRef(first->RetObject()),
+                                    CGraObjectRef(group->RetFirstChild()->RetObject()),
+                                    CGraObjectRef(group->RetObject())};
+    for (const CGraObjectRef& o : opened) {
+        const DRect box = o->GetBoundingBox();
+        o->UpdateBoundingBox(port);
+        const DRect fresh = o->GetBoundingBox();
+        EXPECT_TRUE(box.x1 == fresh.x1 && box.y1 == fresh.y1 && box.x2 == fresh.x2 &&
+                    box.y2 == fresh.y2);
+    }
+    // The marks reach about 4 mm each side of the line.
+    const DRect box = opened[0]->GetBoundingBox();
+    EXPECT_LT(box.y1, older.y1 - 2.0);
+    EXPECT_GT(box.y2, older.y2 + 2.0);
     EXPECT_FALSE(view->RetDocument()->IsModified());
 }
 
