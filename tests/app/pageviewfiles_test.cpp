@@ -41,6 +41,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // An object the storage writes and refuses to read back: its class cannot
@@ -1434,6 +1435,130 @@ TEST_F(PageViewFilesTest, EveryFileTaskTellsTheSystemsCauseInTheSameWords)
         EXPECT_EQ(EveryName(folder).size(), folder == base ? 16u : 4u)
             << ::testing::PrintToString(EveryName(folder));
     EXPECT_TRUE(std::filesystem::is_empty(mine.Path("ferme")));
+}
+
+// The system's limit on the size of a file the program writes (`ulimit
+// -f`), lowered for the time of one task and put back after it, whatever
+// the test then does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &was);
+        rlimit lower = was;
+        lower.rlim_cur = bytes;
+        set = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &was); }
+    bool set = false;
+
+private:
+    rlimit was{};
+};
+
+// A save, an export or a print whose file would pass the system's limit
+// on a file's size is told as a full disk is, by the cause, in French;
+// the file that was there stays whole, nothing is left beside it, and the
+// program goes on: without the limit the same task writes the file.
+TEST_F(PageViewFilesTest, AFilePastTheSystemsSizeLimitIsToldAndLeavesTheOldFile)
+{
+    CPageViewRef view = View();
+    const CSampleDlgRef samples(app->RetSampleDlg());
+    ASSERT_TRUE(samples.IsValid());
+    view->ShowSampleDlg();
+    Pump();
+    AddObject();
+    W32_ScriptPrintService(0, nullptr);
+    const double size[2] = {105, 148};
+    const std::string saved = " n'a pas pu \xeatre enregistr\xe9 : ";
+    const auto image = [](const std::string& name, const std::string& cause) {
+        return "Impossible de cr\xe9"
+               "er l'image \xab " +
+               name + " \xbb :\n" + cause + ".";
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> run;
+        std::function<std::string(const std::string&, const std::string&)> told;
+    } kinds[] = {
+        {"dessin.lumbra",
+         [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); },
+         [&](const std::string& name, const std::string& cause) {
+             return "Le fichier " + name + saved + cause + ".";
+         }},
+        {"motifs.sample",
+         [&](const std::string& name) {
+             view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
+             samples->Update(false);
+             return samples->OnButtonSave();
+         },
+         [&](const std::string& name, const std::string& cause) {
+             return "Le fichier " + name + saved + cause + ".";
+         }},
+        {"page.png",
+         [&](const std::string& name) {
+             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 24, ZuStringRef("png16m"),
+                                    0);
+         },
+         image},
+        {"page.gif",
+         [&](const std::string& name) {
+             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 8, ZuStringRef("gif8"), 0);
+         },
+         image},
+        {"page.pdf",
+         [&](const std::string& name) {
+             PRINTDLGA answer;
+             W32_DefaultPrintSettings(&answer);
+             answer.Flags |= PD_PRINTTOFILE;
+             std::snprintf(answer.szFile, sizeof answer.szFile, "%s", name.c_str());
+             W32_ScriptPrintDialog(TRUE, &answer);
+             return view->PrintRun({60.0, 0.785398, 1, false, false});
+         },
+         [](const std::string& name, const std::string& cause) {
+             return "Impossible d'imprimer la page dans le fichier\n" + name + " :\n" + cause + ".";
+         }},
+    };
+    const std::string cause = "le fichier d\xe9passe la taille permise par le syst\xe8me";
+    const std::string old = "ancien contenu";
+    const std::string folder = Path("limite");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    // Each file the tasks write is larger.
+    const rlim_t limit = 256;
+    std::set<std::string> names;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string own = folder + "/" + kind.name;
+        std::ofstream(own, std::ios::binary) << old;
+        names.insert(kind.name);
+        DebugCapture capture;
+        bool done = true;
+        {
+            FileSizeLimit limited(limit);
+            ASSERT_TRUE(limited.set);
+            done = kind.run(own);
+        }
+        EXPECT_FALSE(done);
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text, kind.told(own, cause));
+        EXPECT_EQ(FileBytes(own), old);
+        EXPECT_EQ(EveryName(folder), names);
+        EXPECT_TRUE(kind.run(own));
+        EXPECT_GT(FileBytes(own).size(), limit);
+        EXPECT_EQ(capture.Boxes().size(), 1u) << capture.LastBox().text;
+        EXPECT_EQ(EveryName(folder), names);
+    }
+    // The GIF is written from the interpreter's picture by the program
+    // itself, and a write refused there is told by its cause too.
+    DebugCapture capture;
+    W32_SimulateDiskFault(folder.c_str(), ENOSPC);
+    EXPECT_FALSE(kinds[3].run(folder + "/page.gif"));
+    W32_SimulateDiskFault(nullptr, 0);
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text, image(folder + "/page.gif", "le disque est plein"));
+    EXPECT_EQ(EveryName(folder), names);
+    W32_ClearPrintScript();
+    W32_ScriptPrintService(-1, nullptr);
 }
 
 // A long name typed into a file box, then one click on its button: the
