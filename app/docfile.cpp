@@ -829,6 +829,8 @@ const char* FileErrorCause(unsigned error)
         return "le disque est plein";
     case ERROR_DISK_QUOTA_EXCEEDED:
         return "le quota d'espace disque est atteint";
+    case ERROR_FILE_TOO_LARGE:
+        return "le fichier d\xe9passe la taille permise par le syst\xe8me";
     case ERROR_WRITE_PROTECT:
         return "le disque est en lecture seule";
     case ERROR_IO_DEVICE:

@@ -42,6 +42,7 @@ MAINWINDOW_HANDLER(OnClickRuler)
 MAINWINDOW_HANDLER(OnClickZoomPlus)
 MAINWINDOW_HANDLER(OnClickZoomMinus)
 MAINWINDOW_HANDLER(OnZoomDone)
+MAINWINDOW_HANDLER(OnZoomEntered)
 MAINWINDOW_HANDLER(OnClickInfo1)
 MAINWINDOW_HANDLER(OnClickInfo2)
 MAINWINDOW_HANDLER(OnClickInfo3)
@@ -209,6 +210,10 @@ bool CMainWindow::Create(int x, int y, int dx, int dy)
                               ZuAtomRef("OnClickZoomPlus"), 0);
     zoom_line->AttachObserver(ZuObjectRef(this), CZoomLine::notify_zoom_out,
                               ZuAtomRef("OnClickZoomMinus"), 0);
+    // Return enters the zoom typed and the page's keys (undo, the grid...)
+    // work again at once, without a click on the page.
+    zoom_line->AttachObserver(ZuObjectRef(this), CZoomLine::notify_zoom_entered,
+                              ZuAtomRef("OnZoomEntered"), 0);
 
     const ZuObjectRef self(this);
     zoom_in = ZuNew<ZuIcon>(nullptr, __LINE__, kSource);
@@ -241,6 +246,8 @@ bool CMainWindow::Create(int x, int y, int dx, int dy)
     if (CPageViewRef view = CPageViewRef(page_view); view.IsValid()) {
         view->SetDocument(document);
         view->Init(CMainWindowRef(this));
+        // The page has the keys from the start, as after a click on it.
+        window->SetMainResponder(ZuResponderRef(ZuObjectRef(view)), false);
     }
     window->AttachObserver(self, ZuWindow::notify_window_closed, ZuAtomRef("OnClose"), 0);
     // A move by the user or the window manager reports the change of
@@ -567,6 +574,13 @@ bool CMainWindow::OnZoomDone()
     const CPageViewRef view = PageViewOf(page_view);
     if (view.IsValid())
         view->UpdateZoomText();
+    return true;
+}
+
+bool CMainWindow::OnZoomEntered()
+{
+    if (window.IsValid() && page_view.IsValid())
+        window->SetMainResponder(ZuResponderRef(ZuObjectRef(page_view)), false);
     return true;
 }
 

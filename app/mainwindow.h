@@ -89,6 +89,8 @@ public:
     // The typing in the zoom field has ended (left, pressed off, Return,
     // Tab): the field shows the page view's zoom.
     bool OnZoomDone();
+    // A zoom typed was entered (Return): the page takes the keys back.
+    bool OnZoomEntered();
     bool OnClickInfo1();
     bool OnClickInfo2();
     bool OnClickInfo3();

@@ -216,30 +216,41 @@ void CTree::RefuseObjectsHeldTwice()
     // objects held, in the order met, are sorted to find those met again
     // (a document holds tens of thousands).
     CTreeNode* const top = root.Resolve();
-    std::vector<CTreeNode*> nodes;
+    // Each node that holds an object, with its place in the walk.
+    struct Holder {
+        CTreeNode* node;
+        long long place;
+    };
+    std::vector<Holder> nodes;
     std::vector<std::pair<const ZuObject*, std::size_t>> held;
-    for (CTreeNode* n = top; n != nullptr; n = NextBelow(n, top)) {
+    long long place = 0;
+    for (CTreeNode* n = top; n != nullptr; n = NextBelow(n, top), ++place) {
         if (const ZuObject* o = n->object.Resolve()) {
             held.emplace_back(o, nodes.size());
-            nodes.push_back(n);
+            nodes.push_back({n, place});
         }
     }
     std::sort(held.begin(), held.end());
     std::vector<CTreeNode*> again;
     bool self = false;
+    const ZuRuntimeRef group = CGraGroupRef::RetRuntime();
     // The first node met is the object's (the first of its run once
-    // sorted); a pre-order walk meets a node's ancestors before it.
+    // sorted). A pre-order walk meets a node's subtree right after it, and
+    // the sizes were checked with the links: a node lies below the first
+    // when its place falls within the first's subtree, told in one step
+    // however deep the tree.
     std::size_t first = 0;
     for (std::size_t i = 1; i < held.size(); ++i) {
         if (held[i].first != held[first].first) {
             first = i;
             continue;
         }
-        CTreeNode* const holder = nodes[held[first].second];
-        CTreeNode* const n = nodes[held[i].second];
-        again.push_back(n);
-        for (CTreeNodeRef up = n->parent; up.IsValid() && !self; up = up->parent)
-            self = up.Resolve() == holder && n->object->IsKindOf(CGraGroupRef::RetRuntime());
+        const Holder& holder = nodes[held[first].second];
+        const Holder& n = nodes[held[i].second];
+        again.push_back(n.node);
+        self = self ||
+               (n.place > holder.place && n.place - holder.place <= holder.node->subtree_size &&
+                n.node->object->IsKindOf(group));
     }
     if (again.empty())
         return;

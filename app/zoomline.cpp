@@ -7,9 +7,11 @@
 ZU_IMPLEMENT_CLASS(CZoomLine, "app/zoomline", ZU_CLASS_PLAIN)
 ZU_EXPORT_NOTIFY(CZoomLine, zoom_in, "notify_zoom_in", &CZoomLine::notify_zoom_in)
 ZU_EXPORT_NOTIFY(CZoomLine, zoom_out, "notify_zoom_out", &CZoomLine::notify_zoom_out)
+ZU_EXPORT_NOTIFY(CZoomLine, zoom_entered, "notify_zoom_entered", &CZoomLine::notify_zoom_entered)
 
 ZuAtomRef CZoomLine::notify_zoom_in;
 ZuAtomRef CZoomLine::notify_zoom_out;
+ZuAtomRef CZoomLine::notify_zoom_entered;
 
 void CZoomLine::KeyDown(const ZuEventRef& event)
 {
@@ -22,4 +24,12 @@ void CZoomLine::KeyDown(const ZuEventRef& event)
         }
     }
     ZuTextLine::KeyDown(event);
+}
+
+void CZoomLine::Action(bool on)
+{
+    ZuTextLine::Action(on);
+    // A click of the pointer (on) only puts the keys in the field.
+    if (!on)
+        QuickReport(notify_zoom_entered, 1);
 }

@@ -1,6 +1,7 @@
 #include "ghost/gifwriter.h"
 
 #include "w32/file.h"
+#include "w32/kernel.h"
 
 #include <gif_lib.h>
 
@@ -144,6 +145,7 @@ bool GSWriteGifFromBmp(const char* bmp_name, const char* gif_name)
     std::vector<unsigned char> data = ReadAll(bmp_name);
     if (!ParseBmp(data, image)) {
         DeleteFileA(gif_name);
+        SetLastError(0);
         return false;
     }
     data.clear();
@@ -151,9 +153,14 @@ bool GSWriteGifFromBmp(const char* bmp_name, const char* gif_name)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    SetLastError(0);
     bool ok = Encode(image, file) && FlushFileBuffers(file);
+    // What the system said of the write or the sync that failed.
+    const DWORD error = ok ? 0 : GetLastError();
     CloseHandle(file);
-    if (!ok)
+    if (!ok) {
         DeleteFileA(gif_name);
+        SetLastError(error);
+    }
     return ok;
 }

@@ -6,7 +6,8 @@
 
 // Reads the BMP file `bmp_name` and writes it as a GIF into `gif_name`.
 // False, with `gif_name` removed, when the BMP is not a palette image this
-// writer reads (uncompressed, 1 or 8 bits per pixel) or a file fails.
+// writer reads (uncompressed, 1 or 8 bits per pixel; the last error 0) or
+// a file fails (the last error the system's).
 bool GSWriteGifFromBmp(const char* bmp_name, const char* gif_name);
 
 #endif

@@ -1580,7 +1580,7 @@ bool GSContext::EndRender()
     open_job = nullptr;
     ForgetPendingEntries();
     const bool written = FinishFile(ran && !job_failed);
-    output_file_failed = !written && ran && !job_failed;
+    output_file_failed = !written && ((ran && !job_failed) || RetOutputError() != 0);
     return written;
 }
 
@@ -1603,10 +1603,20 @@ bool GSContext::FinishFile(bool ok)
 {
     RevokeOutput();
     output_error = 0;
+    // The interpreter's devices write the file themselves and not every
+    // one tells a write the system refused: a file that reached the limit
+    // on a file's size was cut there, whatever the job said, and that is
+    // what the user is told.
+    if (W32_FileReachedSizeLimit(temp_render)) {
+        output_error = GetLastError();
+        ok = false;
+    }
     ok = ok && FileHasBytes(temp_render);
     const char* done = temp_render;
     if (ok && gif_kind) {
         ok = GSWriteGifFromBmp(temp_render, temp_final);
+        if (!ok)
+            output_error = GetLastError();
         DropTemp(temp_render);
         done = temp_final;
     }
@@ -1800,7 +1810,7 @@ bool GSContext::EndPrint()
     ForgetPendingEntries();
     if (print_to_file) {
         const bool written = FinishFile(ran && !job_failed);
-        output_file_failed = !written && ran && !job_failed;
+        output_file_failed = !written && ((ran && !job_failed) || RetOutputError() != 0);
         return written;
     }
     RevokeOutput();

@@ -15,14 +15,35 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A write past the system's limit on a file's size (RLIMIT_FSIZE, `ulimit
+// -f`) ends the process by SIGXFSZ unless the signal is ignored, taking the
+// user's unsaved edits with it; ignored, the write fails with EFBIG as a
+// write to a full disk fails, and is told so (ERROR_FILE_TOO_LARGE). Set
+// as the library loads, before any thread, the interpreter's included,
+// writes a file; a handler the program installed first is left alone.
+struct WritesPastTheSizeLimitFail {
+    WritesPastTheSizeLimitFail()
+    {
+        struct sigaction now {};
+        if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+            return;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+} const writes_past_the_size_limit_fail;
 
 // An open file: its descriptor and its system name (deleted on closing
 // when asked).
@@ -984,6 +1005,20 @@ DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD siz
     }
     Fail(EEXIST);
     return 0;
+}
+
+BOOL W32_FileReachedSizeLimit(LPCSTR name)
+{
+    struct rlimit limit;
+    if (name == nullptr || *name == '\0' || ::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY)
+        return FALSE;
+    struct stat st;
+    if (::stat(W32_SystemName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<rlim_t>(st.st_size) < limit.rlim_cur)
+        return FALSE;
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return TRUE;
 }
 
 BOOL CreateDirectoryA(LPCSTR name, void*)

@@ -228,6 +228,14 @@ DWORD W32_ReplacedFileName(LPCSTR name, LPSTR out, DWORD size);
 // file is closed and its name written into `out` (in the program's text).
 // The name's length; 0 when no file could be made there.
 DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD size);
+// Whether the file reached the system's limit on the size of the files
+// this process writes (RLIMIT_FSIZE): a write past it fails (EFBIG, told
+// as ERROR_FILE_TOO_LARGE), so a file that stands at the limit was cut
+// there, unless its writer stopped on the limit's last byte. For the files
+// of writers that do not tell every failed write (the interpreter's
+// devices): TRUE, with ERROR_FILE_TOO_LARGE as the last error, when it
+// reached it; FALSE for a file below it, without a limit or not there.
+BOOL W32_FileReachedSizeLimit(LPCSTR name);
 BOOL CreateDirectoryA(LPCSTR name, void* security);
 BOOL RemoveDirectoryA(LPCSTR name);
 BOOL SetCurrentDirectoryA(LPCSTR name);

@@ -143,10 +143,14 @@ TEST_F(DocumentCloseTest, ClosingGivesBackWhatTheDrawingHeld)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A first cycle on a small drawing builds what is made once (the
-        // save question's window, the palettes' pictures).
+        // save question's window, the palettes' pictures, and what the
+        // page, which has the keys, keeps of a key it took).
         Draw(10);
         Edit(false);
         c.close();
+        W32_HeadlessKey(VK_SHIFT, 0x2A, false, true);
+        W32_HeadlessKey(VK_SHIFT, 0x2A, false, false);
+        Serve();
         WaitIdle();
         const ShellFootprint empty = ShellFootprint::Now();
         Draw(600);

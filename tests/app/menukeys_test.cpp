@@ -1,10 +1,13 @@
 // Keys after a menu command, in the program's main window as a user meets
 // them: objects picked on the page with the pointer, a row of a menu of
 // the bar chosen with the pointer, then Delete and control-Z pressed with
-// no click on the page; the page's pixels show what the keys did.
+// no click on the page; the page's pixels show what the keys did. And the
+// page's keys from the start and after a zoom typed in the zoom field.
 #include <gtest/gtest.h>
 
+#include "app/view.h"
 #include "tests/app/pageshelltest.h"
+#include "tests/support/typing.h"
 
 #include <cmath>
 #include <vector>
@@ -146,4 +149,82 @@ TEST_F(MenuKeysTest, KeysReachThePageAfterAMenuCommand)
                 EXPECT_EQ(InkAcross(edge) > 0, step.picked_shown);
             }
         }
+}
+
+namespace {
+
+// The program as it starts, nothing clicked.
+class PageKeysTest : public PageShellTest {
+protected:
+    // The keys pressed in their order and let go in the other.
+    void Keys(const std::vector<UINT>& keys)
+    {
+        for (UINT key : keys)
+            W32_HeadlessKey(key, 0, false, true);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+            W32_HeadlessKey(*k, 0, false, false);
+        LetDelayedCommandsRun();
+    }
+    int Objects()
+    {
+        int n = 0;
+        for (CTreeNodeRef c = Layer()->RetFirstChild(); c.IsValid(); c = c->RetNext())
+            ++n;
+        return n;
+    }
+    int Percent() const { return int(view->RetZoom() / CPageView::ZOOM_100 * 100.0 + 1e-6); }
+    // A click in the middle of a view of the main window.
+    void ClickOn(const ZuViewRef& v)
+    {
+        const ZuRect& b = v->RetBox();
+        W32_AdvanceTestClock(1000);
+        Click(Main()->RetWindow(), b.X1() + b.DX() / 2, b.Y1() + b.DY() / 2);
+    }
+};
+
+} // namespace
+
+// The page has the keys from the start, before any click on it: control-G
+// shows the grid. A zoom typed in the zoom field and entered with Return
+// gives them back to the page: control-Z takes back the deletion made
+// before it, the zoom staying as typed, also after a click on a palette.
+TEST_F(PageKeysTest, ThePageHasTheKeysAtStartAndAfterAZoomEntered)
+{
+    const ZuWindowRef main = Main()->RetWindow();
+    const ZuRect box = view->RetBox();
+    const std::vector<std::uint32_t> plain = BoxPixels(main, box);
+    Keys({VK_CONTROL, 'G'});
+    EXPECT_TRUE(view->RetView()->switches[CView::SHOW_GRID]);
+    EXPECT_FALSE(BoxPixels(main, box) == plain);
+    Keys({VK_CONTROL, 'G'});
+    EXPECT_FALSE(view->RetView()->switches[CView::SHOW_GRID]);
+
+    const ZuTextLineRef field = Main()->RetZoomLine();
+    const ZuWindowRef palette = CToolPaletteRef(app->RetToolPalette())->RetWindow();
+    ASSERT_TRUE(palette->IsVisible());
+    for (const bool palette_clicked : {false, true}) {
+        SCOPED_TRACE(palette_clicked ? "a click on a palette after Return" : "Return");
+        const int before = Objects();
+        sel->SelectOnly(Rect(-20, -10, 20, 30));
+        view->RunCommand("DeleteSelected");
+        Pump();
+        ASSERT_EQ(Objects(), before);
+        const int zoom = palette_clicked ? 50 : 200;
+        ClickOn(field);
+        Typing typing([&] { Pump(); });
+        typing.EraseLine();
+        typing.Type(std::to_string(zoom).c_str());
+        typing.Tap(VK_RETURN, 0x1C);
+        ASSERT_EQ(Percent(), zoom);
+        if (palette_clicked) {
+            double w = 0, h = 0;
+            palette->GetSize(w, h);
+            Click(palette, w / 2, h - 2);
+        }
+        Keys({VK_CONTROL, 'Z'});
+        EXPECT_EQ(Objects(), before + 1);
+        EXPECT_EQ(Percent(), zoom);
+        const char* shown = field->RetText().IsValid() ? field->RetText()->AccessLatin() : "";
+        EXPECT_EQ(std::string(shown), std::to_string(zoom));
+    }
 }

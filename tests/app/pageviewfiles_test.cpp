@@ -41,6 +41,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // An object the storage writes and refuses to read back: its class cannot
@@ -207,6 +208,48 @@ protected:
         Pump();
         app->FireAsyncEvents();
         Pump();
+    }
+    // The tasks that write a whole file, as the tests run them on the page
+    // of 105 by 148 mm: the samples saved by the samples palette's button
+    // (the palette shown), the page exported at 72 dpi in 24-bit PNG or
+    // 8-bit GIF, and printed into a PDF file through a scripted print
+    // dialog.
+    bool SaveSamples(const std::string& name)
+    {
+        const CSampleDlgRef samples(app->RetSampleDlg());
+        View()->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
+        samples->Update(false);
+        return samples->OnButtonSave();
+    }
+    bool ExportPage(const std::string& name, bool gif)
+    {
+        const double size[2] = {105, 148};
+        return View()->ExportRun(ZuStringRef(name.c_str()), size, 72, gif ? 8 : 24,
+                                 ZuStringRef(gif ? "gif8" : "png16m"), 0);
+    }
+    bool PrintToFile(const std::string& name)
+    {
+        PRINTDLGA answer;
+        W32_DefaultPrintSettings(&answer);
+        answer.Flags |= PD_PRINTTOFILE;
+        std::snprintf(answer.szFile, sizeof answer.szFile, "%s", name.c_str());
+        W32_ScriptPrintDialog(TRUE, &answer);
+        return View()->PrintRun({60.0, 0.785398, 1, false, false});
+    }
+    // What the box of each failed task says of the file and the cause.
+    static std::string NotSaved(const std::string& name, const std::string& cause)
+    {
+        return "Le fichier " + name + " n'a pas pu \xeatre enregistr\xe9 : " + cause + ".";
+    }
+    static std::string NoImage(const std::string& name, const std::string& cause)
+    {
+        return "Impossible de cr\xe9"
+               "er l'image \xab " +
+               name + " \xbb :\n" + cause + ".";
+    }
+    static std::string NotPrinted(const std::string& name, const std::string& cause)
+    {
+        return "Impossible d'imprimer la page dans le fichier\n" + name + " :\n" + cause + ".";
     }
     CQuestionDlgRef SaveQuestion() const { return app->RetQuestionFileSave(); }
     CQuestionDlgRef DeleteQuestion() const { return app->RetQuestionFileDelete(); }
@@ -1186,7 +1229,6 @@ TEST_F(PageViewFilesTest, APrivateFileStaysPrivateWhileItIsSaved)
     const std::string folder = Path("prives");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     W32_ScriptPrintService(0, nullptr);
-    const double size[2] = {105, 148};
     struct Kind {
         const char* name;
         std::function<bool(const std::string&)> save;
@@ -1194,30 +1236,10 @@ TEST_F(PageViewFilesTest, APrivateFileStaysPrivateWhileItIsSaved)
     const Kind kinds[] = {
         {"dessin.lumbra",
          [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); }},
-        {"motifs.sample",
-         [&](const std::string& name) {
-             view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
-             samples->Update(false);
-             return samples->OnButtonSave();
-         }},
-        {"page.png",
-         [&](const std::string& name) {
-             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 24, ZuStringRef("png16m"),
-                                    0);
-         }},
-        {"page.gif",
-         [&](const std::string& name) {
-             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 8, ZuStringRef("gif8"), 0);
-         }},
-        {"page.pdf",
-         [&](const std::string& name) {
-             PRINTDLGA answer;
-             W32_DefaultPrintSettings(&answer);
-             answer.Flags |= PD_PRINTTOFILE;
-             std::snprintf(answer.szFile, sizeof answer.szFile, "%s", name.c_str());
-             W32_ScriptPrintDialog(TRUE, &answer);
-             return view->PrintRun({60.0, 0.785398, 1, false, false});
-         }},
+        {"motifs.sample", [&](const std::string& name) { return SaveSamples(name); }},
+        {"page.png", [&](const std::string& name) { return ExportPage(name, false); }},
+        {"page.gif", [&](const std::string& name) { return ExportPage(name, true); }},
+        {"page.pdf", [&](const std::string& name) { return PrintToFile(name); }},
     };
     const std::string old = "ancien contenu";
     const mode_t mask = umask(022);
@@ -1264,16 +1286,7 @@ TEST_F(PageViewFilesTest, EveryFileTaskTellsTheSystemsCauseInTheSameWords)
     W32_ScriptPrintService(0, nullptr);
     enum Op { SAVE = 1, SAMPLES_SAVE = 2, EXPORT = 4, PRINT = 8, OPEN = 16, SAMPLES_OPEN = 32 };
     const unsigned writes = SAVE | SAMPLES_SAVE | EXPORT | PRINT, reads = OPEN | SAMPLES_OPEN;
-    const std::string saved = " n'a pas pu \xeatre enregistr\xe9 : ",
-                      opened = " n'a pas pu \xeatre ouvert : ";
-    const auto samplesBy = [&](bool (CSampleDlg::*button)()) {
-        return [&, button](const std::string& name) {
-            view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
-            samples->Update(false);
-            return (samples.operator->()->*button)();
-        };
-    };
-    const double size[2] = {105, 148};
+    const std::string opened = " n'a pas pu \xeatre ouvert : ";
     const struct {
         Op op;
         const char* extension;
@@ -1283,41 +1296,22 @@ TEST_F(PageViewFilesTest, EveryFileTaskTellsTheSystemsCauseInTheSameWords)
     } ops[] = {
         {SAVE, ".lumbra",
          [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); },
-         [&](const std::string& name, const std::string& cause) {
-             return "Le fichier " + name + saved + cause + ".";
-         }},
-        {SAMPLES_SAVE, ".sample", samplesBy(&CSampleDlg::OnButtonSave),
-         [&](const std::string& name, const std::string& cause) {
-             return "Le fichier " + name + saved + cause + ".";
-         }},
-        {EXPORT, ".png",
-         [&](const std::string& name) {
-             return view->ExportRun(ZuStringRef(name.c_str()), size, 72, 24, ZuStringRef("png16m"),
-                                    0);
-         },
-         [](const std::string& name, const std::string& cause) {
-             return "Impossible de cr\xe9"
-                    "er l'image \xab " +
-                    name + " \xbb :\n" + cause + ".";
-         }},
-        {PRINT, ".pdf",
-         [&](const std::string& name) {
-             PRINTDLGA answer;
-             W32_DefaultPrintSettings(&answer);
-             answer.Flags |= PD_PRINTTOFILE;
-             std::snprintf(answer.szFile, sizeof answer.szFile, "%s", name.c_str());
-             W32_ScriptPrintDialog(TRUE, &answer);
-             return view->PrintRun({60.0, 0.785398, 1, false, false});
-         },
-         [](const std::string& name, const std::string& cause) {
-             return "Impossible d'imprimer la page dans le fichier\n" + name + " :\n" + cause + ".";
-         }},
+         NotSaved},
+        {SAMPLES_SAVE, ".sample", [&](const std::string& name) { return SaveSamples(name); },
+         NotSaved},
+        {EXPORT, ".png", [&](const std::string& name) { return ExportPage(name, false); }, NoImage},
+        {PRINT, ".pdf", [&](const std::string& name) { return PrintToFile(name); }, NotPrinted},
         {OPEN, ".lumbra",
          [&](const std::string& name) { return view->OpenDocument(ZuStringRef(name.c_str())); },
          [&](const std::string& name, const std::string& cause) {
              return "Le fichier " + name + opened + cause + ".";
          }},
-        {SAMPLES_OPEN, ".sample", samplesBy(&CSampleDlg::OnButtonOpen),
+        {SAMPLES_OPEN, ".sample",
+         [&](const std::string& name) {
+             view->RetDocument()->SetSampleFileName(ZuStringRef(name.c_str()));
+             samples->Update(false);
+             return samples->OnButtonOpen();
+         },
          [&](const std::string& name, const std::string& cause) {
              return "Le fichier " + name + opened + cause + ".";
          }},
@@ -1434,6 +1428,91 @@ TEST_F(PageViewFilesTest, EveryFileTaskTellsTheSystemsCauseInTheSameWords)
         EXPECT_EQ(EveryName(folder).size(), folder == base ? 16u : 4u)
             << ::testing::PrintToString(EveryName(folder));
     EXPECT_TRUE(std::filesystem::is_empty(mine.Path("ferme")));
+}
+
+// The system's limit on the size of a file the program writes (`ulimit
+// -f`), lowered for the time of one task and put back after it, whatever
+// the test then does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &was);
+        rlimit lower = was;
+        lower.rlim_cur = bytes;
+        set = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &was); }
+    bool set = false;
+
+private:
+    rlimit was{};
+};
+
+// A save, an export or a print whose file would pass the system's limit
+// on a file's size is told as a full disk is, by the cause, in French;
+// the file that was there stays whole, nothing is left beside it, and the
+// program goes on: without the limit the same task writes the file.
+TEST_F(PageViewFilesTest, AFilePastTheSystemsSizeLimitIsToldAndLeavesTheOldFile)
+{
+    CPageViewRef view = View();
+    view->ShowSampleDlg();
+    Pump();
+    AddObject();
+    W32_ScriptPrintService(0, nullptr);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> run;
+        std::function<std::string(const std::string&, const std::string&)> told;
+    } kinds[] = {
+        {"dessin.lumbra",
+         [&](const std::string& name) { return view->SaveDocument(ZuStringRef(name.c_str())); },
+         NotSaved},
+        {"motifs.sample", [&](const std::string& name) { return SaveSamples(name); }, NotSaved},
+        {"page.png", [&](const std::string& name) { return ExportPage(name, false); }, NoImage},
+        {"page.gif", [&](const std::string& name) { return ExportPage(name, true); }, NoImage},
+        {"page.pdf", [&](const std::string& name) { return PrintToFile(name); }, NotPrinted},
+    };
+    const std::string cause = "le fichier d\xe9passe la taille permise par le syst\xe8me";
+    const std::string old = "ancien contenu";
+    const std::string folder = Path("limite");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    // Each file the tasks write is larger.
+    const rlim_t limit = 256;
+    std::set<std::string> names;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string own = folder + "/" + kind.name;
+        std::ofstream(own, std::ios::binary) << old;
+        names.insert(kind.name);
+        DebugCapture capture;
+        bool done = true;
+        {
+            FileSizeLimit limited(limit);
+            ASSERT_TRUE(limited.set);
+            done = kind.run(own);
+        }
+        EXPECT_FALSE(done);
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text, kind.told(own, cause));
+        EXPECT_EQ(FileBytes(own), old);
+        EXPECT_EQ(EveryName(folder), names);
+        EXPECT_TRUE(kind.run(own));
+        EXPECT_GT(FileBytes(own).size(), limit);
+        EXPECT_EQ(capture.Boxes().size(), 1u) << capture.LastBox().text;
+        EXPECT_EQ(EveryName(folder), names);
+    }
+    // The GIF is written from the interpreter's picture by the program
+    // itself, and a write refused there is told by its cause too.
+    DebugCapture capture;
+    W32_SimulateDiskFault(folder.c_str(), ENOSPC);
+    EXPECT_FALSE(ExportPage(folder + "/page.gif", true));
+    W32_SimulateDiskFault(nullptr, 0);
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text, NoImage(folder + "/page.gif", "le disque est plein"));
+    EXPECT_EQ(EveryName(folder), names);
+    W32_ClearPrintScript();
+    W32_ScriptPrintService(-1, nullptr);
 }
 
 // A long name typed into a file box, then one click on its button: the

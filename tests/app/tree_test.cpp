@@ -345,6 +345,20 @@ TEST_F(CTreeStorageTest, AnObjectHeldByTwoNodesIsRefusedAndDeletedOnce)
         n->RetObject() = o;
         return n;
     };
+    // Nodes holding `o` (or nothing), each the only child of the one
+    // before, the first under `parent`: made from the deepest up, so that
+    // each link counts no ancestor.
+    const auto Chain = [](const ZuObjectRef& o, const CTreeNodeRef& parent, std::size_t nodes) {
+        std::vector<CTreeNodeRef> chain(nodes);
+        for (std::size_t i = chain.size(); i-- > 0;) {
+            chain[i] = Make<CTreeNodeRef>();
+            chain[i]->RetObject() = o;
+            if (i + 1 < chain.size())
+                chain[i + 1]->InsertLastChild(chain[i]);
+        }
+        chain[0]->InsertLastChild(parent);
+        return chain;
+    };
     struct Case {
         const char* what;
         // Spoils the sample; the nodes that hold an object a second time.
@@ -373,6 +387,26 @@ TEST_F(CTreeStorageTest, AnObjectHeldByTwoNodesIsRefusedAndDeletedOnce)
              const CGraGroupRef g = Make<CGraGroupRef>();
              const CTreeNodeRef own = hold(g, n[3]);
              return std::vector<CTreeNodeRef>{hold(g, own), hold(g, own)};
+         },
+         itself},
+        {"a group in the node right after its own and its member",
+         [&](const std::vector<CTreeNodeRef>& n) {
+             const CGraGroupRef g = Make<CGraGroupRef>();
+             hold(Make<CGraObjectRef>(), hold(g, n[3]));
+             return std::vector<CTreeNodeRef>{hold(g, n[3])};
+         },
+         twice},
+        // Nodes each within the one before, as deep as a file makes them:
+        // the layer's drawing object in every one of 32,000, and a group
+        // at the foot of 2,000 below its own.
+        {"the layer's drawing object in a chain of 32,000 nodes",
+         [&](const std::vector<CTreeNodeRef>& n) { return Chain(n[4]->RetObject(), n[3], 32000); },
+         twice},
+        {"a group 2,000 nodes below its own",
+         [&](const std::vector<CTreeNodeRef>& n) {
+             const CGraGroupRef g = Make<CGraGroupRef>();
+             const std::vector<CTreeNodeRef> chain = Chain(ZuObjectRef(), hold(g, n[3]), 2000);
+             return std::vector<CTreeNodeRef>{hold(g, chain.back())};
          },
          itself},
     };
