@@ -375,6 +375,9 @@ public:
     void KeyDown(const ZuEventRef& event) override;
     void KeyUp(const ZuEventRef& event) override;
     void KeyChange(const ZuEventRef& event) override;
+    // Whether a key event came with the pointer over the view (entered,
+    // at a point of its box): only then does the key follow the pointer.
+    bool KeyOverView(const ZuEventRef& event) const;
     void ButtonPress(const ZuEventRef& event) override;
     void DragNotify(const ZuEventRef& event) override;
     void ButtonRelease(const ZuEventRef& event) override;

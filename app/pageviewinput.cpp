@@ -386,9 +386,21 @@ void CPageView::DrawReticle(const ZuGrailPortRef& port)
 // Keys
 // ---------------------------------------------------------------------------
 
+bool CPageView::KeyOverView(const ZuEventRef& event) const
+{
+    // A key comes wherever the pointer is: it goes to the view that holds
+    // the keys. Only over the view does it show what the pointer finds with
+    // the modifiers it changes; away from it (another window, the menus,
+    // the rulers) the view keeps the state its leave left, and its point,
+    // which may lie anywhere, marks nothing and shows in no status line.
+    return event.IsValid() && state.TestBit(ZU_VIEW_IS_ENTERED) &&
+           box.IsInside(event->RetX(), event->RetY());
+}
+
 void CPageView::KeyDown(const ZuEventRef& event)
 {
-    MotionNotify(event);
+    if (KeyOverView(event))
+        MotionNotify(event);
     if (event.IsInvalid())
         return;
     const ZuKey& key = event->RetKey();
@@ -546,12 +558,14 @@ void CPageView::RedrawTextEdit(const DRect& was, const DRect& is, const ZuRect& 
 
 void CPageView::KeyUp(const ZuEventRef& event)
 {
-    MotionNotify(event);
+    if (KeyOverView(event))
+        MotionNotify(event);
 }
 
 void CPageView::KeyChange(const ZuEventRef& event)
 {
-    MotionNotify(event);
+    if (KeyOverView(event))
+        MotionNotify(event);
 }
 
 // ---------------------------------------------------------------------------
