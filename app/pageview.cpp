@@ -2106,6 +2106,7 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
     // Each part is composed and goes to the screen by itself: the screen
     // window sends the box around what was drawn since its last paint,
     // and the reticle's two lines together would be most of the view.
+    bool sent = false;
     for (int i = 0; i < count; ++i) {
         ZuRect part = areas[i];
         part *= box;
@@ -2123,9 +2124,12 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
                 screen->Redraw();
             else
                 screen->Redraw(part);
-            screen->Flush();
+            sent = true;
         }
     }
+    // The parts go to the display together.
+    if (sent)
+        screen->Flush();
 }
 
 void CPageView::Pixel(const DPoint& page, double& x, double& y)

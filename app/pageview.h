@@ -955,16 +955,27 @@ private:
     // Input helpers (app/pageviewinput.cpp; the band in
     // pageviewgestures.cpp).
     void EndPointerFeedback();
-    // Whether the tick has anything to move: a button held (the scroll
-    // beyond the edges, the band, the magnifier's frame), a hover frame's
-    // dashes, or the caret of the text in editing with the text tool.
+    // Whether the tick has anything to move: a button held with the
+    // pointer past the view's edges (the scroll), the band's or the right
+    // button's frame, a hover frame's dashes, or the caret of the text in
+    // editing with the text tool.
     bool TickNeeded();
+    // Whether the auto scroll would move the view for a pointer at p (window
+    // pixels): p lies past the view's edges.
+    bool PastEdge(const DPoint& p);
+    // Whether the press of the gesture held started the tick: its drags
+    // start it again once the pointer is past the view's edges.
+    bool pressTicked = false;
     // The tick follows the caret: started when it shows (it blinks), and
     // stopped once it goes when nothing else needs it.
     void CaretTick(bool shown);
     void DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int drawFlags);
     void DrawSelectionOutlines();
     void DrawBand();
+    // The pixels the band covers with its pen (the view's coordinates,
+    // within its box), and those where it was drawn last.
+    ZuRect BandArea();
+    ZuRect bandShown;
 
     // ---- Editing commands and the status line
     // The last selection summary made for the attributes dialog.

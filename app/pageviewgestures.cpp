@@ -118,6 +118,15 @@ void CPageView::DrawBand()
         overlayPort->SetPen(pen);
     }
     overlayPort->DrawRect(input.bandCorners[0], input.bandCorners[1], 0.0, false, true);
+    bandShown = BandArea();
+}
+
+ZuRect CPageView::BandArea()
+{
+    // The band's hairline lies on its corners' pixels, within a pixel for
+    // the rounding: three around it hold it.
+    const DPoint* c = input.bandCorners;
+    return AreaOf(DRect{c[0].x, c[0].y, c[1].x, c[1].y}, 3.0);
 }
 
 void CPageView::SelectPress(const DPoint& p, int mask)
@@ -293,8 +302,22 @@ void CPageView::SelectRepeat()
 {
     const double z = RetZoom();
     if (input.rubberBand) {
-        ClearFeedback();
         input.bandDashOffset = StepDash(input.bandDashOffset, z);
+        // Only the dashes move, along the band's four sides: the bands of
+        // pixels there are erased, drawn and shown again, not the whole
+        // view. A band that stands elsewhere on the view than it was drawn
+        // (the view scrolled under a pointer held past its edge) is drawn
+        // afresh, over the image rendered anew.
+        const ZuRect area = BandArea();
+        ZuRect sides[4];
+        if (area == bandShown && !renderNeeded && HoverEdges(area, 6, sides)) {
+            for (const ZuRect& side : sides)
+                ClearFeedback(side);
+            DrawBand();
+            RefreshInteraction(sides, 4);
+            return;
+        }
+        ClearFeedback();
         DrawBand();
         RefreshInteraction();
         return;
@@ -769,10 +792,15 @@ void CPageView::ContextRepeat()
     CGraObjectRef o = GraObjectOf(input.contextNode);
     if (o.IsInvalid())
         return;
-    ClearFeedback();
+    // Only the frame's dashes move: its own pixels, as the object is now
+    // and where the frame was drawn last, are erased, drawn and shown
+    // again, not the whole view.
+    ZuRect area = HoverFrameArea(input.contextNode);
+    area += FeedbackDrawn();
+    ClearFeedback(area.IsEmpty() ? box : area);
     input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
     DrawHoverFrame(input.contextNode, input.hoverDashOffset, 0);
-    RefreshDisplay(true);
+    RefreshInteraction(area.IsEmpty() ? box : area);
 }
 
 void CPageView::ShowContextPalette(const DPoint& p)

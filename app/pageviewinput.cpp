@@ -628,6 +628,7 @@ void CPageView::ButtonPress(const ZuEventRef& event)
         if (app.IsValid())
             app->SetIdleSyncMode(true);
     }
+    pressTicked = autoScrollOn;
     if (family != DRAWING)
         RefreshDisplay(true);
 }
@@ -647,6 +648,10 @@ void CPageView::DragNotify(const ZuEventRef& event)
     const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
     if (family == SELECTION || family == GLASS || family == DRAWING)
         ScrollToShow(pointerPos, 0.0);
+    // Held past the view's edges, the pointer keeps the view scrolling on
+    // the tick, which stopped while it was inside.
+    if (pressTicked && PastEdge(pointerPos))
+        StartAutoScroll();
     switch (family) {
     case SELECTION:
         SelectDrag(page, mask);
@@ -712,6 +717,7 @@ void CPageView::ButtonRelease(const ZuEventRef& event)
     if (window.IsValid())
         window->SetDraggingView(ZuViewRef());
     rightButtonHeld = false;
+    pressTicked = false;
     if (family == DRAWING)
         MotionNotify(event);
 }
@@ -738,12 +744,29 @@ void CPageView::EndPointerFeedback()
 
 bool CPageView::TickNeeded()
 {
-    if (buttonDown || rightButtonHeld || input.rubberBand)
+    // A button held with the pointer inside the view: the tick would scroll
+    // nothing (a drag scrolls as it goes, and starts the tick again past
+    // the edges). The band's and the right button's frames march.
+    if (buttonDown && PastEdge(pointerPos))
+        return true;
+    if (input.rubberBand || (rightButtonHeld && GraObjectOf(input.contextNode).IsValid()))
         return true;
     if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid())
         return true;
     return input.caretShown && overlay.editCursor && selection.IsValid() &&
            selection->IsEditingObject() && RetPaletteTool(2) == 7;
+}
+
+bool CPageView::PastEdge(const DPoint& p)
+{
+    // The auto scroll's own test (AutoScroll).
+    if (viewSettings.IsInvalid())
+        return false;
+    Geometry g;
+    GetGeometry(g);
+    const double px = (p.x - box.X1()) + h_pixel_offset;
+    const double py = (p.y - box.Y1()) + v_pixel_offset;
+    return px < 0.0 || px > g.w || py < 0.0 || py > g.h;
 }
 
 void CPageView::CaretTick(bool shown)

@@ -751,6 +751,93 @@ TEST_F(PageSendTest, AMotionOntoAnotherObjectSendsTheFramesThatChange)
     EXPECT_EQ(failures, 0);
 }
 
+// A gesture held with the pointer still costs what moves on the screen:
+// at each tick a band sends the pixels along its four sides (its dashes
+// march), the right button the frame of the object it holds; a move or a
+// drawing held inside the view stops the tick and sends nothing; held past
+// the view's edge, the view scrolls at each tick. Every event leaves the
+// screen as a whole redraw leaves it.
+TEST_F(PageSendTest, AGestureHeldStillSendsWhatMovesAndNoMore)
+{
+    enum Held { BAND, MOVE, DRAWING, RIGHT, PAST_THE_EDGE };
+    const struct Row {
+        const char* name;
+        Held held;
+        int page, tool;
+        unsigned button;
+    } rows[] = {
+        {"a band", BAND, 1, 6, MK_LBUTTON},
+        {"a rectangle moved", MOVE, 1, 6, MK_LBUTTON},
+        {"a rectangle drawn", DRAWING, 0, 11, MK_LBUTTON},
+        {"the right button on a rectangle", RIGHT, 1, 6, MK_RBUTTON},
+        {"a rectangle drawn past the view's right edge", PAST_THE_EDGE, 0, 11, MK_LBUTTON},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        checking = true;
+        const CTreeNodeRef rect = Filled(Page(300, 380), Page(380, 300), 0.2, 0.6, 1.0);
+        RenderWhole();
+        Tool(row.page, row.tool);
+        // Pressed on the rectangle to move it or hold it with the right
+        // button, on empty page for the rest.
+        const bool onRect = row.held == MOVE || row.held == RIGHT;
+        const int x1 = onRect ? 340 : 250, y1 = onRect ? 340 : 450;
+        const int x2 = row.held == PAST_THE_EDGE ? int(View()->RetBox().X2()) + 20
+                       : onRect                  ? x1 + 20
+                                                 : x1 + 200;
+        const int y2 = onRect ? 320 : 260;
+        Mouse(x1, y1, 0);
+        Mouse(x1, y1, row.button);
+        Mouse((x1 + x2) / 2, (y1 + y2) / 2, row.button);
+        Mouse(x2, y2, row.button);
+        ASSERT_EQ(View()->RetInput().rubberBand, row.held == BAND);
+        Ticks(1);
+        const double scrolled = View()->RetView()->x;
+        const unsigned renders = View()->RetRenderCount();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const unsigned clears = View()->RetFeedbackClearCount();
+            const std::vector<ZuRect> sent = Sent([&] { Ticks(1); });
+            switch (row.held) {
+            case BAND: {
+                // The band's sides, a few pixels either side of its lines.
+                const std::vector<ZuRect> sides = {
+                    ZuRect(x1 - 6, y2 - 6, x2 + 6, y2 + 6), ZuRect(x1 - 6, y1 - 6, x2 + 6, y1 + 6),
+                    ZuRect(x1 - 6, y2 - 6, x1 + 6, y1 + 6), ZuRect(x2 - 6, y2 - 6, x2 + 6, y1 + 6)};
+                ExpectWithin(sent, sides);
+                EXPECT_GT(View()->RetFeedbackClearCount(), clears) << "the dashes do not march";
+                EXPECT_TRUE(View()->IsAutoScrolling());
+                break;
+            }
+            case RIGHT:
+                ExpectWithin(sent, {FrameOf(rect)});
+                EXPECT_TRUE(Meets(sent, FrameOf(rect))) << "the dashes do not march";
+                EXPECT_TRUE(View()->IsAutoScrolling());
+                break;
+            case MOVE:
+            case DRAWING:
+                EXPECT_TRUE(sent.empty());
+                EXPECT_FALSE(View()->IsAutoScrolling());
+                break;
+            case PAST_THE_EDGE:
+                EXPECT_TRUE(View()->IsAutoScrolling());
+                break;
+            }
+        }
+        if (row.held == PAST_THE_EDGE)
+            EXPECT_GT(View()->RetView()->x, scrolled + 2e-3) << "the view does not scroll";
+        else
+            EXPECT_EQ(View()->RetRenderCount(), renders);
+        Mouse(x2, y2, 0);
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // Shift pressed and let go with the pointer resting on the page: the
 // hover frame of an object under the pointer goes and comes back, and
 // nothing else is sent; on a selected object's handle, between objects or
