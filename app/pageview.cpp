@@ -2221,16 +2221,31 @@ void CPageView::DrawHandleIcon(const ZuGrailPortRef& port, const DPoint& page, i
 {
     double x, y;
     Pixel(page, x, y);
-    const ZuAtomRef name(HandleImageName(kind));
-    // The handle's picture is centred on its point, where a press grabs it.
-    double w = 0.0, h = 0.0;
+    // The handle's picture and its size, looked up once for the look in
+    // use: a step of the marching dashes composes the handles near them
+    // at every tick.
     const ZuLookManRef& look = ZuLookMan::Current();
-    if (look.IsInvalid() || !look->GetIconSize(name, w, h, 0))
+    if (look.IsInvalid())
+        return;
+    HandleIcon& icon = handleIcons[kind >= 0 && kind < kHandleKinds - 1 ? kind : kHandleKinds - 1];
+    if (icon.look != look.Resolve()) {
+        icon.look = look.Resolve();
+        icon.name = ZuAtomRef(HandleImageName(kind));
+        icon.found = look->GetIconSize(icon.name, icon.w, icon.h, 0);
+    }
+    if (!icon.found)
+        return;
+    // The picture is centred on the handle's point, where a press grabs
+    // it; one that falls outside what is composed is not drawn.
+    const double left = std::floor(x) - std::floor(icon.w / 2.0);
+    const double top = std::floor(y) - std::floor(icon.h / 2.0);
+    const ZuRect& a = composeArea;
+    if (!a.IsEmpty() &&
+        (left > a.X2() || top > a.Y2() || left + icon.w < a.X1() || top + icon.h < a.Y1()))
         return;
     ZuAdornerRef adorner = port->RetAdorner();
     if (adorner.IsValid())
-        adorner->DrawIcon(std::floor(x) - std::floor(w / 2.0), std::floor(y) - std::floor(h / 2.0),
-                          name, static_cast<ZuCtrlState>(state), 0.0, 0.0);
+        adorner->DrawIcon(left, top, icon.name, static_cast<ZuCtrlState>(state), 0.0, 0.0);
 }
 
 bool CPageView::HandleNodesStay(const CTreeNodeRef& parent, int count) const
@@ -2348,6 +2363,13 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
 {
     if (context.IsInvalid() || port.IsInvalid())
         return;
+    // What is composed, for the marks drawn over it, on every way out.
+    struct Composing {
+        ZuRect& now;
+        const ZuRect was;
+        Composing(ZuRect& now, const ZuRect& area) : now(now), was(now) { now = area; }
+        ~Composing() { now = was; }
+    } composing(composeArea, area);
     GSView::Draw(port, area, op);
     if (document.IsInvalid() || viewSettings.IsInvalid() || selection.IsInvalid())
         return;

@@ -875,6 +875,19 @@ private:
     ZuStorageRef checkContent;
     // Off while the check composes a view without feedback.
     bool composeFeedback = true;
+    // The pixels the compose under way draws (empty outside one): a
+    // handle outside them draws none of them.
+    ZuRect composeArea;
+    // Each handle kind's picture (the last slot for the kinds past the
+    // others) and its size in the look they were looked up for.
+    struct HandleIcon {
+        const void* look = nullptr;
+        ZuAtomRef name;
+        double w = 0.0, h = 0.0;
+        bool found = false;
+    };
+    static constexpr int kHandleKinds = 11;
+    HandleIcon handleIcons[kHandleKinds];
     unsigned renders = 0;
     // Of those, the renders of the whole page.
     unsigned wholeRenders = 0;
@@ -920,18 +933,20 @@ private:
         int selected = 0;
         unsigned renders = 0;
         std::vector<std::pair<double, std::vector<unsigned char>>> steps;
-        // How near the frame's edges the steps differ (0: unknown), known
-        // for that many steps.
-        int band = 0;
-        size_t edgesChecked = 0;
+        // Where the steps differ (a few boxes of the area), known for that
+        // many steps.
+        std::vector<ZuRect> parts;
+        bool partsKnown = false;
+        size_t partsChecked = 0;
     } hoverSteps;
     // Whether the step of that dash offset was put back from a step drawn
-    // before, and the width of the bands along the area's edges outside
-    // which all steps show the same; StoreHoverStep keeps the one just
-    // drawn.
-    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset, int& band);
-    // The bands of that width along the four edges of a hover frame's
-    // area; false when they would cover most of it.
+    // before, and then, when known, the boxes of the area outside which all
+    // steps show the same (none when they all show the same; null when not
+    // known); StoreHoverStep keeps the one just drawn.
+    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
+                          const std::vector<ZuRect>*& parts);
+    // The bands of that width along the four edges of an area (the
+    // band's); false when they would cover most of it.
     static bool HoverEdges(const ZuRect& area, int band, ZuRect bands[4]);
     void StoreHoverStep(const ZuRect& area, double offset);
     void ForgetHoverSteps()
@@ -970,6 +985,9 @@ private:
     // stopped once it goes when nothing else needs it.
     void CaretTick(bool shown);
     void DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int drawFlags);
+    // One step of the hover frame's dashes, drawn with those flags: only
+    // the pixels where the steps differ go to the screen.
+    void MarchHoverFrame(int drawFlags);
     void DrawSelectionOutlines();
     void DrawBand();
     // The pixels the band covers with its pen (the view's coordinates,

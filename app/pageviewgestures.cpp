@@ -336,29 +336,38 @@ void CPageView::SelectRepeat()
             RefreshInteraction(area);
             return;
         }
-        // Only the dashes move: the frame's own pixels are erased, drawn
-        // and shown again, not the whole window.
-        // The frame's pixels as it is now and as it was drawn last (the
-        // object may have changed its size since).
-        ZuRect area = HoverFrameArea(input.hoverNode);
-        area += FeedbackDrawn();
-        input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
-        int band = 0;
-        if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, band)) {
-            ClearFeedback(area);
-            DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
-            StoreHoverStep(area, input.hoverDashOffset);
-        }
-        // Inside the frame, every step shows the same pixels: only the
-        // bands of the edges go to the screen.
-        ZuRect bands[4];
-        if (HoverEdges(area, band, bands)) {
-            for (const ZuRect& band : bands)
-                RefreshInteraction(band);
-        } else {
-            RefreshInteraction(area);
-        }
+        MarchHoverFrame(0);
     }
+}
+
+void CPageView::MarchHoverFrame(int drawFlags)
+{
+    // Only the dashes move: the frame's own pixels are erased, drawn and
+    // shown again, not the whole window. The frame's pixels as it is now
+    // and as it was drawn last (the object may have changed its size
+    // since).
+    ZuRect area = HoverFrameArea(input.hoverNode);
+    area += FeedbackDrawn();
+    input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
+    // Steps kept of a frame drawn otherwise (under another tool) are not
+    // this one's.
+    if (hoverFlagsDrawn != drawFlags)
+        ForgetHoverSteps();
+    const std::vector<ZuRect>* parts = nullptr;
+    if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, parts)) {
+        ClearFeedback(area.IsEmpty() ? box : area);
+        DrawHoverFrame(input.hoverNode, input.hoverDashOffset, drawFlags);
+        StoreHoverStep(area, input.hoverDashOffset);
+    }
+    // Once the steps of a round are known, only the pixels where they
+    // differ go to the screen (the dashes, along the frame and the
+    // object's outline); the rest shows the same at every step.
+    if (parts != nullptr) {
+        if (!parts->empty())
+            RefreshInteraction(parts->data(), int(parts->size()));
+        return;
+    }
+    RefreshInteraction(area.IsEmpty() ? box : area);
 }
 
 // ---------------------------------------------------------------------------
@@ -624,12 +633,8 @@ void CPageView::EditRepeat()
                 Display(area, true, false);
         }
     }
-    if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid()) {
-        // Only the frame's dashes move: its own pixels, of its size before
-        // and now, are erased, drawn and shown again.
-        input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
-        RefreshInteraction(RedrawHoverFrame());
-    }
+    if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid())
+        MarchHoverFrame(HoverFlags());
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "app/selectobject.h"
 #include "app/treenode.h"
 #include "app/view.h"
+#include "ghost/gslibmain.h"
 #include "si/classfactory.h"
 #include "tests/app/newobject.h"
 #include "tests/app/redrawcheck.h"
@@ -833,6 +834,92 @@ TEST_F(PageSendTest, AGestureHeldStillSendsWhatMovesAndNoMore)
         else
             EXPECT_EQ(View()->RetRenderCount(), renders);
         Mouse(x2, y2, 0);
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The pointer resting on an object: once a round of the frame's dashes is
+// known, each tick runs nothing through the interpreter and sends the
+// screen the pixels where the steps differ (the dashes along the frame,
+// the object's outline and its construction lines), not the frame's whole
+// area: over a selected rectangle, circle and pie, and over a line of text
+// with the text tool. Every event leaves the screen as a whole redraw
+// leaves it.
+TEST_F(PageSendTest, ARestOnAnObjectSendsWhereTheDashesMove)
+{
+    enum Shape { RECTANGLE, CIRCLE, PIE, TEXT };
+    const struct Row {
+        const char* name;
+        Shape shape;
+        double most; // of the frame's area, sent at a tick
+    } rows[] = {
+        {"a selected rectangle", RECTANGLE, 0.25},
+        {"a selected circle", CIRCLE, 0.75},
+        {"a selected pie", PIE, 0.8},
+        {"a line of text under the text tool", TEXT, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        checking = true;
+        CTreeNodeRef n;
+        switch (row.shape) {
+        case RECTANGLE:
+            n = Filled(Page(250, 450), Page(450, 250), 0.2, 0.6, 1.0);
+            break;
+        case CIRCLE:
+            n = Arc(Page(350, 350), 35.0, 0.0, 2.0 * M_PI, 225);
+            break;
+        case PIE:
+            n = Arc(Page(350, 350), 35.0, 0.3, 4.0, 225);
+            break;
+        case TEXT:
+            n = TypeNewText(250, 350, "marche");
+            ASSERT_TRUE(View()->RunCommand("EndSelected"));
+            PumpChecked();
+            break;
+        }
+        ASSERT_TRUE(n.IsValid());
+        RenderWhole();
+        int x = 0, y = 0;
+        Middle(n, x, y);
+        if (row.shape != TEXT) {
+            Tool(1, 6);
+            ClickAt(x, y);
+            ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 1);
+        }
+        // Off the handles in the middle.
+        Mouse(x + 7, y + 5, 0);
+        Mouse(x + 8, y + 5, 0);
+        ASSERT_EQ(View()->RetInput().hoverNode, n);
+        const ZuRect area = View()->HoverFrameArea(n);
+        // A round of steps, drawn as they come (the check beside each step
+        // draws the page afresh: it runs for the steps measured only).
+        checking = false;
+        Ticks(9);
+        checking = true;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const unsigned clears = View()->RetFeedbackClearCount();
+            const std::vector<ZuRect> sent = Sent([&] { Ticks(1); });
+            double pixels = 0.0;
+            for (const ZuRect& r : sent)
+                pixels += r.DX() * r.DY();
+            EXPECT_GT(pixels, 0.0) << "the dashes do not march";
+            EXPECT_LE(pixels, row.most * area.DX() * area.DY()) << "area " << Text(area);
+            EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 1);
+            ExpectWithin(sent, {area});
+        }
+        // Nor does the round of steps after run anything.
+        checking = false;
+        const unsigned long runs = GSRetLib()->RetRunCount();
+        Ticks(8);
+        EXPECT_EQ(GSRetLib()->RetRunCount(), runs);
+        checking = true;
         Mouse(5, 5, 0);
     }
     EXPECT_EQ(failures, 0);
