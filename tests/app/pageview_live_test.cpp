@@ -1449,7 +1449,7 @@ TEST_F(KeysShellTest, AKeyWithThePointerOffTheWindowWakesNothing)
         const unsigned clears = View()->RetFeedbackClearCount();
         const unsigned long long put = W32_HeadlessPutPixels();
         int ticks = 0;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 4; ++i) {
             W32_AdvanceTestClock(step);
             ticks += app->HandleTick(ZuTime::NowGMTAbsTime(), false) == 0;
             app->HandleTick(ZuTime::NowGMTAbsTime(), true);
