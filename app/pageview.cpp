@@ -2215,6 +2215,7 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
     // Each part is composed and goes to the screen by itself: the screen
     // window sends the box around what was drawn since its last paint,
     // and the reticle's two lines together would be most of the view.
+    bool sent = false;
     for (int i = 0; i < count; ++i) {
         ZuRect part = areas[i];
         part *= box;
@@ -2232,9 +2233,12 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
                 screen->Redraw();
             else
                 screen->Redraw(part);
-            screen->Flush();
+            sent = true;
         }
     }
+    // The parts go to the display together.
+    if (sent)
+        screen->Flush();
 }
 
 void CPageView::Pixel(const DPoint& page, double& x, double& y)
@@ -2326,16 +2330,31 @@ void CPageView::DrawHandleIcon(const ZuGrailPortRef& port, const DPoint& page, i
 {
     double x, y;
     Pixel(page, x, y);
-    const ZuAtomRef name(HandleImageName(kind));
-    // The handle's picture is centred on its point, where a press grabs it.
-    double w = 0.0, h = 0.0;
+    // The handle's picture and its size, looked up once for the look in
+    // use: a step of the marching dashes composes the handles near them
+    // at every tick.
     const ZuLookManRef& look = ZuLookMan::Current();
-    if (look.IsInvalid() || !look->GetIconSize(name, w, h, 0))
+    if (look.IsInvalid())
+        return;
+    HandleIcon& icon = handleIcons[kind >= 0 && kind < kHandleKinds - 1 ? kind : kHandleKinds - 1];
+    if (icon.look != look.Resolve()) {
+        icon.look = look.Resolve();
+        icon.name = ZuAtomRef(HandleImageName(kind));
+        icon.found = look->GetIconSize(icon.name, icon.w, icon.h, 0);
+    }
+    if (!icon.found)
+        return;
+    // The picture is centred on the handle's point, where a press grabs
+    // it; one that falls outside what is composed is not drawn.
+    const double left = std::floor(x) - std::floor(icon.w / 2.0);
+    const double top = std::floor(y) - std::floor(icon.h / 2.0);
+    const ZuRect& a = composeArea;
+    if (!a.IsEmpty() &&
+        (left > a.X2() || top > a.Y2() || left + icon.w < a.X1() || top + icon.h < a.Y1()))
         return;
     ZuAdornerRef adorner = port->RetAdorner();
     if (adorner.IsValid())
-        adorner->DrawIcon(std::floor(x) - std::floor(w / 2.0), std::floor(y) - std::floor(h / 2.0),
-                          name, static_cast<ZuCtrlState>(state), 0.0, 0.0);
+        adorner->DrawIcon(left, top, icon.name, static_cast<ZuCtrlState>(state), 0.0, 0.0);
 }
 
 bool CPageView::HandleNodesStay(const CTreeNodeRef& parent, int count) const
@@ -2453,6 +2472,13 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
 {
     if (context.IsInvalid() || port.IsInvalid())
         return;
+    // What is composed, for the marks drawn over it, on every way out.
+    struct Composing {
+        ZuRect& now;
+        const ZuRect was;
+        Composing(ZuRect& now, const ZuRect& area) : now(now), was(now) { now = area; }
+        ~Composing() { now = was; }
+    } composing(composeArea, area);
     GSView::Draw(port, area, op);
     if (document.IsInvalid() || viewSettings.IsInvalid() || selection.IsInvalid())
         return;

@@ -375,6 +375,9 @@ public:
     void KeyDown(const ZuEventRef& event) override;
     void KeyUp(const ZuEventRef& event) override;
     void KeyChange(const ZuEventRef& event) override;
+    // Whether a key event came with the pointer over the view (entered,
+    // at a point of its box): only then does the key follow the pointer.
+    bool KeyOverView(const ZuEventRef& event) const;
     void ButtonPress(const ZuEventRef& event) override;
     void DragNotify(const ZuEventRef& event) override;
     void ButtonRelease(const ZuEventRef& event) override;
@@ -885,6 +888,19 @@ private:
     ZuStorageRef checkContent;
     // Off while the check composes a view without feedback.
     bool composeFeedback = true;
+    // The pixels the compose under way draws (empty outside one): a
+    // handle outside them draws none of them.
+    ZuRect composeArea;
+    // Each handle kind's picture (the last slot for the kinds past the
+    // others) and its size in the look they were looked up for.
+    struct HandleIcon {
+        const void* look = nullptr;
+        ZuAtomRef name;
+        double w = 0.0, h = 0.0;
+        bool found = false;
+    };
+    static constexpr int kHandleKinds = 11;
+    HandleIcon handleIcons[kHandleKinds];
     unsigned renders = 0;
     // Of those, the renders of the whole page.
     unsigned wholeRenders = 0;
@@ -930,18 +946,20 @@ private:
         int selected = 0;
         unsigned renders = 0;
         std::vector<std::pair<double, std::vector<unsigned char>>> steps;
-        // How near the frame's edges the steps differ (0: unknown), known
-        // for that many steps.
-        int band = 0;
-        size_t edgesChecked = 0;
+        // Where the steps differ (a few boxes of the area), known for that
+        // many steps.
+        std::vector<ZuRect> parts;
+        bool partsKnown = false;
+        size_t partsChecked = 0;
     } hoverSteps;
     // Whether the step of that dash offset was put back from a step drawn
-    // before, and the width of the bands along the area's edges outside
-    // which all steps show the same; StoreHoverStep keeps the one just
-    // drawn.
-    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset, int& band);
-    // The bands of that width along the four edges of a hover frame's
-    // area; false when they would cover most of it.
+    // before, and then, when known, the boxes of the area outside which all
+    // steps show the same (none when they all show the same; null when not
+    // known); StoreHoverStep keeps the one just drawn.
+    bool RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
+                          const std::vector<ZuRect>*& parts);
+    // The bands of that width along the four edges of an area (the
+    // band's); false when they would cover most of it.
     static bool HoverEdges(const ZuRect& area, int band, ZuRect bands[4]);
     void StoreHoverStep(const ZuRect& area, double offset);
     void ForgetHoverSteps()
@@ -965,16 +983,30 @@ private:
     // Input helpers (app/pageviewinput.cpp; the band in
     // pageviewgestures.cpp).
     void EndPointerFeedback();
-    // Whether the tick has anything to move: a button held (the scroll
-    // beyond the edges, the band, the magnifier's frame), a hover frame's
-    // dashes, or the caret of the text in editing with the text tool.
+    // Whether the tick has anything to move: a button held with the
+    // pointer past the view's edges (the scroll), the band's or the right
+    // button's frame, a hover frame's dashes, or the caret of the text in
+    // editing with the text tool.
     bool TickNeeded();
+    // Whether the auto scroll would move the view for a pointer at p (window
+    // pixels): p lies past the view's edges.
+    bool PastEdge(const DPoint& p);
+    // Whether the press of the gesture held started the tick: its drags
+    // start it again once the pointer is past the view's edges.
+    bool pressTicked = false;
     // The tick follows the caret: started when it shows (it blinks), and
     // stopped once it goes when nothing else needs it.
     void CaretTick(bool shown);
     void DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int drawFlags);
+    // One step of the hover frame's dashes, drawn with those flags: only
+    // the pixels where the steps differ go to the screen.
+    void MarchHoverFrame(int drawFlags);
     void DrawSelectionOutlines();
     void DrawBand();
+    // The pixels the band covers with its pen (the view's coordinates,
+    // within its box), and those where it was drawn last.
+    ZuRect BandArea();
+    ZuRect bandShown;
 
     // ---- Editing commands and the status line
     // The last selection summary made for the attributes dialog.

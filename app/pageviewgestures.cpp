@@ -118,6 +118,15 @@ void CPageView::DrawBand()
         overlayPort->SetPen(pen);
     }
     overlayPort->DrawRect(input.bandCorners[0], input.bandCorners[1], 0.0, false, true);
+    bandShown = BandArea();
+}
+
+ZuRect CPageView::BandArea()
+{
+    // The band's hairline lies on its corners' pixels, within a pixel for
+    // the rounding: three around it hold it.
+    const DPoint* c = input.bandCorners;
+    return AreaOf(DRect{c[0].x, c[0].y, c[1].x, c[1].y}, 3.0);
 }
 
 void CPageView::SelectPress(const DPoint& p, int mask)
@@ -293,8 +302,22 @@ void CPageView::SelectRepeat()
 {
     const double z = RetZoom();
     if (input.rubberBand) {
-        ClearFeedback();
         input.bandDashOffset = StepDash(input.bandDashOffset, z);
+        // Only the dashes move, along the band's four sides: the bands of
+        // pixels there are erased, drawn and shown again, not the whole
+        // view. A band that stands elsewhere on the view than it was drawn
+        // (the view scrolled under a pointer held past its edge) is drawn
+        // afresh, over the image rendered anew.
+        const ZuRect area = BandArea();
+        ZuRect sides[4];
+        if (area == bandShown && !renderNeeded && HoverEdges(area, 6, sides)) {
+            for (const ZuRect& side : sides)
+                ClearFeedback(side);
+            DrawBand();
+            RefreshInteraction(sides, 4);
+            return;
+        }
+        ClearFeedback();
         DrawBand();
         RefreshInteraction();
         return;
@@ -313,29 +336,38 @@ void CPageView::SelectRepeat()
             RefreshInteraction(area);
             return;
         }
-        // Only the dashes move: the frame's own pixels are erased, drawn
-        // and shown again, not the whole window.
-        // The frame's pixels as it is now and as it was drawn last (the
-        // object may have changed its size since).
-        ZuRect area = HoverFrameArea(input.hoverNode);
-        area += FeedbackDrawn();
-        input.hoverDashOffset = StepDash(input.hoverDashOffset, z);
-        int band = 0;
-        if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, band)) {
-            ClearFeedback(area);
-            DrawHoverFrame(input.hoverNode, input.hoverDashOffset, 0);
-            StoreHoverStep(area, input.hoverDashOffset);
-        }
-        // Inside the frame, every step shows the same pixels: only the
-        // bands of the edges go to the screen.
-        ZuRect bands[4];
-        if (HoverEdges(area, band, bands)) {
-            for (const ZuRect& band : bands)
-                RefreshInteraction(band);
-        } else {
-            RefreshInteraction(area);
-        }
+        MarchHoverFrame(0);
     }
+}
+
+void CPageView::MarchHoverFrame(int drawFlags)
+{
+    // Only the dashes move: the frame's own pixels are erased, drawn and
+    // shown again, not the whole window. The frame's pixels as it is now
+    // and as it was drawn last (the object may have changed its size
+    // since).
+    ZuRect area = HoverFrameArea(input.hoverNode);
+    area += FeedbackDrawn();
+    input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
+    // Steps kept of a frame drawn otherwise (under another tool) are not
+    // this one's.
+    if (hoverFlagsDrawn != drawFlags)
+        ForgetHoverSteps();
+    const std::vector<ZuRect>* parts = nullptr;
+    if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, parts)) {
+        ClearFeedback(area.IsEmpty() ? box : area);
+        DrawHoverFrame(input.hoverNode, input.hoverDashOffset, drawFlags);
+        StoreHoverStep(area, input.hoverDashOffset);
+    }
+    // Once the steps of a round are known, only the pixels where they
+    // differ go to the screen (the dashes, along the frame and the
+    // object's outline); the rest shows the same at every step.
+    if (parts != nullptr) {
+        if (!parts->empty())
+            RefreshInteraction(parts->data(), int(parts->size()));
+        return;
+    }
+    RefreshInteraction(area.IsEmpty() ? box : area);
 }
 
 // ---------------------------------------------------------------------------
@@ -601,12 +633,8 @@ void CPageView::EditRepeat()
                 Display(area, true, false);
         }
     }
-    if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid()) {
-        // Only the frame's dashes move: its own pixels, of its size before
-        // and now, are erased, drawn and shown again.
-        input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
-        RefreshInteraction(RedrawHoverFrame());
-    }
+    if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid())
+        MarchHoverFrame(HoverFlags());
 }
 
 // ---------------------------------------------------------------------------
@@ -769,10 +797,15 @@ void CPageView::ContextRepeat()
     CGraObjectRef o = GraObjectOf(input.contextNode);
     if (o.IsInvalid())
         return;
-    ClearFeedback();
+    // Only the frame's dashes move: its own pixels, as the object is now
+    // and where the frame was drawn last, are erased, drawn and shown
+    // again, not the whole view.
+    ZuRect area = HoverFrameArea(input.contextNode);
+    area += FeedbackDrawn();
+    ClearFeedback(area.IsEmpty() ? box : area);
     input.hoverDashOffset = StepDash(input.hoverDashOffset, RetZoom());
     DrawHoverFrame(input.contextNode, input.hoverDashOffset, 0);
-    RefreshDisplay(true);
+    RefreshInteraction(area.IsEmpty() ? box : area);
 }
 
 void CPageView::ShowContextPalette(const DPoint& p)

@@ -125,39 +125,181 @@ bool CPageView::HoverEdges(const ZuRect& area, int band, ZuRect bands[4])
     return true;
 }
 
-// How far from the area's edges the steps' pixels differ: the width of
-// the bands along the edges outside which every step shows the same (the
-// frame's dashes, and those of the object's own outline, lie near the
-// edges); 0 when the steps are not of the area's size.
-static int EdgeBand(const ZuRect& area,
-                    const std::vector<std::pair<double, std::vector<unsigned char>>>& steps)
+namespace {
+
+// A box of pixels of the area's own rows and columns (inclusive; x1 > x2
+// when empty).
+struct PixelBox {
+    int x1 = 1, y1 = 1, x2 = 0, y2 = 0;
+    bool Empty() const { return x1 > x2; }
+    void Add(const PixelBox& b)
+    {
+        if (b.Empty())
+            return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x1 = std::min(x1, b.x1);
+        y1 = std::min(y1, b.y1);
+        x2 = std::max(x2, b.x2);
+        y2 = std::max(y2, b.y2);
+    }
+    long Size() const { return Empty() ? 0 : long(x2 - x1 + 1) * long(y2 - y1 + 1); }
+};
+
+// A part of a step goes to the screen by itself: its own cost (a compose
+// and a copy to the display) is about that of so many pixels more. Parts
+// closer than that are sent as one, and a step sends a few at most.
+constexpr long kPartPixels = 4096;
+constexpr size_t kMostStepParts = 16;
+// The finest tiles the differing pixels are gathered in, and the most boxes
+// their runs may make before the tiles grow.
+constexpr int kFinestTile = 8;
+constexpr size_t kMostRuns = 64;
+
+// The box of the pixels where some step differs from the first, for each
+// tile of kFinestTile pixels (empty where none differ), `across` a row.
+std::vector<PixelBox> DifferingTiles(int w, int h, int& across,
+                                     const std::vector<const std::vector<unsigned char>*>& steps)
 {
-    const int w = int(area.DX()), h = int(area.DY());
+    across = (w + kFinestTile - 1) / kFinestTile;
+    const int down = (h + kFinestTile - 1) / kFinestTile;
+    std::vector<PixelBox> tiles(size_t(across) * size_t(down));
     const size_t row = size_t(w) * 3;
-    int band = 1;
-    for (const auto& step : steps) {
-        if (step.second.size() != row * size_t(h))
-            return 0;
-        const unsigned char* a = step.second.data();
-        const unsigned char* b = steps.front().second.data();
-        for (int y = band; y < h - band; ++y) {
+    const unsigned char* first = steps.front()->data();
+    for (size_t k = 1; k < steps.size(); ++k) {
+        const unsigned char* step = steps[k]->data();
+        for (int y = 0; y < h; ++y) {
             const size_t at = row * size_t(y);
-            if (std::memcmp(a + at, b + at, row) == 0)
+            if (std::memcmp(step + at, first + at, row) == 0)
                 continue;
-            for (int x = band; x < w - band; ++x)
-                if (std::memcmp(a + at + size_t(x) * 3, b + at + size_t(x) * 3, 3) != 0) {
-                    const int d = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
-                    band = std::max(band, d + 1);
-                }
+            for (int x = 0; x < w; ++x)
+                if (std::memcmp(step + at + size_t(x) * 3, first + at + size_t(x) * 3, 3) != 0)
+                    tiles[size_t(y / kFinestTile) * size_t(across) + size_t(x / kFinestTile)].Add(
+                        PixelBox{x, y, x, y});
         }
     }
-    return band;
+    return tiles;
 }
 
-bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
-                                 int& band)
+// The tiles of `scale` finest tiles a side.
+std::vector<PixelBox> Coarser(const std::vector<PixelBox>& fine, int across, int scale,
+                              int& coarseAcross)
 {
-    band = 0;
+    const int down = across > 0 ? int(fine.size()) / across : 0;
+    coarseAcross = (across + scale - 1) / scale;
+    std::vector<PixelBox> tiles(size_t(coarseAcross) * size_t((down + scale - 1) / scale));
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c)
+            tiles[size_t(r / scale) * size_t(coarseAcross) + size_t(c / scale)].Add(
+                fine[size_t(r) * size_t(across) + size_t(c)]);
+    return tiles;
+}
+
+// The tiles that differ gathered into boxes: each row's runs of tiles, and
+// a run joined to a box of the rows above where the two together are no
+// larger than apart (the sides of a frame, one box each).
+std::vector<PixelBox> GatherTiles(const std::vector<PixelBox>& tiles, int across)
+{
+    std::vector<PixelBox> parts;
+    const int down = across > 0 ? int(tiles.size()) / across : 0;
+    for (int r = 0; r < down; ++r) {
+        const size_t before = parts.size();
+        const PixelBox* row = tiles.data() + size_t(r) * size_t(across);
+        for (int c = 0; c < across;) {
+            if (row[c].Empty()) {
+                ++c;
+                continue;
+            }
+            PixelBox run;
+            for (; c < across && !row[c].Empty(); ++c)
+                run.Add(row[c]);
+            bool joined = false;
+            for (size_t i = 0; i < before && !joined; ++i) {
+                PixelBox both = parts[i];
+                both.Add(run);
+                if (both.Size() <= parts[i].Size() + run.Size()) {
+                    parts[i] = both;
+                    joined = true;
+                }
+            }
+            if (!joined)
+                parts.push_back(run);
+        }
+    }
+    return parts;
+}
+
+// Boxes joined two by two, the pair that adds the fewest pixels first,
+// while that costs less than a part of its own, or while there are too many.
+void JoinParts(std::vector<PixelBox>& parts)
+{
+    while (parts.size() > 1) {
+        size_t a = 0, b = 1;
+        long least = 0;
+        bool found = false;
+        for (size_t i = 0; i < parts.size(); ++i)
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                PixelBox both = parts[i];
+                both.Add(parts[j]);
+                const long added = both.Size() - parts[i].Size() - parts[j].Size();
+                if (!found || added < least) {
+                    found = true;
+                    least = added;
+                    a = i;
+                    b = j;
+                }
+            }
+        if (least > kPartPixels && parts.size() <= kMostStepParts)
+            return;
+        parts[a].Add(parts[b]);
+        parts.erase(parts.begin() + long(b));
+    }
+}
+
+// Where the steps' pixels differ from one another: a few boxes of the
+// area (the view's coordinates), outside which every step shows the same
+// (none when they all show the same). False when the steps are not of the
+// area's size.
+bool StepParts(const ZuRect& area,
+               const std::vector<std::pair<double, std::vector<unsigned char>>>& steps,
+               std::vector<ZuRect>& out)
+{
+    out.clear();
+    const int w = int(area.DX()), h = int(area.DY());
+    std::vector<const std::vector<unsigned char>*> bytes;
+    for (const auto& step : steps) {
+        if (w <= 0 || h <= 0 || step.second.size() != size_t(w) * size_t(h) * 3)
+            return false;
+        bytes.push_back(&step.second);
+    }
+    if (bytes.empty())
+        return false;
+    int across = 0;
+    const std::vector<PixelBox> fine = DifferingTiles(w, h, across, bytes);
+    // The tiles grow until their runs are few enough to join.
+    std::vector<PixelBox> parts;
+    for (int scale = 1;; scale *= 2) {
+        int coarseAcross = across;
+        parts = GatherTiles(scale == 1 ? fine : Coarser(fine, across, scale, coarseAcross),
+                            coarseAcross);
+        if (parts.size() <= kMostRuns || scale >= std::max(across, int(fine.size()) / across))
+            break;
+    }
+    JoinParts(parts);
+    for (const PixelBox& b : parts)
+        out.push_back(
+            ZuRect(area.X1() + b.x1, area.Y1() + b.y1, area.X1() + b.x2, area.Y1() + b.y2));
+    return true;
+}
+
+} // namespace
+
+bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
+                                 const std::vector<ZuRect>*& parts)
+{
+    parts = nullptr;
     HoverSteps& h = hoverSteps;
     CGraObjectRef o = GraObjectOf(node);
     if (o.IsInvalid() || area.IsEmpty() || area == box || interactionContext.IsInvalid() ||
@@ -174,7 +316,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         h.frame.x2 != frame.x2 || h.frame.y2 != frame.y2 || h.mode != mode ||
         h.selected != selected || h.renders != renders) {
         h.steps.clear();
-        h.edgesChecked = 0;
+        h.partsChecked = 0;
         h.node = node;
         h.area = area;
         h.frame = frame;
@@ -189,14 +331,24 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         return false;
     for (const auto& step : h.steps)
         if (step.first == offset) {
-            if (!interactionContext->RestorePart(box, area, step.second))
+            if (h.partsChecked != h.steps.size()) {
+                h.partsChecked = h.steps.size();
+                h.partsKnown = StepParts(area, h.steps, h.parts);
+            }
+            // The feedback holds a step of these already: where they all
+            // show the same, it shows this one.
+            bool restored = true;
+            if (h.partsKnown)
+                for (const ZuRect& part : h.parts)
+                    restored =
+                        restored && interactionContext->RestorePart(box, area, step.second, &part);
+            else
+                restored = interactionContext->RestorePart(box, area, step.second);
+            if (!restored)
                 return false;
             ++feedbackClears;
-            if (h.edgesChecked != h.steps.size()) {
-                h.edgesChecked = h.steps.size();
-                h.band = EdgeBand(area, h.steps);
-            }
-            band = h.band;
+            if (h.partsKnown)
+                parts = &h.parts;
             return true;
         }
     return false;
@@ -386,9 +538,21 @@ void CPageView::DrawReticle(const ZuGrailPortRef& port)
 // Keys
 // ---------------------------------------------------------------------------
 
+bool CPageView::KeyOverView(const ZuEventRef& event) const
+{
+    // A key comes wherever the pointer is: it goes to the view that holds
+    // the keys. Only over the view does it show what the pointer finds with
+    // the modifiers it changes; away from it (another window, the menus,
+    // the rulers) the view keeps the state its leave left, and its point,
+    // which may lie anywhere, marks nothing and shows in no status line.
+    return event.IsValid() && state.TestBit(ZU_VIEW_IS_ENTERED) &&
+           box.IsInside(event->RetX(), event->RetY());
+}
+
 void CPageView::KeyDown(const ZuEventRef& event)
 {
-    MotionNotify(event);
+    if (KeyOverView(event))
+        MotionNotify(event);
     if (event.IsInvalid())
         return;
     const ZuKey& key = event->RetKey();
@@ -546,12 +710,14 @@ void CPageView::RedrawTextEdit(const DRect& was, const DRect& is, const ZuRect& 
 
 void CPageView::KeyUp(const ZuEventRef& event)
 {
-    MotionNotify(event);
+    if (KeyOverView(event))
+        MotionNotify(event);
 }
 
 void CPageView::KeyChange(const ZuEventRef& event)
 {
-    MotionNotify(event);
+    if (KeyOverView(event))
+        MotionNotify(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -614,6 +780,7 @@ void CPageView::ButtonPress(const ZuEventRef& event)
         if (app.IsValid())
             app->SetIdleSyncMode(true);
     }
+    pressTicked = autoScrollOn;
     if (family != DRAWING)
         RefreshDisplay(true);
 }
@@ -633,6 +800,10 @@ void CPageView::DragNotify(const ZuEventRef& event)
     const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
     if (family == SELECTION || family == GLASS || family == DRAWING)
         ScrollToShow(pointerPos, 0.0);
+    // Held past the view's edges, the pointer keeps the view scrolling on
+    // the tick, which stopped while it was inside.
+    if (pressTicked && PastEdge(pointerPos))
+        StartAutoScroll();
     switch (family) {
     case SELECTION:
         SelectDrag(page, mask);
@@ -698,6 +869,7 @@ void CPageView::ButtonRelease(const ZuEventRef& event)
     if (window.IsValid())
         window->SetDraggingView(ZuViewRef());
     rightButtonHeld = false;
+    pressTicked = false;
     if (family == DRAWING)
         MotionNotify(event);
 }
@@ -724,12 +896,29 @@ void CPageView::EndPointerFeedback()
 
 bool CPageView::TickNeeded()
 {
-    if (buttonDown || rightButtonHeld || input.rubberBand)
+    // A button held with the pointer inside the view: the tick would scroll
+    // nothing (a drag scrolls as it goes, and starts the tick again past
+    // the edges). The band's and the right button's frames march.
+    if (buttonDown && PastEdge(pointerPos))
+        return true;
+    if (input.rubberBand || (rightButtonHeld && GraObjectOf(input.contextNode).IsValid()))
         return true;
     if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid())
         return true;
     return input.caretShown && overlay.editCursor && selection.IsValid() &&
            selection->IsEditingObject() && RetPaletteTool(2) == 7;
+}
+
+bool CPageView::PastEdge(const DPoint& p)
+{
+    // The auto scroll's own test (AutoScroll).
+    if (viewSettings.IsInvalid())
+        return false;
+    Geometry g;
+    GetGeometry(g);
+    const double px = (p.x - box.X1()) + h_pixel_offset;
+    const double py = (p.y - box.Y1()) + v_pixel_offset;
+    return px < 0.0 || px > g.w || py < 0.0 || py > g.h;
 }
 
 void CPageView::CaretTick(bool shown)

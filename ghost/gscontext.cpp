@@ -507,6 +507,26 @@ unsigned char* GSContext::Row24(int row)
     return pixels ? pixels + static_cast<size_t>(row) * 3 * width : nullptr;
 }
 
+GSContext::Rows24 GSContext::AllRows24()
+{
+    Rows24 rows;
+    if (pixel_holder == this) {
+        GSLib* lib = GSRetLib();
+        if (lib && lib->RetDisplayWidth() >= static_cast<int>(width)) {
+            int count = 0;
+            lib->GetBitmapRows(lib->RetDisplayDevice(), &rows.base, &rows.raster, &count);
+            rows.count = rows.base ? std::min(count, static_cast<int>(height)) : 0;
+        }
+        return rows;
+    }
+    if (pixels) {
+        rows.base = pixels;
+        rows.raster = 3 * size_t(width);
+        rows.count = static_cast<int>(height);
+    }
+    return rows;
+}
+
 void GSContext::SavePixels()
 {
     GSLib* lib = GSRetLib();
@@ -795,7 +815,12 @@ void GSContext::ConvertRow(int row, unsigned char* out)
 
 void GSContext::ConvertRow(int row, unsigned char* out, uint32_t from, uint32_t to)
 {
-    const unsigned char* src = Row24(row);
+    ConvertRow24(Row24(row), out, from, to);
+}
+
+void GSContext::ConvertRow24(const unsigned char* src, unsigned char* out, uint32_t from,
+                             uint32_t to)
+{
     size_t row_bytes = RetRowBytes();
     if (!src) {
         std::memset(out, 0, row_bytes);
@@ -1193,12 +1218,13 @@ bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, c
     if (dx > 0 && dy > 0) {
         // Only the columns of part go to the port: a narrow part (the
         // edge of a frame) does not convert the whole width of the rows.
+        const Rows24 rows = AllRows24();
         if (type == GS_VIEW_MONO && left < right) {
             port->SetForeColor(background);
             unsigned char row[(kMaxSide + 7) / 8 + 1];
             const int from = left & ~7;
             for (int i = first; i < end; ++i) {
-                ConvertRow(dy - 1 - i, row, uint32_t(left), uint32_t(right));
+                ConvertRow24(rows(dy - 1 - i), row, uint32_t(left), uint32_t(right));
                 for (int b = from; b < left; ++b)
                     row[b >> 3] |= static_cast<unsigned char>(0x80u >> (b & 7));
                 port->SetBitmap(double(x) + from, static_cast<double>(y) + i, right - from, 1.0,
@@ -1206,7 +1232,7 @@ bool GSContext::CopyRectToPort(const ZuGrailPortRef& port, const ZuRect& area, c
             }
         } else if (type == GS_VIEW_RGB24 && left < right) {
             for (int i = first; i < end; ++i) {
-                const unsigned char* row = Row24(dy - 1 - i);
+                const unsigned char* row = rows(dy - 1 - i);
                 if (row)
                     port->SetRGBPixels(double(x) + left, static_cast<double>(y) + i, right - left,
                                        row + 3 * size_t(left));
@@ -1253,8 +1279,9 @@ bool GSContext::SavePart(const ZuRect& area, const ZuRect& part, std::vector<uns
     if (lib && device)
         lib->LockDevice(device);
     bool all = true;
+    const Rows24 rows = AllRows24();
     for (int i = top; i <= bottom && all; ++i) {
-        const unsigned char* row = Row24(dy - 1 - i);
+        const unsigned char* row = rows(dy - 1 - i);
         if (row)
             std::memcpy(bytes.data() + span * size_t(i - top), row + size_t(left) * 3, span);
         all = row != nullptr;
@@ -1265,7 +1292,7 @@ bool GSContext::SavePart(const ZuRect& area, const ZuRect& part, std::vector<uns
 }
 
 bool GSContext::RestorePart(const ZuRect& area, const ZuRect& part,
-                            const std::vector<unsigned char>& bytes)
+                            const std::vector<unsigned char>& bytes, const ZuRect* within)
 {
     int dy, left, top, right, bottom;
     if (!PartRows(area, part, dy, left, top, right, bottom))
@@ -1273,18 +1300,30 @@ bool GSContext::RestorePart(const ZuRect& area, const ZuRect& part,
     const size_t span = size_t(right - left + 1) * 3;
     if (bytes.size() != span * size_t(bottom - top + 1))
         return false;
-    for (int i = top; i <= bottom; ++i)
-        if (Row24(dy - 1 - i) == nullptr)
-            return false;
+    // Only the pixels within that box of the part, when one is given.
+    int x1 = left, y1 = top, x2 = right, y2 = bottom;
+    if (within != nullptr) {
+        ZuRect only = *within;
+        only *= part;
+        int rows = 0;
+        if (only.IsEmpty() || !PartRows(area, only, rows, x1, y1, x2, y2))
+            return true;
+    }
     GSLib* lib = GSRetLib();
     if (lib && device)
         lib->LockDevice(device);
-    for (int i = top; i <= bottom; ++i)
-        std::memcpy(Row24(dy - 1 - i) + size_t(left) * 3, bytes.data() + span * size_t(i - top),
-                    span);
+    const Rows24 rows = AllRows24();
+    bool all = true;
+    for (int i = y1; i <= y2 && all; ++i)
+        all = rows(dy - 1 - i) != nullptr;
+    if (all)
+        for (int i = y1; i <= y2; ++i)
+            std::memcpy(rows(dy - 1 - i) + size_t(x1) * 3,
+                        bytes.data() + span * size_t(i - top) + size_t(x1 - left) * 3,
+                        size_t(x2 - x1 + 1) * 3);
     if (lib && device)
         lib->UnlockDevice(device);
-    return true;
+    return all;
 }
 
 bool GSContext::CopyToPort(const ZuGrailPortRef& port)

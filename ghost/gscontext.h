@@ -220,12 +220,13 @@ public:
     // drawing that comes back unchanged (the steps of a dash that marches)
     // runs through the interpreter once, and is put back from the copy
     // afterwards. SavePart fills the bytes (3 a pixel, rows in the port's
-    // order); RestorePart writes bytes saved so over the same part. False,
-    // and nothing done, for a context without pixels, a part outside the
-    // copy, or bytes of another size.
+    // order); RestorePart writes bytes saved so over the same part (only
+    // those within the box `within` of it, when given). False, and nothing
+    // done, for a context without pixels, a part outside the copy, or
+    // bytes of another size.
     bool SavePart(const ZuRect& area, const ZuRect& part, std::vector<unsigned char>& bytes);
     bool RestorePart(const ZuRect& area, const ZuRect& part,
-                     const std::vector<unsigned char>& bytes);
+                     const std::vector<unsigned char>& bytes, const ZuRect* within = nullptr);
     // Takes the band's pixels of the columns from `left` to before `right`
     // and the rows from `bottom` to before `top` (0 the bottom row) into
     // this installed display context's, as they are after every text sent
@@ -328,6 +329,18 @@ private:
     // The context's 24-bit row `row` (0 the bottom row): in the device when
     // its pixels are there, else in its own.
     unsigned char* Row24(int row);
+    // All of them, looked up once for a run of rows (each Row24 in the
+    // device settles the interpreter's queue, a lock and its release).
+    struct Rows24 {
+        unsigned char* base = nullptr;
+        size_t raster = 0;
+        int count = 0;
+        unsigned char* operator()(int row) const
+        {
+            return row >= 0 && row < count ? base + size_t(row) * raster : nullptr;
+        }
+    };
+    Rows24 AllRows24();
     void SavePixels();
     void LoadPixels();
     bool GrowDisplay(uint32_t w, uint32_t h);
@@ -344,6 +357,8 @@ private:
     // The same, a type 1 context converting only the columns from `from` to
     // before `to` (the others left 0).
     void ConvertRow(int row, unsigned char* out, uint32_t from, uint32_t to);
+    // The same from the 24-bit row src (null: a row of nothing).
+    void ConvertRow24(const unsigned char* src, unsigned char* out, uint32_t from, uint32_t to);
     void Copy16(int x, int y, int dx, int dy, void* dest, int pitch, bool to555);
     // Ends the open job's save (its name in userdict), graphics state and
     // device; true when the restore ran.

@@ -710,6 +710,19 @@ void GSLib::GetBitmapRow(void* dev, unsigned char** row, int number)
     *row = display_image + static_cast<size_t>(number) * static_cast<size_t>(display_raster);
 }
 
+void GSLib::GetBitmapRows(void* dev, unsigned char** base, size_t* raster, int* rows)
+{
+    Settle();
+    *base = nullptr;
+    *raster = 0;
+    *rows = 0;
+    if (!dev || dev != display_device || !display_image || display_height <= 0)
+        return;
+    *base = display_image;
+    *raster = static_cast<size_t>(display_raster);
+    *rows = display_height;
+}
+
 bool GSLib::ReadOutput(char* buffer, int size)
 {
     Settle();

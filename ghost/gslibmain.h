@@ -91,6 +91,11 @@ public:
     // Row `number` of the display device's bitmap (row 0 is the bottom
     // row); null for another device or a row outside the bitmap.
     void GetBitmapRow(void* device, unsigned char** row, int number);
+    // The same for every row at once: the bitmap's bottom row, the bytes
+    // from a row to the next and the number of rows (null, 0 and 0 for
+    // another device). A run of rows read by GetBitmapRow settles the
+    // queue at each.
+    void GetBitmapRows(void* device, unsigned char** base, size_t* raster, int* rows);
     int GetOutputLength() const
     {
         Settle();

@@ -6,6 +6,7 @@
 #include "w32/x11.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -62,11 +63,14 @@ int IgnoreErrors(Display* d, XErrorEvent* e)
     return 0;
 }
 
-// The server's word that it has read a shared image: only the request
-// number it carries matters (Xlib takes it as the last request handled), so
-// it never reaches the queue, where it would pass for the user's doing.
+// The server's word that it has read a shared image, should one come: only
+// the request number it carries matters (Xlib takes it as the last request
+// handled), so it never reaches the queue, where it would pass for the
+// user's doing. Counted: each one woke the program from its wait.
+std::atomic<unsigned long> g_completions{0};
 Bool DropCompletion(Display*, XEvent*, _xEvent*)
 {
+    ++g_completions;
     return False;
 }
 
@@ -1301,11 +1305,14 @@ private:
         image->obdata = reinterpret_cast<char*>(&seg->info);
         image->data = seg->info.shmaddr + at;
         Convert(image, cw, ch, first, stride);
-        // The completion comes back once the server has read the pixels:
-        // the region may be written again from then on.
+        // The region may be written again once the server has read the
+        // pixels: once it has answered a later request, or sent an event
+        // after it. No completion event is asked for: it would wake the
+        // program from its wait for each copy (the steps of a frame's
+        // marching dashes, over and over at rest).
         const unsigned long request = NextRequest(dpy);
         XShmPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw), unsigned(ch),
-                     True);
+                     False);
         Flush();
         seg->pending.push_back(Pending{request, at, at + bytes});
         seg->next = at + bytes;
@@ -1371,39 +1378,24 @@ private:
     }
 
     // Waits until the server has read every earlier copy that lies in
-    // [begin, end) of the segment. Its completions come without being
-    // asked for: mostly they are in by the time the region comes round
-    // again, and nothing is waited for.
+    // [begin, end) of the segment. What the server sent since the copies
+    // tells of most of them by the time the region comes round again (its
+    // events and replies carry the last request it took), and nothing is
+    // waited for; the others are settled by one round trip.
     void WaitUntilRead(Segment& seg, size_t begin, size_t end)
     {
-        unsigned long latest = 0;
-        bool any = false;
         auto read = [&](unsigned long request) {
             return long(LastKnownRequestProcessed(dpy) - request) >= 0;
         };
         while (!seg.pending.empty() && read(seg.pending.front().request))
             seg.pending.pop_front();
+        bool any = false;
         for (const Pending& p : seg.pending)
-            if (p.begin < end && begin < p.end) {
-                latest = p.request;
-                any = true;
-            }
+            any = any || (p.begin < end && begin < p.end);
         if (!any)
             return;
         ++copies.waits;
-        XFlush(dpy);
-        for (int round = 0; round < 100 && !read(latest); ++round) {
-            // Takes in what the server sent (the completion among it; the
-            // rest stays queued for the pump).
-            XEventsQueued(dpy, QueuedAfterReading);
-            if (read(latest))
-                break;
-            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-            ::poll(&p, 1, 10);
-        }
-        // A server that has not answered in a second is asked outright.
-        if (!read(latest))
-            XSync(dpy, False);
+        XSync(dpy, False);
         while (!seg.pending.empty() && read(seg.pending.front().request))
             seg.pending.pop_front();
     }
@@ -2482,5 +2474,7 @@ W32_X11CopyCounts W32_X11Copies()
     if (g_x11 == nullptr)
         return W32_X11CopyCounts();
     std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
-    return g_x11->copies;
+    W32_X11CopyCounts counts = g_x11->copies;
+    counts.completions = g_completions.load();
+    return counts;
 }

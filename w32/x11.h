@@ -37,8 +37,9 @@ unsigned long W32_X11CursorDefinitions();
 unsigned long W32_X11RequestsSent();
 // What the copies to the screen cost so far: the shared segments made and
 // those still held, the copies through them and those whose pixels went in
-// the request, the bytes of pixels sent in requests, and how many times a
-// copy waited for the server to read an earlier one from the segment.
+// the request, the bytes of pixels sent in requests, how many times a copy
+// waited for the server to read an earlier one from the segment, and how
+// many completions of copies the server sent back (each a wake-up).
 struct W32_X11CopyCounts {
     unsigned long segments_made = 0;
     unsigned long segments_live = 0;
@@ -46,6 +47,7 @@ struct W32_X11CopyCounts {
     unsigned long plain = 0;
     unsigned long long bytes_sent = 0;
     unsigned long waits = 0;
+    unsigned long completions = 0;
 };
 W32_X11CopyCounts W32_X11Copies();
 // How many times the names of the clipboard owner's targets were asked of

@@ -1407,6 +1407,60 @@ TEST_F(KeysShellTest, TheTextToolTicksOnlyForALineUnderThePointer)
     }
 }
 
+// The text tool resting on a line, then the pointer off the window: its
+// leave ends the line's marching frame and empties the coordinates. A key
+// then (pressed, released, or a modifier) comes with a point the view may
+// not be under: it finds no line, marks nothing, wakes no tick and leaves
+// the status line as the leave left it.
+TEST_F(KeysShellTest, AKeyWithThePointerOffTheWindowWakesNothing)
+{
+    ASSERT_TRUE(TypeNewText(200, 300, "abc").IsValid());
+    ASSERT_TRUE(ClickPaletteEntry(CToolPaletteRef(View()->RetToolPalette(0)), 70)); // "Terminer"
+    ASSERT_EQ(View()->RetPaletteTool(2), 7);
+    const int step = int(ZuLookMan::Current()->RetAutoRepeatTime());
+    const auto coordinates = [this] {
+        const ZuTextTagRef tag = Main()->RetInfoTag(0);
+        return std::string(tag.IsValid() && tag->RetText().IsValid() ? tag->RetText()->AccessLatin()
+                                                                     : "?");
+    };
+    const struct {
+        const char* key;
+        std::function<void()> press;
+    } keys[] = {
+        {"Escape", [&] { Tap(VK_ESCAPE, 0x01); }},
+        {"a letter", [&] { Tap('Q', 0x10); }},
+        {"Shift", [&] { Tap(VK_SHIFT, 0x2A); }},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        Mouse(205, 296, 0);
+        Mouse(206, 296, 0);
+        ASSERT_TRUE(View()->RetInput().hoverNode.IsValid());
+        ASSERT_TRUE(View()->IsAutoScrolling());
+        W32_HeadlessMouse(1270, 1010, 0);
+        Pump();
+        ASSERT_TRUE(View()->RetInput().hoverNode.IsInvalid());
+        ASSERT_FALSE(View()->IsAutoScrolling());
+        const std::string shown = coordinates();
+        k.press();
+        EXPECT_TRUE(View()->RetInput().hoverNode.IsInvalid());
+        EXPECT_FALSE(View()->IsAutoScrolling());
+        EXPECT_EQ(coordinates(), shown);
+        const unsigned clears = View()->RetFeedbackClearCount();
+        const unsigned long long put = W32_HeadlessPutPixels();
+        int ticks = 0;
+        for (int i = 0; i < 4; ++i) {
+            W32_AdvanceTestClock(step);
+            ticks += app->HandleTick(ZuTime::NowGMTAbsTime(), false) == 0;
+            app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+            Pump();
+        }
+        EXPECT_EQ(ticks, 0);
+        EXPECT_EQ(View()->RetFeedbackClearCount(), clears);
+        EXPECT_EQ(W32_HeadlessPutPixels(), put);
+    }
+}
+
 // While a line of text is edited, a font chosen in the list of "Attributs",
 // a step of its "Taille" arrows or a quarter turn moves the caret with the
 // letters: it stands, and shows on the page, where End puts it after Home.

@@ -30,6 +30,7 @@
 #include "app/selectobject.h"
 #include "app/treenode.h"
 #include "app/view.h"
+#include "ghost/gslibmain.h"
 #include "si/classfactory.h"
 #include "tests/app/newobject.h"
 #include "tests/app/redrawcheck.h"
@@ -747,6 +748,171 @@ TEST_F(PageSendTest, AMotionOntoAnotherObjectSendsTheFramesThatChange)
                 EXPECT_TRUE(n.IsInvalid() || was == now || Meets(sent, FrameOf(n)))
                     << "the frame was not sent";
         }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// A gesture held with the pointer still costs what moves on the screen:
+// at each tick a band sends the pixels along its four sides (its dashes
+// march), the right button the frame of the object it holds; a drawing
+// held inside the view stops the tick and sends nothing; held past the
+// view's edge, the view scrolls at each tick. Each tick leaves the screen
+// as a whole redraw leaves it.
+TEST_F(PageSendTest, AGestureHeldStillSendsWhatMovesAndNoMore)
+{
+    enum Held { BAND, DRAWING, RIGHT, PAST_THE_EDGE };
+    const struct Row {
+        const char* name;
+        Held held;
+        int page, tool;
+        unsigned button;
+    } rows[] = {
+        {"a band", BAND, 1, 6, MK_LBUTTON},
+        {"a rectangle drawn", DRAWING, 0, 11, MK_LBUTTON},
+        {"the right button on a rectangle", RIGHT, 1, 6, MK_RBUTTON},
+        {"a rectangle drawn past the view's right edge", PAST_THE_EDGE, 0, 11, MK_LBUTTON},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        // The set-up is not checked: the ticks are (the check draws the
+        // page afresh beside each step).
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        const CTreeNodeRef rect = Filled(Page(300, 380), Page(380, 300), 0.2, 0.6, 1.0);
+        RenderWhole();
+        Tool(row.page, row.tool);
+        // Pressed on the rectangle to hold it with the right button, on
+        // empty page for the rest.
+        const bool onRect = row.held == RIGHT;
+        const int x1 = onRect ? 340 : 250, y1 = onRect ? 340 : 450;
+        const int x2 = row.held == PAST_THE_EDGE ? int(View()->RetBox().X2()) + 20
+                       : onRect                  ? x1 + 20
+                                                 : x1 + 200;
+        const int y2 = onRect ? 320 : 260;
+        Mouse(x1, y1, 0);
+        Mouse(x1, y1, row.button);
+        Mouse((x1 + x2) / 2, (y1 + y2) / 2, row.button);
+        Mouse(x2, y2, row.button);
+        ASSERT_EQ(View()->RetInput().rubberBand, row.held == BAND);
+        Ticks(1);
+        checking = true;
+        const double scrolled = View()->RetView()->x;
+        const unsigned renders = View()->RetRenderCount();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const unsigned clears = View()->RetFeedbackClearCount();
+            const std::vector<ZuRect> sent = Sent([&] { Ticks(1); });
+            switch (row.held) {
+            case BAND: {
+                // The band's sides, a few pixels either side of its lines.
+                const std::vector<ZuRect> sides = {
+                    ZuRect(x1 - 6, y2 - 6, x2 + 6, y2 + 6), ZuRect(x1 - 6, y1 - 6, x2 + 6, y1 + 6),
+                    ZuRect(x1 - 6, y2 - 6, x1 + 6, y1 + 6), ZuRect(x2 - 6, y2 - 6, x2 + 6, y1 + 6)};
+                ExpectWithin(sent, sides);
+                EXPECT_GT(View()->RetFeedbackClearCount(), clears) << "the dashes do not march";
+                EXPECT_TRUE(View()->IsAutoScrolling());
+                break;
+            }
+            case RIGHT:
+                ExpectWithin(sent, {FrameOf(rect)});
+                EXPECT_TRUE(Meets(sent, FrameOf(rect))) << "the dashes do not march";
+                EXPECT_TRUE(View()->IsAutoScrolling());
+                break;
+            case DRAWING:
+                EXPECT_TRUE(sent.empty());
+                EXPECT_FALSE(View()->IsAutoScrolling());
+                break;
+            case PAST_THE_EDGE:
+                EXPECT_TRUE(View()->IsAutoScrolling());
+                break;
+            }
+        }
+        if (row.held == PAST_THE_EDGE)
+            EXPECT_GT(View()->RetView()->x, scrolled + 2e-3) << "the view does not scroll";
+        else
+            EXPECT_EQ(View()->RetRenderCount(), renders);
+        checking = false;
+        Mouse(x2, y2, 0);
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The pointer resting on an object: once a round of the frame's dashes is
+// known, each tick runs nothing through the interpreter and sends the
+// screen the pixels where the steps differ (the dashes along the frame,
+// the object's outline and its construction lines), not the frame's whole
+// area: over a selected circle, whose outline and radii march inside the
+// frame, and over a line of text
+// with the text tool. Each tick measured leaves the screen as a whole
+// redraw leaves it.
+TEST_F(PageSendTest, ARestOnAnObjectSendsWhereTheDashesMove)
+{
+    enum Shape { CIRCLE, TEXT };
+    const struct Row {
+        const char* name;
+        Shape shape;
+        double most; // of the frame's area, sent at a tick
+    } rows[] = {
+        {"a selected circle", CIRCLE, 0.75},
+        {"a line of text under the text tool", TEXT, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        // The set-up and the first round are not checked: the steps
+        // measured are (the check draws the page afresh beside each).
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        CTreeNodeRef n;
+        switch (row.shape) {
+        case CIRCLE:
+            n = Arc(Page(350, 350), 35.0, 0.0, 2.0 * M_PI, 225);
+            break;
+        case TEXT:
+            n = TypeNewText(250, 350, "marche");
+            ASSERT_TRUE(View()->RunCommand("EndSelected"));
+            PumpChecked();
+            break;
+        }
+        ASSERT_TRUE(n.IsValid());
+        RenderWhole();
+        int x = 0, y = 0;
+        Middle(n, x, y);
+        if (row.shape != TEXT) {
+            Tool(1, 6);
+            ClickAt(x, y);
+            ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 1);
+        }
+        // Off the handles in the middle.
+        Mouse(x + 7, y + 5, 0);
+        Mouse(x + 8, y + 5, 0);
+        ASSERT_EQ(View()->RetInput().hoverNode, n);
+        const ZuRect area = View()->HoverFrameArea(n);
+        // A round of steps, drawn as they come.
+        Ticks(9);
+        checking = true;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const unsigned clears = View()->RetFeedbackClearCount();
+            const std::vector<ZuRect> sent = Sent([&] { Ticks(1); });
+            double pixels = 0.0;
+            for (const ZuRect& r : sent)
+                pixels += r.DX() * r.DY();
+            EXPECT_GT(pixels, 0.0) << "the dashes do not march";
+            EXPECT_LE(pixels, row.most * area.DX() * area.DY()) << "area " << Text(area);
+            EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 1);
+            ExpectWithin(sent, {area});
+        }
+        // Nor does the round of steps after run anything.
+        checking = false;
+        const unsigned long runs = GSRetLib()->RetRunCount();
+        Ticks(8);
+        EXPECT_EQ(GSRetLib()->RetRunCount(), runs);
+        Mouse(5, 5, 0);
     }
     EXPECT_EQ(failures, 0);
 }

@@ -376,8 +376,9 @@ TEST_F(PageViewTest, AutoScrollRegistersOnceAndNestedTicksReArmOnce)
     EXPECT_EQ(view->ticks, 5);
 }
 
-// A tick that finds nothing to move (no button held, no hover, no caret)
-// is the last one; a repeat that throws leaves the tick going at its pace.
+// A tick that finds nothing to move (no button held past the view's edges,
+// no hover, no caret) is the last one; a repeat that throws leaves the tick
+// going at its pace.
 TEST_F(PageViewTest, TheTickEndsWithNothingToMoveAndOutlivesARepeatThatThrows)
 {
     const int repeat = int(ZuLookMan::Current()->RetAutoRepeatTime());
@@ -388,7 +389,9 @@ TEST_F(PageViewTest, TheTickEndsWithNothingToMoveAndOutlivesARepeatThatThrows)
     Advance(repeat);
     EXPECT_EQ(view->ticks, 1);
 
+    // The right button held beyond the view's right edge.
     view->SetRightButtonHeld(true);
+    view->SetPointer(DPoint{400, 100}, true);
     view->StartAutoScroll();
     view->throwOnce = true;
     EXPECT_ANY_THROW(Advance(repeat));
@@ -399,6 +402,7 @@ TEST_F(PageViewTest, TheTickEndsWithNothingToMoveAndOutlivesARepeatThatThrows)
     }
     EXPECT_TRUE(view->IsAutoScrolling());
     view->SetRightButtonHeld(false);
+    view->SetPointer(DPoint{400, 100}, false);
     Advance(repeat);
     Advance(repeat);
     EXPECT_EQ(view->ticks, 6);

@@ -231,6 +231,23 @@ TEST_F(X11Copies, ACopyWaitsUntilTheServerHasReadTheOneBeforeInItsPlace)
     EXPECT_EQ(W32_X11Copies().waits - waits, 1u);
 }
 
+// Copies through the segment, one after another as the steps of a frame's
+// marching dashes make them: the server sends nothing back for them (each
+// word it sent would wake the program from its wait), and they all show.
+TEST_F(X11Copies, CopiesThroughTheSegmentWakeNothing)
+{
+    Shown& s = Open(0, 0, 300, 200);
+    Copy(s, 0, 0, 300, 200, 1);
+    W32_X11Sync();
+    const W32_X11CopyCounts before = W32_X11Copies();
+    for (int k = 2; k <= 21; ++k)
+        Copy(s, 10 + k, 20, 120, 80, k);
+    EXPECT_EQ(Wrong(s), 0);
+    const W32_X11CopyCounts after = W32_X11Copies();
+    EXPECT_EQ(after.shared - before.shared, 20u);
+    EXPECT_EQ(after.completions - before.completions, 0u);
+}
+
 TEST_F(X11Copies, SeveralWindowsKeepASegmentEachAndLetItGo)
 {
     const W32_X11CopyCounts before = W32_X11Copies();
