@@ -1,5 +1,7 @@
 #include "app/fontdef.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "si/rtclass.h"
@@ -67,6 +69,11 @@ void CFontDef::StoreInstance(const ZuStorageRef& s)
 void CFontDef::RestoreInstance(const ZuStorageRef& s)
 {
     CDef::RestoreInstance(s);
-    s >> ZuStorageSync::begin >> ZuStorageSync::mark >> size >> stretch >> slant >> reserved >>
-        character_spacing >> word_spacing >> reserved_int >> ZuStorageSync::end;
+    s >> ZuStorageSync::begin >> ZuStorageSync::mark >> size >> stretch;
+    // Only a file holds a stretch beyond the card's -100 % .. +100 %: below
+    // it the text would be drawn turned over, and the text's measures would
+    // turn it again at each. Read at once, as the record may end early.
+    stretch = std::isnan(stretch) ? 0.0 : std::min(1.0, std::max(-1.0, stretch));
+    s >> slant >> reserved >> character_spacing >> word_spacing >> reserved_int >>
+        ZuStorageSync::end;
 }

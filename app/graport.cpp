@@ -1172,7 +1172,11 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
         req.width = p->GetWidth();
         req.cap = p->GetCap();
         req.join = p->GetJoin();
+        // The interpreter refuses a limit below 1 (a file's NaN is written
+        // 0): such a limit is written as the least it takes.
         req.limit = p->GetMiterLimit();
+        if (!(req.limit >= 1.0) || !std::isfinite(req.limit))
+            req.limit = 1.0;
         req.kind = p->GetValue();
         for (int i = 0; i < 5; i++) {
             req.dash[i] = p->GetDash(i);
@@ -2531,9 +2535,16 @@ void CGraPort::WriteSubFunctions(int n, int firstExponent)
         Put(">>");
     }
     Put("] /Bounds [");
+    // The interpreter takes places in order within 0 .. 1 only; a file may
+    // hold others (a count of colours written without their places): each
+    // is kept between the one before and 1.
     const int first_bound = firstExponent == 13 ? 3 : 6;
-    for (int i = 0; i < n - 2; i++)
-        PutReal(m->GetGradientPoint(first_bound + i));
+    double least = 0.0;
+    for (int i = 0; i < n - 2; i++) {
+        const double place = m->GetGradientPoint(first_bound + i);
+        least = place >= least ? std::min(place, 1.0) : least;
+        PutReal(least);
+    }
     Put("] /Encode [");
     for (int i = 0; i + 1 < n; i++)
         Put("0 1");
@@ -2737,7 +2748,14 @@ void CGraPort::Reencode(const char* name)
     for (const FontNameEntry& e : fontNameTable)
         if (e.used && std::strcmp(e.name, name) == 0)
             return;
-    PutFontName(name, "");
+    // The interpreter takes a name with a leading "%" for a device's file
+    // (standard input, a pipe) and refuses it or reads it: looked up
+    // without its "%"s, it is the unknown name it is, drawn in the face any
+    // unknown name gets. The copy keeps the whole name.
+    const char* lookup = name;
+    while (*lookup == '%')
+        ++lookup;
+    PutFontName(lookup, "");
     Put("findfont");
     Put("dup");
     Put("length");

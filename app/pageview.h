@@ -565,7 +565,15 @@ protected:
     virtual GSContextRef NewRunContext();
 
 private:
-    bool RunObjects(const CGraPortRef& port);
+    // The edit parent's drawings into the port; with `refused`, each in a
+    // quiet guard of its own, the kinds of those the interpreter refused
+    // added.
+    bool RunObjects(const CGraPortRef& port, std::vector<std::string>* refused);
+    // The page of a print or an export: every drawing the interpreter takes
+    // goes out; answers the kinds of those it refused.
+    std::vector<std::string> RunPage(const CGraPortRef& port);
+    // The number the user knows the current page by (the first is 1).
+    int RetPageNumber() const;
     // One message box: the format filled with one or two texts.
     void ShowRunError(const char* format, const char* first, const char* second = nullptr);
     // The view's rendering, held by every render of the view's context and

@@ -11,6 +11,7 @@
 #include "app/printdlg.h"
 #include "app/treeit.h"
 #include "app/treenode.h"
+#include "ghost/gslibmain.h"
 #include "sd/common/sd_filename.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 ZU_EXPORT_ACTOR(CPageView, FilePrint)
 ZU_EXPORT_ACTOR(CPageView, FileExport)
@@ -102,6 +104,19 @@ const char kCauseJob[] = "l'impression ne peut pas commencer.";
 const char kPrintFileFailed[] = "Impossible d'imprimer la page dans le fichier\n%s :\n%s";
 const char kCauseNoFreeName[] = "aucun nom de fichier n'est libre sur le bureau.";
 const char kCauseInterpreter[] = "l'interpr\xe9teur PostScript a signal\xe9 une erreur.";
+// The interpreter never ran in this session: its own cause follows on the
+// next line when it gave one.
+const char kCauseNotStarted[] = "l'interpr\xe9teur PostScript n'a pas pu d\xe9marrer.";
+// What went out without the drawings the interpreter refused: a line per
+// drawing, its kind and its page.
+const char kImageWithout[] = "L'image \xab %s \xbb a \xe9t\xe9 cr\xe9\xe9"
+                             "e sans ce que l'interpr\xe9teur PostScript n'a pas pu dessiner :%s";
+const char kPrintWithout[] = "La page a \xe9t\xe9 imprim\xe9"
+                             "e sans ce que l'interpr\xe9teur PostScript n'a pas pu dessiner :%s";
+const char kLeftOutLine[] = "\n\xab %s \xbb de la page %d";
+const char kLeftOutMore[] = "\net %zu autres.";
+// The lines a box lists at most.
+const size_t kLeftOutLines = 20;
 // Where a page went without a printer: the user finds it by this name.
 const char kPrintedToFile[] = "Aucune imprimante n'est disponible : la page a \xe9t\xe9 "
                               "enregistr\xe9"
@@ -117,6 +132,35 @@ std::string FileFault(unsigned error)
 {
     const char* cause = FileErrorCause(error);
     return cause != nullptr ? std::string(cause) + "." : std::string(kCauseFile);
+}
+
+// Why no device could be made: the interpreter that never started, with
+// its own words, or the device's own cause.
+std::string DeviceFault(const std::string& cause)
+{
+    const char* failure = GSStartFailure();
+    if (failure == nullptr)
+        return cause;
+    return *failure ? std::string(kCauseNotStarted) + "\n" + failure
+                    : std::string(kCauseNotStarted);
+}
+
+// The lines naming the drawings left out.
+std::string LeftOutLines(const std::vector<std::string>& kinds, int page)
+{
+    std::string lines;
+    for (size_t i = 0; i < kinds.size() && i < kLeftOutLines; ++i) {
+        const int n = std::snprintf(nullptr, 0, kLeftOutLine, kinds[i].c_str(), page);
+        std::string line(n > 0 ? size_t(n) : 0, '\0');
+        std::snprintf(&line[0], line.size() + 1, kLeftOutLine, kinds[i].c_str(), page);
+        lines += line;
+    }
+    if (kinds.size() > kLeftOutLines) {
+        char more[64];
+        std::snprintf(more, sizeof more, kLeftOutMore, kinds.size() - kLeftOutLines);
+        lines += more;
+    }
+    return lines;
 }
 
 } // namespace
@@ -177,25 +221,59 @@ CGraObjectRef DrawingOf(const CTreeNodeRef& node)
                                                                    : CGraObjectRef();
 }
 
+// The kind of a drawing as the program names it.
+std::string KindOf(const CGraObjectRef& object)
+{
+    ZuStringRef name;
+    return object->GetTypeName(name) ? Latin(name) : "";
+}
+
 // Draws what an object shows on paper: a group only through its members,
 // in their order, since its frame marks it on the screen and is no part of
 // the page; every other object without its screen marks. A group that a
-// tree made its own member is drawn once (its walk guards it).
-void DrawOnPaper(CGraPortRef& port, const CGraObjectRef& object)
+// tree made its own member is drawn once (its walk guards it). With
+// `refused`, each drawing runs in a quiet guard of its own, and the kind of
+// each the interpreter refused is added.
+void DrawOnPaper(CGraPortRef& port, const CGraObjectRef& object, std::vector<std::string>* refused)
 {
     if (!object->IsKindOf(CGraGroupRef::RetRuntime())) {
-        object->Draw(port, 7 | CGraObject::DRAW_ON_PAPER);
+        if (refused == nullptr) {
+            object->Draw(port, 7 | CGraObject::DRAW_ON_PAPER);
+            return;
+        }
+        {
+            const CGraIsolated guard(port, true);
+            object->Draw(port, 7 | CGraObject::DRAW_ON_PAPER);
+        }
+        if (port->TakeIsolatedFailure())
+            refused->push_back(KindOf(object));
         return;
     }
-    CGraGroupRef(object)->ForEachMember([&port](const CGraObjectRef& member) {
-        DrawOnPaper(port, member);
+    CGraGroupRef(object)->ForEachMember([&port, refused](const CGraObjectRef& member) {
+        DrawOnPaper(port, member, refused);
         return true;
     });
 }
 
+// A drawing's shadow pass, in a quiet guard of its own with `refused`.
+void DrawShadowOnPaper(CGraPortRef& port, const CGraObjectRef& object,
+                       std::vector<std::string>* refused)
+{
+    if (refused == nullptr) {
+        object->DrawShadow(port, 7);
+        return;
+    }
+    {
+        const CGraIsolated guard(port, true);
+        object->DrawShadow(port, 7);
+    }
+    if (port->TakeIsolatedFailure())
+        refused->push_back(KindOf(object));
+}
+
 } // namespace
 
-bool CPageView::RunObjects(const CGraPortRef& target)
+bool CPageView::RunObjects(const CGraPortRef& target, std::vector<std::string>* refused)
 {
     if (selection.IsInvalid())
         return true;
@@ -213,10 +291,34 @@ bool CPageView::RunObjects(const CGraPortRef& target)
             continue;
         // A group's shadow pass reaches all its members' shadows, under
         // every member, as the object draws itself.
-        g->DrawShadow(port, 7);
-        DrawOnPaper(port, g);
+        DrawShadowOnPaper(port, g, refused);
+        DrawOnPaper(port, g, refused);
     }
     return true;
+}
+
+int CPageView::RetPageNumber() const
+{
+    return viewSettings.IsValid() ? viewSettings->current_page + 1 : 1;
+}
+
+std::vector<std::string> CPageView::RunPage(const CGraPortRef& target)
+{
+    // The page runs in one quiet guard: where the interpreter refuses a
+    // drawing, the guard passes over the rest, and the page is erased and
+    // made again with each drawing in a guard of its own, so that all the
+    // others go out and the refused ones are known.
+    std::vector<std::string> refused;
+    CGraPortRef port = target;
+    {
+        const CGraIsolated whole(port, true);
+        RunObjects(port, nullptr);
+    }
+    if (!port->TakeIsolatedFailure())
+        return refused;
+    port->ErasePage();
+    RunObjects(port, &refused);
+    return refused;
 }
 
 // ---------------------------------------------------------------------------
@@ -268,11 +370,13 @@ bool CPageView::PrintRun(const CGraScreen& settings)
     // The file named for the page could not be written: the box names it.
     bool fileFault = false;
     std::string printedTo, file, fault;
+    std::vector<std::string> leftOut;
     {
         RenderHold hold(*this, true);
         GSContextRef gs = NewRunContext();
         if (gs.IsInvalid() || !gs->CreatePrintDevice()) {
-            cause = kCausePrinter;
+            fault = DeviceFault(kCausePrinter);
+            cause = fault.c_str();
         } else if (!gs->SetPrintMedia(pageW * kPointsPerMillimetre, pageH * kPointsPerMillimetre)) {
             cause = kCauseSize;
         } else if (!gs->ShowPrintDialog()) {
@@ -306,7 +410,7 @@ bool CPageView::PrintRun(const CGraScreen& settings)
                 port->SetScreen(settings);
                 port->ErasePage();
                 port->SetDeferred(true);
-                RunObjects(port);
+                leftOut = RunPage(port);
                 port->SetDeferred(false);
                 port->ShowPage();
                 if (!gs->EndPrint()) {
@@ -329,6 +433,8 @@ bool CPageView::PrintRun(const CGraScreen& settings)
         ShowRunError(kPrintFailed, cause);
         return false;
     }
+    if (!leftOut.empty())
+        ShowRunError(kPrintWithout, LeftOutLines(leftOut, RetPageNumber()).c_str());
     if (!printedTo.empty()) {
         char text[600];
         std::snprintf(text, sizeof text, kPrintedToFile, printedTo.c_str());
@@ -411,7 +517,8 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
         ShowRunError(kImageFailed, file, FileFault(ERROR_FILENAME_EXCED_RANGE).c_str());
         return false;
     }
-    char cause[300] = "";
+    char cause[900] = "";
+    std::vector<std::string> leftOut;
     {
         RenderHold hold(*this, true);
         SetPointerShape(-2);
@@ -421,7 +528,9 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
         GSContextRef gs = NewRunContext();
         if (gs.IsInvalid() ||
             !gs->CreateRenderDevice(uint32_t(size[0]), uint32_t(size[1]), r, bpp, device)) {
-            std::snprintf(cause, sizeof cause, kCauseDevice, Latin(device));
+            char unavailable[300];
+            std::snprintf(unavailable, sizeof unavailable, kCauseDevice, Latin(device));
+            std::snprintf(cause, sizeof cause, "%s", DeviceFault(unavailable).c_str());
         } else if (!gs->BeginRender(osName, ExportAlphaBits(aa))) {
             std::snprintf(cause, sizeof cause, "%s", FileFault(gs->RetOutputError()).c_str());
         } else {
@@ -432,7 +541,7 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             port->ErasePage();
             PageTransform(port, pageW, pageH);
             port->SetDeferred(true);
-            RunObjects(port);
+            leftOut = RunPage(port);
             port->SetDeferred(false);
             port->ShowPage();
             if (!gs->EndRender())
@@ -448,5 +557,7 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
         ShowRunError(kImageFailed, file, cause);
         return false;
     }
+    if (!leftOut.empty())
+        ShowRunError(kImageWithout, file, LeftOutLines(leftOut, RetPageNumber()).c_str());
     return true;
 }

@@ -167,8 +167,9 @@ TEST_F(ShellWithoutSheets, StartUpGoesOnWithMissingOrDamagedSheets)
 // An interpreter that cannot start (its font map has an entry it refuses)
 // draws nothing for the whole session: the user is told once why, in the
 // interpreter's own words, and the program goes on without it: a document
-// is saved and opened back, the page redrawn, the program quits, and no
-// other box comes. The start is the process's one: the test program runs
+// is saved and opened back, the page redrawn, an export and a print tell
+// that the interpreter could not start, the program quits, and no other
+// box comes. The start is the process's one: the test program runs
 // itself with the test below, the map on the interpreter's search path.
 TEST(ShellStart, AnInterpreterThatCannotStartIsToldOnceAndTheRestWorks)
 {
@@ -229,9 +230,29 @@ TEST_F(ShellWithoutInterpreter, DISABLED_ItsCauseIsToldOnceAndTheRestWorks)
     EXPECT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
     view->Redraw(true);
     Pump();
+    // An export and a print say that the interpreter could not start, and
+    // why, rather than blame the device or the printer.
+    const std::string image = std::string(dir) + "/page.gif";
+    const double size[2] = {105.0, 148.5};
+    EXPECT_FALSE(
+        view->ExportRun(ZuStringRef(image.c_str()), size, 72, 8, ZuStringRef("gifgray"), 0));
+    EXPECT_FALSE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+    EXPECT_FALSE(std::filesystem::exists(image));
+    const std::string notStarted = "l'interpr\xe9teur PostScript n'a pas pu d\xe9marrer.\n";
+    const std::string said[2] = {"Impossible de cr\xe9"
+                                 "er l'image \xab " +
+                                     image + " \xbb :\n" + notStarted,
+                                 "Impossible d'imprimer la page :\n" + notStarted};
+    const auto boxes = capture.Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        const std::string& box = boxes[size_t(i) + 1].text;
+        EXPECT_EQ(box.compare(0, said[i].size(), said[i]), 0) << box;
+        EXPECT_NE(box.find(cause), std::string::npos) << box;
+    }
     EXPECT_TRUE(app->Action(ZuAtomRef("QuitApplication"), ZuObjectRef(), 0));
     EXPECT_TRUE(QuitPending());
-    EXPECT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.Boxes().size(), 3u);
 }
 
 } // namespace

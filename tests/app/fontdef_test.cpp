@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/fontdef.h"
 #include "si/string.h"
@@ -63,6 +64,41 @@ TEST_F(CFontDefTest, StoredRecordAfterTheBase)
     // The name is in the base record: length 9, then "Helvetica" and its NUL.
     const Bytes name = {0x15, 0x09, 0x70, 0x0A, 'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0x00};
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), name.begin(), name.end()), bytes.end());
+}
+
+// A stretch beyond the card's -100 % .. +100 % comes only from a file: it is
+// read into that range (below it the text would be drawn turned over).
+TEST_F(CFontDefTest, AStretchBeyondTheCardsRangeReadsBackWithinIt)
+{
+    const struct {
+        double stored, read;
+    } cases[] = {
+        {-3.0, -1.0},
+        {-1.0000001, -1.0},
+        {-1.0, -1.0},
+        {-0.25, -0.25},
+        {0.0, 0.0},
+        {0.75, 0.75},
+        {1.0, 1.0},
+        {7.5, 1.0},
+        {-1e300, -1.0},
+        {1e300, 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CFontDefRef written = Make<CFontDefRef>();
+        written->SetStretch(c.stored);
+        written->SetItalic(0.5);
+        const Bytes bytes = Stored(written);
+        CFontDefRef read = Make<CFontDefRef>();
+        ASSERT_TRUE(Restore(read, bytes));
+        EXPECT_EQ(read->GetStretch(), c.read);
+        // What follows the stretch is read as it was.
+        EXPECT_EQ(read->GetItalic(), 0.5);
+        EXPECT_EQ(read->GetScale(), 20.0);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/grapolyl.h"
 #include "app/grarect.h"
 #include "app/exportdlg.h"
+#include "app/fontdef.h"
 #include "app/pagedrawthread.h"
 #include "app/pageview.h"
 #include "app/toolpalette.h"
@@ -114,6 +115,22 @@ public:
 };
 ZU_CLASS_END(TRunView)
 ZU_IMPLEMENT_CLASS(TRunView, "tests/app/pageview_export_test", ZU_CLASS_PLAIN)
+
+// A rectangle whose PostScript the interpreter refuses (a name it does not
+// know), as no drawing made sound is refused: what still can be.
+ZU_HANDLE(TRefusedRect, CGraRect)
+class TRefusedRect : public CGraRect {
+    ZU_CLASS(TRefusedRect, CGraRect)
+public:
+    TRefusedRect() {}
+    bool Draw(CGraPortRef& port, int flags) override
+    {
+        port->AddToken("zuvi_undefined");
+        return CGraRect::Draw(port, flags);
+    }
+};
+ZU_CLASS_END(TRefusedRect)
+ZU_IMPLEMENT_CLASS(TRefusedRect, "tests/app/pageview_export_test", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -415,6 +432,17 @@ protected:
         CColorDefRef c = Make<CColorDefRef>();
         c->SetRGB(r, g, b);
         return c;
+    }
+    // A rectangle at the page's upper left (-60..-20 by 20..60), with the
+    // pen given.
+    static CGraObjectRef Odd(const CPenDefRef& pen)
+    {
+        CGraRectRef r = Make<CGraRectRef>();
+        const DPoint corners[2] = {{-60, 20}, {-20, 60}};
+        r->SetPoints(corners, 2);
+        if (pen.IsValid())
+            r->SetDefinition(10, pen);
+        return r;
     }
     bool Export(const char* name, double w, double h, int res, const char* device, int aa)
     {
@@ -1157,6 +1185,195 @@ TEST_F(PageExportTest, ThePageOnScreenIsThePageExported)
     for (unsigned v : px)
         ink += v != 0xFFFFFFu;
     EXPECT_GT(ink, 20000u);
+}
+
+// ---------------------------------------------------------------------------
+// Drawings the interpreter would refuse
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Ink (darker than mid grey) within a box of the page, in its pixels.
+size_t InkIn(const std::vector<unsigned>& px, unsigned w, unsigned x1, unsigned y1, unsigned x2,
+             unsigned y2)
+{
+    size_t n = 0;
+    for (unsigned y = y1; y < y2; ++y)
+        for (unsigned x = x1; x < x2; ++x) {
+            const unsigned v = px[size_t(y) * w + x];
+            n += ((v >> 16 & 0xFF) + (v >> 8 & 0xFF) + (v & 0xFF)) < 3 * 128;
+        }
+    return n;
+}
+size_t InkIn(const GreyPage& page, unsigned x1, unsigned y1, unsigned x2, unsigned y2)
+{
+    size_t n = 0;
+    for (unsigned y = y1; y < y2 && y < page.height; ++y)
+        for (unsigned x = x1; x < x2 && x < page.width; ++x)
+            n += page.Ink(x, y);
+    return n;
+}
+
+} // namespace
+
+// Odd values a file can hold: the screen draws the rest of the page, and
+// so do an export and a print, with the odd drawing itself where its
+// values are made sound as the page is written (a miter limit below 1, a
+// font name the interpreter would take for a file, a gradient without its
+// places). The odd drawing comes first: the drawings after it are the
+// rest of the page.
+TEST_F(PageExportTest, AnOddDrawingIsExportedAndPrintedWithTheRestOfItsPage)
+{
+    ScratchDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto pen = [](double dash, double gap, double limit) {
+        CPenDefRef p = Make<CPenDefRef>();
+        p->SetWidth(2.0);
+        p->SetJoin(0);
+        p->SetDash(0, dash);
+        p->SetGap(0, gap);
+        p->SetMiterLimit(limit);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::function<CGraObjectRef()> make;
+        // Drawn itself (its values made sound here); the dashes are bounded
+        // elsewhere: until then the drawing may be left out, and named.
+        bool drawn;
+    } const cases[] = {
+        {"a pen dashed -3/-2", [&] { return Odd(pen(-3.0, -2.0, 10.0)); }, false},
+        {"a dash of 1e-12", [&] { return Odd(pen(1e-12, 1e-12, 10.0)); }, false},
+        {"a miter limit read as 0", [&] { return Odd(pen(0.0, 0.0, nan)); }, true},
+        {"a font named %comment",
+         [&] {
+             CGraLineTextRef text = Make<CGraLineTextRef>();
+             text->SetHandlePosition(0, DPoint{-60, 35});
+             text->SetHandlePosition(1, DPoint{-20, 35});
+             text->SetText(ZuStringRef("Bonjour"));
+             CFontDefRef font = Make<CFontDefRef>();
+             font->SetName(ZuStringRef("%comment"));
+             text->SetDefinition(120, ZuObjectRef(font));
+             return CGraObjectRef(text);
+         },
+         true},
+        {"a gradient of 5 colours written without its places",
+         [&] {
+             CMotifDefRef gradient = Make<CMotifDefRef>();
+             gradient->SetValue(CMotifDef::KIND_GRADIENT);
+             // The places of its two first colours, as a file holds them
+             // when the count was written and the places were not.
+             gradient->SetGradientType(CMotifDef::GRADIENT_AXIAL);
+             gradient->SetColorCount(5);
+             CColorDefRef colours = Make<CColorDefRef>();
+             colours->SetCount(5);
+             for (int i = 0; i < 5; ++i) {
+                 colours->SetIndex(i);
+                 colours->SetRGB(0.1 * i, 0.0, 0.2);
+             }
+             colours->SetIndex(0);
+             CGraObjectRef o = Odd(CPenDefRef());
+             o->SetDefinition(20, gradient);
+             o->SetDefinition(25, colours);
+             return o;
+         },
+         true},
+    };
+    const CGraScreen screen = {60.0, 0.785398, 1, false, false};
+    const int dpi = 36;
+    const double perMm = dpi / 25.4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (Layer(0)->RetFirstChild().IsValid())
+            Layer(0)->RetFirstChild()->Unlink();
+        Attach(c.make(), Layer(0));
+        // The rest of the page: a black rectangle below.
+        Rect(Layer(0), 20, -60, 60, -20);
+        DebugCapture capture;
+        std::remove("odd.png");
+        std::remove("odd.pdf");
+        EXPECT_TRUE(Export("odd.png", 210, 297, 72, "png16m", 0));
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned> px = DecodePng(ReadAll("odd.png"), w, h);
+        EXPECT_EQ(w, 210u);
+        EXPECT_EQ(h, 297u);
+        if (w == 210 && h == 297) {
+            // One pixel a millimetre: the rectangle's middle is black.
+            EXPECT_EQ(px[size_t(148 + 40) * w + 105 + 40], 0x000000u);
+            if (c.drawn) {
+                EXPECT_GT(InkIn(px, w, 105 - 60, 148 - 60, 105 - 20, 148 - 20), 20u);
+            }
+        }
+        if (c.drawn) {
+            EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        }
+
+        PRINTDLGA answer;
+        W32_DefaultPrintSettings(&answer);
+        answer.Flags |= PD_PRINTTOFILE;
+        std::snprintf(answer.szFile, sizeof answer.szFile, "%s", "odd.pdf");
+        W32_ScriptPrintDialog(TRUE, &answer);
+        EXPECT_TRUE(view->PrintRun(screen));
+        const GreyPage page = RenderPdf("odd.pdf", dpi);
+        EXPECT_EQ(page.width, unsigned(std::lround(210 * perMm)));
+        if (page.width != unsigned(std::lround(210 * perMm)))
+            continue;
+        EXPECT_TRUE(page.Ink(unsigned((105 + 40) * perMm), unsigned((148.5 + 40) * perMm)));
+        if (c.drawn) {
+            EXPECT_GT(InkIn(page, unsigned(45 * perMm), unsigned(88 * perMm), unsigned(85 * perMm),
+                            unsigned(128 * perMm)),
+                      5u);
+            EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        }
+    }
+}
+
+// A drawing the interpreter still refuses is left out of the image and of
+// the print, the drawings before and after it go out, and a box names it:
+// its kind as the program names kinds, and its page.
+TEST_F(PageExportTest, ADrawingTheInterpreterStillRefusesIsLeftOutAndNamed)
+{
+    ScratchDir dir;
+    Rect(Layer(0), -60, 20, -20, 60);
+    CGraRectRef refused = Make<TRefusedRectRef>();
+    const DPoint corners[2] = {{-20, -20}, {20, 20}};
+    refused->SetPoints(corners, 2);
+    Attach(refused, Layer(0));
+    Rect(Layer(0), 20, -60, 60, -20);
+    const char* const named = " sans ce que l'interpr\xe9teur PostScript n'a pas pu "
+                              "dessiner :\n\xab Rectangle \xbb de la page 1";
+
+    DebugCapture capture;
+    ASSERT_TRUE(Export("refused.png", 210, 297, 72, "png16m", 0));
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text,
+              std::string("L'image \xab refused.png \xbb a \xe9t\xe9 cr\xe9\xe9"
+                          "e") +
+                  named);
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned> px = DecodePng(ReadAll("refused.png"), w, h);
+    ASSERT_EQ(w, 210u);
+    EXPECT_EQ(px[size_t(148 - 40) * w + 105 - 40], 0x000000u);
+    EXPECT_EQ(px[size_t(148 + 40) * w + 105 + 40], 0x000000u);
+    EXPECT_EQ(InkIn(px, w, 105 - 15, 148 - 15, 105 + 15, 148 + 15), 0u);
+
+    PRINTDLGA answer;
+    W32_DefaultPrintSettings(&answer);
+    answer.Flags |= PD_PRINTTOFILE;
+    std::snprintf(answer.szFile, sizeof answer.szFile, "%s", "refused.pdf");
+    W32_ScriptPrintDialog(TRUE, &answer);
+    ASSERT_TRUE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+    ASSERT_EQ(capture.Boxes().size(), 2u);
+    EXPECT_EQ(capture.LastBox().text, std::string("La page a \xe9t\xe9 imprim\xe9"
+                                                  "e") +
+                                          named);
+    const double perMm = 36 / 25.4;
+    const GreyPage page = RenderPdf("refused.pdf", 36);
+    EXPECT_TRUE(page.Ink(unsigned((105 - 40) * perMm), unsigned((148.5 - 40) * perMm)));
+    EXPECT_TRUE(page.Ink(unsigned((105 + 40) * perMm), unsigned((148.5 + 40) * perMm)));
+    EXPECT_EQ(InkIn(page, unsigned(90 * perMm), unsigned(134 * perMm), unsigned(120 * perMm),
+                    unsigned(163 * perMm)),
+              0u);
 }
 
 // ---------------------------------------------------------------------------
