@@ -26,6 +26,7 @@
 #include "si/time.h"
 #include "si/typedef.h"
 #include "si/values.h"
+#include "w32/clipboard.h"
 
 ZU_IMPLEMENT_CLASS(ZuApp, "si/app", ZU_CLASS_SINGLETON | ZU_CLASS_NOT_STORED)
 
@@ -314,6 +315,11 @@ ZuApp::ZuApp()
     if (current_num != 0)
         Zuvi_ErrorAbort("Failed assertion: ZuApp::current_num == 0", __LINE__, ZU_SRC_FILE);
     ZuEvent::Initialise();
+    // Another program's request for the clipboard writes the promised
+    // stream, which makes and drops handles: it waits while this thread
+    // is in the middle of a walk of them (the collector's pass, which
+    // looks at the input queue and so takes the display's events).
+    W32_SetClipboardServeGate([] { return !ZuThread::HoldsGlobalLock(); });
     build_enabled = true;
     app_active = false;
     idle_sync_mode = false;
