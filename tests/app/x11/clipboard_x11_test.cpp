@@ -338,12 +338,13 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
         const char* what;
         std::vector<std::pair<std::string, std::string>> offered;
         XClipboardHolder::Answers answers;
+        bool told = false; // "Coller" stays, and the paste says why
     } const cases[] = {
         {"text", {{"UTF8_STRING", "texte"}, {"STRING", "texte"}}, XClipboardHolder::kAnswers},
         {"objects that do not read",
          {{"Zuvi-1.0-stream", "pas des objets"}},
          XClipboardHolder::kAnswers},
-        {"an owner that never answers", {}, XClipboardHolder::kSilent},
+        {"an owner that never answers", {}, XClipboardHolder::kSilent, true},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -368,6 +369,29 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
         // control-V then adds nothing to the page.
         XClipboardHolder holder(c.offered, c.answers);
         ASSERT_TRUE(holder.Holds());
+        if (c.told) {
+            // Whether its copy holds objects is not known: "Coller" stays
+            // lit, and control-V asks again, adds nothing and says why.
+            for (int i = 0; i < 100; ++i)
+                XProgramPause();
+            EXPECT_EQ(run.Bar(), lit) << "\"Coller\" did not stay";
+            run.Control(XK_v);
+            Window box = 0;
+            ASSERT_TRUE(XWaitUntil(peer, [&] {
+                box = XFindWindow(peer, [&](Window w) {
+                    return XViewable(peer, w) &&
+                           XPropertyText(peer, w, "_ZUVI_CLASS") == "ZuviMessageBox";
+                });
+                return box != 0;
+            })) << "no box";
+            const std::string text = XPropertyText(peer, box, "_ZUVI_TEXT");
+            EXPECT_NE(text.find("presse-papiers n'a pas pu"), std::string::npos) << text;
+            EXPECT_NE(text.find("l'autre programme n'a pas r"), std::string::npos) << text;
+            run.Key(XK_Return);
+            EXPECT_TRUE(XWaitUntil(peer, [&] { return !XViewable(peer, box); }));
+            EXPECT_EQ(Cyan(peer, main, kX, kY, kW, kH), 0) << "the cut rectangle was pasted";
+            continue;
+        }
         std::vector<unsigned long> greyed;
         ASSERT_TRUE(XWaitUntil(peer, [&] { return run.Bar() != lit; }))
             << "\"Coller\" did not follow the other client's copy";
