@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sd/common/sd_file.h"
+#include "sd/win32/sd_win32clipboard.h"
 #include "sd/win32/sd_event.h"
 #include "si/asyncobs.h"
 #include "si/classfactory.h"
@@ -26,7 +27,6 @@
 #include "si/time.h"
 #include "si/typedef.h"
 #include "si/values.h"
-#include "w32/clipboard.h"
 
 ZU_IMPLEMENT_CLASS(ZuApp, "si/app", ZU_CLASS_SINGLETON | ZU_CLASS_NOT_STORED)
 
@@ -319,7 +319,7 @@ ZuApp::ZuApp()
     // stream, which makes and drops handles: it waits while this thread
     // is in the middle of a walk of them (the collector's pass, which
     // looks at the input queue and so takes the display's events).
-    W32_SetClipboardServeGate([] { return !ZuThread::HoldsGlobalLock(); });
+    Zuvi_Win32Clipboard::ServeOutsideWalks();
     build_enabled = true;
     app_active = false;
     idle_sync_mode = false;

@@ -11,7 +11,8 @@
 # reads the object stream (xclip -o -t Zuvi-1.0-stream) twice, timed, while
 # the program keeps answering (a band drawn meanwhile). Then xclip offers
 # what it read (xclip -i) and Ctrl+V pastes it; the pasted objects, copied
-# again, are read back by xclip: the same size. Printed: each reading's
+# again, are read back by xclip: the same bytes; the program's own copy is
+# pasted then, for reference. Printed: each reading's
 # size, time and check sum, and whether a box came up.
 # Needs Xvfb, openbox, xdotool, xprop (x11-utils) and xclip.
 set -eu
@@ -113,3 +114,9 @@ kill "$clip" 2> /dev/null || true
 xdotool key ctrl+c
 settle
 read_stream "$work/again" "the pasted objects copied, read by xclip"
+# For reference, in the same run: the program's own copy pasted.
+start=$(now_ms)
+xdotool key ctrl+v
+settle
+echo "paste of the program's own copy: $(($(now_ms) - start)) ms to settled"
+echo "$(box_up)"
