@@ -12,9 +12,13 @@
 # the program keeps answering (a band drawn meanwhile). Then xclip offers
 # what it read (xclip -i) and Ctrl+V pastes it; the pasted objects, copied
 # again, are read back by xclip: the same bytes; the program's own copy is
-# pasted then, for reference. Printed: each reading's
-# size, time and check sum, and whether a box came up.
-# Needs Xvfb, openbox, xdotool, xprop (x11-utils) and xclip.
+# pasted then, for reference. Last, a reader that goes midway (xclip
+# stopped after 0.5 s): with a stream beyond the server's largest request,
+# the program tells it in a box. Printed: each reading's size, time and
+# check sum, and the boxes the program showed (WALK_SHOT names a picture
+# of the screen to take at the end).
+# Needs Xvfb, openbox, xdotool, xprop (x11-utils), xclip and, for the
+# picture, ImageMagick's import.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -120,3 +124,17 @@ xdotool key ctrl+v
 settle
 echo "paste of the program's own copy: $(($(now_ms) - start)) ms to settled"
 echo "$(box_up)"
+
+# A reader that goes midway: the program tells it in a box (the pump
+# sees the refusal of the next piece, or the time run out, at its next
+# turn: a motion of the pointer).
+xdotool key ctrl+c
+settle
+timeout 0.5 xclip -o -selection clipboard -t Zuvi-1.0-stream > /dev/null || :
+sleep 6
+xdotool mousemove 400 500 mousemove 410 505
+sleep 2
+if [ -n "${WALK_SHOT:-}" ]; then
+    import -window root "$WALK_SHOT"
+fi
+echo "reader gone midway: $(box_up)"
