@@ -34,6 +34,7 @@
 #include "si/event.h"
 #include "si/lookman.h"
 #include "si/rtclass.h"
+#include "w32/clipboard.h"
 #include "w32/debug.h"
 
 ZU_IMPLEMENT_CLASS(App, "app/app", ZU_CLASS_PLAIN)
@@ -287,10 +288,22 @@ CTreeRef App::RetClipboard() const
     // Another program's copy is what was copied last: its objects when its
     // stream reads back as such, nothing otherwise (what this program
     // copied before is older than either).
-    if (ChangedElsewhere(tree_seen)) {
-        tree_seen = Zuvi_Win32Clipboard::RetSequence();
+    if (ChangedElsewhere(tree_seen) && failed_seen != Zuvi_Win32Clipboard::RetSequence()) {
+        const unsigned long now = Zuvi_Win32Clipboard::RetSequence();
         clipboard = ReadClipboardTree();
         clipboard_refusal = clipboard.IsInvalid() ? ArchiveRefusal() : nullptr;
+        // Bytes that did not come whole (the other program did not answer
+        // in time, stopped sending, went): "Coller" stays, the paste says
+        // why, and the next paste asks again (nothing else does: each
+        // asking may wait seconds).
+        const char* failed = clipboard.IsInvalid() ? W32_ClipboardReadFailure() : nullptr;
+        if (failed != nullptr) {
+            clipboard_failure = failed;
+            clipboard_refusal = clipboard_failure.c_str();
+            failed_seen = now;
+        } else {
+            tree_seen = now;
+        }
     }
     return clipboard;
 }
@@ -401,7 +414,13 @@ void App::SetCommandCheck(const char* command, bool checked)
 // stream that does not read leaves nothing to paste.
 bool App::HasClipboardTree() const
 {
-    return RetClipboard().IsValid();
+    return RetClipboard().IsValid() ||
+           (ChangedElsewhere(tree_seen) && failed_seen == Zuvi_Win32Clipboard::RetSequence());
+}
+
+void App::AskClipboardAgain()
+{
+    failed_seen = ~0ul;
 }
 
 bool App::HasClipboardText() const

@@ -13,6 +13,8 @@
 #ifndef LUMBRA_APP_APP_H
 #define LUMBRA_APP_APP_H
 
+#include <string>
+
 #include "app/defdlg.h"
 #include "app/document.h"
 #include "app/exportdlg.h"
@@ -66,6 +68,9 @@ public:
     // an object in two places, groups nested too deep), so that a paste
     // can tell it; null when they were not, or the clipboard changed since.
     const char* RetClipboardRefusal() const { return clipboard_refusal; }
+    // Another program's copy that did not come whole is read again at the
+    // next look (a paste's).
+    void AskClipboardAgain();
     void SetClipboardText(ZuStringRef text);
     ZuStringRef RetClipboardText() const;
     // The tree of drawing objects an object stream holds on the system
@@ -133,6 +138,12 @@ private:
     // is read (mutable: the accessors are questions).
     mutable CTreeRef clipboard;
     mutable const char* clipboard_refusal = nullptr;
+    // Why another program's copy did not come whole, when it did not (the
+    // cause clipboard_refusal points at then).
+    mutable std::string clipboard_failure;
+    // The sequence number of the clipboard whose reading failed so (none:
+    // ~0), which is not read again until a paste asks.
+    mutable unsigned long failed_seen = ~0ul;
     mutable ZuStringRef clipboard_text;
     // The system clipboard's sequence number after this program last
     // wrote it, or last took each clipboard from it (none at the start:

@@ -242,6 +242,8 @@ bool CPageView::ClipboardPaste()
 {
     const CTreeNodeRef node = RetEditedTextNode();
     if (node.IsInvalid()) {
+        if (const AppRef app = App::Current(); app.IsValid())
+            app->AskClipboardAgain();
         if (!selection->Paste()) {
             // Objects refused as they were read, or that would nest too
             // deep where they go: the user is told why nothing came.
@@ -297,6 +299,16 @@ void ClipboardTaken(void* view)
     ZuEvent::PostWakeUpEvent();
 }
 
+// Called while the display's events are taken: the user is told at the
+// clipboard's tick, from the loop.
+std::string g_copy_failure;
+
+void ClipboardCopyFailed(const char* cause, void* view)
+{
+    g_copy_failure = cause;
+    ClipboardTaken(view);
+}
+
 } // namespace
 
 void CPageView::FollowClipboard()
@@ -311,7 +323,17 @@ void CPageView::FollowClipboard()
     if (!clipboardFollowed) {
         clipboardFollower = this;
         W32_SetClipboardNotice(&ClipboardTaken, this);
+        W32_SetClipboardFailureNotice(&ClipboardCopyFailed, this);
         clipboardFollowed = true;
+    }
+    if (!g_copy_failure.empty()) {
+        const std::string cause = g_copy_failure;
+        g_copy_failure.clear();
+        TellUser(("La copie n'a pas pu \xea"
+                  "tre transmise \xe0 un autre programme : " +
+                  cause + ".")
+                     .c_str(),
+                 MB_OK | MB_ICONERROR);
     }
 }
 
@@ -322,6 +344,7 @@ void CPageView::StopFollowingClipboard(bool ticks)
     clipboardFollowed = false;
     if (clipboardFollower == this) {
         W32_SetClipboardNotice(nullptr, nullptr);
+        W32_SetClipboardFailureNotice(nullptr, nullptr);
         clipboardFollower = nullptr;
     }
     const ZuAppRef& app = ZuApp::Current();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sd/common/sd_file.h"
+#include "sd/win32/sd_win32clipboard.h"
 #include "sd/win32/sd_event.h"
 #include "si/asyncobs.h"
 #include "si/classfactory.h"
@@ -314,6 +315,11 @@ ZuApp::ZuApp()
     if (current_num != 0)
         Zuvi_ErrorAbort("Failed assertion: ZuApp::current_num == 0", __LINE__, ZU_SRC_FILE);
     ZuEvent::Initialise();
+    // Another program's request for the clipboard writes the promised
+    // stream, which makes and drops handles: it waits while this thread
+    // is in the middle of a walk of them (the collector's pass, which
+    // looks at the input queue and so takes the display's events).
+    Zuvi_Win32Clipboard::ServeOutsideWalks();
     build_enabled = true;
     app_active = false;
     idle_sync_mode = false;

@@ -92,6 +92,10 @@ public:
             global_lock_word.store(0, std::memory_order_release);
         }
     }
+    // Whether the calling thread holds the global lock: it is then in the
+    // middle of something (a walk of the handles, the collector's pass)
+    // that nothing from outside may break into.
+    static bool HoldsGlobalLock() { return global_lock_depth != 0; }
 
     // The event loop's thread says so as it waits for events: from then on,
     // whenever it has to wait for the global lock, IsLoopWaitingForLock is

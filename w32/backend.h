@@ -181,6 +181,16 @@ void W32_SetCharOfKey(W32_CharOfKey fn);
 // process (or of none): the clipboard's notice is called. Outside the
 // backend's locks.
 void W32_SystemClipboardTaken();
+// Whether the backend may serve other programs' requests for the
+// clipboard now (the gate W32_SetClipboardServeGate set; true without one).
+bool W32_ClipboardMayServe();
+// A transfer of the clipboard that did not happen, and why (in French, for
+// the user): a copy another program did not read whole is told through the
+// failure notice, outside the backend's locks; a reading of another
+// program's copy that failed is kept for W32_ClipboardReadFailure (an
+// empty cause: the last reading went well).
+void W32_ClipboardCopyFailed(const std::string& cause);
+void W32_ClipboardReadFailed(const std::string& cause);
 #define W32_WINDOW_MAGIC 0x57494E44u
 
 #endif

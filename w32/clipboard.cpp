@@ -511,3 +511,68 @@ void W32_SystemClipboardTaken()
     if (call != nullptr)
         call(argument);
 }
+
+namespace {
+
+// The gate of the service, the failure notice and its argument, and the
+// cause of the last reading that failed (under notice_lock).
+bool (*serve_gate)() = nullptr;
+void (*failure_call)(const char*, void*) = nullptr;
+void* failure_argument = nullptr;
+std::string read_failure;
+
+} // namespace
+
+void W32_SetClipboardServeGate(bool (*may_serve)())
+{
+    std::lock_guard<std::mutex> guard(notice_lock);
+    serve_gate = may_serve;
+}
+
+bool W32_ClipboardMayServe()
+{
+    bool (*gate)() = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(notice_lock);
+        gate = serve_gate;
+    }
+    return gate == nullptr || gate();
+}
+
+void W32_SetClipboardFailureNotice(void (*told)(const char* cause, void* argument), void* argument)
+{
+    std::lock_guard<std::mutex> guard(notice_lock);
+    failure_call = told;
+    failure_argument = argument;
+}
+
+void W32_ClipboardCopyFailed(const std::string& cause)
+{
+    void (*call)(const char*, void*) = nullptr;
+    void* argument = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(notice_lock);
+        call = failure_call;
+        argument = failure_argument;
+    }
+    if (call != nullptr)
+        call(cause.c_str(), argument);
+}
+
+void W32_ClipboardReadFailed(const std::string& cause)
+{
+    std::lock_guard<std::mutex> guard(notice_lock);
+    read_failure = cause;
+}
+
+const char* W32_ClipboardReadFailure()
+{
+    // The cause is kept until the next reading; the text handed out stays
+    // while no other reading runs (readings are the loop's thread's).
+    static thread_local std::string copy;
+    std::lock_guard<std::mutex> guard(notice_lock);
+    if (read_failure.empty())
+        return nullptr;
+    copy = read_failure;
+    return copy.c_str();
+}

@@ -71,5 +71,22 @@ BOOL W32_ClipboardShared();
 // a null notice stops the calls. The notice comes with the display's own
 // events: nothing wakes the process for it otherwise.
 void W32_SetClipboardNotice(void (*notice)(void*), void* argument);
+// Other programs' requests are served, and the notices called, from the
+// thread that takes the display's events at the end of its turn, and only
+// when may_serve says so (null: always). A request that comes while it
+// says no waits for the next turn that it lets through: a renderer called
+// in the middle of a walk of the process's objects would change them under
+// the walk.
+void W32_SetClipboardServeGate(bool (*may_serve)());
+// Bytes that go to or come from another program in pieces (the display's
+// incremental transfers) have time limits: a copy another program stopped
+// reading, a paste whose pieces stopped coming, fail. A copy that did not
+// reach another program whole is told to told(cause, argument), on the
+// thread that serves the requests; a reading that gave no bytes for a
+// reason other than the target missing leaves its cause here until the
+// next reading (null when it went well or nothing was read). Causes are
+// French sentences without their full stop, in ISO 8859-1.
+void W32_SetClipboardFailureNotice(void (*told)(const char* cause, void* argument), void* argument);
+const char* W32_ClipboardReadFailure();
 
 #endif

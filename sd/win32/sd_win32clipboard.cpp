@@ -2,6 +2,7 @@
 
 #include "si/error.h"
 #include "si/memzone.h"
+#include "si/thread.h"
 #include "w32/clipboard.h"
 #include "w32/kernel.h"
 
@@ -215,6 +216,11 @@ bool Zuvi_Win32Clipboard::IsAvailable(const char* path)
 unsigned long Zuvi_Win32Clipboard::RetSequence()
 {
     return GetClipboardSequenceNumber();
+}
+
+void Zuvi_Win32Clipboard::ServeOutsideWalks()
+{
+    W32_SetClipboardServeGate([] { return !ZuThread::HoldsGlobalLock(); });
 }
 
 bool Zuvi_Win32Clipboard::IsShared()

@@ -57,6 +57,13 @@ public:
     // Whether other programs share the clipboard (on a display), so that
     // its content changes without this program.
     static bool IsShared();
+    // Other programs' requests for the clipboard are served only while the
+    // serving thread holds no global lock: writing a promised stream makes
+    // and drops handles, which a walk of them (the collector's pass, which
+    // looks at the input queue and so takes the display's events) must not
+    // see change under it. A request that comes meanwhile waits for the
+    // loop. Set once by the application.
+    static void ServeOutsideWalks();
     // A transaction of its own that empties the clipboard and offers the
     // format a path names, its bytes to come: write(argument) is called
     // when they are first asked for (by another program, or by a reading

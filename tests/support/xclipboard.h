@@ -8,10 +8,15 @@
 // answers no request at all, as a program that hangs; one without a target
 // list answers TARGETS with text, as old programs do. A holder may list
 // filler targets after its own, as many as asked (one atom over and over),
-// as a program that would drown its readers.
+// as a program that would drown its readers. Given a piece size, it sends
+// what is longer in pieces of that size (INCR, each written as the reader
+// deletes the one before, an empty one last); one that stops midway sends
+// the first piece and then nothing, as a program that hangs.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -61,12 +66,115 @@ inline bool XAskClipboard(Display* peer, const char* target, std::string& out)
     return false;
 }
 
+// The whole of a window's property, deleted unless told otherwise.
+inline bool XTakeProperty(Display* peer, Window own, Atom into, std::string& out, Atom* type_out,
+                          bool keep = false)
+{
+    out.clear();
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(peer, own, into, offset, 1 << 18, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success ||
+            type == None) {
+            if (data != nullptr)
+                XFree(data);
+            return false;
+        }
+        *type_out = type;
+        const size_t item = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
+        out.append(reinterpret_cast<const char*>(data), count * item);
+        XFree(data);
+        offset += long(count * size_t(format) / 32);
+        if (after == 0)
+            break;
+    }
+    if (!keep)
+        XDeleteProperty(peer, own, into);
+    XFlush(peer);
+    return true;
+}
+
+// Asks the CLIPBOARD selection's owner for a target as a client that
+// follows the conventions: the answer in its property, or in pieces (INCR)
+// each read and deleted, up to an empty one. `meanwhile` runs between its
+// looks (a test lets the library serve there). A reader that stops after
+// the announcement reads it, never deletes it (which would ask for the
+// first piece) and reads nothing more, as a program that hangs (true once
+// announced). Up to ten seconds a step; false when the owner
+// refuses or stops.
+inline bool XReadClipboard(Display* peer, const char* target, std::string& out,
+                           const std::function<void()>& meanwhile,
+                           bool stop_after_announcement = false)
+{
+    const Window own = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(peer, own, PropertyChangeMask);
+    const Atom into = XInternAtom(peer, "PEER_SELECTION", False);
+    const Atom incr = XInternAtom(peer, "INCR", False);
+    XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False), XInternAtom(peer, target, False),
+                      into, own, CurrentTime);
+    XSync(peer, False);
+    auto wait = [&](int type, XEvent& e) {
+        for (int round = 0; round < 1000; ++round) {
+            if (XCheckTypedWindowEvent(peer, own, type, &e))
+                return true;
+            meanwhile();
+            pollfd p{ConnectionNumber(peer), POLLIN, 0};
+            ::poll(&p, 1, 10);
+            XSync(peer, False);
+        }
+        return false;
+    };
+    out.clear();
+    bool read = false;
+    XEvent e;
+    Atom type = None;
+    std::string value;
+    if (wait(SelectionNotify, e) && e.xselection.property != None &&
+        XTakeProperty(peer, own, into, value, &type, stop_after_announcement)) {
+        if (type != incr) {
+            out = value;
+            read = true;
+        } else if (stop_after_announcement) {
+            read = true;
+        } else {
+            // Deleting the announcement asked for the first piece: the
+            // notices before are old.
+            XSync(peer, False);
+            XEvent stale;
+            while (XCheckTypedWindowEvent(peer, own, PropertyNotify, &stale)) {}
+            XDeleteProperty(peer, own, into);
+            XFlush(peer);
+            while (wait(PropertyNotify, e)) {
+                if (e.xproperty.atom != into || e.xproperty.state != PropertyNewValue)
+                    continue;
+                std::string piece;
+                if (!XTakeProperty(peer, own, into, piece, &type))
+                    break;
+                if (piece.empty()) {
+                    read = true;
+                    break;
+                }
+                out += piece;
+            }
+        }
+    }
+    // A reader that hangs keeps its window: its owner still waits on it.
+    if (!stop_after_announcement || !read)
+        XDestroyWindow(peer, own);
+    XSync(peer, False);
+    return read;
+}
+
 class XClipboardHolder {
 public:
-    enum Answers { kAnswers, kSilent, kNoTargetList };
+    enum Answers { kAnswers, kSilent, kNoTargetList, kStopsMidway };
     explicit XClipboardHolder(const std::vector<std::pair<std::string, std::string>>& offered,
-                              Answers answers = kAnswers, size_t fillers = 0)
-        : dpy(XOpenDisplay(nullptr)), how(answers), filler_count(fillers)
+                              Answers answers = kAnswers, size_t fillers = 0, size_t piece = 0)
+        : dpy(XOpenDisplay(nullptr)), how(answers), filler_count(fillers), piece_size(piece)
     {
         if (dpy == nullptr)
             return;
@@ -102,6 +210,8 @@ private:
             }
             XEvent e;
             XNextEvent(dpy, &e);
+            if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete)
+                NextPiece(e.xproperty.window, e.xproperty.atom);
             if (e.type != SelectionRequest || how == kSilent)
                 continue;
             const XSelectionRequestEvent& r = e.xselectionrequest;
@@ -125,7 +235,15 @@ private:
                 reply.property = r.property;
             }
             for (const auto& d : data)
-                if (d.first == r.target) {
+                if (d.first == r.target && piece_size != 0 && d.second.size() > piece_size) {
+                    XSelectInput(dpy, r.requestor, PropertyChangeMask);
+                    const long size = long(d.second.size());
+                    XChangeProperty(dpy, r.requestor, r.property, XInternAtom(dpy, "INCR", False),
+                                    32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    sending.push_back(Sending{r.requestor, r.property, r.target, d.second, 0});
+                    reply.property = r.property;
+                } else if (d.first == r.target) {
                     XChangeProperty(dpy, r.requestor, r.property, r.target, 8, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(d.second.data()),
                                     int(d.second.size()));
@@ -136,9 +254,41 @@ private:
         }
     }
 
+    // The next piece for a reader that deleted the one before; the empty
+    // one after the last ends the transfer.
+    void NextPiece(Window requestor, Atom property)
+    {
+        for (size_t i = 0; i < sending.size(); ++i) {
+            Sending& s = sending[i];
+            if (s.requestor != requestor || s.property != property)
+                continue;
+            if (how == kStopsMidway && s.sent > 0)
+                return;
+            const size_t n = std::min(piece_size, s.bytes.size() - s.sent);
+            XChangeProperty(dpy, requestor, property, s.type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(s.bytes.data() + s.sent),
+                            int(n));
+            s.sent += n;
+            if (n == 0)
+                sending.erase(sending.begin() + long(i));
+            XFlush(dpy);
+            return;
+        }
+    }
+
+    struct Sending {
+        Window requestor;
+        Atom property;
+        Atom type;
+        std::string bytes;
+        size_t sent;
+    };
+
     Display* dpy;
     Answers how;
     size_t filler_count;
+    size_t piece_size;
+    std::vector<Sending> sending;
     Window window = 0;
     std::vector<std::pair<Atom, std::string>> data;
     std::atomic<bool> stop{false};

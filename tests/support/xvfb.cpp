@@ -59,9 +59,11 @@ void XvfbEnvironment::SetUp()
         std::string fd = std::to_string(fds[1]);
         // -noreset: the server otherwise starts itself again each time its
         // last client leaves, as between two tests of one process, and a
-        // test connecting just then was refused.
+        // test connecting just then was refused. -maxbigreqsize 1: its
+        // largest request is 4 MB (16 MB by default), so that what goes
+        // beyond it is tested with a few megabytes.
         ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                "-nolisten", "tcp", "-noreset", "-maxbigreqsize", "1", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

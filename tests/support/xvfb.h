@@ -3,7 +3,8 @@
 
 // An X server for the tests of the X11 window backend: Xvfb, started once
 // for the test program ("Xvfb -displayfd FD -screen 0 1280x1024x24
-// -nolisten tcp"), DISPLAY pointed at it, ended by its pid, and with the
+// -nolisten tcp -noreset -maxbigreqsize 1", its largest request 4 MB),
+// DISPLAY pointed at it, ended by its pid, and with the
 // test program however that ends.
 //
 //   TEST(X, Y) { ZUVI_REQUIRE_XVFB(); ... }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -36,6 +37,9 @@
 #include "app/treenode.h"
 #include "si/archive.h"
 #include "si/filewrite.h"
+#include "si/gcthread.h"
+#include "si/memzone.h"
+#include "si/thread.h"
 #include "tests/app/odddocument.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
@@ -334,12 +338,13 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
         const char* what;
         std::vector<std::pair<std::string, std::string>> offered;
         XClipboardHolder::Answers answers;
+        bool told = false; // "Coller" stays, and the paste says why
     } const cases[] = {
         {"text", {{"UTF8_STRING", "texte"}, {"STRING", "texte"}}, XClipboardHolder::kAnswers},
         {"objects that do not read",
          {{"Zuvi-1.0-stream", "pas des objets"}},
          XClipboardHolder::kAnswers},
-        {"an owner that never answers", {}, XClipboardHolder::kSilent},
+        {"an owner that never answers", {}, XClipboardHolder::kSilent, true},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -364,6 +369,29 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
         // control-V then adds nothing to the page.
         XClipboardHolder holder(c.offered, c.answers);
         ASSERT_TRUE(holder.Holds());
+        if (c.told) {
+            // Whether its copy holds objects is not known: "Coller" stays
+            // lit, and control-V asks again, adds nothing and says why.
+            for (int i = 0; i < 100; ++i)
+                XProgramPause();
+            EXPECT_EQ(run.Bar(), lit) << "\"Coller\" did not stay";
+            run.Control(XK_v);
+            Window box = 0;
+            ASSERT_TRUE(XWaitUntil(peer, [&] {
+                box = XFindWindow(peer, [&](Window w) {
+                    return XViewable(peer, w) &&
+                           XPropertyText(peer, w, "_ZUVI_CLASS") == "ZuviMessageBox";
+                });
+                return box != 0;
+            })) << "no box";
+            const std::string text = XPropertyText(peer, box, "_ZUVI_TEXT");
+            EXPECT_NE(text.find("presse-papiers n'a pas pu"), std::string::npos) << text;
+            EXPECT_NE(text.find("l'autre programme n'a pas r"), std::string::npos) << text;
+            run.Key(XK_Return);
+            EXPECT_TRUE(XWaitUntil(peer, [&] { return !XViewable(peer, box); }));
+            EXPECT_EQ(Cyan(peer, main, kX, kY, kW, kH), 0) << "the cut rectangle was pasted";
+            continue;
+        }
         std::vector<unsigned long> greyed;
         ASSERT_TRUE(XWaitUntil(peer, [&] { return run.Bar() != lit; }))
             << "\"Coller\" did not follow the other client's copy";
@@ -671,5 +699,246 @@ TEST_F(ClipboardFollowX11, ACopysStreamIsWrittenWhenAnotherClientAsksAsTheCopyLe
             EXPECT_EQ(ask(), copied);
         }
     }
+    XCloseDisplay(peer);
+}
+
+namespace {
+
+// Rectangles of colours of their own added to the layer, all selected.
+void AddRectangles(const CPageViewRef& view, int count)
+{
+    const CSelectObjectRef sel = view->RetSelectObject();
+    CTreeNodeRef layer;
+    sel->GetEditParent(layer);
+    for (int i = 0; i < count; ++i) {
+        const CGraObjectRef r = NewGraObject(CGraRectRef::RetRuntime());
+        const DPoint corners[2] = {{10.0 + (i % 40) * 5, 10.0 + (i / 40 % 40) * 5},
+                                   {13.0 + (i % 40) * 5, 14.0 + (i / 40 % 40) * 5}};
+        CGraRectRef(r)->SetPoints(corners, 2);
+        CColorDefRef colour = ZuNew<CColorDef>();
+        colour->SetRGB((i % 97) / 97.0, (i % 89) / 89.0, (i % 83) / 83.0);
+        r->SetDefinition(25, colour);
+        const CTreeNodeRef node = ZuNew<CTreeNode>();
+        node->SetObject(r);
+        node->InsertLastChild(layer);
+    }
+    sel->SelectOnly(layer->RetFirstChild());
+    for (CTreeNodeRef n = layer->RetFirstChild(); n.IsValid(); n = n->RetNext())
+        sel->AddToSelection(n);
+}
+
+// Another client's reading of the clipboard's stream from a thread of its
+// own, the program serving meanwhile.
+std::string ReadFromAnotherClient(Display* peer, const std::function<void()>& pump,
+                                  bool stop_after_announcement = false)
+{
+    std::string out;
+    bool read = false;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        read = XReadClipboard(
+            peer, "Zuvi-1.0-stream", out, [] {}, stop_after_announcement);
+        done = true;
+    });
+    while (!done) {
+        pump();
+        ::poll(nullptr, 0, 5);
+    }
+    reader.join();
+    return read ? out : std::string("<none>");
+}
+
+// The program's copy of enough rectangles that its stream is larger than
+// the server's largest request; its stream as the program reads it.
+std::string CopyBeyondTheLargestRequest(const CPageViewRef& view, size_t largest,
+                                        const std::function<void()>& pump)
+{
+    CTreeNodeRef layer;
+    view->RetSelectObject()->GetEditParent(layer);
+    std::string own;
+    for (int round = 0; round < 10 && own.size() <= largest; ++round) {
+        // Enough more, by the size of the stream so far, to pass it.
+        const size_t count = size_t(layer->CountChildren());
+        AddRectangles(view,
+                      own.empty() ? 1000 : int(count * (largest + 200000) / own.size() - count));
+        if (!view->RunCommand("ClipboardCopy"))
+            return std::string();
+        pump();
+        own = OwnStream();
+    }
+    return own;
+}
+
+} // namespace
+
+// A copy whose stream is larger than the server's largest request reaches
+// another client whole (in pieces), the same bytes as the program reads.
+TEST_F(ClipboardFollowX11, ACopyBeyondTheServersLargestRequestReachesAnotherClientWhole)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const size_t largest = size_t(XExtendedMaxRequestSize(peer)) * 4;
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    const std::string own = CopyBeyondTheLargestRequest(view, largest, [this] { Pump(); });
+    ASSERT_GT(own.size(), largest);
+    const std::string got = ReadFromAnotherClient(peer, [this] { Pump(); });
+    EXPECT_EQ(got.size(), own.size());
+    EXPECT_TRUE(got == own) << "the bytes differ";
+    XCloseDisplay(peer);
+}
+
+// A copy another client stopped reading midway is told in a box once its
+// time is up; the copy stays on offer, whole.
+TEST_F(ClipboardFollowX11, ACopyAnotherClientCouldNotReadWholeIsTold)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const size_t largest = size_t(XExtendedMaxRequestSize(peer)) * 4;
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    const std::string own = CopyBeyondTheLargestRequest(view, largest, [this] { Pump(); });
+    ASSERT_GT(own.size(), largest);
+    DebugCapture capture;
+    EXPECT_EQ(ReadFromAnotherClient(
+                  peer, [this] { Pump(); }, true),
+              "");
+    auto turn = [&] {
+        Pump();
+        app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+        Pump();
+    };
+    W32_AdvanceTestClock(4000);
+    turn();
+    EXPECT_TRUE(capture.Boxes().empty()) << "told before its time";
+    W32_AdvanceTestClock(2000);
+    turn();
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text,
+              "La copie n'a pas pu \xeatre transmise \xe0 un autre programme : l'autre programme "
+              "n'en a pas lu la suite dans les 5 secondes.");
+    EXPECT_TRUE(ReadFromAnotherClient(peer, [this] { Pump(); }) == own);
+    XCloseDisplay(peer);
+}
+
+// Another client's objects offered in pieces paste; when its pieces stop
+// coming, the paste adds nothing, says why, and the next one asks again.
+TEST_F(ClipboardFollowX11, APasteInPiecesPastesAndOneThatFailsTellsWhy)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    CTreeNodeRef layer;
+    view->RetSelectObject()->GetEditParent(layer);
+    AddRectangles(view, 20);
+    ASSERT_TRUE(view->RunCommand("ClipboardCopy"));
+    Pump();
+    const std::string stream = OwnStream();
+    ASSERT_GT(stream.size(), 4000u);
+    const size_t piece = stream.size() / 5 + 1;
+    auto taken = [&](DWORD before) {
+        for (int round = 0; round < 300; ++round) {
+            ::poll(nullptr, 0, 10);
+            Pump();
+            if (GetClipboardSequenceNumber() != before)
+                return true;
+        }
+        return false;
+    };
+    {
+        const DWORD before = GetClipboardSequenceNumber();
+        XClipboardHolder holder({{"Zuvi-1.0-stream", stream}}, XClipboardHolder::kAnswers, 0,
+                                piece);
+        ASSERT_TRUE(taken(before));
+        const int count = layer->CountChildren();
+        DebugCapture capture;
+        EXPECT_TRUE(view->ClipboardPaste());
+        Pump();
+        EXPECT_EQ(layer->CountChildren(), count + 20);
+        EXPECT_TRUE(capture.Boxes().empty());
+    }
+    const DWORD before = GetClipboardSequenceNumber();
+    XClipboardHolder holder({{"Zuvi-1.0-stream", stream}}, XClipboardHolder::kStopsMidway, 0,
+                            piece);
+    ASSERT_TRUE(taken(before));
+    const int count = layer->CountChildren();
+    const bool modified = view->RetDocument()->IsModified();
+    DebugCapture capture;
+    for (int paste = 1; paste <= 2; ++paste) {
+        SCOPED_TRACE(paste);
+        EXPECT_TRUE(view->RetSelectObject()->CanPaste()) << "\"Coller\" is gone";
+        EXPECT_FALSE(view->ClipboardPaste());
+        Pump();
+        ASSERT_EQ(capture.Boxes().size(), size_t(paste));
+        EXPECT_EQ(capture.LastBox().text,
+                  "Le contenu du presse-papiers n'a pas pu \xeatre coll\xe9 : l'autre programme "
+                  "n'en a pas envoy\xe9 la suite dans les 5 secondes.");
+        EXPECT_EQ(layer->CountChildren(), count);
+        EXPECT_EQ(view->RetDocument()->IsModified(), modified);
+    }
+}
+
+namespace {
+
+// The collector's pass of the test below: at each look at the input queue
+// inside the pass (the global lock held), whether a promised stream was
+// written there.
+unsigned long g_renders_before = 0;
+int g_looks_inside = 0;
+bool g_written_inside = false;
+bool LookAtInput()
+{
+    GetInputState();
+    if (ZuThread::HoldsGlobalLock()) {
+        ++g_looks_inside;
+        if (W32_ClipboardRenderCount() != g_renders_before)
+            g_written_inside = true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Another client's request that arrives while the collector's pass looks
+// at the input queue waits for the loop: the stream is not written inside
+// the pass, and the answer after it holds the copy's bytes.
+TEST_F(ClipboardFollowX11, ARequestDuringTheCollectorsPassIsServedAfterIt)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    AddRectangles(view, 30);
+    ASSERT_TRUE(view->RunCommand("ClipboardCopy"));
+    Pump();
+    const std::string copied = PlainStream(App::Current()->RetClipboard());
+    g_renders_before = W32_ClipboardRenderCount();
+    g_looks_inside = 0;
+    g_written_inside = false;
+    // The request is on its way to the program before the pass starts.
+    std::atomic<bool> asked{false}, done{false};
+    std::string got;
+    bool read = false;
+    std::thread reader([&] {
+        read = XReadClipboard(peer, "Zuvi-1.0-stream", got, [&] { asked = true; });
+        done = true;
+    });
+    while (!asked)
+        ::poll(nullptr, 0, 5);
+    ZuMemZone::RequestTrim();
+    Zuvi_GiveMemoryBack(&LookAtInput);
+    EXPECT_GT(g_looks_inside, 0) << "no look at the input inside a pass";
+    EXPECT_FALSE(g_written_inside) << "served inside the collector's pass";
+    while (!done) {
+        Pump();
+        ::poll(nullptr, 0, 5);
+    }
+    reader.join();
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(got == copied) << "the bytes differ";
+    EXPECT_EQ(W32_ClipboardRenderCount(), g_renders_before + 1);
     XCloseDisplay(peer);
 }

@@ -19,6 +19,7 @@
 #include "tests/support/xclipboard.h"
 #include "tests/support/xvfb.h"
 #include "w32/kernel.h"
+#include "w32/systime.h"
 #include "w32/winuser.h"
 #include "w32/x11.h"
 
@@ -364,4 +365,124 @@ TEST(X11Clipboard, APromisedFormatIsMadeOnceWhenFirstAskedFor)
     EXPECT_EQ(renderer.calls, 4);
     W32_SetClipboardRenderer(nullptr, nullptr);
     XCloseDisplay(peer);
+}
+
+namespace {
+
+// Bytes of every value, nuls among them, in no short cycle.
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 4093) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+// A target larger than the server's largest request goes in pieces (the
+// announcement, then a piece each time the reader deletes the one before)
+// and reaches a client that reads so whole, for every target offered; a
+// reader that stops reading is told once its time is up, and nothing else
+// changes.
+TEST(X11Clipboard, ATargetBeyondTheServersLargestRequestReachesAnotherClientWhole)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const size_t largest = size_t(XExtendedMaxRequestSize(peer)) * 4;
+    ASSERT_GT(largest, 0u);
+    ASSERT_LE(largest, size_t(4) << 20) << "the test server's largest request";
+    const UINT stream = RegisterClipboardFormatA("Zuvi-1.0-stream");
+    const std::string objects = Pattern(largest + 1000);
+    std::string text(largest + 1000, 'a');
+    for (size_t i = 0; i < text.size(); i += 3)
+        text[i] = '\xe9';
+    std::string utf8;
+    for (char c : text)
+        utf8 += c == '\xe9' ? std::string("\xc3\xa9") : std::string(1, c);
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(stream, Block(objects)), nullptr);
+    ASSERT_NE(SetClipboardData(CF_TEXT, Block(text + '\0')), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    struct Told {
+        std::vector<std::string> causes;
+        static void Tell(const char* cause, void* self)
+        {
+            static_cast<Told*>(self)->causes.push_back(cause);
+        }
+    } told;
+    W32_SetClipboardFailureNotice(&Told::Tell, &told);
+    const struct {
+        const char* target;
+        const std::string& bytes;
+    } cases[] = {{"Zuvi-1.0-stream", objects}, {"STRING", text}, {"UTF8_STRING", utf8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string got;
+        EXPECT_TRUE(XReadClipboard(peer, c.target, got, [] { Pump(10); }));
+        EXPECT_EQ(got.size(), c.bytes.size());
+        EXPECT_TRUE(got == c.bytes) << "the bytes differ";
+    }
+    Pump(50);
+    EXPECT_TRUE(told.causes.empty());
+
+    // A reader that takes the announcement and reads nothing more.
+    W32_SetTestClock(1700000000000LL);
+    std::string got;
+    EXPECT_TRUE(XReadClipboard(
+        peer, "Zuvi-1.0-stream", got, [] { Pump(10); }, true));
+    W32_AdvanceTestClock(4000);
+    Pump(50);
+    EXPECT_TRUE(told.causes.empty()) << "told before its time";
+    W32_AdvanceTestClock(2000);
+    Pump(50);
+    ASSERT_EQ(told.causes.size(), 1u);
+    EXPECT_EQ(told.causes[0], "l'autre programme n'en a pas lu la suite dans les 5 secondes");
+    W32_ClearTestClock();
+    // The copy stays on offer, whole.
+    EXPECT_TRUE(XReadClipboard(peer, "Zuvi-1.0-stream", got, [] { Pump(10); }));
+    EXPECT_TRUE(got == objects);
+    W32_SetClipboardFailureNotice(nullptr, nullptr);
+    XCloseDisplay(peer);
+}
+
+// Another client's copy offered in pieces is read to its empty end; one
+// whose pieces stop coming, or whose owner does not answer, gives nothing
+// and says why.
+TEST(X11Clipboard, AnotherClientsCopyInPiecesIsReadWhole)
+{
+    ZUVI_REQUIRE_XVFB();
+    const UINT stream = RegisterClipboardFormatA("Zuvi-1.0-stream");
+    const std::string theirs = Pattern(size_t(3) << 20);
+    const struct {
+        XClipboardHolder::Answers answers;
+        const char* cause; // null: read whole
+    } cases[] = {
+        {XClipboardHolder::kAnswers, nullptr},
+        {XClipboardHolder::kStopsMidway,
+         "l'autre programme n'en a pas envoy\xe9 la suite dans les 5 secondes"},
+        {XClipboardHolder::kSilent, "l'autre programme n'a pas r\xe9pondu \xe0 temps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        const DWORD before = GetClipboardSequenceNumber();
+        XClipboardHolder holder({{"Zuvi-1.0-stream", theirs}}, c.answers, 0, 256 << 10);
+        ASSERT_TRUE(holder.Holds());
+        ASSERT_TRUE(SequenceMoves(before));
+        ASSERT_TRUE(OpenClipboard(kOwner));
+        const HANDLE block = GetClipboardData(stream);
+        const char* cause = W32_ClipboardReadFailure();
+        if (c.cause == nullptr) {
+            const std::string got = BytesOf(block);
+            EXPECT_EQ(got.size(), theirs.size());
+            EXPECT_TRUE(got == theirs) << "the bytes differ";
+            EXPECT_EQ(cause, nullptr);
+        } else {
+            EXPECT_EQ(block, nullptr);
+            EXPECT_STREQ(cause, c.cause);
+        }
+        CloseClipboard();
+    }
 }
