@@ -2258,10 +2258,9 @@ DWORD GdiSetBatchLimit(DWORD limit)
 
 BOOL GdiFlush()
 {
-    if (batched > 0) {
+    if (batch_limit > 1) {
         W32_TheBackend().HoldCopies(false);
-        if (batch_limit > 1)
-            W32_TheBackend().HoldCopies(true);
+        W32_TheBackend().HoldCopies(true);
     }
     batched = 0;
     return TRUE;

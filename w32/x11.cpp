@@ -915,6 +915,7 @@ public:
         if (copies_held) {
             copies_held = false;
             Flush();
+            ++copies.sends;
         }
     }
 
@@ -927,6 +928,7 @@ public:
             return;
         }
         Flush();
+        ++copies.sends;
     }
 
     // Sends what the program holds for the server. Xlib reads the
