@@ -24,6 +24,7 @@
 #include "si/window.h"
 #include "sd/win32/sd_system.h"
 #include "w32/kernel.h"
+#include "w32/winuser.h"
 #include "w32/x11.h"
 
 #include <algorithm>
@@ -113,6 +114,10 @@ const char* const CPageView::handlerNames[] = {
 const int CPageView::handlerCount = int(sizeof handlerNames / sizeof handlerNames[0]);
 
 namespace {
+
+// The most copies to the screen a refresh of the feedback holds before it
+// sends them: more than the parts of any step.
+constexpr DWORD kMostBatchedCopies = 1024;
 
 CPageView* AsPageView(ZuObject* o)
 {
@@ -2215,6 +2220,13 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
     // Each part is composed and goes to the screen by itself: the screen
     // window sends the box around what was drawn since its last paint,
     // and the reticle's two lines together would be most of the view.
+    // Their copies wait and go to the display in one send, on every way
+    // out (a send a part, with its read of the connection, cost more than
+    // the parts' pixels).
+    struct Batch {
+        const DWORD was = GdiSetBatchLimit(kMostBatchedCopies);
+        ~Batch() { GdiSetBatchLimit(was); }
+    } batch;
     bool sent = false;
     for (int i = 0; i < count; ++i) {
         ZuRect part = areas[i];
@@ -2237,8 +2249,10 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
         }
     }
     // The parts go to the display together.
-    if (sent)
+    if (sent) {
+        GdiFlush();
         screen->Flush();
+    }
 }
 
 void CPageView::Pixel(const DPoint& page, double& x, double& y)

@@ -149,14 +149,17 @@ struct PixelBox {
 };
 
 // A part of a step goes to the screen by itself: its own cost (a compose
-// and a copy to the display) is about that of so many pixels more. Parts
-// closer than that are sent as one, and a step sends a few at most.
-constexpr long kPartPixels = 4096;
-constexpr size_t kMostStepParts = 16;
+// and a copy to the display, the copies of a step sent together) is about
+// that of so many pixels more. Parts closer than that are sent as one, and
+// a step sends a few hundred at most: a frame's dashes along a large
+// circle or slanted sides, in boxes of a few tiles each, are a tenth of
+// the pixels of the boxes a few dozen parts would take.
+constexpr long kPartPixels = 256;
+constexpr size_t kMostStepParts = 256;
 // The finest tiles the differing pixels are gathered in, and the most boxes
 // their runs may make before the tiles grow.
 constexpr int kFinestTile = 8;
-constexpr size_t kMostRuns = 64;
+constexpr size_t kMostRuns = 256;
 
 // The box of the pixels where some step differs from the first, for each
 // tile of kFinestTile pixels (empty where none differ), `across` a row.

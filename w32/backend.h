@@ -75,6 +75,10 @@ public:
     // the clip rectangle (window coordinates).
     virtual void Put(W32_Window* w, int x, int y, int width, int height, const uint32_t* pixels,
                      int stride, const RECT& clip) = 0;
+    // While held by a thread, the copies it puts wait in the backend's
+    // queue; let go, what waits goes to the display at once, in one send.
+    // Copies of other threads go at once all the same.
+    virtual void HoldCopies(bool hold) { (void)hold; }
 
     virtual void ShowCursor(W32_Cursor* cursor) = 0;
     // The cursor is being destroyed: whatever the backend made of it goes.

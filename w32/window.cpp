@@ -2234,6 +2234,38 @@ struct WideTable {
 
 } // namespace
 
+namespace {
+
+// The calling thread's batch of copies: its limit, and the copies it holds.
+thread_local DWORD batch_limit = 1;
+thread_local DWORD batched = 0;
+
+} // namespace
+
+DWORD GdiSetBatchLimit(DWORD limit)
+{
+    const DWORD was = batch_limit;
+    limit = std::max<DWORD>(limit, 1);
+    if (limit == 1 || was == 1) {
+        // Into a batch, the backend holds this thread's copies; out of
+        // one, it sends those held.
+        GdiFlush();
+        W32_TheBackend().HoldCopies(limit > 1);
+    }
+    batch_limit = limit;
+    return was;
+}
+
+BOOL GdiFlush()
+{
+    if (batch_limit > 1) {
+        W32_TheBackend().HoldCopies(false);
+        W32_TheBackend().HoldCopies(true);
+    }
+    batched = 0;
+    return TRUE;
+}
+
 int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height, int x_src,
                       int y_src, UINT start_scan, UINT lines, const void* bits,
                       const BITMAPINFO* info, UINT)
@@ -2311,6 +2343,8 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
         if (W32_Window* w = Own(dc.hwnd))
             W32_TheBackend().Put(w, x_dest + int(cx0), y_dest + int(run_start), int(cx1 - cx0),
                                  int(end - run_start), out.data(), int(cx1 - cx0), clip);
+        if (batch_limit > 1 && ++batched >= batch_limit)
+            GdiFlush();
         out.clear();
         run_start = -1;
     };

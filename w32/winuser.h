@@ -410,6 +410,11 @@ struct BITMAPINFO {
 int SetDIBitsToDevice(HDC dc, int x_dest, int y_dest, DWORD width, DWORD height, int x_src,
                       int y_src, UINT start_scan, UINT lines, const void* bits,
                       const BITMAPINFO* info, UINT colour_use);
+// The copies to the screen the calling thread batches before they are sent
+// (each one at once unless told, and for 0 or 1); answers the limit before.
+// GdiFlush sends what the thread's batch holds.
+DWORD GdiSetBatchLimit(DWORD limit);
+BOOL GdiFlush();
 
 // ---- Keyboard --------------------------------------------------------------
 

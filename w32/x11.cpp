@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -726,7 +727,10 @@ public:
         int cw = x1 - x0, ch = y1 - y0;
         const uint32_t* first = pixels + size_t(y0 - y) * size_t(stride) + size_t(x0 - x);
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (shm && size_t(cw) * size_t(ch) >= kSharedFrom &&
+        // Held copies go through the segment whatever their size: they
+        // are sent together, in one request each and no pixels.
+        const bool held = copies_holder == std::this_thread::get_id();
+        if (shm && (held || size_t(cw) * size_t(ch) >= kSharedFrom) &&
             PutShared(w, x0, y0, cw, ch, first, stride))
             return;
         PutPlain(w, x0, y0, cw, ch, first, stride);
@@ -911,6 +915,35 @@ public:
         default:
             return false;
         }
+    }
+
+    void HoldCopies(bool hold) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (hold) {
+            copies_holder = std::this_thread::get_id();
+            return;
+        }
+        if (copies_holder != std::this_thread::get_id())
+            return;
+        copies_holder = std::thread::id();
+        if (copies_held) {
+            copies_held = false;
+            Flush();
+            ++copies.sends;
+        }
+    }
+
+    // A copy just queued goes to the server, unless the thread that put it
+    // holds its copies: they go together when it lets go.
+    void SendCopy()
+    {
+        if (copies_holder == std::this_thread::get_id()) {
+            copies_held = true;
+            return;
+        }
+        Flush();
+        ++copies.sends;
     }
 
     // Sends what the program holds for the server. Xlib reads the
@@ -1295,7 +1328,7 @@ private:
             Convert(image, cw, ch, first, stride);
         }
         XPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw), unsigned(ch));
-        Flush();
+        SendCopy();
         ++copies.plain;
         copies.bytes_sent += size_t(cw) * size_t(ch) * size_t(image->bits_per_pixel / 8);
         image->data = nullptr;
@@ -1335,7 +1368,7 @@ private:
         const unsigned long request = NextRequest(dpy);
         XShmPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw), unsigned(ch),
                      False);
-        Flush();
+        SendCopy();
         seg->pending.push_back(Pending{request, at, at + bytes});
         seg->next = at + bytes;
         ++copies.shared;
@@ -2459,6 +2492,10 @@ public:
     // Below this many pixels a copy travels in its request: the shared
     // segment's completion and bookkeeping cost more than the bytes.
     static constexpr size_t kSharedFrom = 4096;
+    // The thread whose copies wait to be sent together (none when no id),
+    // and whether some wait.
+    std::thread::id copies_holder;
+    bool copies_held = false;
     // Each window's segment, by its window.
     std::map<Window, Segment> segments;
     W32_X11CopyCounts copies;

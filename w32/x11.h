@@ -48,6 +48,8 @@ struct W32_X11CopyCounts {
     unsigned long long bytes_sent = 0;
     unsigned long waits = 0;
     unsigned long completions = 0;
+    // The sends of copies to the server (those of a batch go in one).
+    unsigned long sends = 0;
 };
 W32_X11CopyCounts W32_X11Copies();
 // How many times the names of the clipboard owner's targets were asked of

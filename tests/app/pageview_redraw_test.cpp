@@ -1092,6 +1092,73 @@ class PageRedrawReticleRandomTest : public PageRedrawTest {};
 
 namespace {
 
+// A pointer resting on large selected shapes, at random from a seed: a
+// circle hundreds of pixels across and a pie whose slanted sides cross the
+// frame, their dashes stepping in many small parts each tick. Ticks by
+// the dozen, motions along and off the shapes, leaves, Shift pressed and
+// let go, the other shape selected, whole redraws and the zoom between 100
+// and 110 % (where the dashes' offsets do not repeat exactly), each event
+// checked against a whole redraw.
+void RestSequence(PageRedrawTest& t, unsigned seed, int events)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const DPoint centre = t.Page(330, 330);
+    const CTreeNodeRef circle = t.Arc(centre, 70.0, 0.0, 2.0 * M_PI, 225);
+    const CTreeNodeRef pie = t.Arc(t.Page(420, 300), 40.0, 0.4, 4.0, 225);
+    ASSERT_TRUE(circle.IsValid() && pie.IsValid());
+    t.RenderWhole();
+    t.Tool(1, 6);
+    bool shift = false;
+    for (int i = 0; i < events; ++i) {
+        t.step = "seed " + std::to_string(seed) + " event " + std::to_string(i);
+        const int what = pick(100);
+        const CTreeNodeRef shape = pick(2) == 0 ? circle : pie;
+        int x = 0, y = 0;
+        t.Middle(shape, x, y);
+        if (what < 40) {
+            t.Ticks(1 + pick(12));
+        } else if (what < 62) {
+            t.Mouse(x + pick(61) - 30, y + pick(61) - 30, 0);
+        } else if (what < 68) {
+            t.Mouse(5, 5, 0);
+        } else if (what < 76) {
+            shift = !shift;
+            t.Key(VK_SHIFT, 0x2A, shift);
+        } else if (what < 84) {
+            t.ClickAt(x + 3, y + 2);
+        } else if (what < 92) {
+            t.RenderWhole();
+        } else {
+            t.View()->SetZoomFactor(t.View()->RetZoomPercent() > 105.0 ? 1.0 : 1.1, true);
+            t.View()->CentreOn(centre);
+            t.RenderWhole();
+        }
+    }
+    if (shift)
+        t.Key(VK_SHIFT, 0x2A, false);
+}
+
+class PageRedrawRestRandomTest : public PageRedrawTest {};
+
+TEST_F(PageRedrawRestRandomTest, RestsOnLargeShapesShowWhatAWholeRedrawShows)
+{
+    for (const unsigned seed : {7u, 8u}) {
+        SCOPED_TRACE(seed);
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        checking = true;
+        RestSequence(*this, seed, 300);
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
+
+namespace {
+
 // Input at random over a dense page: 300 small rectangles packed at 0.7 of
 // a cell (a cell is 0.5 mm: at 100 % a block of a few pixels a side, at
 // 3,200 % most of the view), a rectangle larger than the view at 3,200 %,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -246,6 +247,59 @@ TEST_F(X11Copies, CopiesThroughTheSegmentWakeNothing)
     const W32_X11CopyCounts after = W32_X11Copies();
     EXPECT_EQ(after.shared - before.shared, 20u);
     EXPECT_EQ(after.completions - before.completions, 0u);
+}
+
+// The copies of a batch (GdiSetBatchLimit, as a refresh of the view's
+// feedback makes them, a few hundred small parts) wait until GdiFlush and
+// go in one send, each through the segment whatever its size; the limit
+// reached sends them too. Seeded random batches of parts over one another,
+// some larger than what the segment holds at once, show as the same copies
+// sent one by one.
+TEST_F(X11Copies, ABatchGoesInOneSendAndShowsAsTheCopiesOneByOne)
+{
+    Shown& s = Open(0, 0, 400, 300);
+    Copy(s, 0, 0, 400, 300, 1);
+    ASSERT_EQ(Wrong(s), 0);
+    std::mt19937 random(20261216);
+    auto pick = [&random](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    int k = 2;
+    for (int round = 0; round < 12; ++round) {
+        const bool batched = round % 3 != 2;
+        const int count = pick(1, 120);
+        const W32_X11CopyCounts before = W32_X11Copies();
+        const DWORD was = batched ? GdiSetBatchLimit(1024) : GdiSetBatchLimit(1);
+        EXPECT_EQ(was, 1u);
+        for (int i = 0; i < count; ++i) {
+            const bool whole = pick(0, 15) == 0;
+            const int w = whole ? 400 : pick(1, i % 4 == 0 ? 200 : 24);
+            const int h = whole ? 300 : pick(1, i % 4 == 0 ? 150 : 12);
+            Copy(s, pick(0, 400 - w), pick(0, 300 - h), w, h, ++k);
+        }
+        const W32_X11CopyCounts held = W32_X11Copies();
+        GdiFlush();
+        EXPECT_EQ(GdiSetBatchLimit(1), batched ? 1024u : 1u);
+        EXPECT_EQ(Wrong(s), 0) << "round " << round;
+        const W32_X11CopyCounts after = W32_X11Copies();
+        if (batched) {
+            EXPECT_EQ(held.sends, before.sends) << "round " << round;
+            EXPECT_EQ(after.sends - before.sends, 1u) << "round " << round;
+            EXPECT_EQ(after.shared - before.shared, unsigned(count)) << "round " << round;
+            EXPECT_EQ(after.plain, before.plain) << "round " << round;
+        } else {
+            EXPECT_EQ(after.sends - before.sends, unsigned(count)) << "round " << round;
+        }
+    }
+    // A batch of three sends at each third copy.
+    const W32_X11CopyCounts before = W32_X11Copies();
+    GdiSetBatchLimit(3);
+    for (int i = 0; i < 7; ++i)
+        Copy(s, i * 10, i * 5, 30, 20, ++k);
+    EXPECT_EQ(W32_X11Copies().sends - before.sends, 2u);
+    GdiSetBatchLimit(1);
+    EXPECT_EQ(W32_X11Copies().sends - before.sends, 3u);
+    EXPECT_EQ(Wrong(s), 0);
 }
 
 TEST_F(X11Copies, SeveralWindowsKeepASegmentEachAndLetItGo)

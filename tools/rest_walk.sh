@@ -1,0 +1,201 @@
+#!/bin/bash
+# What a pointer resting on a selected object costs the program, as a user
+# leaves it there:
+#
+#   tools/rest_walk.sh [PROGRAM...]
+#
+# Each program (by default the release build, `make release`; several are
+# walked in turn, round after round, so that a change and its reference are
+# measured in the same run) is started on an X server of its own (Xvfb,
+# 1280 x 1024) under openbox, in a scratch home, the zoom typed (100 %
+# unless REST_ZOOMS says otherwise, "100 110" for both), and with the
+# palette's tools, by xdotool, draws a circle 640 pixels across and, once
+# the circle is undone, a regular polygon reaching 200 pixels from its
+# centre; each is selected and the pointer left on its outline. Then the
+# processor ticks (utime + stime, /proc/PID/stat, 10 ms) the program and
+# the X server spend over 10 s are read, REST_RUNS times (3 unless told).
+# A bare program that only wakes 20 times a second (the view's tick) is
+# measured over the same 10 s in each round, beside them.
+# With REST_SHOTS naming a folder, a grab of the screen at each rest is put
+# there (program-zoom-shape.png); with REST_PERF naming one, each rest is
+# recorded once more under `perf record` (call graphs through DWARF) there
+# (program-zoom-shape.data).
+# Needs Xvfb, openbox, xdotool, xprop (x11-utils), a C compiler and, for
+# the grabs, ImageMagick's import.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+programs=()
+for p in "${@:-$here/build/release/lumbra}"; do
+    p=$(realpath "$p")
+    if [ ! -x "$p" ]; then
+        echo "rest_walk: no program at $p (make release)" >&2
+        exit 1
+    fi
+    programs+=("$p")
+done
+runs=${REST_RUNS:-3}
+zooms=${REST_ZOOMS:-100}
+for tool in Xvfb openbox xdotool xprop cc; do
+    command -v "$tool" > /dev/null || {
+        echo "rest_walk: $tool is missing" >&2
+        exit 1
+    }
+done
+
+name=rest_walk
+. "$here/tools/xscreen.sh"
+scratch_folder
+
+# The bare program: it sleeps to the next twentieth of a second, again and
+# again.
+cat > "$work/bare.c" << 'EOF'
+#include <time.h>
+int main(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    for (;;) {
+        t.tv_nsec += 50000000;
+        if (t.tv_nsec >= 1000000000) {
+            t.tv_nsec -= 1000000000;
+            ++t.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, 0);
+    }
+}
+EOF
+cc -O2 -o "$work/bare" "$work/bare.c"
+
+start_xvfb
+mkdir -p "$work/home"
+export HOME="$work/home"
+start_wm
+
+# The processor ticks a process spent so far.
+ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+# Waits until, for 0.4 s, the program has spent at most a tick; 20 s at
+# most.
+settle() {
+    local a b i
+    a=$(ticks $app)
+    for i in $(seq 50); do
+        sleep 0.4
+        b=$(ticks $app)
+        [ $((b - a)) -le 1 ] && return
+        a=$b
+    done
+}
+
+# Where things are: the main window's working area at (40, 40), its tool
+# bar's buttons 23 pixels apart from x = 51 at y = 70 (groups 4 pixels
+# apart), the zoom field at the bottom left; the palette's buttons from its
+# corner.
+button() { xdotool mousemove $((51 + 23 * $1 + 4 * $2)) 70 click 1; }
+undo_button() { button 8 3; }
+zoom_field() { xdotool mousemove 83 994 click 1; }
+place() {
+    local w
+    w=$(xdotool search --onlyvisible --name "^$1\$" | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^X=/WX=/p; s/^Y=/WY=/p')"
+}
+click() {
+    xdotool mousemove "$1" "$2" click 1
+    sleep 0.6
+}
+drag() {
+    xdotool mousemove "$1" "$2" mousedown 1
+    sleep 0.2
+    xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
+    sleep 0.2
+    xdotool mousemove "$3" "$4"
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.8
+}
+palette() {
+    case $1 in
+    dessiner) click $((PX + 21)) $((PY + 32)) ;;
+    modifier) click $((PX + 55)) $((PY + 32)) ;;
+    regulier) click $((PX + 61)) $((PY + 86)) ;;
+    arc) click $((PX + 15)) $((PY + 108)) ;;
+    selection) click $((PX + 15)) $((PY + 66)) ;;
+    esac
+}
+
+# The shapes, centred on the view (727 x 880 pixels from (60, 103)).
+cx=424 cy=543
+
+# One rest: the shape's point (x, y) under the pointer, settled, then the
+# program's, the server's and the bare program's ticks over 10 s.
+rest() {
+    xdotool mousemove "$1" "$2"
+    sleep 1
+    local p0 s0 b0 p1 s1 b1
+    p0=$(ticks $app) s0=$(ticks $xvfb) b0=$(ticks $bare)
+    sleep 10
+    p1=$(ticks $app) s1=$(ticks $xvfb) b1=$(ticks $bare)
+    echo "program $((p1 - p0)) server $((s1 - s0)) bare $((b1 - b0))"
+}
+# A shape drawn (by the drag given), selected by a click at (x, y) and
+# rested on there.
+shape() {
+    local label=$1 tool=$2 x=$5 y=$6
+    palette dessiner
+    palette "$tool"
+    drag $cx $cy "$3" "$4"
+    palette modifier
+    palette selection
+    click "$x" "$y"
+    xdotool mousemove "$x" "$y"
+    settle
+    [ -n "${REST_SHOTS:-}" ] && import -window root "$REST_SHOTS/$tag-$label.png"
+    for r in $(seq 1 "$runs"); do
+        echo "$tag $label run $r: $(rest "$x" "$y")"
+    done
+    if [ -n "${REST_PERF:-}" ] && command -v perf > /dev/null; then
+        perf record -q --call-graph dwarf -F 2000 -p $app -o "$REST_PERF/$tag-$label.data" \
+            -- sleep 10 > /dev/null 2>&1 || true
+    fi
+    # The shape goes again: selected and drawn are undone.
+    undo_button
+    sleep 0.6
+    settle
+}
+
+[ -n "${REST_SHOTS:-}" ] && mkdir -p "$REST_SHOTS"
+[ -n "${REST_PERF:-}" ] && mkdir -p "$REST_PERF"
+"$work/bare" &
+bare=$!
+n=0
+for program in "${programs[@]}"; do
+    n=$((n + 1))
+    echo "program $n: $program"
+    mkdir -p "$HOME/p$n"
+    cd "$HOME/p$n"
+    "$program" > "$work/lumbra$n.log" 2>&1 &
+    app=$!
+    until_ok xdotool search --onlyvisible --name '^Outils$'
+    sleep 2
+    place Outils
+    PX=$WX PY=$WY
+    for zoom in $zooms; do
+        tag=p$n-$zoom
+        zoom_field
+        xdotool key Home shift+End $(echo "$zoom" | sed 's/./& /g') Return
+        sleep 0.5
+        settle
+        # A point on each outline, off its handles: 45 degrees round the
+        # circle; the middle of the polygon's first side (from its first
+        # corner at the drag's end).
+        shape circle arc $((cx + 320)) $cy $((cx + 226)) $((cy + 226))
+        shape polygon regulier $((cx + 200)) $cy $((cx + 150)) $((cy + 87))
+    done
+    kill $app
+    wait $app 2> /dev/null || true
+    app=
+done
+kill $bare
+wait $bare 2> /dev/null || true
