@@ -1188,7 +1188,8 @@ constexpr double kLongestDash = 1e9;
 // out), a negative length is written as 0, a longer one than
 // kLongestDash as that, the offset is taken within the pattern, and a
 // pattern that would put more than MAX_DASHES dashes along the path is
-// drawn longer in the same proportions. A path of no finite length is
+// drawn longer in the same proportions. Where that would make a pattern
+// longer than kLongestDash (a path far longer than any page), the path is
 // stroked whole.
 void FitDashes(RequestedPen& req, double along)
 {
@@ -1202,16 +1203,20 @@ void FitDashes(RequestedPen& req, double along)
     double period = 0.0;
     for (int i = 0; i <= last; i++)
         period += req.dash[i] + req.gap[i];
-    const double dashes = (last + 1) * (along / period);
-    if (last >= 0 && !(along < HUGE_VAL))
-        last = -1;
-    if (last >= 0 && dashes > CGraPort::MAX_DASHES) {
-        const double longer = dashes / CGraPort::MAX_DASHES;
-        for (int i = 0; i <= last; i++) {
-            req.dash[i] *= longer;
-            req.gap[i] *= longer;
+    if (last >= 0) {
+        const double dashes = (last + 1) * (along / period);
+        if (!(dashes <= CGraPort::MAX_DASHES)) {
+            const double longer = dashes / CGraPort::MAX_DASHES;
+            if (period * longer <= kLongestDash) {
+                for (int i = 0; i <= last; i++) {
+                    req.dash[i] *= longer;
+                    req.gap[i] *= longer;
+                }
+                period *= longer;
+            } else {
+                last = -1;
+            }
         }
-        period *= longer;
     }
     for (int i = last + 1; i < 5; i++)
         req.dash[i] = req.gap[i] = 0.0;
@@ -2598,9 +2603,12 @@ bool CGraPort::FillCells()
             }
         }
     } else {
-        // The mark of a motif too dense to draw.
+        // The mark of a motif too dense to draw, solid: the dashes in force
+        // were fitted to another path.
         fillColour->SetIndex(1);
         WriteColor(fillColour);
+        Put("[] 0");
+        Put("setdash");
         PutReal(5.0);
         Put("setlinewidth");
         PutReal(box.x1);
