@@ -53,8 +53,11 @@ void WriteSeeds(const ZuFuzzStorageRef&, const char* dir)
     CDocumentRef every = Zuvi_FuzzFullDocument();
     every->WriteFile(ZuStringRef((std::string(dir) + "/every-kind.lumbra").c_str()));
     Zuvi_FuzzWriteHeldTwice(dir);
+    CDocumentRef far = Zuvi_FuzzFarDocument();
+    far->WriteFile(ZuStringRef((std::string(dir) + "/far-numbers.lumbra").c_str()));
     plain->Delete();
     every->Delete();
+    far->Delete();
 }
 
 struct Runtime : ZuviFuzzStorageRuntime {

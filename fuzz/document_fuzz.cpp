@@ -42,6 +42,9 @@ R Make()
 
 void WriteSeeds(const char* dir)
 {
+    CDocumentRef far = Zuvi_FuzzFarDocument();
+    far->WriteFile(ZuStringRef((std::string(dir) + "/far-numbers.lumbra").c_str()));
+    far->Delete();
     CDocumentRef plain = Make<CDocumentRef>();
     plain->Reset();
     plain->WriteFile(ZuStringRef((std::string(dir) + "/new.lumbra").c_str()));
