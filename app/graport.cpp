@@ -2268,14 +2268,26 @@ namespace {
 // The closest lines a hatching draws.
 constexpr double kClosestHatching = 0.001;
 
-// How far a special fill's cell reaches past its step, and how far it is
-// sheared: values from a file beyond the card's are held within this.
+// How far a special fill's cell drawn one by one reaches past its step,
+// and how far it is sheared: values from a file beyond the card's are held
+// within this (the cells walked are bounded besides).
 constexpr double kSpecialReach = 100.0;
+
+double HeldWithin(double v, double reach)
+{
+    return std::isnan(v) ? 0.0 : Max(-reach, Min(reach, v));
+}
 
 double HeldSpecial(double v)
 {
-    return std::isnan(v) ? 0.0 : Max(-kSpecialReach, Min(kSpecialReach, v));
+    return HeldWithin(v, kSpecialReach);
 }
+
+// The card's reach of a tiled special fill's cell room, shift and
+// perspective.
+constexpr double kTileRoom = 2.0;
+constexpr double kTileOffset = 0.5;
+constexpr double kTilePerspective = 2.0;
 
 } // namespace
 
@@ -2370,10 +2382,12 @@ bool CGraPort::DefineHatching()
 
 namespace {
 
-// Steps of a special fill: below 0.1, or no number, count as 0.1.
+// Steps of a special fill: below 0.1, or no number, count as 0.1; above
+// the card's 100 (from a file), as 100: the interpreter paints a cell
+// whole.
 double FillStep(double step)
 {
-    return step >= 0.1 && std::isfinite(step) ? step : 0.1;
+    return step >= 0.1 && std::isfinite(step) ? Min(step, kSpecialReach) : 0.1;
 }
 
 } // namespace
@@ -2385,12 +2399,16 @@ bool CGraPort::DefineSpecialPattern()
     const CMotifDef* m = motif.CheckAndResolve();
     const double step_x = FillStep(m->GetStepX());
     const double step_y = FillStep(m->GetStepY());
-    const double w = step_x * HeldSpecial(m->GetOccupiedWidth());
-    const double h = step_y * HeldSpecial(m->GetOccupiedHeight());
-    const double offset_x = HeldSpecial(m->GetOffsetX());
-    const double offset_y = HeldSpecial(m->GetOffsetY());
-    const double perspective_x = HeldSpecial(m->GetPerspectiveX());
-    const double perspective_y = HeldSpecial(m->GetPerspectiveY());
+    // The interpreter paints the tile whole, its box sheared, at the
+    // device's resolution: the cell's room and shears are held within the
+    // card's reach, or a file's far values would make it millions of
+    // pixels a side.
+    const double w = step_x * HeldWithin(m->GetOccupiedWidth(), kTileRoom);
+    const double h = step_y * HeldWithin(m->GetOccupiedHeight(), kTileRoom);
+    const double offset_x = HeldWithin(m->GetOffsetX(), kTileOffset);
+    const double offset_y = HeldWithin(m->GetOffsetY(), kTileOffset);
+    const double perspective_x = HeldWithin(m->GetPerspectiveX(), kTilePerspective);
+    const double perspective_y = HeldWithin(m->GetPerspectiveY(), kTilePerspective);
     // A cell of no size has nothing to tile.
     if (!(std::fabs(w) > 0.0) || !(std::fabs(h) > 0.0) || !std::isfinite(w) || !std::isfinite(h))
         return false;

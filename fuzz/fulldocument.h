@@ -283,9 +283,10 @@ inline CMotifDefRef Motif(int kind)
 // with far offsets, a polygon of a hundred corners, a star of fifty sides,
 // hatchings of no spacing and of wide lines, special fills of far cell
 // rooms and shears, gradients of far exponents and negative radii, a brush
-// pen of the smallest step. Each must cost the interpreter a bounded time;
-// the caller deletes the document.
-inline CDocumentRef Zuvi_FuzzFarDocument()
+// pen of the smallest step (alone with `brush`: its 10,000 copies are an
+// input's worth). Each must cost the interpreter a bounded time; the
+// caller deletes the document.
+inline CDocumentRef Zuvi_FuzzFarDocument(bool brush)
 {
     using namespace zuvi_fuzz_far;
     CDocumentRef doc = New<CDocumentRef>();
@@ -297,70 +298,73 @@ inline CDocumentRef Zuvi_FuzzFarDocument()
         if (o.IsValid())
             zuvi_fuzz_full::Attach(o, layer);
     };
-    const double infinity = std::numeric_limits<double>::infinity();
-    add(Arc(223, -80.0, -60.0, 0.5, 1e6));
-    add(Arc(225, -50.0, -60.0, -1e6, 0.5));
-    add(Arc(224, -20.0, -60.0, 1e6, 2e6));
-    add(Arc(223, 10.0, -60.0, 0.0, infinity));
-    add(Line(-90.0, 90.0, -40.0, Dashed(1e-4, 1e-4, 1e12)));
-    add(Line(-1e4, 1e4, -35.0, Dashed(0.01, 0.01, -1e9)));
-    add(Line(-90.0, 90.0, -30.0, Dashed(1e9, 1e-9, 0.0)));
-    add(Line(-90.0, 90.0, -25.0, Dashed(-1.0, 2.0, 3.0)));
-    {
-        const CGraObjectRef corners = NewGraObject(GetGraObjectRuntime(13));
-        for (int i = 0; i < 100; ++i) {
-            const DPoint p{-90.0 + 1.8 * i, -20.0 + (i % 2) * 6.0};
-            corners->SetPoints(&p, 1);
+    if (!brush) {
+        const double infinity = std::numeric_limits<double>::infinity();
+        add(Arc(223, -80.0, -60.0, 0.5, 1e6));
+        add(Arc(225, -50.0, -60.0, -1e6, 0.5));
+        add(Arc(224, -20.0, -60.0, 1e6, 2e6));
+        add(Arc(223, 10.0, -60.0, 0.0, infinity));
+        add(Line(-90.0, 90.0, -40.0, Dashed(1e-4, 1e-4, 1e12)));
+        add(Line(-1e4, 1e4, -35.0, Dashed(0.01, 0.01, -1e9)));
+        add(Line(-90.0, 90.0, -30.0, Dashed(1e9, 1e-9, 0.0)));
+        add(Line(-90.0, 90.0, -25.0, Dashed(-1.0, 2.0, 3.0)));
+        {
+            const CGraObjectRef corners = NewGraObject(GetGraObjectRuntime(13));
+            for (int i = 0; i < 100; ++i) {
+                const DPoint p{-90.0 + 1.8 * i, -20.0 + (i % 2) * 6.0};
+                corners->SetPoints(&p, 1);
+            }
+            SetEach(corners, 10, Dashed(0.001, 0.001, 0.0));
+            add(corners);
         }
-        SetEach(corners, 10, Dashed(0.001, 0.001, 0.0));
-        add(corners);
-    }
-    {
-        const CGraObjectRef star = zuvi_fuzz_full::Object(14, 1, 40.0, -20.0);
-        CPolyRegDefRef shape = New<CPolyRegDefRef>();
-        shape->SetValue(CPolyRegDef::STAR);
-        shape->SetSides(50);
-        SetEach(star, 40, shape);
-        add(star);
-    }
-    {
-        CMotifDefRef none = Motif(CMotifDef::KIND_HATCHING);
-        none->SetHatchSpacing(0, 0.0);
-        none->SetHatchThickness(0, 1.0);
-        none->SetHatchAngle(0, 1e6);
-        add(Filled(-90.0, 0.0, none));
-        CMotifDefRef wide = Motif(CMotifDef::KIND_HATCHING);
-        wide->SetHatchSpacing(0, 1e-9);
-        wide->SetHatchThickness(0, 1e9);
-        add(Filled(-70.0, 0.0, wide));
-    }
-    for (int varying = 0; varying < 2; ++varying) {
-        CMotifDefRef special = Motif(CMotifDef::KIND_SPECIAL);
-        special->SetOccupiedWidth(1e9);
-        special->SetOccupiedHeight(-1e9);
-        special->SetOffsetX(1e9);
-        special->SetOffsetY(-1e9);
-        special->SetPerspectiveX(-1e9);
-        special->SetPerspectiveY(1e9);
-        special->SetStepX(1e9);
-        const CGraObjectRef o = Filled(-50.0 + 20.0 * varying, 0.0, special);
-        SetEach(o, 11, zuvi_fuzz_full::Definition(11, 1));
-        SetEach(o, 12, zuvi_fuzz_full::Definition(12, varying));
-        add(o);
-    }
-    for (int type = CMotifDef::GRADIENT_AXIAL; type <= CMotifDef::GRADIENT_CURVES; ++type) {
-        CMotifDefRef gradient = Motif(CMotifDef::KIND_GRADIENT);
-        gradient->SetGradientType(type);
-        for (int i = 0; gradient->SetGradientPoint(i, i % 3 == 2 ? -1e9 : 1e9); ++i) {}
-        add(Filled(-90.0 + 20.0 * (type - CMotifDef::GRADIENT_AXIAL), 20.0, gradient));
-    }
-    {
-        CPenDefRef brush = New<CPenDefRef>();
-        brush->SetValue(CPenDef::KIND_FANCY);
-        brush->SetMotifParam(1e-9);
-        const CGraObjectRef o = Line(-1e4, 1e4, 40.0, brush);
-        SetEach(o, 11, zuvi_fuzz_full::Definition(11, 2));
-        add(o);
+        {
+            const CGraObjectRef star = zuvi_fuzz_full::Object(14, 1, 40.0, -20.0);
+            CPolyRegDefRef shape = New<CPolyRegDefRef>();
+            shape->SetValue(CPolyRegDef::STAR);
+            shape->SetSides(50);
+            SetEach(star, 40, shape);
+            add(star);
+        }
+        {
+            CMotifDefRef none = Motif(CMotifDef::KIND_HATCHING);
+            none->SetHatchSpacing(0, 0.0);
+            none->SetHatchThickness(0, 1.0);
+            none->SetHatchAngle(0, 1e6);
+            add(Filled(-90.0, 0.0, none));
+            CMotifDefRef wide = Motif(CMotifDef::KIND_HATCHING);
+            wide->SetHatchSpacing(0, 1e-9);
+            wide->SetHatchThickness(0, 1e9);
+            add(Filled(-70.0, 0.0, wide));
+        }
+        for (int varying = 0; varying < 2; ++varying) {
+            CMotifDefRef special = Motif(CMotifDef::KIND_SPECIAL);
+            special->SetOccupiedWidth(1e9);
+            special->SetOccupiedHeight(-1e9);
+            special->SetOffsetX(1e9);
+            special->SetOffsetY(-1e9);
+            special->SetPerspectiveX(-1e9);
+            special->SetPerspectiveY(1e9);
+            special->SetStepX(1e9);
+            const CGraObjectRef o = Filled(-50.0 + 20.0 * varying, 0.0, special);
+            SetEach(o, 11, zuvi_fuzz_full::Definition(11, 1));
+            SetEach(o, 12, zuvi_fuzz_full::Definition(12, varying));
+            add(o);
+        }
+        for (int type = CMotifDef::GRADIENT_AXIAL; type <= CMotifDef::GRADIENT_CURVES; ++type) {
+            CMotifDefRef gradient = Motif(CMotifDef::KIND_GRADIENT);
+            gradient->SetGradientType(type);
+            for (int i = 0; gradient->SetGradientPoint(i, i % 3 == 2 ? -1e9 : 1e9); ++i) {}
+            add(Filled(-90.0 + 20.0 * (type - CMotifDef::GRADIENT_AXIAL), 20.0, gradient));
+        }
+    } else {
+        {
+            CPenDefRef pen = New<CPenDefRef>();
+            pen->SetValue(CPenDef::KIND_FANCY);
+            pen->SetMotifParam(1e-9);
+            const CGraObjectRef o = Line(-1e4, 1e4, 40.0, pen);
+            SetEach(o, 11, zuvi_fuzz_full::Definition(11, 2));
+            add(o);
+        }
     }
     return doc;
 }

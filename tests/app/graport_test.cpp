@@ -2180,16 +2180,19 @@ TEST_F(CGraPortLiveTest, ValuesTheInterpreterRefusesDrawTheNearestItTakes)
 // cell by cell.
 TEST_F(CGraPortTest, SpecialPatternsFarBeyondTheCardAreDrawnAsAtTheirBounds)
 {
-    const auto text = [this](double room, double shear, bool cells) {
+    // The text of a special fill of a 2 x 2 square, its cells of room
+    // `room` (either way), shifted by `offset` and in perspective by
+    // `perspective` (the second axis of each the other way).
+    const auto text = [this](double room, double offset, double perspective, bool cells) {
         Recorded r = Record();
         r.port->SetFillColor(FillColours(1, 1, 1, 0, 0, 0, true));
         CMotifDefRef m = Special(1.0);
         m->SetOccupiedWidth(room);
         m->SetOccupiedHeight(-room);
-        m->SetOffsetX(shear);
-        m->SetOffsetY(-shear);
-        m->SetPerspectiveX(-shear);
-        m->SetPerspectiveY(shear);
+        m->SetOffsetX(offset);
+        m->SetOffsetY(-offset);
+        m->SetPerspectiveX(-perspective);
+        m->SetPerspectiveY(perspective);
         r.port->SetMotif(m);
         r.port->SetFillBrush(ShapeBrush(UnitSquare(), 2));
         if (cells)
@@ -2200,17 +2203,18 @@ TEST_F(CGraPortTest, SpecialPatternsFarBeyondTheCardAreDrawnAsAtTheirBounds)
         EXPECT_TRUE(r.port->EndPath(true, false, true));
         return r.context->All();
     };
-    for (bool cells : {false, true}) {
-        SCOPED_TRACE(cells ? "cell by cell" : "tiled");
-        // Cells sheared this far are too many to draw one by one: the
-        // cells' room alone shows there.
-        const double shear = cells ? 0.0 : 1.0;
-        const std::string bound = text(100, 100 * shear, cells);
-        EXPECT_EQ(text(1e12, 1e12 * shear, cells), bound);
-        EXPECT_NE(text(99, 99 * shear, cells), bound) << "the bounds are no nearer";
-    }
-    // Sheared far past the card, one by one: the mark of cells too dense.
-    EXPECT_EQ(text(0.5, 1e12, true), text(0.5, 100, true));
+    // Tiled, the interpreter paints a cell whole: the card's reach.
+    const std::string tile = text(2, 0.5, 2, false);
+    EXPECT_EQ(text(1e12, 1e12, 1e12, false), tile);
+    EXPECT_NE(text(1.9, 0.5, 2, false), tile) << "the room's bound is no nearer";
+    EXPECT_NE(text(2, 0.4, 2, false), tile) << "the shift's bound is no nearer";
+    EXPECT_NE(text(2, 0.5, 1.9, false), tile) << "the perspective's bound is no nearer";
+    // One by one, within 100 (the cells walked are bounded besides); cells
+    // sheared this far are too many to draw one by one: the mark.
+    const std::string cells = text(100, 0, 0, true);
+    EXPECT_EQ(text(1e12, 0, 0, true), cells);
+    EXPECT_NE(text(99, 0, 0, true), cells) << "the room's bound is no nearer";
+    EXPECT_EQ(text(0.5, 1e12, 1e12, true), text(0.5, 100, 100, true));
 }
 
 TEST_F(CGraPortTest, TextSelectsReencodedFonts)
