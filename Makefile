@@ -87,8 +87,15 @@ fuzz: deps
 # the runs find is kept in build/fuzz/corpus and crashes in
 # build/fuzz/artifacts. Each target's log is build/fuzz/<target>.log. The
 # build makes undefined behaviour fatal: in fork mode only a worker that
-# stopped keeps its output.
+# stopped keeps its output. An input that takes one target longer than
+# FUZZ_TIMEOUT seconds counts as found (a number in a file that costs the
+# interpreter without bound); the targets in FUZZ_SLOW_TARGETS, whose inputs
+# cost up to a fixed bound of their own (a message or a storage record of
+# the largest size, a GIF of the most frames), get FUZZ_SLOW_TIMEOUT.
 FUZZ_TIME ?= 600
+FUZZ_TIMEOUT ?= 1
+FUZZ_SLOW_TIMEOUT ?= 10
+FUZZ_SLOW_TARGETS = message_fuzz storage_fuzz gif_fuzz
 FUZZ_JOBS ?= 1
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
@@ -119,8 +126,9 @@ fuzz-run: fuzz
 	@for t in $(FUZZ_TARGETS); do mkdir -p build/fuzz/corpus/$$t build/fuzz/seeds/$$t; done
 	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_PARALLEL) -I{} sh -c \
 	  'cd build/fuzz && d=; case " $(FUZZ_DICT_TARGETS) " in *" {} "*) d=-dict=seeds/storage.dict;; esac; \
+	  t=$(FUZZ_TIMEOUT); case " $(FUZZ_SLOW_TARGETS) " in *" {} "*) t=$(FUZZ_SLOW_TIMEOUT);; esac; \
 	  nice -n 19 fuzz/{} -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_TIME) $$d \
-	      -timeout=10 -rss_limit_mb=2048 -artifact_prefix=artifacts/{}- \
+	      -timeout=$$t -rss_limit_mb=2048 -artifact_prefix=artifacts/{}- \
 	      corpus/{} seeds/{} > {}.log 2>&1; echo "{}: exit $$?" >> {}.log'
 	@for t in $(FUZZ_TARGETS); do echo "== $$t"; grep -E '^#[0-9]+' build/fuzz/$$t.log | tail -1; tail -1 build/fuzz/$$t.log; done
 

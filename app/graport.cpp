@@ -246,6 +246,32 @@ double LargestCornerRadius(const DPoint& p0, const DPoint& p1, const DPoint& p2)
     return Min(lu, lv) * std::fabs(ux * vy - uy * vx) / below;
 }
 
+// The angles, in degrees, of the arc the interpreter draws for a1 a2 "arc",
+// but of one turn at most. It draws every turn of the sweep, and turns an
+// end before the start on by whole turns one at a time: a file's angle of
+// thousands of turns cost it millions of curves. Angles it draws at once
+// stay as they are; others start at the same place, a1 within a turn.
+void OneTurnAtMost(double& a1, double& a2)
+{
+    const double sweep = a2 - a1;
+    if (std::fabs(a1) <= 360.0 && sweep >= -360.0 && sweep <= 360.0)
+        return;
+    double turn = sweep >= 360.0 ? 360.0 : std::fmod(sweep, 360.0);
+    if (turn < 0.0)
+        turn += 360.0;
+    // An end infinitely far before the start: a whole turn.
+    if (!std::isfinite(turn))
+        turn = 360.0;
+    a1 = std::fmod(a1, 360.0);
+    a2 = a1 + turn;
+}
+
+// The sweep, in radians, of the arc OneTurnAtMost leaves.
+double ArcSweep(double a1, double a2)
+{
+    return (a2 < a1 ? a2 + 360.0 - a1 : a2 - a1) * 0.017453292519943295;
+}
+
 bool SameTransform(const CGraTransform& a, const CGraTransform& b)
 {
     return a.dx == b.dx && a.dy == b.dy && a.scale == b.scale && a.angle == b.angle;
@@ -266,7 +292,7 @@ bool CGraPort::SameColour(const ColourSettings& a, const ColourSettings& b)
 CGraPort::CGraPort()
     : length(0), resultCount(0), matrixDirty(true), colourDirty(true), colourSpaceDirty(true),
       penDirty(true), fontDirty(true), pathMode(false), hitTestMode(false), boundsMode(false),
-      pathOpen(false), lastX(0.0), lastY(0.0), pathRefused(false), nameCounter(1),
+      pathOpen(false), lastX(0.0), lastY(0.0), pathLength(0.0), pathRefused(false), nameCounter(1),
       metricsCounter(1), piecesSent(false), pieceFailed(false), deferred(false), fedLength(-1)
 {
     std::memset(fontNameTable, 0, sizeof fontNameTable);
@@ -1152,6 +1178,58 @@ struct RequestedPen {
     double offset = 0.0;
 };
 
+// The longest dash or gap written: far past any page, well within the
+// interpreter's reals.
+constexpr double kLongestDash = 1e9;
+
+// The dashes as the interpreter takes them and draws them at a bounded
+// cost along a path of at most `along`: a pair counts when both its
+// lengths are above 0 (the pairs after the last that counts are left
+// out), a negative length is written as 0, a longer one than
+// kLongestDash as that, the offset is taken within the pattern, and a
+// pattern that would put more than MAX_DASHES dashes along the path is
+// drawn longer in the same proportions. Where that would make a pattern
+// longer than kLongestDash (a path far longer than any page), the path is
+// stroked whole.
+void FitDashes(RequestedPen& req, double along)
+{
+    int last = -1;
+    for (int i = 0; i < 5; i++) {
+        req.dash[i] = req.dash[i] > 0.0 ? Min(req.dash[i], kLongestDash) : 0.0;
+        req.gap[i] = req.gap[i] > 0.0 ? Min(req.gap[i], kLongestDash) : 0.0;
+        if (req.dash[i] > 0.0 && req.gap[i] > 0.0)
+            last = i;
+    }
+    double period = 0.0;
+    for (int i = 0; i <= last; i++)
+        period += req.dash[i] + req.gap[i];
+    if (last >= 0) {
+        const double dashes = (last + 1) * (along / period);
+        if (!(dashes <= CGraPort::MAX_DASHES)) {
+            const double longer = dashes / CGraPort::MAX_DASHES;
+            if (period * longer <= kLongestDash) {
+                for (int i = 0; i <= last; i++) {
+                    req.dash[i] *= longer;
+                    req.gap[i] *= longer;
+                }
+                period *= longer;
+            } else {
+                last = -1;
+            }
+        }
+    }
+    for (int i = last + 1; i < 5; i++)
+        req.dash[i] = req.gap[i] = 0.0;
+    if (last < 0) {
+        req.offset = 0.0;
+        return;
+    }
+    double offset = std::fmod(req.offset, period);
+    if (offset < 0.0)
+        offset += period;
+    req.offset = std::isfinite(offset) ? offset : 0.0;
+}
+
 } // namespace
 
 void CGraPort::EmitPen()
@@ -1184,6 +1262,7 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
         }
         req.offset = p->GetDashOffset();
     }
+    FitDashes(req, pathLength);
     if (widthOverride)
         req.width = width;
     PenSettings& e = emittedPen;
@@ -1220,7 +1299,7 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
         return;
     int last = -1;
     for (int i = 0; i < 5; i++)
-        if (req.dash[i] != 0.0 && req.gap[i] != 0.0)
+        if (req.dash[i] > 0.0 && req.gap[i] > 0.0)
             last = i;
     StateKey key{};
     key.kind = 3;
@@ -1268,6 +1347,13 @@ void CGraPort::MoveUnlessContinuing(const DPoint& p)
     Put("moveto");
 }
 
+void CGraPort::AddToPath(double length)
+{
+    if (!IsCollecting())
+        pathLength = 0.0;
+    pathLength += length;
+}
+
 bool CGraPort::BeginStroke()
 {
     if (IsInvisible(strokeColour))
@@ -1309,6 +1395,7 @@ bool CGraPort::DrawLine(const DPoint& p1, const DPoint& p2)
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (!AllFinite({p1.x, p1.y, p2.x, p2.y}))
         return false;
+    AddToPath(Distance(p1, p2));
     if (IsFancyPen() && !Record()->AddLine(p1, p2))
         pathRefused = true;
     if (IsCollecting()) {
@@ -1363,6 +1450,7 @@ bool CGraPort::DrawRect(const DPoint& p1, const DPoint& p2, double angle, bool f
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (!AllFinite({p1.x, p1.y, p2.x, p2.y, angle}))
         return false;
+    AddToPath(2 * (std::fabs(p2.x - p1.x) + std::fabs(p2.y - p1.y)));
     if (IsCollecting()) {
         // Appended unturned: a turned rectangle in a path takes the path route.
         PutPoint(p1);
@@ -1440,6 +1528,7 @@ bool CGraPort::DrawCircle(const DPoint& centre, double r)
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (!AllFinite({centre.x, centre.y, r}))
         return false;
+    AddToPath(kTwoPi * std::fabs(r));
     const DPoint start = {centre.x + r, centre.y};
     bool painting = false;
     if (IsCollecting()) {
@@ -1477,12 +1566,16 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
         a1 = 0.0;
         a2 = 360.0;
     }
+    // Drawn once round at most, whatever the angles stored.
+    OneTurnAtMost(a1, a2);
     // A flat ellipse would divide by zero in the scales below.
     if (radii.x == 0.0 || radii.y == 0.0 || a1 == a2)
         return true;
     if (IsCollecting()) {
         const double rx = radii.x;
         const double ry = radii.y;
+        const double reach = Max(std::fabs(rx), std::fabs(ry));
+        AddToPath(reach * (ArcSweep(a1, a2) + (kind == 225 ? 2.0 : 0.0)));
         // The steps back below undo the arc's matrix but for the rounding of
         // ry / rx and rx / ry, which leaves the matrix a little scaled and
         // skewed, more so after every arc, while the port believes its
@@ -1548,6 +1641,8 @@ bool CGraPort::DrawCurve(const DPoint& p0, const DPoint& p1, const DPoint& p2, c
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (!AllFinite({p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y}))
         return false;
+    // A curve is no longer than the lines through its points.
+    AddToPath(Distance(p0, p1) + Distance(p1, p2) + Distance(p2, p3));
     if (IsFancyPen() && !Record()->AddCurve(p0, p1, p2, p3))
         pathRefused = true;
     bool painting = false;
@@ -1579,6 +1674,7 @@ bool CGraPort::DrawRoundCorner(const DPoint& p0, const DPoint& p1, const DPoint&
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (!AllFinite({p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, r}))
         return false;
+    AddToPath(Distance(p0, p1) + Distance(p1, p2));
     if (IsFancyPen()) {
         // The corner answers true even when the list had no room for it.
         CGraPath* recorded = Record();
@@ -1870,6 +1966,7 @@ void CGraPort::BeginPath()
     hitTestMode = boundsMode = false;
     pathOpen = false;
     lastX = lastY = 0.0;
+    pathLength = 0.0;
     EmitMatrix();
     pathTextStart = screenForms ? length : -1;
     pathTextEnd = length;
@@ -1944,6 +2041,7 @@ void CGraPort::BeginBounds()
     pathMode = hitTestMode = false;
     pathOpen = false;
     lastX = lastY = 0.0;
+    pathLength = 0.0;
     EmitMatrix();
     // The marks of a fancy pen follow the outline collected from here.
     RestartRecording();
@@ -2088,6 +2186,7 @@ bool CGraPort::BeginHitTest()
     pathMode = boundsMode = false;
     pathOpen = false;
     lastX = lastY = 0.0;
+    pathLength = 0.0;
     EmitMatrix();
     return true;
 }
@@ -2168,14 +2267,50 @@ bool CGraPort::DefinePattern()
     }
 }
 
+namespace {
+
+// The closest lines a hatching draws.
+constexpr double kClosestHatching = 0.001;
+
+// How far a special fill's cell drawn one by one reaches past its step,
+// and how far it is sheared: values from a file beyond the card's are held
+// within this (the cells walked are bounded besides).
+constexpr double kSpecialReach = 100.0;
+
+double HeldWithin(double v, double reach)
+{
+    return std::isnan(v) ? 0.0 : Max(-reach, Min(reach, v));
+}
+
+double HeldSpecial(double v)
+{
+    return HeldWithin(v, kSpecialReach);
+}
+
+// The card's reach of a tiled special fill's cell room, shift and
+// perspective.
+constexpr double kTileRoom = 2.0;
+constexpr double kTileOffset = 0.5;
+constexpr double kTilePerspective = 2.0;
+
+} // namespace
+
 bool CGraPort::DefineHatching()
 {
     const CMotifDef* m = motif.CheckAndResolve();
-    const double t = m->GetHatchThickness(0);
-    const double s = m->GetHatchSpacing(0);
+    double t = m->GetHatchThickness(0);
+    double s = m->GetHatchSpacing(0);
     double a = m->GetHatchAngle(0);
     if (!(s > 0.0) || !std::isfinite(s) || !std::isfinite(t) || !std::isfinite(a))
         return false;
+    // The interpreter paints a cell at a time: lines closer than a
+    // thousandth of a point are drawn that close, and a line wider than
+    // twice the spacing, which would cover its neighbours, that wide, so
+    // that the cell stays within the spacing's reach.
+    if (s < kClosestHatching)
+        s = kClosestHatching;
+    if (t > 2 * s)
+        t = 2 * s;
     if (a >= kTwoPi)
         a = 0.0;
     const double q = a * 0.6366197723857773;
@@ -2251,10 +2386,12 @@ bool CGraPort::DefineHatching()
 
 namespace {
 
-// Steps of a special fill: below 0.1, or no number, count as 0.1.
+// Steps of a special fill: below 0.1, or no number, count as 0.1; above
+// the card's 100 (from a file), as 100: the interpreter paints a cell
+// whole.
 double FillStep(double step)
 {
-    return step >= 0.1 && std::isfinite(step) ? step : 0.1;
+    return step >= 0.1 && std::isfinite(step) ? Min(step, kSpecialReach) : 0.1;
 }
 
 } // namespace
@@ -2266,8 +2403,16 @@ bool CGraPort::DefineSpecialPattern()
     const CMotifDef* m = motif.CheckAndResolve();
     const double step_x = FillStep(m->GetStepX());
     const double step_y = FillStep(m->GetStepY());
-    const double w = step_x * m->GetOccupiedWidth();
-    const double h = step_y * m->GetOccupiedHeight();
+    // The interpreter paints the tile whole, its box sheared, at the
+    // device's resolution: the cell's room and shears are held within the
+    // card's reach, or a file's far values would make it millions of
+    // pixels a side.
+    const double w = step_x * HeldWithin(m->GetOccupiedWidth(), kTileRoom);
+    const double h = step_y * HeldWithin(m->GetOccupiedHeight(), kTileRoom);
+    const double offset_x = HeldWithin(m->GetOffsetX(), kTileOffset);
+    const double offset_y = HeldWithin(m->GetOffsetY(), kTileOffset);
+    const double perspective_x = HeldWithin(m->GetPerspectiveX(), kTilePerspective);
+    const double perspective_y = HeldWithin(m->GetPerspectiveY(), kTilePerspective);
     // A cell of no size has nothing to tile.
     if (!(std::fabs(w) > 0.0) || !(std::fabs(h) > 0.0) || !std::isfinite(w) || !std::isfinite(h))
         return false;
@@ -2286,8 +2431,8 @@ bool CGraPort::DefineSpecialPattern()
     Put("/PaintProc {");
     Put("pop");
     Put("[1");
-    PutReal(0.0 - m->GetOffsetY());
-    PutReal(0.0 - m->GetOffsetX());
+    PutReal(0.0 - offset_y);
+    PutReal(0.0 - offset_x);
     Put("1 0 0]");
     Put("concat");
     if (m->GetMotifAngle() != 0.0) {
@@ -2302,8 +2447,8 @@ bool CGraPort::DefineSpecialPattern()
     Put("}");
     Put(">>");
     Put("[1");
-    PutReal(m->GetPerspectiveY() + m->GetOffsetY());
-    PutReal(m->GetPerspectiveX() + m->GetOffsetX());
+    PutReal(perspective_y + offset_y);
+    PutReal(perspective_x + offset_x);
     Put("1 0 0]");
     const bool moved = m->GetOriginX() != 0.0 || m->GetOriginY() != 0.0;
     const bool turned = m->GetGlobalAngle() != 0.0;
@@ -2401,9 +2546,14 @@ bool CGraPort::FillCells()
         big_x = Max(big_x, turned.x - c.x);
         big_y = Max(big_y, turned.y - c.y);
     }
-    const double x2 =
-        big_x + (std::fabs(m->GetPerspectiveX()) + std::fabs(m->GetOffsetX())) * big_y;
-    const double y2 = big_y + (std::fabs(m->GetPerspectiveY()) + std::fabs(m->GetOffsetY())) * x2;
+    const double offset_x = HeldSpecial(m->GetOffsetX());
+    const double offset_y = HeldSpecial(m->GetOffsetY());
+    const double perspective_x = HeldSpecial(m->GetPerspectiveX());
+    const double perspective_y = HeldSpecial(m->GetPerspectiveY());
+    const double occupied_w = HeldSpecial(m->GetOccupiedWidth());
+    const double occupied_h = HeldSpecial(m->GetOccupiedHeight());
+    const double x2 = big_x + (std::fabs(perspective_x) + std::fabs(offset_x)) * big_y;
+    const double y2 = big_y + (std::fabs(perspective_y) + std::fabs(offset_y)) * x2;
     Put("clip");
     Put("newpath");
     fillColour->SetIndex(0);
@@ -2430,8 +2580,8 @@ bool CGraPort::FillCells()
         PutReal(global * kDegreesPerRadian);
         Put("rotate");
         Put("[1");
-        PutReal(m->GetPerspectiveY() + m->GetOffsetY());
-        PutReal(m->GetPerspectiveX() + m->GetOffsetX());
+        PutReal(perspective_y + offset_y);
+        PutReal(perspective_x + offset_x);
         Put("1 0 0]");
         Put("concat");
         for (int i = 0; i < 4; i++)
@@ -2441,7 +2591,7 @@ bool CGraPort::FillCells()
         pulsar->NewRandomSeed();
         pulsar->SetAxis(0);
         pulsar->BeginPath(rows - 3, true);
-        const DMatrix shear = {1.0, -m->GetOffsetY(), -m->GetOffsetX(), 1.0, 0.0, 0.0};
+        const DMatrix shear = {1.0, -offset_y, -offset_x, 1.0, 0.0, 0.0};
         double y = c.y - y2 - step_y;
         for (int row = 0; row < rows; row++, y += step_y) {
             pulsar->SetAxis(1);
@@ -2451,8 +2601,8 @@ bool CGraPort::FillCells()
                 double var[6];
                 for (int i = 0; i < 6; i++)
                     var[i] = pulsar->GetCombinedVariation(i);
-                DMatrix placed = MatrixScale(step_x * m->GetOccupiedWidth() * (var[0] + 1),
-                                             step_y * m->GetOccupiedHeight() * (var[1] + 1));
+                DMatrix placed = MatrixScale(step_x * occupied_w * (var[0] + 1),
+                                             step_y * occupied_h * (var[1] + 1));
                 placed = MatrixMultiply(placed, MatrixRotate(var[4]));
                 placed = MatrixMultiply(placed, shear);
                 placed = MatrixMultiply(
@@ -2475,9 +2625,12 @@ bool CGraPort::FillCells()
             }
         }
     } else {
-        // The mark of a motif too dense to draw.
+        // The mark of a motif too dense to draw, solid: the dashes in force
+        // were fitted to another path.
         fillColour->SetIndex(1);
         WriteColor(fillColour);
+        Put("[] 0");
+        Put("setdash");
         PutReal(5.0);
         Put("setlinewidth");
         PutReal(box.x1);
@@ -2503,10 +2656,19 @@ bool CGraPort::FillCells()
 
 namespace {
 
-// The exponent of a sub-function: 0.5 .. 10 for parameters -1 .. 1.
+// The exponent of a sub-function: 0.5 .. 10 for parameters -1 .. 1. A
+// parameter from a file beyond them is taken at the nearer end: a steeper
+// function costs the interpreter more pieces to draw.
 double Exponent(double v)
 {
+    v = std::isnan(v) ? 0.0 : Max(-1.0, Min(1.0, v));
     return v >= 0.0 ? 1.0 + 9.0 * v : 1.0 + 0.5 * v;
+}
+
+// A radius of a radial gradient: the interpreter refuses one below 0.
+double GradientRadius(double r)
+{
+    return r > 0.0 ? r : 0.0;
 }
 
 } // namespace
@@ -2597,9 +2759,9 @@ bool CGraPort::FillGradient()
         const double d = std::sqrt(w * w + h * h);
         Put("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [");
         PutPoint(map(m->GetGradientPoint(0), m->GetGradientPoint(1)));
-        PutReal(m->GetGradientPoint(2) * d / 2);
+        PutReal(GradientRadius(m->GetGradientPoint(2) * d / 2));
         PutPoint(map(m->GetGradientPoint(3), m->GetGradientPoint(4)));
-        PutReal(m->GetGradientPoint(5) * d / 2);
+        PutReal(GradientRadius(m->GetGradientPoint(5) * d / 2));
         Put("]");
         WriteSubFunctions(n, 16);
         break;

@@ -99,7 +99,10 @@ public:
         // Cells walked to cover the sheared area of a special fill.
         MAX_WALKED_CELLS = 10000,
         // Copies of a brush along one fancy stroke.
-        MAX_BRUSH_COPIES = 100000
+        MAX_BRUSH_COPIES = 10000,
+        // Dashes along one stroke; a pattern that would hold more along its
+        // path is drawn longer.
+        MAX_DASHES = 10000
     };
 
     // What an answer of the interpreter was.
@@ -459,6 +462,9 @@ protected:
     bool IsCollecting() const { return pathMode || hitTestMode || boundsMode; }
     // In a collection mode: "moveto" p unless the path goes on from p.
     void MoveUnlessContinuing(const DPoint& p);
+    // A segment of at most this length joins the path (painting at once,
+    // it is the whole path): the dashes are fitted to the sum.
+    void AddToPath(double length);
     // Painting at once: matrix, pen and stroke colour; false when the
     // stroke colour is invisible.
     bool BeginStroke();
@@ -598,6 +604,9 @@ protected:
     bool pathOpen;
     double lastX;
     double lastY;
+    // At least the length of the path the next stroke follows (each
+    // segment's bound): how many dashes it would hold.
+    double pathLength;
     CGraPathRef path;
 
     // A segment the path object could not keep: the path is stroked plainly.

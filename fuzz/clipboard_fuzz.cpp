@@ -130,7 +130,7 @@ int Copied(const CTreeRef& tree)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("ZUVI_BACKEND", "headless", 1);
-    return 0;
+    return Zuvi_FuzzWarmUp();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

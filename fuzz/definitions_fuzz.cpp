@@ -103,8 +103,39 @@ void WriteSeeds(const ZuFuzzStorageRef& storage, const char* dir)
 {
     for (std::size_t i = 0; i < class_count; i++) {
         WriteSeed(storage, dir, i, NewOfClass(i), classes[i]);
+        if (std::strcmp(classes[i], "CPenDef") == 0) {
+            // Dashes far past the card's: short pairs, negative and long
+            // lengths, a far offset.
+            CPenDefRef pen(NewOfClass(i));
+            for (int k = 0; k < 5; k++) {
+                pen->SetDash(k, k % 2 ? 1e-4 : -1.0);
+                pen->SetGap(k, k % 2 ? 1e9 : 1e-9);
+            }
+            pen->SetDashOffset(1e12);
+            WriteSeed(storage, dir, i, pen, "CPenDef-far-dashes");
+        }
         if (std::strcmp(classes[i], "CMotifDef") != 0)
             continue;
+        // Hatchings, special fills and gradients of far numbers.
+        CMotifDefRef hatching(NewOfClass(i));
+        hatching->SetValue(CMotifDef::KIND_HATCHING);
+        hatching->SetHatchSpacing(0, 0.0);
+        hatching->SetHatchThickness(0, 1e9);
+        hatching->SetHatchAngle(0, 1e6);
+        WriteSeed(storage, dir, i, hatching, "CMotifDef-far-hatching");
+        CMotifDefRef special(NewOfClass(i));
+        special->SetValue(CMotifDef::KIND_SPECIAL);
+        special->SetOccupiedWidth(1e9);
+        special->SetOffsetY(-1e9);
+        special->SetPerspectiveX(1e9);
+        WriteSeed(storage, dir, i, special, "CMotifDef-far-special");
+        for (int kind : {230, 231}) {
+            CMotifDefRef far(NewOfClass(i));
+            far->SetValue(CMotifDef::KIND_GRADIENT);
+            far->SetGradientType(kind);
+            for (int k = 0; far->SetGradientPoint(k, k % 3 == 2 ? -1e9 : 1e9); k++) {}
+            WriteSeed(storage, dir, i, far, "CMotifDef-far-" + std::to_string(kind));
+        }
         for (int kind : {230, 231, 232, 233, 234}) {
             CMotifDefRef fill(NewOfClass(i));
             fill->SetValue(CMotifDef::KIND_GRADIENT);

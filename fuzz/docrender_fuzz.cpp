@@ -53,6 +53,12 @@ void WriteSeeds(const ZuFuzzStorageRef&, const char* dir)
     CDocumentRef every = Zuvi_FuzzFullDocument();
     every->WriteFile(ZuStringRef((std::string(dir) + "/every-kind.lumbra").c_str()));
     Zuvi_FuzzWriteHeldTwice(dir);
+    for (const bool brush : {false, true}) {
+        CDocumentRef far = Zuvi_FuzzFarDocument(brush);
+        far->WriteFile(ZuStringRef(
+            (std::string(dir) + (brush ? "/far-brush.lumbra" : "/far-numbers.lumbra")).c_str()));
+        far->Delete();
+    }
     plain->Delete();
     every->Delete();
 }

@@ -42,6 +42,12 @@ R Make()
 
 void WriteSeeds(const char* dir)
 {
+    for (const bool brush : {false, true}) {
+        CDocumentRef far = Zuvi_FuzzFarDocument(brush);
+        far->WriteFile(ZuStringRef(
+            (std::string(dir) + (brush ? "/far-brush.lumbra" : "/far-numbers.lumbra")).c_str()));
+        far->Delete();
+    }
     CDocumentRef plain = Make<CDocumentRef>();
     plain->Reset();
     plain->WriteFile(ZuStringRef((std::string(dir) + "/new.lumbra").c_str()));

@@ -33,6 +33,7 @@
 #include "si/classfactory.h"
 #include "si/string.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,168 @@ inline CDocumentRef Zuvi_FuzzFullDocument()
             }
             const DPoint corners[2] = {{0.0, 40.0}, {52.0, 47.0}};
             group->SetPoints(corners, 2);
+        }
+    }
+    return doc;
+}
+
+namespace zuvi_fuzz_far {
+
+using zuvi_fuzz_full::New;
+
+// `def` as each of the object's definitions of its type.
+inline void SetEach(const CGraObjectRef& o, int type, const CDefRef& def)
+{
+    int kinds[64] = {};
+    o->GetDefinitionKinds(kinds);
+    kinds[63] = 0;
+    for (const int* k = kinds; *k != 0; ++k)
+        if (GetDefTypeOfKind(*k) == type)
+            o->SetDefinition(*k, def);
+}
+
+// A plain pen 1 wide with five dash pairs of `dash` and `gap` and the offset.
+inline CPenDefRef Dashed(double dash, double gap, double offset)
+{
+    CPenDefRef pen = New<CPenDefRef>();
+    pen->SetValue(CPenDef::KIND_PLAIN);
+    pen->SetWidth(1.0);
+    for (int i = 0; i < 5; ++i) {
+        pen->SetDash(i, dash);
+        pen->SetGap(i, gap);
+    }
+    pen->SetDashOffset(offset);
+    return pen;
+}
+
+// An arc of `shape` about (x, y) from angle a1 to a2 (radians).
+inline CGraObjectRef Arc(int shape, double x, double y, double a1, double a2)
+{
+    const CGraObjectRef o = zuvi_fuzz_full::Object(18, 0, x, y);
+    CArcDefRef def = New<CArcDefRef>();
+    def->SetValue(221);
+    def->SetMode(shape);
+    SetEach(o, 41, def);
+    o->SetPropertyValue(4, a1);
+    o->SetPropertyValue(5, a2);
+    return o;
+}
+
+// A line from (x1, y) to (x2, y) drawn with `pen`.
+inline CGraObjectRef Line(double x1, double x2, double y, const CPenDefRef& pen)
+{
+    const CGraObjectRef o = zuvi_fuzz_full::Object(10, 0, x1, y);
+    const DPoint a{x1, y};
+    o->SetPoints(&a, 1);
+    o->PlacePoint(DPoint{x2, y}, 0);
+    SetEach(o, 10, pen);
+    return o;
+}
+
+// A rectangle near (x, y) filled with `fill`.
+inline CGraObjectRef Filled(double x, double y, const CMotifDefRef& fill)
+{
+    const CGraObjectRef o = zuvi_fuzz_full::Object(11, 0, x, y);
+    SetEach(o, 30, fill);
+    return o;
+}
+
+inline CMotifDefRef Motif(int kind)
+{
+    CMotifDefRef m = New<CMotifDefRef>();
+    m->SetValue(kind);
+    return m;
+}
+
+} // namespace zuvi_fuzz_far
+
+// A document whose objects hold numbers far past what the cards let a user
+// type, each of those that set how much is drawn: arcs of a million
+// radians (and of an infinite angle), dashes short and long in many pairs
+// with far offsets, a polygon of a hundred corners, a star of fifty sides,
+// hatchings of no spacing and of wide lines, special fills of far cell
+// rooms and shears, gradients of far exponents and negative radii, a brush
+// pen of the smallest step (alone with `brush`: its 10,000 copies are an
+// input's worth). Each must cost the interpreter a bounded time; the
+// caller deletes the document.
+inline CDocumentRef Zuvi_FuzzFarDocument(bool brush)
+{
+    using namespace zuvi_fuzz_far;
+    CDocumentRef doc = New<CDocumentRef>();
+    doc->Reset();
+    const CTreeNodeRef page =
+        zuvi_fuzz_full::Attach(New<CGraObjectRef>(), doc->GetTree()->RetRoot());
+    const CTreeNodeRef layer = zuvi_fuzz_full::Attach(New<CGraObjectRef>(), page);
+    const auto add = [&layer](const CGraObjectRef& o) {
+        if (o.IsValid())
+            zuvi_fuzz_full::Attach(o, layer);
+    };
+    if (!brush) {
+        const double infinity = std::numeric_limits<double>::infinity();
+        add(Arc(223, -80.0, -60.0, 0.5, 1e6));
+        add(Arc(225, -50.0, -60.0, -1e6, 0.5));
+        add(Arc(224, -20.0, -60.0, 1e6, 2e6));
+        add(Arc(223, 10.0, -60.0, 0.0, infinity));
+        add(Line(-90.0, 90.0, -40.0, Dashed(1e-4, 1e-4, 1e12)));
+        add(Line(-1e4, 1e4, -35.0, Dashed(0.01, 0.01, -1e9)));
+        add(Line(-90.0, 90.0, -30.0, Dashed(1e9, 1e-9, 0.0)));
+        add(Line(-90.0, 90.0, -25.0, Dashed(-1.0, 2.0, 3.0)));
+        {
+            const CGraObjectRef corners = NewGraObject(GetGraObjectRuntime(13));
+            for (int i = 0; i < 100; ++i) {
+                const DPoint p{-90.0 + 1.8 * i, -20.0 + (i % 2) * 6.0};
+                corners->SetPoints(&p, 1);
+            }
+            SetEach(corners, 10, Dashed(0.001, 0.001, 0.0));
+            add(corners);
+        }
+        {
+            const CGraObjectRef star = zuvi_fuzz_full::Object(14, 1, 40.0, -20.0);
+            CPolyRegDefRef shape = New<CPolyRegDefRef>();
+            shape->SetValue(CPolyRegDef::STAR);
+            shape->SetSides(50);
+            SetEach(star, 40, shape);
+            add(star);
+        }
+        {
+            CMotifDefRef none = Motif(CMotifDef::KIND_HATCHING);
+            none->SetHatchSpacing(0, 0.0);
+            none->SetHatchThickness(0, 1.0);
+            none->SetHatchAngle(0, 1e6);
+            add(Filled(-90.0, 0.0, none));
+            CMotifDefRef wide = Motif(CMotifDef::KIND_HATCHING);
+            wide->SetHatchSpacing(0, 1e-9);
+            wide->SetHatchThickness(0, 1e9);
+            add(Filled(-70.0, 0.0, wide));
+        }
+        for (int varying = 0; varying < 2; ++varying) {
+            CMotifDefRef special = Motif(CMotifDef::KIND_SPECIAL);
+            special->SetOccupiedWidth(1e9);
+            special->SetOccupiedHeight(-1e9);
+            special->SetOffsetX(1e9);
+            special->SetOffsetY(-1e9);
+            special->SetPerspectiveX(-1e9);
+            special->SetPerspectiveY(1e9);
+            special->SetStepX(1e9);
+            const CGraObjectRef o = Filled(-50.0 + 20.0 * varying, 0.0, special);
+            SetEach(o, 11, zuvi_fuzz_full::Definition(11, 1));
+            SetEach(o, 12, zuvi_fuzz_full::Definition(12, varying));
+            add(o);
+        }
+        for (int type = CMotifDef::GRADIENT_AXIAL; type <= CMotifDef::GRADIENT_CURVES; ++type) {
+            CMotifDefRef gradient = Motif(CMotifDef::KIND_GRADIENT);
+            gradient->SetGradientType(type);
+            for (int i = 0; gradient->SetGradientPoint(i, i % 3 == 2 ? -1e9 : 1e9); ++i) {}
+            add(Filled(-90.0 + 20.0 * (type - CMotifDef::GRADIENT_AXIAL), 20.0, gradient));
+        }
+    } else {
+        {
+            CPenDefRef pen = New<CPenDefRef>();
+            pen->SetValue(CPenDef::KIND_FANCY);
+            pen->SetMotifParam(1e-9);
+            const CGraObjectRef o = Line(-1e4, 1e4, 40.0, pen);
+            SetEach(o, 11, zuvi_fuzz_full::Definition(11, 2));
+            add(o);
         }
     }
     return doc;

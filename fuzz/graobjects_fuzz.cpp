@@ -18,12 +18,14 @@
 #include "app/pendef.h"
 #include "app/pulsardef.h"
 #include "fuzz/foundinputs.h"
+#include "fuzz/fulldocument.h"
 #include "fuzz/graharness.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,30 @@ void WriteSeeds(const ZuFuzzStorageRef& storage, const char* dir)
         if (head == 67)
             Zuvi_FuzzShade(arrow, 118);
         Zuvi_FuzzWriteSeed(dir, "arrow-" + std::to_string(head), storage->StoreOf(arrow));
+    }
+    // Far numbers: arcs of a million radians, or of an infinite angle, and
+    // dashes short and long, each drawn at a bounded cost.
+    {
+        using namespace zuvi_fuzz_far;
+        const CGraObjectRef arcs[] = {
+            Arc(223, 0.0, 0.0, 0.5, 1e6), Arc(225, 0.0, 0.0, -1e6, 0.5),
+            Arc(224, 0.0, 0.0, 1e6, 2e6),
+            Arc(223, 0.0, 0.0, 0.0, std::numeric_limits<double>::infinity())};
+        int n = 0;
+        for (const CGraObjectRef& arc : arcs) {
+            SetEach(arc, 10, Dashed(0.01, 0.02, 1e9));
+            Zuvi_FuzzWriteSeed(dir, "far-arc-" + std::to_string(n++), storage->StoreOf(arc));
+        }
+        Zuvi_FuzzWriteSeed(dir, "far-dashes-short",
+                           storage->StoreOf(Line(-1e4, 1e4, 0.0, Dashed(1e-4, 1e-4, 1e12))));
+        Zuvi_FuzzWriteSeed(dir, "far-dashes-long",
+                           storage->StoreOf(Line(-90.0, 90.0, 0.0, Dashed(1e9, 1e-9, -1e9))));
+        CPenDefRef brush = Zuvi_FuzzNew<CPenDef>();
+        brush->SetValue(CPenDef::KIND_FANCY);
+        brush->SetMotifParam(1e-9);
+        const CGraObjectRef brushed = Line(-1e4, 1e4, 0.0, brush);
+        SetEach(brushed, 11, zuvi_fuzz_full::Definition(11, 2));
+        Zuvi_FuzzWriteSeed(dir, "far-brush-steps", storage->StoreOf(brushed));
     }
     // Found: a phantom, read where a drawing object is expected, that stands
     // for an object of another class.

@@ -132,3 +132,18 @@ std::string Zuvi_FuzzScratch(const char* folder, const char* what)
     }();
     return *dir + "/" + what;
 }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+int Zuvi_FuzzWarmUp()
+{
+    static const std::uint8_t none = 0;
+    LLVMFuzzerTestOneInput(&none, 0);
+    return 0;
+}
+
+// Weak: a target's own (which calls Zuvi_FuzzWarmUp) takes its place.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***)
+{
+    return Zuvi_FuzzWarmUp();
+}

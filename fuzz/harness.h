@@ -67,6 +67,13 @@ void Zuvi_FuzzSetTarget(const char* target);
 // keeps the input that broke it.
 void Zuvi_FuzzCheck(bool ok, const char* what);
 
+// Runs the target once on no bytes, before the fuzzer times its inputs:
+// what a target starts on its first input (the library's services, the
+// interpreter, the seeds it writes) is no input's cost, and an input past
+// the run's timeout is one whose own work took that long. The harness's
+// LLVMFuzzerInitialize does it; a target with its own calls it there.
+int Zuvi_FuzzWarmUp();
+
 // Writes a seed "seed-<name>" into dir (the variable that asks for seeds
 // names it); a seed that cannot be written is left out.
 void Zuvi_FuzzWriteSeed(const char* dir, const std::string& name,

@@ -4,6 +4,7 @@
 // end in a delivery, a false answer or a ZuExcStream, never in a crash or
 // an abort.
 #include "fuzz/foundinputs.h"
+#include "fuzz/harness.h"
 #include "si/atom.h"
 #include "si/carbon.h"
 #include "si/classfactory.h"
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (const char* dir = std::getenv("MESSAGE_FUZZ_SEED_DIR"))
         WriteSeeds(dir);
-    return 0;
+    return Zuvi_FuzzWarmUp();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

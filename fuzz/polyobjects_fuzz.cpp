@@ -13,6 +13,7 @@
 #include "app/graport.h"
 #include "app/grapolyc.h"
 #include "app/grapolyl.h"
+#include "fuzz/fulldocument.h"
 #include "fuzz/harness.h"
 #include "si/classfactory.h"
 
@@ -52,6 +53,21 @@ void WriteSeeds(const ZuFuzzStorageRef& storage, const char* dir)
     poly->MoveHandle(5, DPoint{10, 3});
     poly->SetDefinition(18, closed);
     WriteSeed(storage, dir, 1, poly, "polygon");
+    // A hundred corners, closed, with dashes in short pairs, and a chain
+    // of as many curves.
+    CGraPolyLineRef corners = ZuNew<CGraPolyLine>();
+    CGraPolyCurveRef curves = ZuNew<CGraPolyCurve>();
+    for (int i = 0; i < 100; i++) {
+        const DPoint p{1.8 * i, (i % 2) * 6.0};
+        corners->SetPoints(&p, 1);
+        curves->SetPoints(&p, 1);
+        curves->DragPoint(DPoint{p.x + 1e6, p.y - 1e6}, 0);
+    }
+    corners->SetDefinition(18, closed);
+    corners->SetDefinition(10, zuvi_fuzz_far::Dashed(1e-4, 1e-4, 1e12));
+    curves->SetDefinition(10, zuvi_fuzz_far::Dashed(0.01, 1e-3, -1e9));
+    WriteSeed(storage, dir, 1, corners, "far-corners-100");
+    WriteSeed(storage, dir, 0, curves, "far-curves-100");
 }
 
 // Everything a page view and the dialogs ask of an object.

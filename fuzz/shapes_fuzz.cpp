@@ -17,6 +17,7 @@
 #include "app/pendef.h"
 #include "app/polyrdef.h"
 #include "app/pulsardef.h"
+#include "fuzz/fulldocument.h"
 #include "fuzz/graharness.h"
 
 #include <cstddef>
@@ -77,6 +78,40 @@ void WriteSeeds(const ZuFuzzStorageRef& storage, const char* dir)
         if (s.sides == 5)
             Zuvi_FuzzShade(poly, 119);
         Zuvi_FuzzWriteSeed(dir, "poly-" + std::to_string(s.sides), storage->StoreOf(poly));
+    }
+    // Far numbers: a star of fifty sides with dashes in short pairs, and
+    // fills whose spacing, cell room, shears and exponents a file holds
+    // far past the cards'.
+    {
+        using namespace zuvi_fuzz_far;
+        CGraPolyRegRef star = Zuvi_FuzzNew<CGraPolyReg>();
+        star->SetPoints(points, 2);
+        CPolyRegDefRef shape = Zuvi_FuzzNew<CPolyRegDef>();
+        shape->SetSides(50);
+        shape->SetValue(CPolyRegDef::STAR);
+        star->SetDefinition(50, shape);
+        SetEach(star, 10, Dashed(1e-4, 1e-4, -1e12));
+        Zuvi_FuzzWriteSeed(dir, "far-star-50", storage->StoreOf(star));
+        CMotifDefRef hatching = Motif(CMotifDef::KIND_HATCHING);
+        hatching->SetHatchSpacing(0, 0.0);
+        hatching->SetHatchThickness(0, 1e9);
+        Zuvi_FuzzWriteSeed(dir, "far-hatching", storage->StoreOf(Filled(1.0, 2.0, hatching)));
+        CMotifDefRef special = Motif(CMotifDef::KIND_SPECIAL);
+        special->SetOccupiedWidth(1e9);
+        special->SetOccupiedHeight(1e9);
+        special->SetOffsetX(-1e9);
+        special->SetPerspectiveY(1e9);
+        const CGraObjectRef cells = Filled(1.0, 2.0, special);
+        SetEach(cells, 11, zuvi_fuzz_full::Definition(11, 1));
+        SetEach(cells, 12, zuvi_fuzz_full::Definition(12, 1));
+        Zuvi_FuzzWriteSeed(dir, "far-special", storage->StoreOf(cells));
+        for (int type : {CMotifDef::GRADIENT_AXIAL, CMotifDef::GRADIENT_RADIAL}) {
+            CMotifDefRef gradient = Motif(CMotifDef::KIND_GRADIENT);
+            gradient->SetGradientType(type);
+            for (int k = 0; gradient->SetGradientPoint(k, k % 3 == 2 ? -1e9 : 1e9); ++k) {}
+            Zuvi_FuzzWriteSeed(dir, "far-gradient-" + std::to_string(type),
+                               storage->StoreOf(Filled(1.0, 2.0, gradient)));
+        }
     }
 }
 

@@ -14,8 +14,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include "tests/support/forkchild.h"
 
 namespace {
 
@@ -103,9 +110,89 @@ protected:
     }
 
     static constexpr double kPen = 2.0;
+    // Seconds the program in a process of its own may take, far past what
+    // it needs even under the sanitizers: a guard against a hang, no
+    // measure of speed.
+    static constexpr unsigned kChildBound = 120;
 };
 
 } // namespace
+
+// An open arc whose end angle a file holds far past the card's turn (1e5
+// rad, and one infinitely far) draws, measures and is hit once round,
+// its angles kept: a document holding both opens, shows and takes their
+// paste in a fresh program. In a process of its own, bounded, so that a
+// program that builds a curve for every turn (minutes, for these) fails
+// here instead of stopping the run.
+TEST_F(ArcBoxTest, AnArcOfManyTurnsOpensAndPastesAsOneTurn)
+{
+    ScratchDir dir;
+    const std::string name = dir.Path() + "/tours.lumbra";
+    const pid_t child = ForkChild(SIGKILL);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(kChildBound);
+        TearDown();
+        SetUp();
+        const Arc many{{-45, 40}, 25, 0.5, 1e5};
+        const Arc endless{{40, -40}, 20, 1.0, std::numeric_limits<double>::infinity()};
+        Attach(MakeArc(many));
+        Attach(MakeArc(endless));
+        ASSERT_TRUE(view->SaveDocument(ZuStringRef(name.c_str())));
+
+        ASSERT_TRUE(view->OpenDocument(ZuStringRef(name.c_str())));
+        Pump();
+        view->Redraw(true);
+        Pump();
+        ASSERT_EQ(Layer()->CountChildren(), 2);
+        const CTreeNodeRef first = Layer()->RetFirstChild();
+        const CTreeNodeRef second = first->RetNext();
+        double end = 0.0;
+        ASSERT_TRUE(CGraObjectRef(first->RetObject())->GetPropertyValue(5, end));
+        EXPECT_EQ(end, 1e5) << "the stored angle";
+        ASSERT_TRUE(CGraObjectRef(second->RetObject())->GetPropertyValue(5, end));
+        EXPECT_GT(end, 1e5) << "the stored angle";
+        // Each draws its whole ellipse, once.
+        const Arc roundMany{many.centre, many.radius, 0.0, 2 * kPi};
+        const Arc roundEndless{endless.centre, endless.radius, 0.0, 2 * kPi};
+        ExpectBox(CGraObjectRef(first->RetObject())->GetBoundingBox(), Drawn(roundMany), "1e5");
+        ExpectBox(CGraObjectRef(second->RetObject())->GetBoundingBox(), Drawn(roundEndless),
+                  "infinite");
+        // Hovered on its far side, each is the one under the pointer.
+        Mouse(DPoint{many.centre.x - many.radius, many.centre.y}, 0);
+        EXPECT_TRUE(view->RetInput().hoverNode == first);
+        Mouse(DPoint{endless.centre.x, endless.centre.y - endless.radius}, 0);
+        EXPECT_TRUE(view->RetInput().hoverNode == second);
+
+        // Both copied and pasted: two more of the same boxes.
+        BandAround(Union(Drawn(roundMany), Drawn(roundEndless)));
+        ASSERT_EQ(sel->GetSelectedCount(), 2);
+        ASSERT_TRUE(view->ClipboardCopy());
+        ASSERT_TRUE(view->ClipboardPaste());
+        Pump();
+        view->Redraw(true);
+        Pump();
+        ASSERT_EQ(Layer()->CountChildren(), 4);
+        std::vector<double> widths;
+        for (CTreeNodeRef n = Layer()->RetFirstChild(); n.IsValid(); n = n->RetNext()) {
+            const DRect b = CGraObjectRef(n->RetObject())->GetBoundingBox();
+            widths.push_back(std::fabs(b.x2 - b.x1));
+        }
+        std::sort(widths.begin(), widths.end());
+        const double small = 2 * endless.radius + kPen, large = 2 * many.radius + kPen;
+        const double want[4] = {small, small, large, large};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(widths[size_t(i)], want[i], 0.5) << i;
+        std::fflush(nullptr);
+        ::_exit(HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        << "the program was still at work after " << kChildBound << " s";
+    ASSERT_TRUE(WIFEXITED(status)) << "the program ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
+}
 
 // At several places of the page, a band 2 mm around what the arc draws
 // picks it; "Miroir horizontal" leaves its box where it was; a group of it

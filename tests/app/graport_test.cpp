@@ -2058,6 +2058,165 @@ CFontDefRef Font(const char* name, double size, double stretch = 0, double slant
 
 } // namespace
 
+// A value a file holds that the interpreter refuses, or would draw at a
+// cost without bound, draws what the nearest value it takes draws: each
+// case's far drawing and its near one leave the same pixels, and ink.
+TEST_F(CGraPortLiveTest, ValuesTheInterpreterRefusesDrawTheNearestItTakes)
+{
+    const double kDegrees = 57.29577951471995;
+    // A black pen 2 wide with dashes of the pairs given and the offset.
+    const auto dashed = [](std::vector<std::pair<double, double>> pairs, double offset) {
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetWidth(2.0);
+        for (size_t i = 0; i < pairs.size(); i++) {
+            pen->SetDash(int(i), pairs[i].first);
+            pen->SetGap(int(i), pairs[i].second);
+        }
+        pen->SetDashOffset(offset);
+        return pen;
+    };
+    // An open arc about (30, 30) of radius 20 from a1 to a2 (degrees).
+    const auto arc = [](double a1, double a2) {
+        return [a1, a2](const CGraPortRef& port) {
+            port->BeginPath();
+            port->DrawEllipseArc(DPoint{30, 30}, DPoint{20, 20}, a1, a2, 0.0, 223);
+            EXPECT_TRUE(port->EndPath(false, true, false));
+        };
+    };
+    const auto line = [](const DPoint& from) {
+        return [from](const CGraPortRef& port) {
+            port->BeginPath();
+            port->DrawLine(from, DPoint{60, 30});
+            EXPECT_TRUE(port->EndPath(false, true, false));
+        };
+    };
+    const auto filled = [](const CGraPortRef& port) {
+        port->BeginPath();
+        Square(port, 5, 5, 55, 55);
+        EXPECT_TRUE(port->EndPath(true, false, true));
+    };
+    const auto gradient = [](int type, int point, double value) {
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(CMotifDef::KIND_GRADIENT);
+        m->SetGradientType(type);
+        // A radial gradient's outer circle reaches the corners.
+        if (type == CMotifDef::GRADIENT_RADIAL) {
+            EXPECT_TRUE(m->SetGradientPoint(5, 1.0));
+        }
+        EXPECT_TRUE(m->SetGradientPoint(point, value)) << point;
+        return m;
+    };
+    // One drawing: a pen and its path, or a fill of the square.
+    struct Side {
+        CPenDefRef pen;
+        CMotifDefRef motif;
+        std::function<void(const CGraPortRef&)> draw;
+    };
+    const auto stroked = [](const CPenDefRef& pen, std::function<void(const CGraPortRef&)> draw) {
+        return Side{pen, CMotifDefRef(), std::move(draw)};
+    };
+    const auto fill = [&filled](const CMotifDefRef& motif) {
+        return Side{CPenDefRef(), motif, filled};
+    };
+    const CPenDefRef plain = dashed({}, 0);
+    struct Case {
+        const char* what;
+        Side far, near;
+    } const cases[] = {
+        {"an arc of ten thousand radians: one turn",
+         stroked(plain, arc(0.5 * kDegrees, 1e4 * kDegrees)),
+         stroked(plain, arc(0.5 * kDegrees, 0.5 * kDegrees + 360))},
+        {"an arc starting a million turns on", stroked(plain, arc(360e6 + 30, 360e6 + 120)),
+         stroked(plain, arc(30, 120))},
+        {"a dash of negative length: none", stroked(dashed({{-3, 2}, {4, 2}}, 0), line({0, 30})),
+         stroked(dashed({{0, 2}, {4, 2}}, 0), line({0, 30}))},
+        {"a pair with a negative gap after the last that counts: left out",
+         stroked(dashed({{4, 2}, {3, -2}}, 0), line({0, 30})),
+         stroked(dashed({{4, 2}}, 0), line({0, 30}))},
+        {"an offset eight billion past its pattern",
+         stroked(dashed({{4, 4}}, 8e9 + 3), line({0, 30})),
+         stroked(dashed({{4, 4}}, 3), line({0, 30}))},
+        {"an offset before its pattern", stroked(dashed({{4, 4}}, -8e9 - 5), line({0, 30})),
+         stroked(dashed({{4, 4}}, 3), line({0, 30}))},
+        {"fifty thousand dashes along the path: ten thousand, longer",
+         stroked(dashed({{1, 1}}, 0), line({-99940, 30})),
+         stroked(dashed({{5, 5}}, 0), line({-99940, 30}))},
+        {"a hatching far closer than a thousandth", fill(Hatching(1.0, 1e-300, 0.0)),
+         fill(Hatching(0.002, 0.001, 0.0))},
+        {"a hatching's line far wider than its spacing", fill(Hatching(1e9, 5.0, 0.3)),
+         fill(Hatching(10.0, 5.0, 0.3))},
+        {"a gradient's exponent far past the card",
+         fill(gradient(CMotifDef::GRADIENT_AXIAL, 13, 1e9)),
+         fill(gradient(CMotifDef::GRADIENT_AXIAL, 13, 1))},
+        {"a radial gradient's negative radius", fill(gradient(CMotifDef::GRADIENT_RADIAL, 2, -0.5)),
+         fill(gradient(CMotifDef::GRADIENT_RADIAL, 2, 0.0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> drawn[2];
+        for (int which = 0; which < 2; which++) {
+            const Side& side = which == 0 ? c.far : c.near;
+            Start(60, 60);
+            port->SetPenColor(Rgb(0, 0, 0));
+            port->SetFillColor(FillColours(1, 0, 0, 0, 0, 1, false));
+            if (side.pen.IsValid())
+                port->SetPen(side.pen);
+            if (side.motif.IsValid())
+                port->SetMotif(side.motif);
+            side.draw(port);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    const std::vector<int> p = Pixel(x, y);
+                    drawn[which].insert(drawn[which].end(), p.begin(), p.end());
+                }
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+        EXPECT_TRUE(drawn[1] != std::vector<int>(drawn[1].size(), 255)) << "no ink";
+    }
+}
+
+// A special fill's cell room and shears far past the card's draw as at
+// their bounds (100 either way): the text is that of the bounds, tiled or
+// cell by cell.
+TEST_F(CGraPortTest, SpecialPatternsFarBeyondTheCardAreDrawnAsAtTheirBounds)
+{
+    // The text of a special fill of a 2 x 2 square, its cells of room
+    // `room` (either way), shifted by `offset` and in perspective by
+    // `perspective` (the second axis of each the other way).
+    const auto text = [this](double room, double offset, double perspective, bool cells) {
+        Recorded r = Record();
+        r.port->SetFillColor(FillColours(1, 1, 1, 0, 0, 0, true));
+        CMotifDefRef m = Special(1.0);
+        m->SetOccupiedWidth(room);
+        m->SetOccupiedHeight(-room);
+        m->SetOffsetX(offset);
+        m->SetOffsetY(-offset);
+        m->SetPerspectiveX(-perspective);
+        m->SetPerspectiveY(perspective);
+        r.port->SetMotif(m);
+        r.port->SetFillBrush(ShapeBrush(UnitSquare(), 2));
+        if (cells)
+            r.port->SetFillPulsar(VaryingPulsar());
+        r.port->BeginPath();
+        Square(r.port, 0, 0, 2, 2);
+        r.context->answer = BoxAnswer(0, 0, 2, 2);
+        EXPECT_TRUE(r.port->EndPath(true, false, true));
+        return r.context->All();
+    };
+    // Tiled, the interpreter paints a cell whole: the card's reach.
+    const std::string tile = text(2, 0.5, 2, false);
+    EXPECT_EQ(text(1e12, 1e12, 1e12, false), tile);
+    EXPECT_NE(text(1.9, 0.5, 2, false), tile) << "the room's bound is no nearer";
+    EXPECT_NE(text(2, 0.4, 2, false), tile) << "the shift's bound is no nearer";
+    EXPECT_NE(text(2, 0.5, 1.9, false), tile) << "the perspective's bound is no nearer";
+    // One by one, within 100 (the cells walked are bounded besides); cells
+    // sheared this far are too many to draw one by one: the mark.
+    const std::string cells = text(100, 0, 0, true);
+    EXPECT_EQ(text(1e12, 0, 0, true), cells);
+    EXPECT_NE(text(99, 0, 0, true), cells) << "the room's bound is no nearer";
+    EXPECT_EQ(text(0.5, 1e12, 1e12, true), text(0.5, 100, 100, true));
+}
+
 TEST_F(CGraPortTest, TextSelectsReencodedFonts)
 {
     Recorded r = Record();
