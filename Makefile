@@ -91,11 +91,13 @@ fuzz: deps
 # FUZZ_TIMEOUT seconds counts as found (a number in a file that costs the
 # interpreter without bound); the targets in FUZZ_SLOW_TARGETS, whose inputs
 # cost up to a fixed bound of their own (a message or a storage record of
-# the largest size, a GIF of the most frames), get FUZZ_SLOW_TIMEOUT.
+# the largest size, a GIF of the most frames, a whole document of drawings
+# each at its bound, such as brush strokes of 10,000 copies), get
+# FUZZ_SLOW_TIMEOUT; the targets of one drawing at a time keep the second.
 FUZZ_TIME ?= 600
 FUZZ_TIMEOUT ?= 1
 FUZZ_SLOW_TIMEOUT ?= 10
-FUZZ_SLOW_TARGETS = message_fuzz storage_fuzz gif_fuzz
+FUZZ_SLOW_TARGETS = message_fuzz storage_fuzz gif_fuzz docrender_fuzz
 FUZZ_JOBS ?= 1
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))

@@ -1238,13 +1238,10 @@ TEST_F(PageExportTest, AnOddDrawingIsExportedAndPrintedWithTheRestOfItsPage)
     struct Case {
         const char* what;
         std::function<CGraObjectRef()> make;
-        // Drawn itself (its values made sound here); the dashes are bounded
-        // elsewhere: until then the drawing may be left out, and named.
-        bool drawn;
     } const cases[] = {
-        {"a pen dashed -3/-2", [&] { return Odd(pen(-3.0, -2.0, 10.0)); }, false},
-        {"a dash of 1e-12", [&] { return Odd(pen(1e-12, 1e-12, 10.0)); }, false},
-        {"a miter limit read as 0", [&] { return Odd(pen(0.0, 0.0, nan)); }, true},
+        {"a pen dashed -3/-2", [&] { return Odd(pen(-3.0, -2.0, 10.0)); }},
+        {"a dash of 1e-12", [&] { return Odd(pen(1e-12, 1e-12, 10.0)); }},
+        {"a miter limit read as 0", [&] { return Odd(pen(0.0, 0.0, nan)); }},
         {"a font named %comment",
          [&] {
              CGraLineTextRef text = Make<CGraLineTextRef>();
@@ -1255,8 +1252,7 @@ TEST_F(PageExportTest, AnOddDrawingIsExportedAndPrintedWithTheRestOfItsPage)
              font->SetName(ZuStringRef("%comment"));
              text->SetDefinition(120, ZuObjectRef(font));
              return CGraObjectRef(text);
-         },
-         true},
+         }},
         {"a gradient of 5 colours written without its places",
          [&] {
              CMotifDefRef gradient = Make<CMotifDefRef>();
@@ -1276,8 +1272,7 @@ TEST_F(PageExportTest, AnOddDrawingIsExportedAndPrintedWithTheRestOfItsPage)
              o->SetDefinition(20, gradient);
              o->SetDefinition(25, colours);
              return o;
-         },
-         true},
+         }},
     };
     const CGraScreen screen = {60.0, 0.785398, 1, false, false};
     const int dpi = 36;
@@ -1300,13 +1295,10 @@ TEST_F(PageExportTest, AnOddDrawingIsExportedAndPrintedWithTheRestOfItsPage)
         if (w == 210 && h == 297) {
             // One pixel a millimetre: the rectangle's middle is black.
             EXPECT_EQ(px[size_t(148 + 40) * w + 105 + 40], 0x000000u);
-            if (c.drawn) {
-                EXPECT_GT(InkIn(px, w, 105 - 60, 148 - 60, 105 - 20, 148 - 20), 20u);
-            }
+            // The odd drawing itself, its values made sound.
+            EXPECT_GT(InkIn(px, w, 105 - 60, 148 - 60, 105 - 20, 148 - 20), 20u);
         }
-        if (c.drawn) {
-            EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
-        }
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
 
         PRINTDLGA answer;
         W32_DefaultPrintSettings(&answer);
@@ -1319,12 +1311,10 @@ TEST_F(PageExportTest, AnOddDrawingIsExportedAndPrintedWithTheRestOfItsPage)
         if (page.width != unsigned(std::lround(210 * perMm)))
             continue;
         EXPECT_TRUE(page.Ink(unsigned((105 + 40) * perMm), unsigned((148.5 + 40) * perMm)));
-        if (c.drawn) {
-            EXPECT_GT(InkIn(page, unsigned(45 * perMm), unsigned(88 * perMm), unsigned(85 * perMm),
-                            unsigned(128 * perMm)),
-                      5u);
-            EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
-        }
+        EXPECT_GT(InkIn(page, unsigned(45 * perMm), unsigned(88 * perMm), unsigned(85 * perMm),
+                        unsigned(128 * perMm)),
+                  5u);
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
     }
 }
 
