@@ -392,6 +392,16 @@ public:
         }
         return added;
     }
+    static std::size_t ReadiedBytes()
+    {
+        Readied& readied = ReadiedBlocks();
+        const std::lock_guard<std::mutex> lock(readied.lock);
+        std::size_t bytes = 0;
+        for (const Block& block : readied.list)
+            if (block.memory != nullptr)
+                bytes += block.size;
+        return bytes;
+    }
     // The blocks readied and not taken go back to the system.
     static void FreeReadied()
     {
@@ -781,6 +791,11 @@ std::size_t ZuStorage::ReadyEntryBlocks(std::size_t from, std::size_t entries,
 void ZuStorage::GiveBackReadyEntryBlocks()
 {
     EntryArena<ObjectEntry>::FreeReadied();
+}
+
+std::size_t ZuStorage::RetReadyEntryBytes()
+{
+    return EntryArena<ObjectEntry>::ReadiedBytes();
 }
 
 std::size_t ZuStorage::RetEntryCount() const

@@ -67,6 +67,8 @@ public:
     static std::size_t ReadyEntryBlocks(std::size_t from, std::size_t entries,
                                         const std::atomic<bool>* stop = nullptr);
     static void GiveBackReadyEntryBlocks();
+    // The bytes of the entries' blocks readied and not taken yet.
+    static std::size_t RetReadyEntryBytes();
     // The entries the run made so far (the objects it read or wrote).
     std::size_t RetEntryCount() const;
 
