@@ -485,16 +485,24 @@ private:
             throw std::bad_alloc();
         blocks.push_back(block);
     }
-    // Block number `at` holds this many entries, whoever makes it.
-    static std::size_t CapacityOf(std::size_t at)
+    // The bytes of block number `at`, whoever makes it: one of a large
+    // page or more is made whole large pages (the platform gives those at
+    // one fault each, where small ones cost one a page: on a virtual
+    // machine, the most of a fresh page's first touch).
+    static std::size_t BytesOf(std::size_t at)
     {
-        return kFirstBlock << std::min<std::size_t>(at, kMostDoublings);
+        const std::size_t bytes =
+            (kFirstBlock << std::min<std::size_t>(at, kMostDoublings)) * sizeof(Entry);
+        const std::size_t large = Zuvi_MemLargeBufferSize();
+        if (large == 0 || bytes < large)
+            return bytes;
+        return (bytes + large - 1) / large * large;
     }
+    static std::size_t CapacityOf(std::size_t at) { return BytesOf(at) / sizeof(Entry); }
     static bool MakeBlock(std::size_t at, Block& block)
     {
         block.capacity = CapacityOf(at);
-        if (!Zuvi_MemAllocBuffer(0, block.capacity * sizeof(Entry), block.memory, block.size,
-                                 block.handle))
+        if (!Zuvi_MemAllocBuffer(0, BytesOf(at), block.memory, block.size, block.handle))
             return false;
         block.prepared = static_cast<char*>(block.memory);
         return true;
