@@ -511,20 +511,25 @@ void TakeFirstSteps(int count, const char* page, const char* out)
     s.Idle();
     std::ofstream times(out);
     times.precision(15);
-    for (const Step step : kFirstOrder) {
-        if (step != OPEN)
-            s.Before(step);
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        const auto wall = std::chrono::steady_clock::now();
-        const double cpu = ProcessSeconds();
-        s.Take(step);
-        const double cpu_taken = ProcessSeconds() - cpu;
-        const std::chrono::duration<double> wall_taken = std::chrono::steady_clock::now() - wall;
-        s.After(step);
-        times << int(step) << ' ' << wall_taken.count() << ' ' << cpu_taken << ' '
-              << double(start.tv_sec) + double(start.tv_nsec) * 1e-9 << '\n';
-    }
+    // ZUVI_STEPS_FIRST_AGAIN (for a profile beside the first ones): every
+    // step taken a second time in the same program, told as step + STEPS.
+    const int rounds = std::getenv("ZUVI_STEPS_FIRST_AGAIN") != nullptr ? 2 : 1;
+    for (int round = 0; round < rounds; ++round)
+        for (const Step step : kFirstOrder) {
+            if (step != OPEN || round > 0)
+                s.Before(step);
+            timespec start{};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            const auto wall = std::chrono::steady_clock::now();
+            const double cpu = ProcessSeconds();
+            s.Take(step);
+            const double cpu_taken = ProcessSeconds() - cpu;
+            const std::chrono::duration<double> wall_taken =
+                std::chrono::steady_clock::now() - wall;
+            s.After(step);
+            times << int(step) + round * STEPS << ' ' << wall_taken.count() << ' ' << cpu_taken
+                  << ' ' << double(start.tv_sec) + double(start.tv_nsec) * 1e-9 << '\n';
+        }
 }
 
 // One child's times of each step, by step.
