@@ -1096,8 +1096,8 @@ namespace {
 // circle hundreds of pixels across and a pie whose slanted sides cross the
 // frame, their dashes stepping in many small parts each tick. Ticks by
 // the dozen, motions along and off the shapes, leaves, Shift pressed and
-// let go, the other shape selected, whole redraws, the reticle switched
-// (its lines, across the frame's dashes, drawn with no render) and the
+// let go, the other shape selected, whole redraws, the grid switched (its
+// dots, across the frame's dashes, composed with no render) and the
 // zoom between 100 and 110 % (where the dashes' offsets do not repeat
 // exactly), each event checked against a whole redraw.
 void RestSequence(PageRedrawTest& t, unsigned seed, int events)
@@ -1132,9 +1132,9 @@ void RestSequence(PageRedrawTest& t, unsigned seed, int events)
             t.RenderWhole();
         } else if (what < 93) {
             CViewRef settings = t.View()->RetView();
-            settings->switches[CView::RETICULE_VISIBLE] =
-                !settings->switches[CView::RETICULE_VISIBLE];
-            t.Mouse(x + pick(61) - 30, y + pick(61) - 30, 0);
+            settings->switches[CView::SHOW_GRID] = !settings->switches[CView::SHOW_GRID];
+            t.View()->Redraw(false);
+            t.Ticks(1 + pick(12));
         } else {
             t.View()->SetZoomFactor(t.View()->RetZoomPercent() > 105.0 ? 1.0 : 1.1, true);
             t.View()->CentreOn(centre);
@@ -1143,7 +1143,8 @@ void RestSequence(PageRedrawTest& t, unsigned seed, int events)
     }
     if (shift)
         t.Key(VK_SHIFT, 0x2A, false);
-    t.View()->RetView()->switches[CView::RETICULE_VISIBLE] = false;
+    t.View()->RetView()->switches[CView::SHOW_GRID] = false;
+    t.View()->Redraw(false);
 }
 
 class PageRedrawRestRandomTest : public PageRedrawTest {};
