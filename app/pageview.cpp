@@ -2205,9 +2205,14 @@ void CPageView::RefreshInteraction(const ZuRect& area)
 
 void CPageView::RefreshInteraction(const ZuRect* areas, int count)
 {
+    RefreshParts(areas, count, ZuGrailPixmapRef());
+}
+
+bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailPixmapRef& kept)
+{
     if (count <= 0 || interactionContext.IsInvalid() ||
         interactionContext->GetType() != GS_VIEW_MONO)
-        return;
+        return false;
     // The feedback is shown over a fresh copy of the rendered image, in a
     // draw pass of the view's own box (or the parts of it asked for):
     // outside a pass the window's port draws nothing, and the feedback of
@@ -2227,7 +2232,8 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
         const DWORD was = GdiSetBatchLimit(kMostBatchedCopies);
         ~Batch() { GdiSetBatchLimit(was); }
     } batch;
-    bool sent = false;
+    bool sent = false, whole = compose;
+    double keptRow = 0.0;
     for (int i = 0; i < count; ++i) {
         ZuRect part = areas[i];
         part *= box;
@@ -2237,9 +2243,21 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
             RenderHold hold(*this, false);
             if (hold.Held()) {
                 ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
-                Compose(port, part, ZU_DRAW_ALL);
+                if (kept.IsValid()) {
+                    // The pixels as they were, not blended over those shown.
+                    const bool pure = port->RetPureColor();
+                    port->SetPureColor(true);
+                    port->CopyRect(ZuGrailPortRef(kept), 0.0, keptRow, part.X1(), part.Y1(),
+                                   part.X2(), part.Y2());
+                    port->SetPureColor(pure);
+                } else {
+                    Compose(port, part, ZU_DRAW_ALL);
+                }
+            } else {
+                whole = false;
             }
         }
+        keptRow += part.DY();
         if (screen.IsValid()) {
             if (part == box)
                 screen->Redraw();
@@ -2253,6 +2271,7 @@ void CPageView::RefreshInteraction(const ZuRect* areas, int count)
         GdiFlush();
         screen->Flush();
     }
+    return whole;
 }
 
 void CPageView::Pixel(const DPoint& page, double& x, double& y)
@@ -2493,6 +2512,9 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
         Composing(ZuRect& now, const ZuRect& area) : now(now), was(now) { now = area; }
         ~Composing() { now = was; }
     } composing(composeArea, area);
+    // Whatever is composed into the window may change what it shows.
+    if (port == RetGrailPort())
+        ++windowComposes;
     GSView::Draw(port, area, op);
     if (document.IsInvalid() || viewSettings.IsInvalid() || selection.IsInvalid())
         return;

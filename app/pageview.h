@@ -261,6 +261,10 @@ public:
     // The same for several such areas at once, in one hold of the image
     // and one flush to the screen.
     void RefreshInteraction(const ZuRect* areas, int count);
+    // The same, each part (within the box) taken from kept when valid
+    // (the parts' pixels one under another from its top, left-aligned)
+    // instead of composed; whether every part was composed or copied.
+    bool RefreshParts(const ZuRect* areas, int count, const ZuGrailPixmapRef& kept);
     // The pixels the hover frame of node covers, with its pens' width and
     // the object's own outline, and over a selection of several, every
     // selected object's outline as drawn (an arc's frame and radii, a
@@ -899,6 +903,9 @@ private:
     // The pixels the compose under way draws (empty outside one): a
     // handle outside them draws none of them.
     ZuRect composeArea;
+    // Composes into the window, which change its pixels (its copies of
+    // kept pixels aside).
+    unsigned windowComposes = 0;
     // Each handle kind's picture (the last slot for the kinds past the
     // others) and its size in the look they were looked up for.
     struct HandleIcon {
@@ -959,6 +966,11 @@ private:
         std::vector<ZuRect> parts;
         bool partsKnown = false;
         size_t partsChecked = 0;
+        // The window's pixels of the parts at each step as composed, kept
+        // while nothing else was composed into the window: its composes
+        // after the last step shown.
+        std::vector<std::pair<double, ZuGrailPixmapRef>> shown;
+        unsigned shownComposes = 0;
     } hoverSteps;
     // Whether the step of that dash offset was put back from a step drawn
     // before, and then, when known, the boxes of the area outside which all
@@ -970,8 +982,15 @@ private:
     // band's); false when they would cover most of it.
     static bool HoverEdges(const ZuRect& area, int band, ZuRect bands[4]);
     void StoreHoverStep(const ZuRect& area, double offset);
+    // Shows the step of that offset from the window's pixels kept of it;
+    // false when none are kept or they may no longer be what composing
+    // would show.
+    bool ShowKeptStep(double offset);
+    // Keeps the window's pixels of the parts just composed for that step.
+    void KeepShownStep(double offset);
     void ForgetHoverSteps()
     {
+        hoverSteps.shown.clear();
         hoverSteps.steps.clear();
         hoverSteps.node = CTreeNodeRef();
     }

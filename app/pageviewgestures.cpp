@@ -362,9 +362,12 @@ void CPageView::MarchHoverFrame(int drawFlags)
     // Once the steps of a round are known, only the pixels where they
     // differ go to the screen (the dashes, along the frame and the
     // object's outline); the rest shows the same at every step.
+    // Once they have been composed, a step's pixels in those parts are
+    // copied back as the window showed them.
     if (parts != nullptr) {
-        if (!parts->empty())
-            RefreshInteraction(parts->data(), int(parts->size()));
+        if (!parts->empty() && !ShowKeptStep(input.hoverDashOffset) &&
+            RefreshParts(parts->data(), int(parts->size()), ZuGrailPixmapRef()))
+            KeepShownStep(input.hoverDashOffset);
         return;
     }
     RefreshInteraction(area.IsEmpty() ? box : area);

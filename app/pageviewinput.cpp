@@ -14,8 +14,12 @@
 #include "app/toolpalette.h"
 #include "si/app.h"
 #include "si/atom.h"
+#include "si/classfactory.h"
 #include "si/event.h"
 #include "si/grail.h"
+#include "si/grailpxm.h"
+#include "si/grailwdo.h"
+#include "si/memzone.h"
 #include "si/window.h"
 
 #include <algorithm>
@@ -319,6 +323,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         h.frame.x2 != frame.x2 || h.frame.y2 != frame.y2 || h.mode != mode ||
         h.selected != selected || h.renders != renders) {
         h.steps.clear();
+        h.shown.clear();
         h.partsChecked = 0;
         h.node = node;
         h.area = area;
@@ -337,6 +342,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
             if (h.partsChecked != h.steps.size()) {
                 h.partsChecked = h.steps.size();
                 h.partsKnown = StepParts(area, h.steps, h.parts);
+                h.shown.clear();
             }
             // The feedback holds a step of these already: where they all
             // show the same, it shows this one.
@@ -369,6 +375,70 @@ void CPageView::StoreHoverStep(const ZuRect& area, double offset)
     std::vector<unsigned char> bytes;
     if (hold.Held() && interactionContext->SavePart(box, area, bytes))
         h.steps.emplace_back(offset, std::move(bytes));
+}
+
+bool CPageView::ShowKeptStep(double offset)
+{
+    HoverSteps& h = hoverSteps;
+    const ZuGrailPortRef& port = RetGrailPort();
+    if (port.IsInvalid())
+        return false;
+    // Whatever was composed into the window since the last step (a
+    // redraw, a render shown, a scroll, the caret, the reticle, another
+    // step drawn whole) may have changed what composing shows there.
+    if (windowComposes != h.shownComposes) {
+        h.shown.clear();
+        return false;
+    }
+    for (const auto& kept : h.shown)
+        if (kept.first == offset) {
+            if (!RefreshParts(h.parts.data(), int(h.parts.size()), kept.second))
+                return false;
+            h.shownComposes = windowComposes;
+            return true;
+        }
+    return false;
+}
+
+void CPageView::KeepShownStep(double offset)
+{
+    HoverSteps& h = hoverSteps;
+    const ZuGrailPortRef& port = RetGrailPort();
+    const ZuGrailWindowRef screen =
+        window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
+    if (port.IsInvalid() || screen.IsInvalid() || h.parts.empty() ||
+        h.shown.size() >= h.steps.size())
+        return;
+    // The parts one under another, left-aligned.
+    double width = 0.0, height = 0.0;
+    for (ZuRect part : h.parts) {
+        part *= box;
+        if (part.IsEmpty())
+            continue;
+        width = std::max(width, part.DX());
+        height += part.DY();
+    }
+    if (width <= 0.0 || height <= 0.0)
+        return;
+    ZuGrailPixmapRef kept = ZuNew<ZuGrailPixmap>(Zuvi_app_zone, __LINE__, __FILE__);
+    // Of the window's own surface, so that the pixels come back the same.
+    kept->Initialise(ZuGrailPixmapRef(screen), width, height);
+    {
+        const ZuGrailPortRef keptPort(kept);
+        ZuGrailPass pass(keptPort, 0.0, 0.0, width - 1.0, height - 1.0);
+        keptPort->SetPureColor(true);
+        double row = 0.0;
+        for (ZuRect part : h.parts) {
+            part *= box;
+            if (part.IsEmpty())
+                continue;
+            keptPort->CopyRect(port, part.X1(), part.Y1(), 0.0, row, part.DX() - 1.0,
+                               row + part.DY() - 1.0);
+            row += part.DY();
+        }
+    }
+    h.shown.emplace_back(offset, kept);
+    h.shownComposes = windowComposes;
 }
 
 namespace {

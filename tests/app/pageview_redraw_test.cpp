@@ -1096,9 +1096,10 @@ namespace {
 // circle hundreds of pixels across and a pie whose slanted sides cross the
 // frame, their dashes stepping in many small parts each tick. Ticks by
 // the dozen, motions along and off the shapes, leaves, Shift pressed and
-// let go, the other shape selected, whole redraws and the zoom between 100
-// and 110 % (where the dashes' offsets do not repeat exactly), each event
-// checked against a whole redraw.
+// let go, the other shape selected, whole redraws, the grid switched (its
+// dots, across the frame's dashes, composed with no render) and the
+// zoom between 100 and 110 % (where the dashes' offsets do not repeat
+// exactly), each event checked against a whole redraw.
 void RestSequence(PageRedrawTest& t, unsigned seed, int events)
 {
     std::mt19937 random(seed);
@@ -1127,8 +1128,13 @@ void RestSequence(PageRedrawTest& t, unsigned seed, int events)
             t.Key(VK_SHIFT, 0x2A, shift);
         } else if (what < 84) {
             t.ClickAt(x + 3, y + 2);
-        } else if (what < 92) {
+        } else if (what < 88) {
             t.RenderWhole();
+        } else if (what < 93) {
+            CViewRef settings = t.View()->RetView();
+            settings->switches[CView::SHOW_GRID] = !settings->switches[CView::SHOW_GRID];
+            t.View()->Redraw(false);
+            t.Ticks(1 + pick(12));
         } else {
             t.View()->SetZoomFactor(t.View()->RetZoomPercent() > 105.0 ? 1.0 : 1.1, true);
             t.View()->CentreOn(centre);
@@ -1137,6 +1143,8 @@ void RestSequence(PageRedrawTest& t, unsigned seed, int events)
     }
     if (shift)
         t.Key(VK_SHIFT, 0x2A, false);
+    t.View()->RetView()->switches[CView::SHOW_GRID] = false;
+    t.View()->Redraw(false);
 }
 
 class PageRedrawRestRandomTest : public PageRedrawTest {};
