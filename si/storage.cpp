@@ -16,11 +16,11 @@
 #include "si/values.h"
 
 #include "sd/win32/sd_memory.h"
+#include "sd/win32/sd_system.h"
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -374,7 +374,7 @@ public:
                 break;
             {
                 Readied& readied = ReadiedBlocks();
-                const std::lock_guard<std::mutex> lock(readied.lock);
+                const ReadiedHold hold(readied);
                 if (i < readied.list.size() && readied.list[i].memory != nullptr)
                     continue;
             }
@@ -384,7 +384,7 @@ public:
             Zuvi_MemPrepareAside(block.memory, block.size);
             block.prepared = static_cast<char*>(block.memory) + block.size;
             Readied& readied = ReadiedBlocks();
-            const std::lock_guard<std::mutex> lock(readied.lock);
+            const ReadiedHold hold(readied);
             if (readied.list.size() <= i)
                 readied.list.resize(i + 1);
             readied.list[i] = block;
@@ -395,7 +395,7 @@ public:
     static std::size_t ReadiedBytes()
     {
         Readied& readied = ReadiedBlocks();
-        const std::lock_guard<std::mutex> lock(readied.lock);
+        const ReadiedHold hold(readied);
         std::size_t bytes = 0;
         for (const Block& block : readied.list)
             if (block.memory != nullptr)
@@ -408,7 +408,7 @@ public:
         Readied& readied = ReadiedBlocks();
         std::vector<Block> list;
         {
-            const std::lock_guard<std::mutex> lock(readied.lock);
+            const ReadiedHold hold(readied);
             list.swap(readied.list);
         }
         Free(list);
@@ -473,7 +473,7 @@ private:
         // Or a block readied ahead (Ready) on another thread.
         {
             Readied& readied = ReadiedBlocks();
-            const std::lock_guard<std::mutex> lock(readied.lock);
+            const ReadiedHold hold(readied);
             if (at < readied.list.size() && readied.list[at].memory != nullptr) {
                 blocks.push_back(readied.list[at]);
                 readied.list[at].memory = nullptr;
@@ -510,8 +510,21 @@ private:
     // Blocks readied on another thread, by their number; taken under the
     // lock.
     struct Readied {
-        std::mutex lock;
+        std::atomic_flag busy = ATOMIC_FLAG_INIT;
         std::vector<Block> list;
+    };
+    // The list held for a few steps at a time (a look, a take, a store):
+    // a spin that gives up its slice while the other thread holds it.
+    struct ReadiedHold {
+        explicit ReadiedHold(Readied& held) : readied(held)
+        {
+            while (readied.busy.test_and_set(std::memory_order_acquire))
+                Zuvi_Sleep(0);
+        }
+        ~ReadiedHold() { readied.busy.clear(std::memory_order_release); }
+        ReadiedHold(const ReadiedHold&) = delete;
+        ReadiedHold& operator=(const ReadiedHold&) = delete;
+        Readied& readied;
     };
     // Never destroyed: what is left at the end goes with the process.
     static Readied& ReadiedBlocks()
