@@ -2665,6 +2665,26 @@ double Exponent(double v)
     return v >= 0.0 ? 1.0 + 9.0 * v : 1.0 + 0.5 * v;
 }
 
+// The farthest place of a mesh's point from its box's middle, in halves of
+// the box: far past the card's reach (-1 .. 1). A file may hold points
+// millions of boxes away, which the interpreter refuses to mesh at an
+// image's resolution (past the reach of its device coordinates); such a
+// point is brought in along its line from the middle, so the edges through
+// the box keep their directions within a hundredth.
+constexpr double kFarthestMeshPlace = 100.0;
+
+DPoint MeshPlace(double x, double y)
+{
+    if (std::isnan(x) || std::isnan(y))
+        return DPoint{0.0, 0.0};
+    x = Max(-1e300, Min(1e300, x));
+    y = Max(-1e300, Min(1e300, y));
+    const double far = std::hypot(x, y);
+    if (far <= kFarthestMeshPlace)
+        return DPoint{x, y};
+    return DPoint{x / far * kFarthestMeshPlace, y / far * kFarthestMeshPlace};
+}
+
 // A radius of a radial gradient: the interpreter refuses one below 0.
 double GradientRadius(double r)
 {
@@ -2734,6 +2754,10 @@ bool CGraPort::FillGradient()
     if (n > CMotifDef::MAX_COLORS)
         n = CMotifDef::MAX_COLORS;
     auto map = [&](double x, double y) { return DPoint{c.x + 0.5 * w * x, c.y + 0.5 * h * y}; };
+    auto meshPoint = [&](double x, double y) {
+        const DPoint p = MeshPlace(x, y);
+        return map(p.x, p.y);
+    };
     switch (type) {
     case CMotifDef::GRADIENT_AXIAL: {
         const double angle = m->GetGradientPoint(0);
@@ -2791,7 +2815,7 @@ bool CGraPort::FillGradient()
             DPoint at;
             int colour;
         } const vertices[6] = {
-            {0.0, map(m->GetGradientPoint(0), m->GetGradientPoint(1)), 0},
+            {0.0, meshPoint(m->GetGradientPoint(0), m->GetGradientPoint(1)), 0},
             {0.0, {box.x2, box.y2}, 1},
             {0.0, {box.x1, box.y2}, corners[row][0]},
             {2.0, {box.x1, box.y1}, corners[row][1]},
@@ -2814,7 +2838,7 @@ bool CGraPort::FillGradient()
         auto node = [&](int r, int col) {
             int const k = 4 * (r * columns + col);
             PutReal(0.0);
-            PutPoint(map(m->GetGradientPoint(k), m->GetGradientPoint(k + 1)));
+            PutPoint(meshPoint(m->GetGradientPoint(k), m->GetGradientPoint(k + 1)));
             WriteRGB(ColourIndex(m->GetGradientPoint(k + 3)));
         };
         for (int r = 0; r + 1 < rows; r++)
@@ -2835,7 +2859,7 @@ bool CGraPort::FillGradient()
         m->GetMeshSize(columns, rows);
         auto point = [&](int r, int col, int number) {
             int const k = 19 * (r * columns + col) + number;
-            PutPoint(map(m->GetGradientPoint(k), m->GetGradientPoint(k + 1)));
+            PutPoint(meshPoint(m->GetGradientPoint(k), m->GetGradientPoint(k + 1)));
         };
         static const int order[16][3] = {{0, 0, 0},  {0, 0, 4},  {0, 1, 2},  {0, 1, 0},
                                          {0, 1, 6},  {1, 1, 8},  {1, 1, 0},  {1, 1, 2},

@@ -1273,6 +1273,28 @@ TEST_F(PageExportTest, AnOddDrawingIsExportedAndPrintedWithTheRestOfItsPage)
              o->SetDefinition(25, colours);
              return o;
          }},
+        {"a free-form gradient's point millions of boxes away",
+         [&] {
+             CMotifDefRef gradient = Make<CMotifDefRef>();
+             gradient->SetValue(CMotifDef::KIND_GRADIENT);
+             gradient->SetGradientType(CMotifDef::GRADIENT_RECT);
+             gradient->SetColorCount(2);
+             // Its free point, as a file can hold it: far past any image's
+             // device coordinates.
+             gradient->SetGradientPoint(0, 1e7);
+             gradient->SetGradientPoint(1, -1e7);
+             CColorDefRef colours = Make<CColorDefRef>();
+             colours->SetCount(2);
+             for (int i = 0; i < 2; ++i) {
+                 colours->SetIndex(i);
+                 colours->SetRGB(0.2 * i, 0.0, 0.2);
+             }
+             colours->SetIndex(0);
+             CGraObjectRef o = Odd(CPenDefRef());
+             o->SetDefinition(20, gradient);
+             o->SetDefinition(25, colours);
+             return o;
+         }},
     };
     const CGraScreen screen = {60.0, 0.785398, 1, false, false};
     const int dpi = 36;
