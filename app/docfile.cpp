@@ -454,21 +454,6 @@ constexpr std::size_t kReadyFrom = std::size_t(2) << 20;
 // What the memory made ready for this thread's last reading added.
 thread_local std::size_t last_made_ready = 0;
 
-// The objects a reading makes for each byte of its archive, as the last
-// whole reading of a megabyte or more made (each object an entry of the
-// storage's table); until one taught it, about what a drawing of shapes
-// makes.
-thread_local double last_entry_ratio = 1.0 / 160;
-
-// A reading of fewer entries than this has none of their blocks readied
-// (those of a smaller one are few and small).
-constexpr std::size_t kReadyEntriesFrom = std::size_t(1) << 15;
-
-// The readying goes in this many parts, each one a part of the zone's
-// buffers and of the entries' blocks: the reading takes from both from
-// its start.
-constexpr int kReadyingParts = 8;
-
 // The memory a reading will take, made ready on a thread of its own while
 // the owner goes on (gathers the archive it will read back, or reads a
 // file whose header is an archive's): as much as the last whole reading
@@ -491,14 +476,7 @@ public:
         const auto wanted = std::size_t(last_read_ratio * double(archive_bytes) * 1.125);
         if (zone != nullptr && wanted >= kReadyFrom)
             job.bytes = zone->LackingBytes(wanted);
-        // The entries' blocks too, after those this thread kept from its
-        // last reading (the first one in a program keeps none).
-        const auto entries = std::size_t(last_entry_ratio * double(archive_bytes) * 1.125);
-        if (zone != nullptr && entries >= kReadyEntriesFrom) {
-            job.entries = entries;
-            job.kept_blocks = ZuStorage::KeptEntryBlocks();
-        }
-        if (job.bytes >= kReadyFrom || job.entries != 0)
+        if (job.bytes >= kReadyFrom)
             thread.Start(&Run, &job);
     }
     // Returns once all is ready.
@@ -518,8 +496,6 @@ public:
         job.stop.store(true);
         Wait();
         job.zone->GiveBackReadyBuffers();
-        if (job.entries != 0)
-            ZuStorage::GiveBackReadyEntryBlocks();
         job.zone = nullptr;
     }
 
@@ -528,21 +504,12 @@ private:
         ZuMemZone* zone = nullptr;
         std::size_t bytes = 0;
         std::size_t added = 0;
-        std::size_t entries = 0;
-        std::size_t kept_blocks = 0;
         std::atomic<bool> stop{false};
     };
     static void Run(void* arg)
     {
         Job& job = *static_cast<Job*>(arg);
-        for (int part = 1; part <= kReadyingParts && !job.stop.load(); ++part) {
-            if (job.entries != 0)
-                ZuStorage::ReadyEntryBlocks(job.kept_blocks, job.entries * part / kReadyingParts,
-                                            &job.stop);
-            const std::size_t due = job.bytes / kReadyingParts * part;
-            if (job.bytes >= kReadyFrom && due > job.added)
-                job.added += job.zone->PrepareBuffers(due - job.added, &job.stop, job.bytes);
-        }
+        job.added = job.zone->PrepareBuffers(job.bytes, &job.stop);
     }
     Job job;
     Zuvi_ThreadJob thread;
@@ -631,10 +598,8 @@ bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
         archive->FinallyAwake();
         read = true;
         const std::uint64_t after = zone != nullptr ? zone->RetBytesInUse() : 0;
-        if (archive_bytes >= kLearnFrom) {
+        if (archive_bytes >= kLearnFrom)
             last_read_ratio = after > before ? double(after - before) / double(archive_bytes) : 0;
-            last_entry_ratio = double(archive->RetEntryCount()) / double(archive_bytes);
-        }
     } catch (const ZuExcStream& e) {
         // A read the system failed, or bytes that are no archive.
         file_error = e.RetSystemError();

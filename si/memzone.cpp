@@ -852,10 +852,10 @@ size_t ZuMemZone::LackingBytes(size_t bytes) const
     return bytes > room ? bytes - room : 0;
 }
 
-size_t ZuMemZone::PrepareBuffers(size_t need, const std::atomic<bool>* stop, size_t sized_for)
+size_t ZuMemZone::PrepareBuffers(size_t need, const std::atomic<bool>* stop)
 {
     // Of the size a zone that holds that much takes.
-    const size_t size = BufferSizeFor(sized_for != 0 ? sized_for : need);
+    const size_t size = BufferSizeFor(need);
     size_t added = 0;
     while (added < need && (stop == nullptr || !stop->load(std::memory_order_relaxed))) {
         void* memory = nullptr;
@@ -868,7 +868,7 @@ size_t ZuMemZone::PrepareBuffers(size_t need, const std::atomic<bool>* stop, siz
             Zuvi_MemFreeBuffer(zone_id, memory, real_size, handle);
             break;
         }
-        Zuvi_MemPrepareAside(memory, real_size);
+        Zuvi_MemPrepare(memory, real_size);
         ReadyBuffer* ready = new (memory) ReadyBuffer{nullptr, real_size, handle};
         ready->next = ready_buffers.load(std::memory_order_relaxed);
         while (!ready_buffers.compare_exchange_weak(ready->next, ready, std::memory_order_release,

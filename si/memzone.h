@@ -268,11 +268,8 @@ public:
     // objects: on a virtual machine the first touch of fresh memory costs
     // as much as the making itself. It never takes the zone's lock (the
     // owner holds it at every block); a set `stop` ends it between
-    // buffers. What is not taken goes back at the next Trim. Buffers are
-    // of the size a zone holding `bytes` takes, or `sized_for` when given
-    // (a readying done a part at a time takes the whole's buffers).
-    size_t PrepareBuffers(size_t bytes, const std::atomic<bool>* stop = nullptr,
-                          size_t sized_for = 0);
+    // buffers. What is not taken goes back at the next Trim.
+    size_t PrepareBuffers(size_t bytes, const std::atomic<bool>* stop = nullptr);
     // Gives the buffers readied and not taken back to the platform at once
     // (a reading that ended, whole or refused, before it needed them); the
     // bytes given back. Called once the readying thread stopped.

@@ -16,10 +16,8 @@
 #include "si/values.h"
 
 #include "sd/win32/sd_memory.h"
-#include "sd/win32/sd_system.h"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <cstdlib>
 #include <new>
@@ -349,70 +347,6 @@ public:
     }
     // The blocks kept for the next arena go back to the system.
     static void FreeSpare() { Free(Spare()); }
-    // The leading blocks this thread keeps for its next arena.
-    static std::size_t KeptBlocks()
-    {
-        const std::vector<Block>& spare = Spare();
-        std::size_t kept = 0;
-        while (kept < spare.size() && spare[kept].memory != nullptr)
-            ++kept;
-        return kept;
-    }
-    // Readies, on the calling thread, the blocks from number `from` on that
-    // an arena of `entries` entries takes, their pages touched, for the
-    // next arena of any thread to take in place of asking the platform;
-    // a set `stop` ends it between blocks. The bytes readied.
-    static std::size_t Ready(std::size_t from, std::size_t entries, const std::atomic<bool>* stop)
-    {
-        std::size_t held = 0;
-        for (std::size_t i = 0; i < from; ++i)
-            held += CapacityOf(i);
-        std::size_t added = 0;
-        for (std::size_t i = from; held < entries; ++i) {
-            held += CapacityOf(i);
-            if (stop != nullptr && stop->load(std::memory_order_relaxed))
-                break;
-            {
-                Readied& readied = ReadiedBlocks();
-                const ReadiedHold hold(readied);
-                if (i < readied.list.size() && readied.list[i].memory != nullptr)
-                    continue;
-            }
-            Block block;
-            if (!MakeBlock(i, block))
-                break;
-            Zuvi_MemPrepareAside(block.memory, block.size);
-            block.prepared = static_cast<char*>(block.memory) + block.size;
-            Readied& readied = ReadiedBlocks();
-            const ReadiedHold hold(readied);
-            if (readied.list.size() <= i)
-                readied.list.resize(i + 1);
-            readied.list[i] = block;
-            added += block.size;
-        }
-        return added;
-    }
-    static std::size_t ReadiedBytes()
-    {
-        Readied& readied = ReadiedBlocks();
-        const ReadiedHold hold(readied);
-        std::size_t bytes = 0;
-        for (const Block& block : readied.list)
-            if (block.memory != nullptr)
-                bytes += block.size;
-        return bytes;
-    }
-    // The blocks readied and not taken go back to the system.
-    static void FreeReadied()
-    {
-        Readied& readied = ReadiedBlocks();
-        std::vector<Block> list;
-        {
-            const ReadiedHold hold(readied);
-            list.swap(readied.list);
-        }
-        Free(list);
-    }
     template <typename... Args>
     Entry* New(Args&&... args)
     {
@@ -464,73 +398,18 @@ private:
         // The arena before made its blocks in the same sizes, in the same
         // order.
         std::vector<Block>& spare = Spare();
-        const std::size_t at = blocks.size();
-        if (at < spare.size() && spare[at].memory != nullptr) {
-            blocks.push_back(spare[at]);
-            spare[at].memory = nullptr;
+        if (blocks.size() < spare.size() && spare[blocks.size()].memory != nullptr) {
+            blocks.push_back(spare[blocks.size()]);
+            spare[blocks.size() - 1].memory = nullptr;
             return;
         }
-        // Or a block readied ahead (Ready) on another thread.
-        {
-            Readied& readied = ReadiedBlocks();
-            const ReadiedHold hold(readied);
-            if (at < readied.list.size() && readied.list[at].memory != nullptr) {
-                blocks.push_back(readied.list[at]);
-                readied.list[at].memory = nullptr;
-                return;
-            }
-        }
         Block block;
-        if (!MakeBlock(at, block))
+        block.capacity = kFirstBlock << std::min<std::size_t>(blocks.size(), kMostDoublings);
+        if (!Zuvi_MemAllocBuffer(0, block.capacity * sizeof(Entry), block.memory, block.size,
+                                 block.handle))
             throw std::bad_alloc();
-        blocks.push_back(block);
-    }
-    // The bytes of block number `at`, whoever makes it: one of a large
-    // page or more is made whole large pages (the platform gives those at
-    // one fault each, where small ones cost one a page: on a virtual
-    // machine, the most of a fresh page's first touch).
-    static std::size_t BytesOf(std::size_t at)
-    {
-        const std::size_t bytes =
-            (kFirstBlock << std::min<std::size_t>(at, kMostDoublings)) * sizeof(Entry);
-        const std::size_t large = Zuvi_MemLargeBufferSize();
-        if (large == 0 || bytes < large)
-            return bytes;
-        return (bytes + large - 1) / large * large;
-    }
-    static std::size_t CapacityOf(std::size_t at) { return BytesOf(at) / sizeof(Entry); }
-    static bool MakeBlock(std::size_t at, Block& block)
-    {
-        block.capacity = CapacityOf(at);
-        if (!Zuvi_MemAllocBuffer(0, BytesOf(at), block.memory, block.size, block.handle))
-            return false;
         block.prepared = static_cast<char*>(block.memory);
-        return true;
-    }
-    // Blocks readied on another thread, by their number; taken under the
-    // lock.
-    struct Readied {
-        std::atomic_flag busy = ATOMIC_FLAG_INIT;
-        std::vector<Block> list;
-    };
-    // The list held for a few steps at a time (a look, a take, a store):
-    // a spin that gives up its slice while the other thread holds it.
-    struct ReadiedHold {
-        explicit ReadiedHold(Readied& held) : readied(held)
-        {
-            while (readied.busy.test_and_set(std::memory_order_acquire))
-                Zuvi_Sleep(0);
-        }
-        ~ReadiedHold() { readied.busy.clear(std::memory_order_release); }
-        ReadiedHold(const ReadiedHold&) = delete;
-        ReadiedHold& operator=(const ReadiedHold&) = delete;
-        Readied& readied;
-    };
-    // Never destroyed: what is left at the end goes with the process.
-    static Readied& ReadiedBlocks()
-    {
-        static Readied* const readied = new Readied;
-        return *readied;
+        blocks.push_back(block);
     }
     struct SpareBlocks {
         std::vector<Block> list;
@@ -796,32 +675,6 @@ void ZuStorage::ReleaseSpareTables()
     std::vector<ZuObject*>().swap(spares.held_by_id);
     std::vector<ObjectEntry*>().swap(spares.pending);
     EntryArena<ObjectEntry>::FreeSpare();
-}
-
-std::size_t ZuStorage::KeptEntryBlocks()
-{
-    return EntryArena<ObjectEntry>::KeptBlocks();
-}
-
-std::size_t ZuStorage::ReadyEntryBlocks(std::size_t from, std::size_t entries,
-                                        const std::atomic<bool>* stop)
-{
-    return EntryArena<ObjectEntry>::Ready(from, entries, stop);
-}
-
-void ZuStorage::GiveBackReadyEntryBlocks()
-{
-    EntryArena<ObjectEntry>::FreeReadied();
-}
-
-std::size_t ZuStorage::RetReadyEntryBytes()
-{
-    return EntryArena<ObjectEntry>::ReadiedBytes();
-}
-
-std::size_t ZuStorage::RetEntryCount() const
-{
-    return object_table != nullptr ? object_table->id : 0;
 }
 
 void ZuStorage::ClearDataSlot()

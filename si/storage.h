@@ -30,8 +30,6 @@
 #include "si/atom.h"
 #include "si/rect.h"
 
-#include <atomic>
-#include <cstddef>
 #include <vector>
 
 ZU_FORWARD(ZuDataSlot)
@@ -53,24 +51,6 @@ public:
     // of the thread to fill memory already touched: this thread's go back
     // to the system (when the document they were sized for goes).
     static void ReleaseSpareTables();
-    // The entries' blocks of a big run made ready ahead, on a thread of
-    // their own, while the run's thread goes on (the first reading in a
-    // program: on a virtual machine each fresh page's first touch costs
-    // more than the entries written in it). KeptEntryBlocks, asked on the
-    // run's thread, tells how many of them it keeps from its last run;
-    // ReadyEntryBlocks, on any thread, readies those after them up to
-    // `entries` entries (a set `stop` ends it between blocks) and gives
-    // their bytes; the next run of any thread takes them in place of
-    // asking the system. GiveBackReadyEntryBlocks returns those not
-    // taken, once the readying stopped.
-    static std::size_t KeptEntryBlocks();
-    static std::size_t ReadyEntryBlocks(std::size_t from, std::size_t entries,
-                                        const std::atomic<bool>* stop = nullptr);
-    static void GiveBackReadyEntryBlocks();
-    // The bytes of the entries' blocks readied and not taken yet.
-    static std::size_t RetReadyEntryBytes();
-    // The entries the run made so far (the objects it read or wrote).
-    std::size_t RetEntryCount() const;
 
     // A storage stands for no other object: it answers for itself.
     ZuObject* CheckAndResolve() final;

@@ -205,22 +205,6 @@ void W32_PrepareMemory(void* start, SIZE_T bytes)
     }
 }
 
-void W32_PrepareMemoryAside(void* start, SIZE_T bytes)
-{
-    static const long page = sysconf(_SC_PAGESIZE);
-    if (start == nullptr || page <= 0) {
-        return;
-    }
-    W32_PrepareMemory(start, bytes);
-    const uintptr_t mask = uintptr_t(page) - 1;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + mask) & ~mask;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~mask;
-    for (uintptr_t p = first; p < end; p += uintptr_t(page)) {
-        __atomic_fetch_or(reinterpret_cast<unsigned char*>(p), static_cast<unsigned char>(0),
-                          __ATOMIC_RELAXED);
-    }
-}
-
 void W32_ReleaseFreeMemory()
 {
     SIZE_T length = 0;

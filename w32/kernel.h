@@ -45,14 +45,6 @@ HGLOBAL W32_GlobalAllocLargePages(SIZE_T bytes);
 // call rather than one page fault each, for memory about to be filled. The
 // bytes stay as they are; where the system cannot, nothing happens.
 void W32_PrepareMemory(void* start, SIZE_T bytes);
-// The same on a thread other than the one that will fill the memory, and
-// each whole page then touched there by a write that keeps its byte: where
-// the system maps a page for the process only at its first touch through
-// the process's own addresses (a virtual machine's shadow of the page
-// tables), the filling thread then finds every page mapped. Safe beside
-// threads writing the same bytes: each touch is one atomic change that
-// adds nothing.
-void W32_PrepareMemoryAside(void* start, SIZE_T bytes);
 // Gives the free pages of the C heap (where freed global blocks go), and
 // the mapping kept from the last big block freed, back to the system.
 void W32_ReleaseFreeMemory();

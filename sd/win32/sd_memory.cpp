@@ -96,11 +96,6 @@ void Zuvi_MemPrepare(void* ptr, size_t size)
     W32_PrepareMemory(ptr, size);
 }
 
-void Zuvi_MemPrepareAside(void* ptr, size_t size)
-{
-    W32_PrepareMemoryAside(ptr, size);
-}
-
 void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle)
 {
     ZU_ASSERT(zone_id == 0);

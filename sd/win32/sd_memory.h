@@ -27,10 +27,6 @@ size_t Zuvi_MemLargeBufferSize();
 // large buffer given by Zuvi_MemAllocBuffer comes page by page otherwise).
 // The contents do not change.
 void Zuvi_MemPrepare(void* ptr, size_t size);
-// The same on a thread that readies the memory for another, each page then
-// touched there too: the thread that fills it finds it mapped (see
-// W32_PrepareMemoryAside). The contents do not change.
-void Zuvi_MemPrepareAside(void* ptr, size_t size);
 // Gives back what Zuvi_MemAllocBuffer gave.
 void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle);
 

@@ -15,9 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 #include "si/array.h"
@@ -341,128 +339,6 @@ TEST_F(StorageTest, GraphsOverTheTablesBlocksReadAgainAfterFailedReadsStoreTheSa
             nodes[std::size_t(i)]->Delete();
             got[std::size_t(i)]->Delete();
         }
-    }
-}
-
-// The entries' blocks a reading takes may be readied ahead on another
-// thread (the first opening in a program). Graphs read beside blocks
-// readied for fewer entries, as many, and more, readied before the reading
-// or while it goes on, and after blocks kept from a bigger run, come back
-// whole and store the same bytes as when read without; the blocks the
-// reading needed are taken, those it did not are left to give back.
-TEST_F(StorageTest, GraphsReadIntoEntryBlocksReadiedAheadComeBackTheSame)
-{
-    struct Case {
-        int nodes;
-        std::size_t readied;
-        bool beside; // readied while the reading goes on
-    };
-    std::vector<Case> cases = {{9000, 9000, false}, {700, 9000, false}, {9000, 700, false},
-                               {1, 512, false},     {513, 512, false},  {3000, 0, false},
-                               {9000, 20000, true}, {2000, 3000, true}};
-    std::mt19937 random(20261216);
-    for (int i = 0; i < 6; ++i)
-        cases.push_back(
-            {int(random() % 12000) + 1, std::size_t(random() % 16000), random() % 2 == 0});
-    ZuStorage::ReleaseSpareTables();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.nodes << " nodes, " << c.readied << " readied"
-                                        << (c.beside ? " beside" : ""));
-        const std::size_t n = std::size_t(c.nodes);
-        std::vector<ZuTestNodeRef> nodes(n);
-        for (std::size_t i = 0; i < n; i++)
-            nodes[i] = ZuTestNode::Make(int(i) * 5 - 3);
-        for (std::size_t i = 0; i < n; i++) {
-            nodes[i]->a = nodes[(i + 1) % n];
-            nodes[i]->b = nodes[(i * 7 + 3) % n];
-        }
-        store->StartStoring();
-        store->StoreObject(nodes[0]);
-        const Bytes first = store->Bytes();
-        store->StartStoring();
-        const auto read = [&](ZuTestNodeRef& back) {
-            const ZuTestStorageRef reader = ZuTestStorage::Make();
-            reader->StartRestoring(first);
-            ZuStorageRef(reader) >> back;
-            EXPECT_EQ(0u, reader->Remaining());
-            reader->StartStoring();
-            reader->StoreObject(back);
-            EXPECT_TRUE(reader->Bytes() == first);
-            reader->StartStoring();
-        };
-        ZuTestNodeRef plain;
-        read(plain);
-        ASSERT_EQ(ZuStorage::KeptEntryBlocks(), 0u);
-        ZuTestNodeRef back;
-        if (c.beside) {
-            std::thread readying([&] { ZuStorage::ReadyEntryBlocks(0, c.readied); });
-            read(back);
-            readying.join();
-        } else {
-            const std::size_t readied = ZuStorage::ReadyEntryBlocks(0, c.readied);
-            EXPECT_EQ(readied, ZuStorage::RetReadyEntryBytes());
-            EXPECT_EQ(readied != 0, c.readied != 0);
-            read(back);
-            // The blocks of the first entries were taken; those past the
-            // reading's are left.
-            if (c.readied != 0 && n >= c.readied) {
-                EXPECT_EQ(ZuStorage::RetReadyEntryBytes(), 0u);
-            }
-            if (c.readied >= 2 * n + 1024) {
-                EXPECT_GT(ZuStorage::RetReadyEntryBytes(), 0u);
-            }
-        }
-        ZuStorage::GiveBackReadyEntryBlocks();
-        EXPECT_EQ(ZuStorage::RetReadyEntryBytes(), 0u);
-        ASSERT_TRUE(back.IsValid());
-        ZuTestNodeRef at = back;
-        ZuTestNodeRef plain_at = plain;
-        for (std::size_t i = 0; i < n; i++) {
-            ASSERT_EQ(at->value, plain_at->value) << i;
-            ASSERT_EQ(at->value, int(i) * 5 - 3) << i;
-            at = at->a;
-            plain_at = plain_at->a;
-        }
-        EXPECT_TRUE(at == back);
-        for (std::size_t i = 0; i < n; i++) {
-            nodes[i]->Delete();
-        }
-        std::vector<ZuTestNodeRef> made = {back, plain};
-        for (ZuTestNodeRef& root : made) {
-            std::vector<ZuTestNodeRef> all(n);
-            all[0] = root;
-            for (std::size_t i = 1; i < n; i++)
-                all[i] = all[i - 1]->a;
-            for (ZuTestNodeRef& node : all)
-                node->Delete();
-        }
-    }
-    // A thread that kept the blocks of a bigger run has none readied past
-    // what it keeps.
-    {
-        const std::size_t n = 40000;
-        std::vector<ZuTestNodeRef> nodes(n);
-        for (std::size_t i = 0; i < n; i++)
-            nodes[i] = ZuTestNode::Make(int(i));
-        for (std::size_t i = 0; i + 1 < n; i++)
-            nodes[i]->a = nodes[i + 1];
-        {
-            const ZuTestStorageRef writer = ZuTestStorage::Make();
-            writer->StartStoring();
-            writer->StoreObject(nodes[0]);
-            writer->StartStoring();
-        }
-        // The writer goes, its blocks kept for the thread's next run.
-        ZuObjectRef::RealiseDeletions();
-        const std::size_t kept = ZuStorage::KeptEntryBlocks();
-        EXPECT_GT(kept, 0u);
-        EXPECT_EQ(ZuStorage::ReadyEntryBlocks(kept, n), 0u);
-        EXPECT_GT(ZuStorage::ReadyEntryBlocks(kept, 4 * n), 0u);
-        ZuStorage::GiveBackReadyEntryBlocks();
-        for (ZuTestNodeRef& node : nodes)
-            node->Delete();
-        ZuStorage::ReleaseSpareTables();
-        EXPECT_EQ(ZuStorage::KeptEntryBlocks(), 0u);
     }
 }
 

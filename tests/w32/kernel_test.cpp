@@ -45,30 +45,28 @@ TEST(W32Global, InjectedFailuresGiveNullAndThenStop)
 
 TEST(W32Global, PreparedMemoryKeepsItsBytes)
 {
-    for (const auto prepare : {&W32_PrepareMemory, &W32_PrepareMemoryAside}) {
-        // Pages written before, pages never touched, and the partial pages at
-        // both ends of an unaligned range.
-        std::vector<unsigned char> block(5 * 4096 + 100);
-        for (size_t i = 0; i < block.size(); ++i) {
-            block[i] = static_cast<unsigned char>(i * 7 + 1);
-        }
-        HGLOBAL fresh = GlobalAlloc(0, 64 * 1024);
-        ASSERT_NE(fresh, nullptr);
-        unsigned char* data = static_cast<unsigned char*>(GlobalLock(fresh));
-        data[0] = 0x11;
-        prepare(block.data() + 3, block.size() - 3);
-        prepare(data, GlobalSize(fresh));
-        prepare(nullptr, 4096);
-        prepare(block.data(), 0);
-        for (size_t i = 0; i < block.size(); ++i) {
-            ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7 + 1)) << i;
-        }
-        EXPECT_EQ(data[0], 0x11);
-        std::memset(data, 0xA5, GlobalSize(fresh));
-        EXPECT_EQ(data[GlobalSize(fresh) - 1], 0xA5);
-        GlobalUnlock(fresh);
-        GlobalFree(fresh);
+    // Pages written before, pages never touched, and the partial pages at
+    // both ends of an unaligned range.
+    std::vector<unsigned char> block(5 * 4096 + 100);
+    for (size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<unsigned char>(i * 7 + 1);
     }
+    HGLOBAL fresh = GlobalAlloc(0, 64 * 1024);
+    ASSERT_NE(fresh, nullptr);
+    unsigned char* data = static_cast<unsigned char*>(GlobalLock(fresh));
+    data[0] = 0x11;
+    W32_PrepareMemory(block.data() + 3, block.size() - 3);
+    W32_PrepareMemory(data, GlobalSize(fresh));
+    W32_PrepareMemory(nullptr, 4096);
+    W32_PrepareMemory(block.data(), 0);
+    for (size_t i = 0; i < block.size(); ++i) {
+        ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7 + 1)) << i;
+    }
+    EXPECT_EQ(data[0], 0x11);
+    std::memset(data, 0xA5, GlobalSize(fresh));
+    EXPECT_EQ(data[GlobalSize(fresh) - 1], 0xA5);
+    GlobalUnlock(fresh);
+    GlobalFree(fresh);
 }
 
 namespace {
@@ -328,40 +326,4 @@ TEST(W32Thread, ThreadIdsDifferBetweenThreads)
     EXPECT_NE(mine, other_id);
     EXPECT_EQ(mine, GetCurrentThreadId());
     EXPECT_NE(GetCurrentProcessId(), 0u);
-}
-
-// Memory prepared aside while another thread writes in it: every page's
-// first byte, which the preparing thread touches, ends as the writer left
-// it, and the pages of a fresh mapping outside the range stay unmapped.
-TEST(W32Global, MemoryPreparedAsideKeepsWhatAnotherThreadWrites)
-{
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const size_t pages = 256;
-    void* const mapped =
-        mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    unsigned char* const base = static_cast<unsigned char*>(mapped);
-    for (int round = 0; round < 20; ++round) {
-        std::atomic<bool> go{false};
-        std::thread writer([&] {
-            while (!go.load()) {}
-            for (size_t i = 8; i < 247; ++i)
-                __atomic_fetch_add(base + i * page, static_cast<unsigned char>(1),
-                                   __ATOMIC_RELAXED);
-        });
-        go.store(true);
-        // From the middle of page 7 to the middle of page 247: the whole
-        // pages 8 to 246 inside, which the writer writes too.
-        W32_PrepareMemoryAside(base + 8 * page - page / 2, 240 * page);
-        writer.join();
-        for (size_t i = 8; i < 247; ++i)
-            ASSERT_EQ(base[i * page], static_cast<unsigned char>(round + 1)) << round << " " << i;
-    }
-    // Whole pages only: those the range cuts, and those past it, are left
-    // as they were (never made present).
-    unsigned char in_core[pages];
-    ASSERT_EQ(mincore(mapped, pages * page, in_core), 0);
-    for (size_t i = 0; i < pages; ++i)
-        EXPECT_EQ(in_core[i] & 1, i >= 8 && i < 247 ? 1 : 0) << i;
-    munmap(mapped, pages * page);
 }
