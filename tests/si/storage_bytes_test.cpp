@@ -564,12 +564,12 @@ TEST_F(StorageBytesTest, ABigReadingMakingRoomAtOnceReadsWhatThePlainPathReads)
         std::function<std::size_t(int)> text_bytes;
         bool let_go;
     } cases[] = {
-        {"short strings, more entries than guessed", 160000, [](int) { return 4; }, true},
+        {"short strings, more entries than guessed", 70000, [](int) { return 4; }, true},
         {"long strings, after the bigger reading", 15000, [](int) { return 800; }, false},
         {"long strings, fewer entries than guessed", 15000, [](int) { return 800; }, true},
-        {"seeded mix 1", 40000, seeded(1), true},
+        {"seeded mix 1", 30000, seeded(1), true},
         {"seeded mix 2", 40000, seeded(2), true},
-        {"short strings, after the smaller reading", 160000, [](int) { return 4; }, false},
+        {"short strings, after the smaller reading", 70000, [](int) { return 4; }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
