@@ -521,7 +521,32 @@ struct ZuStorage::Index {
         thread_local Spares spares;
         return spares;
     }
+    // Room for the entries of a run about to read `bytes` of input, made
+    // at once when the thread keeps no lists from a big run before: grown
+    // by doubling, each list would have its items copied into new memory
+    // again and again, and in a program just started every page of that
+    // memory is touched for the first time. Room asked and not filled is
+    // only address space. A run that makes more entries than guessed grows
+    // on from there; one that keeps lists from before takes them as usual.
+    void Reserve(std::uint64_t bytes)
+    {
+        std::uint64_t const wanted = bytes / kLeastBytesAnEntry;
+        if (!by_id.empty() || wanted < kSpareItems || wanted > kMostReserved)
+            return;
+        Spares& spares = Spared();
+        if (spares.by_id.capacity() >= kSpareItems || spares.held_by_id.capacity() >= kSpareItems)
+            return;
+        // Only a saving: a reading goes on without it.
+        try {
+            by_id.reserve(std::size_t(wanted));
+            held_by_id.reserve(std::size_t(wanted));
+        } catch (const std::bad_alloc&) {}
+    }
     static constexpr std::size_t kSpareItems = std::size_t(1) << 15;
+    // A drawing's objects take about 160 bytes each in a file; few kinds
+    // take less than this.
+    static constexpr std::uint64_t kLeastBytesAnEntry = 96;
+    static constexpr std::uint64_t kMostReserved = std::uint64_t(1) << 26;
     template <typename T>
     static void Push(std::vector<T>& list, T item, std::vector<T>& spare)
     {
@@ -1440,6 +1465,11 @@ void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
     }
     const bool outermost = restore_nesting == 0;
     const HoldLock lock(outermost);
+    if (outermost && index->by_id.empty()) {
+        std::uint64_t const left = RetRemainingData();
+        if (left != ~std::uint64_t(0))
+            index->Reserve(left);
+    }
     std::uint32_t const watermark = object_table ? object_table->id : 0;
     std::uint32_t const depth_before = data_depth;
     std::uint32_t const absent_before = storage_infos->absent_blocks;

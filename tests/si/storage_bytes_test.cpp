@@ -23,7 +23,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,9 @@ class TPieceStorage : public ZuStorage {
     ZU_CLASS(TPieceStorage, ZuStorage)
 public:
     TPieceStorage() {}
+    // Whether the storage tells the bytes it has left (a reader may size
+    // its tables after them); one that does not stands for the plain path.
+    void SetTellsWhatIsLeft(bool tells) { tells_left = tells; }
     void StartStoring()
     {
         SetStorageMode(ZU_STORAGE_REMOTE);
@@ -68,7 +74,10 @@ public:
         return out;
     }
     std::size_t Remaining() const { return in.size() - Pos(); }
-    std::uint64_t RetRemainingData() const override { return Remaining(); }
+    std::uint64_t RetRemainingData() const override
+    {
+        return tells_left ? Remaining() : ZuStorage::RetRemainingData();
+    }
     void StoreData(const void* data, unsigned int size) override
     {
         Flush();
@@ -102,6 +111,7 @@ private:
     std::vector<unsigned char> in;
     unsigned char room[8];
     unsigned char* flushed = room;
+    bool tells_left = true;
 };
 ZU_CLASS_END(TPieceStorage)
 ZU_IMPLEMENT_CLASS(TPieceStorage, "tests/storage_bytes", ZU_CLASS_PLAIN)
@@ -506,6 +516,117 @@ TEST_F(StorageBytesTest, GraphReadBackIsTheSameAndStoresTheSameBytes)
 TEST_F(StorageBytesTest, FieldsOfANewerClassAreKeptAndWrittenBackInPlace)
 {
     StoreReadBackAndStoreAgain(NEWER_ALL, true);
+}
+
+// A tree of `count` nodes (node i's links go to nodes 2i + 1 and 2i + 2),
+// named from a few names; a node with no second link holds a string
+// instead, of `text_bytes` bytes, so that the stream takes more or fewer
+// bytes an object. Every third such string is the one of the node before,
+// which the reader finds again by its identifier.
+ZuTestNodeRef BigTree(int count, const std::function<std::size_t(int)>& text_bytes)
+{
+    std::vector<ZuTestNodeRef> nodes(static_cast<std::size_t>(count));
+    ZuStringRef last;
+    for (int i = count - 1; i >= 0; --i) {
+        ZuTestNodeRef node = ZuTestNode::Make(i * 37 - 5000);
+        node->name = ZuAtomRef(kNames[i % 4]);
+        if (2 * i + 1 < count)
+            node->a = nodes[std::size_t(2 * i + 1)];
+        if (2 * i + 2 < count)
+            node->b = nodes[std::size_t(2 * i + 2)];
+        else if (i % 3 == 0 && last.IsValid())
+            node->b = last;
+        else
+            node->b = last =
+                ZuStringRef((std::to_string(i) + std::string(text_bytes(i), 'x')).c_str());
+        nodes[std::size_t(i)] = node;
+    }
+    return nodes[0];
+}
+
+// A reading of a big input makes room for its lists of entries at once,
+// guessed from the bytes it has left, when its thread keeps none from a big
+// run before. Over trees of more entries than guessed (short strings),
+// fewer (long ones) and seeded mixes of both, read after the kept tables were let
+// go, after a bigger reading and after a smaller one, the tree read by a
+// storage that tells what it has left is the one the plain path reads (a
+// storage that cannot tell, whose lists grow as the entries come): each
+// stores the bytes read, and its nodes hold the same values.
+TEST_F(StorageBytesTest, ABigReadingMakingRoomAtOnceReadsWhatThePlainPathReads)
+{
+    const auto seeded = [](unsigned seed) {
+        auto engine = std::make_shared<std::mt19937>(seed);
+        return [engine](int) { return std::size_t((*engine)() % 480); };
+    };
+    const struct {
+        const char* what;
+        int count;
+        std::function<std::size_t(int)> text_bytes;
+        bool let_go;
+    } cases[] = {
+        {"short strings, more entries than guessed", 70000, [](int) { return 4; }, true},
+        {"long strings, after the bigger reading", 15000, [](int) { return 800; }, false},
+        {"long strings, fewer entries than guessed", 15000, [](int) { return 800; }, true},
+        {"seeded mix 1", 30000, seeded(1), true},
+        {"seeded mix 2", 40000, seeded(2), true},
+        {"short strings, after the smaller reading", 70000, [](int) { return 4; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZuTestStorageRef store = ZuTestStorage::Make();
+        Bytes bytes;
+        {
+            const ZuTestNodeRef tree = BigTree(c.count, c.text_bytes);
+            store->StartStoring();
+            store->StoreObject(tree);
+            bytes = store->Bytes();
+            store->StartStoring();
+        }
+        // Big enough for room to be made.
+        ASSERT_GT(bytes.size(), std::size_t(4) << 20);
+        std::vector<ZuObjectRef> read(2);
+        for (bool tells : {false, true}) {
+            if (c.let_go)
+                ZuStorage::ReleaseSpareTables();
+            TPieceStorageRef pieces = ZuNew<TPieceStorage>();
+            pieces->SetTellsWhatIsLeft(tells);
+            pieces->StartRestoring(bytes);
+            pieces->RestoreObject(read[tells], ZuTestNodeRef::RetRuntime());
+            ASSERT_TRUE(read[tells].IsValid());
+            EXPECT_EQ(0u, pieces->Remaining());
+            pieces->Delete();
+        }
+        for (bool tells : {false, true}) {
+            SCOPED_TRACE(tells);
+            store->StartStoring();
+            store->StoreObject(read[tells]);
+            EXPECT_TRUE(store->Bytes() == bytes);
+            store->StartStoring();
+        }
+        std::vector<ZuTestNodeRef> plain{ZuTestNodeRef(read[0])}, fast{ZuTestNodeRef(read[1])};
+        std::size_t nodes = 0;
+        while (!plain.empty() && !fast.empty()) {
+            const ZuTestNodeRef p = plain.back(), f = fast.back();
+            plain.pop_back();
+            fast.pop_back();
+            ++nodes;
+            ASSERT_TRUE(p.IsValid() && f.IsValid());
+            ASSERT_EQ(p->value, f->value);
+            ASSERT_TRUE(p->name == f->name);
+            ASSERT_EQ(p->a.IsValid(), f->a.IsValid());
+            if (p->a.IsValid()) {
+                plain.push_back(ZuTestNodeRef(p->a));
+                fast.push_back(ZuTestNodeRef(f->a));
+            }
+            if (p->b.IsValid() && p->b->IsKindOf(ZuTestNodeRef::RetRuntime())) {
+                plain.push_back(ZuTestNodeRef(p->b));
+                fast.push_back(ZuTestNodeRef(f->b));
+            }
+        }
+        EXPECT_EQ(std::size_t(c.count), nodes);
+        store->Delete();
+    }
+    ZuStorage::ReleaseSpareTables();
 }
 
 } // namespace
