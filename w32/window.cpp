@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -2331,7 +2332,20 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
     out.clear();
     if (cx1 > cx0 && cy1 > cy0)
         out.reserve(size_t(cx1 - cx0) * size_t(cy1 - cy0));
-    const WideTable wide_r(r), wide_g(g), wide_b(b);
+    // The channels' tables, made only when a pixel needs them: a copy of
+    // words already in the display's layout (the parts of a frame's step,
+    // dozens a tick) would pay for three tables each.
+    struct Tables {
+        WideTable r, g, b;
+        Tables(const Channel& r, const Channel& g, const Channel& b) : r(r), g(g), b(b) {}
+        uint32_t operator()(uint32_t p) const { return r(p) << 16 | g(p) << 8 | b(p); }
+    };
+    std::optional<Tables> tables;
+    auto wide = [&]() -> const Tables& {
+        if (!tables)
+            tables.emplace(r, g, b);
+        return *tables;
+    };
     // Bytes blue, green, red (and one more) already are the colour word.
     const bool words = bpp == 32 && r.shift == 16 && r.bits == 8 && g.shift == 8 && g.bits == 8 &&
                        b.shift == 0 && b.bits == 8;
@@ -2376,19 +2390,20 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
                 for (size_t k = 0; k < n; ++k)
                     to[k] &= 0xFFFFFFu;
             } else if (bpp == 16) {
-                for (size_t k = 0; k < n; ++k) {
-                    const uint32_t p = uint32_t(from[2 * k]) | uint32_t(from[2 * k + 1]) << 8;
-                    to[k] = wide_r(p) << 16 | wide_g(p) << 8 | wide_b(p);
-                }
+                const Tables& t = wide();
+                for (size_t k = 0; k < n; ++k)
+                    to[k] = t(uint32_t(from[2 * k]) | uint32_t(from[2 * k + 1]) << 8);
             } else {
+                const Tables& t = wide();
                 for (size_t k = 0; k < n; ++k) {
                     uint32_t p;
                     std::memcpy(&p, from + 4 * k, 4);
-                    to[k] = wide_r(p) << 16 | wide_g(p) << 8 | wide_b(p);
+                    to[k] = t(p);
                 }
             }
             continue;
         }
+        const Tables& t = wide();
         for (long i = cx0; i < cx1; ++i) {
             long x = long(x_src) + i;
             uint32_t p = 0;
@@ -2401,7 +2416,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
                 else
                     std::memcpy(&p, row + x * 4, 4);
             }
-            out.push_back(wide_r(p) << 16 | wide_g(p) << 8 | wide_b(p));
+            out.push_back(t(p));
         }
     }
     flush(long(height));
