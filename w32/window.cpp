@@ -2005,7 +2005,11 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
         int rc = ::poll(fds.data(), fds.size(), wait_ms);
         if (rc < 0 && errno != EINTR)
             return WAIT_FAILED;
-        DrainWake(q);
+        if (display >= 0 && (fds[1].revents & POLLIN) != 0)
+            backend.DescriptorReadable();
+        // Nothing woke the wait when it ran out: no read to find that out.
+        if (rc != 0)
+            DrainWake(q);
     }
 }
 
