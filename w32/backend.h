@@ -89,9 +89,6 @@ public:
 
     // The display's descriptor to poll, -1 when none.
     virtual int Descriptor() = 0;
-    // A wait found the display's descriptor readable: what it holds is to
-    // be read at the next look, whatever the backend last saw of it.
-    virtual void DescriptorReadable() {}
     // Takes what the display reports and hands it to the common part;
     // true when something was taken.
     virtual bool Pump() = 0;

@@ -26,7 +26,6 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <X11/XKBlib.h>
@@ -962,37 +961,18 @@ public:
     // takes in what comes while it sends or waits for a reply (and reads
     // the connection at each flush), so after any request it is flushed
     // and read to the end; with none since, the socket alone tells.
-    // A socket found empty is taken to stay so for the next looks within
-    // a millisecond, a dozen in one turn of the loop (each a call into the
-    // system, twenty turns a second while a frame marches): the wait that
-    // ends the turn polls it, and what it finds readable is read at the
-    // next look (DescriptorReadable).
     bool EventsWaiting()
     {
         if (NextRequest(dpy) == read_through) {
             if (XQLength(dpy) > 0)
                 return true;
-            timespec now;
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const long long at = now.tv_sec * 1000000LL + now.tv_nsec / 1000;
-            if (found_empty >= 0 && at >= found_empty && at - found_empty < 1000)
-                return false;
             pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-            if (::poll(&p, 1, 0) == 0) {
-                found_empty = at;
+            if (::poll(&p, 1, 0) == 0)
                 return false;
-            }
         }
-        found_empty = -1;
         const int queued = XEventsQueued(dpy, QueuedAfterFlush);
         read_through = NextRequest(dpy);
         return queued > 0;
-    }
-
-    void DescriptorReadable() override
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        found_empty = -1;
     }
 
     bool CursorPos(POINT& p) override
@@ -2537,9 +2517,6 @@ public:
     // while no request went out since, nothing can wait in Xlib's buffers
     // unseen, and the socket alone says whether the server sent anything.
     unsigned long read_through = 0;
-    // When the socket was last polled and found empty (microseconds of the
-    // monotonic clock), -1 when it is to be polled at the next look.
-    long long found_empty = -1;
     std::recursive_mutex lock;
     // Events taken from the server so far, and those of them that may
     // have moved the pointer or changed the window under it; the pointer
