@@ -2205,10 +2205,23 @@ void CPageView::RefreshInteraction(const ZuRect& area)
 
 void CPageView::RefreshInteraction(const ZuRect* areas, int count)
 {
-    RefreshParts(areas, count, ZuGrailPixmapRef());
+    RefreshParts(areas, count);
 }
 
-bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailPixmapRef& kept)
+std::vector<ZuRect> CPageView::PartsInBox(const ZuRect* areas, int count) const
+{
+    std::vector<ZuRect> parts;
+    parts.reserve(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        ZuRect part = areas[i];
+        part *= box;
+        if (!part.IsEmpty())
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailWindow::KeptParts* kept)
 {
     if (count <= 0 || interactionContext.IsInvalid() ||
         interactionContext->GetType() != GS_VIEW_MONO)
@@ -2222,6 +2235,16 @@ bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailPixmap
     const bool compose = port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY);
     const ZuGrailWindowRef screen =
         window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
+    // A step kept as the window showed it goes back as it is: its parts'
+    // pixels copied into the window and sent, without a pass or a paint
+    // each.
+    if (kept != nullptr) {
+        if (!compose || screen.IsInvalid())
+            return false;
+        const std::vector<ZuRect> cut = PartsInBox(areas, count);
+        RenderHold hold(*this, false);
+        return hold.Held() && !cut.empty() && screen->ShowKept(*kept, cut.data(), int(cut.size()));
+    }
     // Each part is composed and goes to the screen by itself: the screen
     // window sends the box around what was drawn since its last paint,
     // and the reticle's two lines together would be most of the view.
@@ -2233,7 +2256,6 @@ bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailPixmap
         ~Batch() { GdiSetBatchLimit(was); }
     } batch;
     bool sent = false, whole = compose;
-    double keptRow = 0.0;
     for (int i = 0; i < count; ++i) {
         ZuRect part = areas[i];
         part *= box;
@@ -2243,21 +2265,11 @@ bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailPixmap
             RenderHold hold(*this, false);
             if (hold.Held()) {
                 ZuGrailPass pass(port, part.X1(), part.Y1(), part.X2(), part.Y2());
-                if (kept.IsValid()) {
-                    // The pixels as they were, not blended over those shown.
-                    const bool pure = port->RetPureColor();
-                    port->SetPureColor(true);
-                    port->CopyRect(ZuGrailPortRef(kept), 0.0, keptRow, part.X1(), part.Y1(),
-                                   part.X2(), part.Y2());
-                    port->SetPureColor(pure);
-                } else {
-                    Compose(port, part, ZU_DRAW_ALL);
-                }
+                Compose(port, part, ZU_DRAW_ALL);
             } else {
                 whole = false;
             }
         }
-        keptRow += part.DY();
         if (screen.IsValid()) {
             if (part == box)
                 screen->Redraw();

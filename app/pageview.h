@@ -264,7 +264,10 @@ public:
     // The same, each part (within the box) taken from kept when valid
     // (the parts' pixels one under another from its top, left-aligned)
     // instead of composed; whether every part was composed or copied.
-    bool RefreshParts(const ZuRect* areas, int count, const ZuGrailPixmapRef& kept);
+    bool RefreshParts(const ZuRect* areas, int count,
+                      const ZuGrailWindow::KeptParts* kept = nullptr);
+    // The areas cut to the view's box, the empty ones left out.
+    std::vector<ZuRect> PartsInBox(const ZuRect* areas, int count) const;
     // The pixels the hover frame of node covers, with its pens' width and
     // the object's own outline, and over a selection of several, every
     // selected object's outline as drawn (an arc's frame and radii, a
@@ -966,10 +969,13 @@ private:
         std::vector<ZuRect> parts;
         bool partsKnown = false;
         size_t partsChecked = 0;
+        // Each step's pixels in those parts alone, packed, made at its
+        // first showing once the parts are known.
+        std::vector<std::vector<unsigned char>> packed;
         // The window's pixels of the parts at each step as composed, kept
         // while nothing else was composed into the window: its composes
         // after the last step shown.
-        std::vector<std::pair<double, ZuGrailPixmapRef>> shown;
+        std::vector<std::pair<double, ZuGrailWindow::KeptParts>> shown;
         unsigned shownComposes = 0;
     } hoverSteps;
     // Whether the step of that dash offset was put back from a step drawn
@@ -992,6 +998,7 @@ private:
     {
         hoverSteps.shown.clear();
         hoverSteps.steps.clear();
+        hoverSteps.packed.clear();
         hoverSteps.node = CTreeNodeRef();
     }
     CTreeNodeRef nodes[3];

@@ -366,7 +366,7 @@ void CPageView::MarchHoverFrame(int drawFlags)
     // copied back as the window showed them.
     if (parts != nullptr) {
         if (!parts->empty() && !ShowKeptStep(input.hoverDashOffset) &&
-            RefreshParts(parts->data(), int(parts->size()), ZuGrailPixmapRef()))
+            RefreshParts(parts->data(), int(parts->size())))
             KeepShownStep(input.hoverDashOffset);
         return;
     }

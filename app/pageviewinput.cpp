@@ -324,6 +324,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         h.selected != selected || h.renders != renders) {
         h.steps.clear();
         h.shown.clear();
+        h.packed.clear();
         h.partsChecked = 0;
         h.node = node;
         h.area = area;
@@ -337,22 +338,32 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
     RenderHold hold(*this, false);
     if (!hold.Held())
         return false;
-    for (const auto& step : h.steps)
+    for (size_t i = 0; i < h.steps.size(); ++i) {
+        const auto& step = h.steps[i];
         if (step.first == offset) {
             if (h.partsChecked != h.steps.size()) {
                 h.partsChecked = h.steps.size();
                 h.partsKnown = StepParts(area, h.steps, h.parts);
                 h.shown.clear();
+                h.packed.assign(h.steps.size(), std::vector<unsigned char>());
             }
             // The feedback holds a step of these already: where they all
             // show the same, it shows this one.
             bool restored = true;
-            if (h.partsKnown)
-                for (const ZuRect& part : h.parts)
-                    restored =
-                        restored && interactionContext->RestorePart(box, area, step.second, &part);
-            else
+            if (h.partsKnown) {
+                std::vector<unsigned char>& packed = h.packed[i];
+                if (packed.empty() &&
+                    !interactionContext->PackParts(box, area, step.second, h.parts, packed))
+                    packed.clear();
+                if (!packed.empty())
+                    restored = interactionContext->RestoreParts(box, area, h.parts, packed);
+                else
+                    for (const ZuRect& part : h.parts)
+                        restored = restored &&
+                                   interactionContext->RestorePart(box, area, step.second, &part);
+            } else {
                 restored = interactionContext->RestorePart(box, area, step.second);
+            }
             if (!restored)
                 return false;
             ++feedbackClears;
@@ -360,6 +371,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
                 parts = &h.parts;
             return true;
         }
+    }
     return false;
 }
 
@@ -392,7 +404,7 @@ bool CPageView::ShowKeptStep(double offset)
     }
     for (const auto& kept : h.shown)
         if (kept.first == offset) {
-            if (!RefreshParts(h.parts.data(), int(h.parts.size()), kept.second))
+            if (!RefreshParts(h.parts.data(), int(h.parts.size()), &kept.second))
                 return false;
             h.shownComposes = windowComposes;
             return true;
@@ -403,41 +415,15 @@ bool CPageView::ShowKeptStep(double offset)
 void CPageView::KeepShownStep(double offset)
 {
     HoverSteps& h = hoverSteps;
-    const ZuGrailPortRef& port = RetGrailPort();
     const ZuGrailWindowRef screen =
         window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
-    if (port.IsInvalid() || screen.IsInvalid() || h.parts.empty() ||
-        h.shown.size() >= h.steps.size())
+    if (screen.IsInvalid() || h.parts.empty() || h.shown.size() >= h.steps.size())
         return;
-    // The parts one under another, left-aligned.
-    double width = 0.0, height = 0.0;
-    for (ZuRect part : h.parts) {
-        part *= box;
-        if (part.IsEmpty())
-            continue;
-        width = std::max(width, part.DX());
-        height += part.DY();
-    }
-    if (width <= 0.0 || height <= 0.0)
+    const std::vector<ZuRect> parts = PartsInBox(h.parts.data(), int(h.parts.size()));
+    ZuGrailWindow::KeptParts kept;
+    if (parts.empty() || !screen->KeepParts(parts.data(), int(parts.size()), kept))
         return;
-    ZuGrailPixmapRef kept = ZuNew<ZuGrailPixmap>(Zuvi_app_zone, __LINE__, __FILE__);
-    // Of the window's own surface, so that the pixels come back the same.
-    kept->Initialise(ZuGrailPixmapRef(screen), width, height);
-    {
-        const ZuGrailPortRef keptPort(kept);
-        ZuGrailPass pass(keptPort, 0.0, 0.0, width - 1.0, height - 1.0);
-        keptPort->SetPureColor(true);
-        double row = 0.0;
-        for (ZuRect part : h.parts) {
-            part *= box;
-            if (part.IsEmpty())
-                continue;
-            keptPort->CopyRect(port, part.X1(), part.Y1(), 0.0, row, part.DX() - 1.0,
-                               row + part.DY() - 1.0);
-            row += part.DY();
-        }
-    }
-    h.shown.emplace_back(offset, kept);
+    h.shown.emplace_back(offset, std::move(kept));
     h.shownComposes = windowComposes;
 }
 

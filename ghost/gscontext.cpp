@@ -1326,6 +1326,84 @@ bool GSContext::RestorePart(const ZuRect& area, const ZuRect& part,
     return all;
 }
 
+bool GSContext::PackedBoxes(const ZuRect& area, const ZuRect& part,
+                            const std::vector<ZuRect>& boxes, int& dy, int& left, int& top,
+                            int& right, int& bottom, std::vector<PackedBox>& out)
+{
+    out.clear();
+    if (!PartRows(area, part, dy, left, top, right, bottom))
+        return false;
+    out.reserve(boxes.size());
+    for (const ZuRect& box : boxes) {
+        ZuRect only = box;
+        only *= part;
+        PackedBox b;
+        int rows = 0;
+        if (!only.IsEmpty() && PartRows(area, only, rows, b.x1, b.y1, b.x2, b.y2))
+            out.push_back(b);
+    }
+    return true;
+}
+
+bool GSContext::PackParts(const ZuRect& area, const ZuRect& part,
+                          const std::vector<unsigned char>& bytes, const std::vector<ZuRect>& boxes,
+                          std::vector<unsigned char>& packed)
+{
+    packed.clear();
+    int dy, left, top, right, bottom;
+    std::vector<PackedBox> cut;
+    if (!PackedBoxes(area, part, boxes, dy, left, top, right, bottom, cut))
+        return false;
+    const size_t span = size_t(right - left + 1) * 3;
+    if (bytes.size() != span * size_t(bottom - top + 1))
+        return false;
+    size_t size = 0;
+    for (const PackedBox& b : cut)
+        size += size_t(b.x2 - b.x1 + 1) * 3 * size_t(b.y2 - b.y1 + 1);
+    packed.resize(size);
+    unsigned char* to = packed.data();
+    for (const PackedBox& b : cut) {
+        const size_t width = size_t(b.x2 - b.x1 + 1) * 3;
+        for (int i = b.y1; i <= b.y2; ++i, to += width)
+            std::memcpy(to, bytes.data() + span * size_t(i - top) + size_t(b.x1 - left) * 3, width);
+    }
+    return true;
+}
+
+bool GSContext::RestoreParts(const ZuRect& area, const ZuRect& part,
+                             const std::vector<ZuRect>& boxes,
+                             const std::vector<unsigned char>& packed)
+{
+    int dy, left, top, right, bottom;
+    std::vector<PackedBox> cut;
+    if (!PackedBoxes(area, part, boxes, dy, left, top, right, bottom, cut))
+        return false;
+    size_t size = 0;
+    for (const PackedBox& b : cut)
+        size += size_t(b.x2 - b.x1 + 1) * 3 * size_t(b.y2 - b.y1 + 1);
+    if (packed.size() != size)
+        return false;
+    GSLib* lib = GSRetLib();
+    if (lib && device)
+        lib->LockDevice(device);
+    const Rows24 rows = AllRows24();
+    bool all = true;
+    for (const PackedBox& b : cut)
+        for (int i = b.y1; i <= b.y2 && all; ++i)
+            all = rows(dy - 1 - i) != nullptr;
+    if (all) {
+        const unsigned char* from = packed.data();
+        for (const PackedBox& b : cut) {
+            const size_t width = size_t(b.x2 - b.x1 + 1) * 3;
+            for (int i = b.y1; i <= b.y2; ++i, from += width)
+                std::memcpy(rows(dy - 1 - i) + size_t(b.x1) * 3, from, width);
+        }
+    }
+    if (lib && device)
+        lib->UnlockDevice(device);
+    return all;
+}
+
 bool GSContext::CopyToPort(const ZuGrailPortRef& port)
 {
     if (installed_context == this)

@@ -227,6 +227,17 @@ public:
     bool SavePart(const ZuRect& area, const ZuRect& part, std::vector<unsigned char>& bytes);
     bool RestorePart(const ZuRect& area, const ZuRect& part,
                      const std::vector<unsigned char>& bytes, const ZuRect* within = nullptr);
+    // The bytes SavePart kept of part that lie within each of the boxes,
+    // box after box, packed (a box's rows of its own width): a drawing put
+    // back only where it changes reads and writes those pixels and no
+    // others. PackParts makes them from SavePart's bytes (false, and
+    // nothing made, for bytes of another size); RestoreParts writes them
+    // over the same boxes of the same part, as RestorePart with each box as
+    // `within` would (false, and nothing done, for bytes of another size).
+    bool PackParts(const ZuRect& area, const ZuRect& part, const std::vector<unsigned char>& bytes,
+                   const std::vector<ZuRect>& boxes, std::vector<unsigned char>& packed);
+    bool RestoreParts(const ZuRect& area, const ZuRect& part, const std::vector<ZuRect>& boxes,
+                      const std::vector<unsigned char>& packed);
     // Takes the band's pixels of the columns from `left` to before `right`
     // and the rows from `bottom` to before `top` (0 the bottom row) into
     // this installed display context's, as they are after every text sent
@@ -324,6 +335,15 @@ private:
     bool IsDisplay() const { return type >= 0 && type <= 5; }
     // The display's rows and columns under part for a copy over area
     // (SavePart, RestorePart); false when there are none.
+    // The rows and columns of part (left, top, right, bottom, inclusive)
+    // and of each box within it (boxes outside it left out), in the
+    // copy's place over area; false when part has none.
+    struct PackedBox {
+        int x1, y1, x2, y2;
+    };
+    bool PackedBoxes(const ZuRect& area, const ZuRect& part, const std::vector<ZuRect>& boxes,
+                     int& dy, int& left, int& top, int& right, int& bottom,
+                     std::vector<PackedBox>& out);
     bool PartRows(const ZuRect& area, const ZuRect& part, int& dy, int& left, int& top, int& right,
                   int& bottom);
     // The context's 24-bit row `row` (0 the bottom row): in the device when

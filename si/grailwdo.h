@@ -13,6 +13,9 @@
 #ifndef SI_GRAILWDO_H
 #define SI_GRAILWDO_H
 
+#include <cstdint>
+#include <vector>
+
 #include "si/basecontainer.h"
 #include "si/bitset.h"
 #include "si/enumfamily.h"
@@ -151,6 +154,22 @@ public:
     virtual void Redraw(const ZuRect& rect);
     virtual void Redraw();
     virtual void RedrawIcon();
+    // Pixels kept aside to be shown again, as the steps of a marching
+    // frame: KeepParts keeps what the window holds in each of the count
+    // parts (window coordinates, inclusive), part after part, as its
+    // surface holds them and as the screen takes them; ShowKept puts them
+    // back into the window and sends them, the parts' copies in one send,
+    // without a pass or a paint (nothing else waiting to be painted goes
+    // with them). Both answer false, and change nothing, where the window
+    // cannot (the screen's own surface, partitions, another pixel size,
+    // parts that are not those kept): the caller copies and shows the
+    // parts its usual way.
+    struct KeptParts {
+        std::vector<unsigned char> pixels;
+        std::vector<uint32_t> words;
+    };
+    virtual bool KeepParts(const ZuRect* parts, int count, KeptParts& kept) const;
+    virtual bool ShowKept(const KeptParts& kept, const ZuRect* parts, int count);
 
     // The library window that owns this one (a ZuWindow), into any handle.
     template <class R>

@@ -13,7 +13,9 @@
 # the circle is undone, a regular polygon reaching 200 pixels from its
 # centre; each is selected and the pointer left on its outline. Then the
 # processor ticks (utime + stime, /proc/PID/stat, 10 ms) the program and
-# the X server spend over 10 s are read, REST_RUNS times (3 unless told).
+# the X server spend over 10 s are read, REST_RUNS times (3 unless told),
+# with the program's processor time to the millisecond (its threads'
+# /proc/PID/task/*/schedstat).
 # A bare program that only wakes 20 times a second (the view's tick) is
 # measured over the same 10 s in each round, beside them.
 # With REST_SHOTS naming a folder, a grab of the screen at each rest is put
@@ -76,6 +78,12 @@ start_wm
 ticks() {
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
+# The processor time its threads have spent so far, in microseconds
+# (/proc/PID/task/*/schedstat, to the nanosecond: a tick is 10 ms, about
+# what a rest costs in 10 s).
+runtime() {
+    cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { printf "%d", s / 1000 }'
+}
 # Waits until, for 0.4 s, the program has spent at most a tick; 20 s at
 # most.
 settle() {
@@ -133,11 +141,14 @@ cx=424 cy=543
 rest() {
     xdotool mousemove "$1" "$2"
     sleep 1
-    local p0 s0 b0 p1 s1 b1
+    local p0 s0 b0 p1 s1 b1 u0 u1 v0 v1
     p0=$(ticks $app) s0=$(ticks $xvfb) b0=$(ticks $bare)
+    u0=$(runtime $app) v0=$(runtime $bare)
     sleep 10
     p1=$(ticks $app) s1=$(ticks $xvfb) b1=$(ticks $bare)
-    echo "program $((p1 - p0)) server $((s1 - s0)) bare $((b1 - b0))"
+    u1=$(runtime $app) v1=$(runtime $bare)
+    echo "program $((p1 - p0)) server $((s1 - s0)) bare $((b1 - b0))" \
+        "(ms: program $(((u1 - u0) / 1000)) bare $(((v1 - v0) / 1000)))"
 }
 # A shape drawn (by the drag given), selected by a click at (x, y) and
 # rested on there.

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -2004,7 +2005,14 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
         int rc = ::poll(fds.data(), fds.size(), wait_ms);
         if (rc < 0 && errno != EINTR)
             return WAIT_FAILED;
-        DrainWake(q);
+        // Nothing came and the time is out: nothing to look at again (the
+        // display, the queue and the handles were looked at before the
+        // wait, and none of them woke it).
+        if (rc == 0 && timeout != INFINITE && Ticks() - start >= timeout)
+            return WAIT_TIMEOUT;
+        // Nothing woke the wait when it ran out: no read to find that out.
+        if (rc != 0)
+            DrainWake(q);
     }
 }
 
@@ -2327,11 +2335,38 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
     // The converted rows go through one buffer of the thread's, kept from
     // call to call: a window's redraw is a fresh image's worth of memory
     // otherwise, every time.
-    thread_local std::vector<uint32_t> out;
-    out.clear();
-    if (cx1 > cx0 && cy1 > cy0)
-        out.reserve(size_t(cx1 - cx0) * size_t(cy1 - cy0));
-    const WideTable wide_r(r), wide_g(g), wide_b(b);
+    // Its room is only made larger, never cleared: each pixel is written
+    // before it is sent.
+    struct Words {
+        std::vector<uint32_t> room;
+        size_t used = 0;
+        uint32_t* Grow(size_t n)
+        {
+            if (used + n > room.size())
+                room.resize(std::max(used + n, room.size() * 2));
+            uint32_t* at = room.data() + used;
+            used += n;
+            return at;
+        }
+    };
+    thread_local Words out;
+    out.used = 0;
+    if (cx1 > cx0 && cy1 > cy0 && out.room.size() < size_t(cx1 - cx0) * size_t(cy1 - cy0))
+        out.room.resize(size_t(cx1 - cx0) * size_t(cy1 - cy0));
+    // The channels' tables, made only when a pixel needs them: a copy of
+    // words already in the display's layout (the parts of a frame's step,
+    // dozens a tick) would pay for three tables each.
+    struct Tables {
+        WideTable r, g, b;
+        Tables(const Channel& r, const Channel& g, const Channel& b) : r(r), g(g), b(b) {}
+        uint32_t operator()(uint32_t p) const { return r(p) << 16 | g(p) << 8 | b(p); }
+    };
+    std::optional<Tables> tables;
+    auto wide = [&]() -> const Tables& {
+        if (!tables)
+            tables.emplace(r, g, b);
+        return *tables;
+    };
     // Bytes blue, green, red (and one more) already are the colour word.
     const bool words = bpp == 32 && r.shift == 16 && r.bits == 8 && g.shift == 8 && g.bits == 8 &&
                        b.shift == 0 && b.bits == 8;
@@ -2342,10 +2377,10 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
         Guard gd(S().lock);
         if (W32_Window* w = Own(dc.hwnd))
             W32_TheBackend().Put(w, x_dest + int(cx0), y_dest + int(run_start), int(cx1 - cx0),
-                                 int(end - run_start), out.data(), int(cx1 - cx0), clip);
+                                 int(end - run_start), out.room.data(), int(cx1 - cx0), clip);
         if (batch_limit > 1 && ++batched >= batch_limit)
             GdiFlush();
-        out.clear();
+        out.used = 0;
         run_start = -1;
     };
     for (long j = 0; j < long(height); ++j) {
@@ -2366,29 +2401,30 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
         if (long(x_src) + cx0 >= 0 && long(x_src) + cx1 <= dib_w && bpp != 24) {
             // The whole run inside the row: converted in place, without a
             // test per pixel.
-            const size_t at = out.size();
             const size_t n = size_t(cx1 - cx0);
-            out.resize(at + n);
-            uint32_t* to = out.data() + at;
+            uint32_t* to = out.Grow(n);
             const unsigned char* from = row + (long(x_src) + cx0) * long(bpp / 8);
             if (words) {
-                std::memcpy(to, from, n * 4);
-                for (size_t k = 0; k < n; ++k)
-                    to[k] &= 0xFFFFFFu;
-            } else if (bpp == 16) {
-                for (size_t k = 0; k < n; ++k) {
-                    const uint32_t p = uint32_t(from[2 * k]) | uint32_t(from[2 * k + 1]) << 8;
-                    to[k] = wide_r(p) << 16 | wide_g(p) << 8 | wide_b(p);
-                }
-            } else {
                 for (size_t k = 0; k < n; ++k) {
                     uint32_t p;
                     std::memcpy(&p, from + 4 * k, 4);
-                    to[k] = wide_r(p) << 16 | wide_g(p) << 8 | wide_b(p);
+                    to[k] = p & 0xFFFFFFu;
+                }
+            } else if (bpp == 16) {
+                const Tables& t = wide();
+                for (size_t k = 0; k < n; ++k)
+                    to[k] = t(uint32_t(from[2 * k]) | uint32_t(from[2 * k + 1]) << 8);
+            } else {
+                const Tables& t = wide();
+                for (size_t k = 0; k < n; ++k) {
+                    uint32_t p;
+                    std::memcpy(&p, from + 4 * k, 4);
+                    to[k] = t(p);
                 }
             }
             continue;
         }
+        const Tables& t = wide();
         for (long i = cx0; i < cx1; ++i) {
             long x = long(x_src) + i;
             uint32_t p = 0;
@@ -2401,7 +2437,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
                 else
                     std::memcpy(&p, row + x * 4, 4);
             }
-            out.push_back(wide_r(p) << 16 | wide_g(p) << 8 | wide_b(p));
+            *out.Grow(1) = t(p);
         }
     }
     flush(long(height));

@@ -1268,16 +1268,20 @@ public:
 private:
     // A copy sent through a segment that the server may not have read
     // yet: its request number and its bytes in the segment.
+    // The round of the segment it was written in, too.
     struct Pending {
         unsigned long request;
         size_t begin, end;
+        unsigned long round;
     };
     // Each window's shared segment, attached by the server and kept from
-    // copy to copy; where the next copy goes in it.
+    // copy to copy; where the next copy goes in it, and how many times
+    // the copies started again at its beginning.
     struct Segment {
         XShmSegmentInfo info{};
         size_t size = 0;
         size_t next = 0;
+        unsigned long round = 0;
         std::deque<Pending> pending;
     };
 
@@ -1354,7 +1358,11 @@ private:
         // The copies follow one another through the segment, and start
         // again at its beginning when the next would not fit: a run of
         // copies in one paint waits for nothing.
-        size_t at = seg->next + bytes <= seg->size ? seg->next : 0;
+        size_t at = seg->next;
+        if (at + bytes > seg->size) {
+            at = 0;
+            ++seg->round;
+        }
         WaitUntilRead(*seg, at, at + bytes);
         // The image names its segment and where its pixels are in it.
         image->obdata = reinterpret_cast<char*>(&seg->info);
@@ -1369,7 +1377,7 @@ private:
         XShmPutImage(dpy, Window(w->native), gc, image, 0, 0, x0, y0, unsigned(cw), unsigned(ch),
                      False);
         SendCopy();
-        seg->pending.push_back(Pending{request, at, at + bytes});
+        seg->pending.push_back(Pending{request, at, at + bytes, seg->round});
         seg->next = at + bytes;
         ++copies.shared;
         image->data = nullptr;
@@ -1444,9 +1452,13 @@ private:
         };
         while (!seg.pending.empty() && read(seg.pending.front().request))
             seg.pending.pop_front();
+        // The copies of this round lie before this one: only those of an
+        // earlier round (the oldest, at the front) can be in its way. A
+        // run of copies at rest is thousands of them before a round ends.
         bool any = false;
-        for (const Pending& p : seg.pending)
-            any = any || (p.begin < end && begin < p.end);
+        for (auto p = seg.pending.begin(); !any && p != seg.pending.end() && p->round != seg.round;
+             ++p)
+            any = p->begin < end && begin < p->end;
         if (!any)
             return;
         ++copies.waits;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "sd/win32/dxsurface.h"
 #include "sd/win32/sd_grailcur.h"
@@ -958,6 +959,137 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
         }
         QuickReport(notify_redrawn, 0);
     }
+}
+
+namespace {
+
+// A part of a window cut to its surface (surface coordinates, the end
+// excluded).
+struct SurfacePart {
+    RECT r;
+    size_t Pixels() const { return size_t(r.right - r.left) * size_t(r.bottom - r.top); }
+};
+
+// The parts (window coordinates, inclusive, as a pass takes them: the
+// frame's) cut to a surface of that size; the empty ones left out.
+std::vector<SurfacePart> CutParts(const ZuRect* parts, int count, const ZuRect& frame, int width,
+                                  int height)
+{
+    std::vector<SurfacePart> cut;
+    cut.reserve(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const ZuRect& p = parts[i];
+        if (p.IsEmpty())
+            continue;
+        const int x1 = Trunc(p.X1() - frame.X1()), y1 = Trunc(p.Y1() - frame.Y1());
+        const LONG left = std::max(x1, 0), top = std::max(y1, 0);
+        const LONG right = std::min(x1 + Trunc(p.DX()), width),
+                   bottom = std::min(y1 + Trunc(p.DY()), height);
+        if (right > left && bottom > top)
+            cut.push_back(SurfacePart{RECT{left, top, right, bottom}});
+    }
+    return cut;
+}
+
+} // namespace
+
+bool ZuGrailWindow::KeepParts(const ZuRect* parts, int count, KeptParts& kept) const
+{
+    kept.pixels.clear();
+    kept.words.clear();
+    if (surface == nullptr || count <= 0)
+        return false;
+    const unsigned bpp = surface->BytesPerPixel();
+    if (bpp != 2 && bpp != 4)
+        return false;
+    const std::vector<SurfacePart> cut =
+        CutParts(parts, count, frame, int(surface->DX()), int(surface->DY()));
+    size_t pixels = 0;
+    for (const SurfacePart& p : cut)
+        pixels += p.Pixels();
+    if (pixels == 0)
+        return false;
+    kept.pixels.resize(pixels * bpp);
+    kept.words.resize(pixels);
+    unsigned char* bytes = kept.pixels.data();
+    uint32_t* to = kept.words.data();
+    for (const SurfacePart& p : cut) {
+        const size_t w = size_t(p.r.right - p.r.left);
+        for (LONG y = p.r.top; y < p.r.bottom; ++y) {
+            const unsigned char* row = surface->Line(int(y)) + size_t(p.r.left) * bpp;
+            std::memcpy(bytes, row, w * bpp);
+            bytes += w * bpp;
+            if (bpp == 4) {
+                std::memcpy(to, row, w * 4);
+                for (size_t x = 0; x < w; ++x)
+                    to[x] &= 0xFFFFFFu;
+            } else {
+                // Each channel widened by repeating its bits, as the
+                // screen shows the window's 565 pixels.
+                for (size_t x = 0; x < w; ++x) {
+                    const uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+                    const uint32_t r = v >> 11 & 0x1F, g = v >> 5 & 0x3F, b = v & 0x1F;
+                    to[x] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+                }
+            }
+            to += w;
+        }
+    }
+    return true;
+}
+
+bool ZuGrailWindow::ShowKept(const KeptParts& kept, const ZuRect* parts, int count)
+{
+    if (record == nullptr || record->hwnd == nullptr || !record->drawn || surface == nullptr ||
+        count <= 0 || CountPartitions() != 0)
+        return false;
+    // The screen's own surface converts what a pass drew: its way stays.
+    if (record->dx_surface != nullptr)
+        return false;
+    const unsigned bpp = surface->BytesPerPixel();
+    if (bpp != 2 && bpp != 4)
+        return false;
+    const std::vector<SurfacePart> cut =
+        CutParts(parts, count, frame, int(surface->DX()), int(surface->DY()));
+    size_t pixels = 0;
+    for (const SurfacePart& p : cut)
+        pixels += p.Pixels();
+    if (pixels == 0 || kept.words.size() != pixels || kept.pixels.size() != pixels * bpp)
+        return false;
+    const unsigned char* bytes = kept.pixels.data();
+    for (const SurfacePart& p : cut) {
+        const size_t w = size_t(p.r.right - p.r.left) * bpp;
+        for (LONG y = p.r.top; y < p.r.bottom; ++y) {
+            std::memcpy(surface->Line(int(y)) + size_t(p.r.left) * bpp, bytes, w);
+            bytes += w;
+        }
+    }
+    // Each part's words a top-down bitmap of its own.
+    HWND w = record->hwnd;
+    HDC dc = GetDC(w);
+    if (dc == nullptr)
+        return true;
+    BITMAPINFO info;
+    std::memset(&info, 0, sizeof info);
+    BITMAPINFOHEADER& h = info.bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    const DWORD was = GdiSetBatchLimit(DWORD(cut.size()) + 1);
+    const uint32_t* words = kept.words.data();
+    for (const SurfacePart& p : cut) {
+        const LONG pw = p.r.right - p.r.left, ph = p.r.bottom - p.r.top;
+        h.biWidth = pw;
+        h.biHeight = -ph;
+        SetDIBitsToDevice(dc, p.r.left, p.r.top, DWORD(pw), DWORD(ph), 0, 0, 0, UINT(ph), words,
+                          &info, DIB_RGB_COLORS);
+        words += p.Pixels();
+    }
+    GdiFlush();
+    GdiSetBatchLimit(was);
+    ReleaseDC(w, dc);
+    return true;
 }
 
 void ZuGrailWindow::Redraw()
