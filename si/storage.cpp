@@ -891,6 +891,13 @@ ZuStorage::ObjectEntry* ZuStorage::NewEntry(ZuObject* held, ZuObject* obj, bool 
     ObjectEntry* e = index->entries.New(object_table, held, obj,
                                         object_table ? object_table->id + 1 : 1, is_path_or_string);
     object_table = e;
+    // A reading makes room for its entries at its first one: a file
+    // refused before it makes any takes none.
+    if (restore_nesting > 0 && index->by_id.empty()) {
+        std::uint64_t const left = RetRemainingData();
+        if (left != ~std::uint64_t(0))
+            index->Reserve(left);
+    }
     index->Add(e, held);
     pending_count++;
     return e;
@@ -1465,11 +1472,6 @@ void ZuStorage::RestoreObject(ZuObjectRef& object, const ZuRuntimeRef& type)
     }
     const bool outermost = restore_nesting == 0;
     const HoldLock lock(outermost);
-    if (outermost && index->by_id.empty()) {
-        std::uint64_t const left = RetRemainingData();
-        if (left != ~std::uint64_t(0))
-            index->Reserve(left);
-    }
     std::uint32_t const watermark = object_table ? object_table->id : 0;
     std::uint32_t const depth_before = data_depth;
     std::uint32_t const absent_before = storage_infos->absent_blocks;

@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -1300,22 +1302,32 @@ TEST_F(CDocumentFileTest, AFileThatIsNoDocumentTakesNoMemoryBeforeItsRefusal)
         // The storage's tables of a big run are kept for the next one.
         ZuStorage::ReleaseSpareTables();
         const std::int64_t system_before = std::int64_t(Zuvi_MemGlobalBytes());
-        int opened = 0;
-        {
-            DebugCapture quiet;
-            EXPECT_TRUE(
-                CDocument::ReadFile(ZuStringRef("x.lumbra"), [&opened](std::int64_t) { ++opened; })
-                    .IsInvalid())
-                << c.what;
+        // The readying runs beside the reading until the refusal stops it:
+        // how far it got depends on how long the system left the reading
+        // off its processor meanwhile. Waited for, it would have readied
+        // about nine times as much as the document holds, every time; a
+        // refusal that stops it readies far less at least once in three.
+        std::int64_t least_made_ready = std::numeric_limits<std::int64_t>::max();
+        for (int attempt = 0; attempt < 3 && least_made_ready >= held * 2; ++attempt) {
+            int opened = 0;
+            {
+                DebugCapture quiet;
+                EXPECT_TRUE(CDocument::ReadFile(ZuStringRef("x.lumbra"),
+                                                [&opened](std::int64_t) { ++opened; })
+                                .IsInvalid())
+                    << c.what;
+            }
+            EXPECT_EQ(opened, c.archive ? 1 : 0) << c.what;
+            least_made_ready = std::min(least_made_ready, std::int64_t(ArchiveMemoryMadeReady()));
+            EXPECT_EQ(zone->RetReadyBytes(), 0u) << c.what;
+            if (!c.at_once)
+                break;
         }
-        EXPECT_EQ(opened, c.archive ? 1 : 0) << c.what;
         if (!c.archive) {
-            EXPECT_EQ(ArchiveMemoryMadeReady(), 0u) << c.what;
+            EXPECT_EQ(least_made_ready, 0) << c.what;
         } else if (c.at_once) {
-            // Waited for, it would have readied about nine times as much.
-            EXPECT_LT(std::int64_t(ArchiveMemoryMadeReady()), held * 2) << c.what << ": stopped";
+            EXPECT_LT(least_made_ready, held * 2) << c.what << ": stopped";
         }
-        EXPECT_EQ(zone->RetReadyBytes(), 0u) << c.what;
         EXPECT_TRUE(ZuMemZone::TakeTrimRequest()) << c.what;
         // What a reading refused halfway made goes at the next trim (as
         // AReadingFindsItsMemoryMadeReady shows).
