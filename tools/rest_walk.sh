@@ -167,7 +167,7 @@ shape() {
         echo "$tag $label run $r: $(rest "$x" "$y")"
     done
     if [ -n "${REST_PERF:-}" ] && command -v perf > /dev/null; then
-        perf record -q --call-graph dwarf -F 2000 -p $app -o "$REST_PERF/$tag-$label.data" \
+        perf record -q --call-graph dwarf -F ${REST_PERF_HZ:-2000} -p $app -o "$REST_PERF/$tag-$label.data" \
             -- sleep 10 > /dev/null 2>&1 || true
     fi
     # The shape goes again: selected and drawn are undone.

@@ -2444,6 +2444,30 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
     return rows;
 }
 
+BOOL W32_SetWordsToDevice(HDC hdc, const RECT* parts, int count, const DWORD* words)
+{
+    if (count < 0 || (count > 0 && (parts == nullptr || words == nullptr)))
+        return FALSE;
+    Guard gd(S().lock);
+    const DC* dc = static_cast<const DC*>(S().dc_handles.Find(hdc));
+    W32_Window* w = dc != nullptr ? Own(dc->hwnd) : nullptr;
+    if (w == nullptr)
+        return FALSE;
+    const RECT clip = w->painting ? Intersect(ClientOf(w), w->paint) : ClientOf(w);
+    W32_Backend& backend = W32_TheBackend();
+    for (int i = 0; i < count; ++i) {
+        const RECT& p = parts[i];
+        if (p.right <= p.left || p.bottom <= p.top)
+            continue;
+        const int pw = int(p.right - p.left), ph = int(p.bottom - p.top);
+        backend.Put(w, int(p.left), int(p.top), pw, ph, words, pw, clip);
+        words += size_t(pw) * size_t(ph);
+        if (batch_limit > 1 && ++batched >= batch_limit)
+            GdiFlush();
+    }
+    return TRUE;
+}
+
 // ---- Keyboard ------------------------------------------------------------------------------
 
 short GetKeyState(int virtual_key)

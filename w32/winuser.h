@@ -415,6 +415,14 @@ int SetDIBitsToDevice(HDC dc, int x_dest, int y_dest, DWORD width, DWORD height,
 // GdiFlush sends what the thread's batch holds.
 DWORD GdiSetBatchLimit(DWORD limit);
 BOOL GdiFlush();
+// Parts of the DC's window set from words already in the screen's layout
+// (0x00RRGGBB): each rectangle's pixels, rows top down, follow the last
+// part's in `words`. Clipped as SetDIBitsToDevice, and batched with its
+// copies. For many small parts at once (the steps of a frame kept for
+// the screen): the DC and the clip are looked up once, and the words go
+// to the display without a conversion or a copy of their own. FALSE for
+// an unknown DC or bad arguments.
+BOOL W32_SetWordsToDevice(HDC dc, const RECT* parts, int count, const DWORD* words);
 
 // ---- Keyboard --------------------------------------------------------------
 

@@ -1363,7 +1363,7 @@ private:
             at = 0;
             ++seg->round;
         }
-        WaitUntilRead(*seg, at, at + bytes);
+        WaitUntilRead(*seg);
         // The image names its segment and where its pixels are in it.
         image->obdata = reinterpret_cast<char*>(&seg->info);
         image->data = seg->info.shmaddr + at;
@@ -1440,12 +1440,13 @@ private:
         return &kept;
     }
 
-    // Waits until the server has read every earlier copy that lies in
-    // [begin, end) of the segment. What the server sent since the copies
-    // tells of most of them by the time the region comes round again (its
-    // events and replies carry the last request it took), and nothing is
-    // waited for; the others are settled by one round trip.
-    void WaitUntilRead(Segment& seg, size_t begin, size_t end)
+    // Waits until the server has read every copy of an earlier round
+    // through the segment, before a copy of this round is written in it.
+    // What the server sent since the copies tells of most of them by the
+    // time the segment comes round again (its events and replies carry the
+    // last request it took), and nothing is waited for; the others are
+    // settled by one round trip.
+    void WaitUntilRead(Segment& seg)
     {
         auto read = [&](unsigned long request) {
             return long(LastKnownRequestProcessed(dpy) - request) >= 0;
@@ -1453,13 +1454,12 @@ private:
         while (!seg.pending.empty() && read(seg.pending.front().request))
             seg.pending.pop_front();
         // The copies of this round lie before this one: only those of an
-        // earlier round (the oldest, at the front) can be in its way. A
-        // run of copies at rest is thousands of them before a round ends.
-        bool any = false;
-        for (auto p = seg.pending.begin(); !any && p != seg.pending.end() && p->round != seg.round;
-             ++p)
-            any = p->begin < end && begin < p->end;
-        if (!any)
+        // earlier round (the oldest, at the front) can be in its way. They
+        // are settled all at once, by one round trip, as soon as the next
+        // round meets any of them: looked for one by one, each copy of the
+        // round walked past the thousands the copies at rest leave ahead
+        // of it until the round reached them.
+        if (seg.pending.empty() || seg.pending.front().round == seg.round)
             return;
         ++copies.waits;
         XSync(dpy, False);

@@ -1064,28 +1064,18 @@ bool ZuGrailWindow::ShowKept(const KeptParts& kept, const ZuRect* parts, int cou
             bytes += w;
         }
     }
-    // Each part's words a top-down bitmap of its own.
+    // The kept words are already the screen's: they go as they are, all
+    // the parts in one call and one send.
     HWND w = record->hwnd;
     HDC dc = GetDC(w);
     if (dc == nullptr)
         return true;
-    BITMAPINFO info;
-    std::memset(&info, 0, sizeof info);
-    BITMAPINFOHEADER& h = info.bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biPlanes = 1;
-    h.biBitCount = 32;
-    h.biCompression = BI_RGB;
+    std::vector<RECT> rects;
+    rects.reserve(cut.size());
+    for (const SurfacePart& p : cut)
+        rects.push_back(p.r);
     const DWORD was = GdiSetBatchLimit(DWORD(cut.size()) + 1);
-    const uint32_t* words = kept.words.data();
-    for (const SurfacePart& p : cut) {
-        const LONG pw = p.r.right - p.r.left, ph = p.r.bottom - p.r.top;
-        h.biWidth = pw;
-        h.biHeight = -ph;
-        SetDIBitsToDevice(dc, p.r.left, p.r.top, DWORD(pw), DWORD(ph), 0, 0, 0, UINT(ph), words,
-                          &info, DIB_RGB_COLORS);
-        words += p.Pixels();
-    }
+    W32_SetWordsToDevice(dc, rects.data(), int(rects.size()), kept.words.data());
     GdiFlush();
     GdiSetBatchLimit(was);
     ReleaseDC(w, dc);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -670,6 +671,87 @@ TEST_F(Windows, PaintingKeepsInsideThePaintRectangleAndTheWindow)
     EXPECT_EQ(
         SetDIBitsToDevice(GetDC(w), 0, 0, 16, 16, 0, 0, 0, 16, white.data(), &info, DIB_RGB_COLORS),
         0);
+}
+
+// Parts set from words at once show what each part's own copy shows:
+// seeded random parts (over one another, across the window's edges, empty
+// ones), outside a paint and inside one, set on one window in one call and
+// on its twin one SetDIBitsToDevice a part.
+TEST_F(Windows, PartsSetFromWordsShowAsTheirCopiesOneByOne)
+{
+    const int width = 40, height = 30;
+    HWND together = Make(0, 0, width, height);
+    HWND one_by_one = Make(100, 0, width, height);
+    ShowWindow(together, SW_SHOWNOACTIVATE);
+    ShowWindow(one_by_one, SW_SHOWNOACTIVATE);
+    Drain();
+    std::mt19937 random(1216);
+    auto pick = [&random](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        const bool in_paint = round % 3 == 1;
+        std::vector<RECT> parts;
+        std::vector<DWORD> words;
+        const int count = pick(0, 12);
+        for (int i = 0; i < count; ++i) {
+            const LONG left = pick(-10, width + 5), top = pick(-10, height + 5);
+            const RECT r{left, top, left + pick(-2, 25), top + pick(-2, 20)};
+            parts.push_back(r);
+            const long n =
+                std::max<long>(0, r.right - r.left) * std::max<long>(0, r.bottom - r.top);
+            if (r.right > r.left && r.bottom > r.top)
+                for (long k = 0; k < n; ++k)
+                    words.push_back(DWORD(random()) & 0xFFFFFFu);
+        }
+        const RECT paint{LONG(pick(0, 20)), LONG(pick(0, 15)), LONG(pick(20, 40)),
+                         LONG(pick(15, 30))};
+        for (HWND w : {together, one_by_one}) {
+            PAINTSTRUCT ps;
+            HDC dc;
+            if (in_paint) {
+                ValidateRect(w, nullptr);
+                InvalidateRect(w, &paint, FALSE);
+                dc = BeginPaint(w, &ps);
+            } else {
+                dc = GetDC(w);
+            }
+            if (w == together) {
+                EXPECT_TRUE(
+                    W32_SetWordsToDevice(dc, parts.data(), int(parts.size()), words.data()));
+            } else {
+                const DWORD* at = words.data();
+                for (const RECT& r : parts) {
+                    if (r.right <= r.left || r.bottom <= r.top)
+                        continue;
+                    BITMAPINFO info;
+                    std::memset(&info, 0, sizeof info);
+                    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+                    info.bmiHeader.biWidth = r.right - r.left;
+                    info.bmiHeader.biHeight = -(r.bottom - r.top);
+                    info.bmiHeader.biPlanes = 1;
+                    info.bmiHeader.biBitCount = 32;
+                    SetDIBitsToDevice(dc, r.left, r.top, DWORD(r.right - r.left),
+                                      DWORD(r.bottom - r.top), 0, 0, 0, UINT(r.bottom - r.top), at,
+                                      &info, DIB_RGB_COLORS);
+                    at += size_t(r.right - r.left) * size_t(r.bottom - r.top);
+                }
+            }
+            if (in_paint)
+                EndPaint(w, &ps);
+            else
+                ReleaseDC(w, dc);
+        }
+        long differ = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differ += W32_HeadlessScreenPixel(x, y) != W32_HeadlessScreenPixel(100 + x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    EXPECT_FALSE(W32_SetWordsToDevice(nullptr, nullptr, 0, nullptr));
+    RECT r{0, 0, 1, 1};
+    EXPECT_FALSE(W32_SetWordsToDevice(GetDC(together), &r, 1, nullptr));
 }
 
 TEST_F(Windows, AClickGivesMoveThenButtonMessagesInClientCoordinates)

@@ -302,6 +302,52 @@ TEST_F(X11Copies, ABatchGoesInOneSendAndShowsAsTheCopiesOneByOne)
     EXPECT_EQ(Wrong(s), 0);
 }
 
+// Parts set from words in one call (a frame's kept step: dozens of small
+// parts, some past the window's edges) reach the server as the same
+// copies sent one by one, in one send when batched.
+TEST_F(X11Copies, PartsSetFromWordsInOneCallShowAsTheirCopies)
+{
+    Shown& s = Open(0, 0, 300, 200);
+    Copy(s, 0, 0, 300, 200, 1);
+    ASSERT_EQ(Wrong(s), 0);
+    std::mt19937 random(1612);
+    auto pick = [&random](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    for (int round = 0; round < 10; ++round) {
+        const int k = round + 2;
+        std::vector<RECT> parts;
+        std::vector<DWORD> words;
+        unsigned inside = 0;
+        const int count = pick(1, 80);
+        for (int i = 0; i < count; ++i) {
+            const LONG left = pick(-20, 290), top = pick(-20, 190);
+            const RECT r{left, top, left + pick(1, i % 8 == 0 ? 120 : 16),
+                         top + pick(1, i % 8 == 0 ? 90 : 12)};
+            parts.push_back(r);
+            inside += r.right > 0 && r.left < 300 && r.bottom > 0 && r.top < 200;
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x) {
+                    const uint32_t p = Pattern(int(x), int(y), k);
+                    words.push_back(p);
+                    if (x >= 0 && x < 300 && y >= 0 && y < 200)
+                        s.model[size_t(y) * 300 + size_t(x)] = p;
+                }
+        }
+        const W32_X11CopyCounts before = W32_X11Copies();
+        GdiSetBatchLimit(DWORD(count) + 1);
+        HDC dc = GetDC(s.hwnd);
+        EXPECT_TRUE(W32_SetWordsToDevice(dc, parts.data(), int(parts.size()), words.data()));
+        ReleaseDC(s.hwnd, dc);
+        GdiFlush();
+        GdiSetBatchLimit(1);
+        const W32_X11CopyCounts after = W32_X11Copies();
+        EXPECT_EQ(after.sends - before.sends, 1u) << "round " << round;
+        EXPECT_EQ(after.shared - before.shared, inside) << "round " << round;
+        EXPECT_EQ(Wrong(s), 0) << "round " << round;
+    }
+}
+
 TEST_F(X11Copies, SeveralWindowsKeepASegmentEachAndLetItGo)
 {
     const W32_X11CopyCounts before = W32_X11Copies();
