@@ -642,6 +642,13 @@ bool ZuApp::SyncWindows(bool idle)
     }
     if (window_count == 0)
         return false;
+    // Nothing delayed since the last walk: every window's delayed drawing
+    // went then (drawn, or given up by a drawing that threw). The loop
+    // asks several times a turn, and a program has dozens of windows.
+    const std::uint64_t damage = ZuWindow::RetDamageCount();
+    if (damage == walked_damage)
+        return false;
+    walked_damage = damage;
     bool flushed = false;
     ZuWindowRef w;
     for (unsigned i = 0; GetWindow(i, w); ++i) {
@@ -908,6 +915,8 @@ bool ZuApp::InsertWindow(const ZuWindowRef& window)
 {
     window_list->PushTail(window);
     ++window_count;
+    // What it was given to draw before it joined is drawn at the next walk.
+    walked_damage = ~std::uint64_t(0);
     QuickReport(notify_window_list_changed, 0);
     return true;
 }

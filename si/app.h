@@ -198,6 +198,9 @@ private:
     ZuWindowRef active_window;
     ZuListRef window_list;
     unsigned window_count = 0;
+    // The windows' damage count (ZuWindow::RetDamageCount) when they were
+    // last walked for what they delayed; none walked yet.
+    std::uint64_t walked_damage = ~std::uint64_t(0);
     ZuStringRef app_directory;
     ZuStringRef zuvi_directory;
     ZuObjectRef builder;

@@ -15,6 +15,7 @@
 #include "si/storagesync.h"
 #include "si/values.h"
 
+#include <atomic>
 #include <vector>
 
 ZU_IMPLEMENT_CLASS(ZuWindow, "si/window", ZU_CLASS_PLAIN)
@@ -1256,8 +1257,18 @@ void ZuWindow::Redraw(const ZuRect& rect, bool frame)
     }
 }
 
+namespace {
+std::atomic<std::uint64_t> damage_count{0};
+} // namespace
+
+std::uint64_t ZuWindow::RetDamageCount()
+{
+    return damage_count.load(std::memory_order_acquire);
+}
+
 void ZuWindow::AddDelayedDisplay(const ZuRect& rect, bool frame)
 {
+    damage_count.fetch_add(1, std::memory_order_acq_rel);
     delayed_rect += rect;
     delayed_frame = delayed_frame || frame;
     AddDelayedPart(rect);

@@ -79,6 +79,10 @@ public:
     // exception goes on). Damage in parts far apart is drawn part by part.
     virtual bool RedrawDelayedDisplay();
     virtual void ResetDelayedDisplay();
+    // How many times any window was given damage to draw later: a walk of
+    // the windows for their delayed drawing finds none while it is the
+    // same as at the last walk.
+    static std::uint64_t RetDamageCount();
     virtual bool UpdatePartitions();
     const ZuRect& RetDelayedRect() const { return delayed_rect; }
     bool RetDelayedFrame() const { return delayed_frame; }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,8 +133,15 @@ public:
     {
         ++flushes;
         ZuGrailPixmap::Flush();
+        if (flushed) {
+            // Once: what it does may flush again.
+            const std::function<void()> once = std::move(flushed);
+            flushed = nullptr;
+            once();
+        }
     }
     unsigned flushes = 0;
+    std::function<void()> flushed;
 };
 ZU_CLASS_END(TFlushCount)
 ZU_IMPLEMENT_CLASS(TFlushCount, "tests/si/app_test", ZU_CLASS_PLAIN)
@@ -549,6 +557,92 @@ TEST_F(AppTest, IdleSyncModeLeavesTheWindowsToTheIdleCall)
     w->SetGrailPort(ZuGrailPortRef());
     w->Delete();
     port->Delete();
+}
+
+// The windows are walked for what they delayed only when some window was
+// given damage since the last walk. A seeded random run of damage (to
+// windows before and after one another in the list, given by another
+// window's drawing during a walk, to a window out of the list that joins
+// it after a walk) leaves after each walk what walking every window would
+// still find, and the next walk draws exactly that.
+TEST_F(AppTest, AWalkSkippedWithoutNewDamageDrawsWhatEveryWalkWouldDraw)
+{
+    std::vector<ZuWindowRef> windows;
+    std::vector<TFlushCountRef> ports;
+    for (int i = 0; i < 5; ++i) {
+        windows.push_back(NewTestWindow(20, 20));
+        ports.push_back(ZuNew<TFlushCount>(nullptr));
+        ports.back()->Initialise(16, 20, 20);
+        windows.back()->SetGrailPort(ports.back());
+    }
+    app->SyncWindows(false);
+    // The last window leaves the list: walks pass it by until it joins.
+    ASSERT_TRUE(app->RemoveWindow(windows.back()));
+    bool out = true;
+    std::mt19937 random(20261216);
+    auto pick = [&random](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    auto damage = [&](int i) {
+        const double x = pick(0, 15), y = pick(0, 15);
+        windows[size_t(i)]->AddDelayedDisplay(ZuRect(x, y, x + 3, y + 3), pick(0, 3) == 0);
+    };
+    auto pending = [&](bool listed_only) {
+        std::vector<bool> held;
+        for (size_t i = 0; i < windows.size(); ++i)
+            held.push_back(!(listed_only && out && i + 1 == windows.size()) &&
+                           !windows[i]->RetDelayedRect().IsEmpty());
+        return held;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        switch (pick(0, 4)) {
+        case 0:
+            break; // nothing new
+        case 1:
+        case 2:
+            for (int n = pick(1, 3); n > 0; --n)
+                damage(pick(0, int(windows.size()) - 1));
+            break;
+        case 3: {
+            // A window's drawing gives another damage, before or after it.
+            const int a = pick(0, 3), b = pick(0, 3);
+            damage(a);
+            ports[size_t(a)]->flushed = [&, b] { damage(b); };
+            break;
+        }
+        case 4:
+            if (out) {
+                ASSERT_TRUE(app->InsertWindow(windows.back()));
+                out = false;
+            } else {
+                ASSERT_TRUE(app->RemoveWindow(windows.back()));
+                out = true;
+            }
+            break;
+        }
+        const std::vector<bool> before = pending(true);
+        const bool any = std::find(before.begin(), before.end(), true) != before.end();
+        EXPECT_EQ(app->SyncWindows(pick(0, 1) == 1), any);
+        // What a walk of every window still finds now, the next walk
+        // draws, and only that.
+        const std::vector<bool> left = pending(true);
+        const bool left_any = std::find(left.begin(), left.end(), true) != left.end();
+        std::vector<unsigned> flushes;
+        for (const TFlushCountRef& p : ports)
+            flushes.push_back(p->flushes);
+        EXPECT_EQ(app->SyncWindows(false), left_any);
+        for (size_t i = 0; i < windows.size(); ++i)
+            EXPECT_EQ(ports[i]->flushes - flushes[i], left[i] ? 1u : 0u) << i;
+    }
+    if (out) {
+        ASSERT_TRUE(app->InsertWindow(windows.back()));
+    }
+    for (size_t i = 0; i < windows.size(); ++i) {
+        windows[i]->SetGrailPort(ZuGrailPortRef());
+        windows[i]->Delete();
+        ports[i]->Delete();
+    }
 }
 
 TEST_F(AppTest, ReportsAreQueuedOncePerObjectAndDeliveredUnderTheirPath)
