@@ -409,7 +409,9 @@ void CPageView::LetBandsAheadGo()
         return;
     bandsAhead = false;
     // Those a render took stay; a page opened small holds none at rest.
-    GSStopUntakenBandLibs();
+    // What the stopped ones held goes back to the system at the next rest.
+    if (GSStopUntakenBandLibs() > 0)
+        ZuMemZone::RequestTrim();
 }
 
 bool CPageView::AsyncFilenameSave(const ZuObjectRef& source, unsigned)

@@ -1058,9 +1058,10 @@ GSLib* GSBandLib(int number)
     return band_libs.made[at];
 }
 
-void GSStopUntakenBandLibs()
+int GSStopUntakenBandLibs()
 {
     band_libs.job.Wait();
+    int stopped = 0;
     for (int at = 0; at < GS_BAND_LIBS; ++at) {
         GSLib* const lib = band_libs.made[at];
         if (!lib || band_libs.taken[at])
@@ -1068,7 +1069,9 @@ void GSStopUntakenBandLibs()
         band_libs.made[at] = nullptr;
         band_libs.tried[at] = false;
         delete lib;
+        ++stopped;
     }
+    return stopped;
 }
 
 int GSUntakenBandLibs()

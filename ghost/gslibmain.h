@@ -282,8 +282,9 @@ void GSStartBandLibs(int count);
 // Stops the band interpreters started that no GSBandLib answered yet (a
 // start begun on the chance that a big page comes), letting their memory
 // go; a later start or GSBandLib starts them again. Those answered stay:
-// a context may hold them. Waits for a start still running.
-void GSStopUntakenBandLibs();
+// a context may hold them. Waits for a start still running; answers how
+// many it stopped.
+int GSStopUntakenBandLibs();
 // How many band interpreters run that no GSBandLib answered yet; waits for
 // a start still running.
 int GSUntakenBandLibs();

@@ -465,9 +465,8 @@ TEST_F(GSLibStartTest, BandInterpretersNoCallerTookAreLetGo)
         GSStartBandLibs(2);
         if (GSUntakenBandLibs() != 2)
             return "the start did not make two";
-        GSStopUntakenBandLibs();
-        if (GSUntakenBandLibs() != 0)
-            return "the stop left some running";
+        if (GSStopUntakenBandLibs() != 2 || GSUntakenBandLibs() != 0)
+            return "the stop did not stop both";
         // Begun again; one of them taken, then the others let go.
         GSStartBandLibs(3);
         if (GSUntakenBandLibs() != 3)
@@ -475,9 +474,8 @@ TEST_F(GSLibStartTest, BandInterpretersNoCallerTookAreLetGo)
         GSLib* const taken = GSBandLib(2);
         if (!runs(taken, "two"))
             return "the second does not run";
-        GSStopUntakenBandLibs();
-        if (GSUntakenBandLibs() != 0)
-            return "the second stop left some running";
+        if (GSStopUntakenBandLibs() != 2 || GSUntakenBandLibs() != 0)
+            return "the second stop did not stop the two untaken";
         if (GSBandLib(2) != taken || !runs(taken, "two again"))
             return "the one taken did not stay";
         // Asked for, one let go starts again.
