@@ -84,6 +84,7 @@ const char* const CPageView::handlerNames[] = {
     "AsyncQuestionFileSaveYes",
     "AsyncQuestionFileSaveNo",
     "AsyncFilenameOpen",
+    "AsyncFilenameOpenCancel",
     "AsyncFilenameSave",
     "AsyncQuestionFileDeleteYes",
     "AsyncQuestionFileDeleteNo",
@@ -165,7 +166,7 @@ Zuvi_TargetExport export_document_export(&ExportDocumentEntry, CPageViewRef::Ret
 
 // The paths of the application's asynchronous events and their handlers,
 // bound in this order.
-const char* const kAsyncBindings[18][2] = {
+const char* const kAsyncBindings[19][2] = {
     {"def.notify_Modify", "AsyncDefModify"},
     {"def.notify_UpdateFullProperty", "AsyncDefUpdateFullProperty"},
     {"def.notify_UpdateQuickProperty", "AsyncDefUpdateQuickProperty"},
@@ -178,6 +179,7 @@ const char* const kAsyncBindings[18][2] = {
     {"print.notify_button1", "AsyncPrintGo"},
     {"export.notify_button1", "AsyncExportGo"},
     {"filename_open.notify_button1", "AsyncFilenameOpen"},
+    {"filename_open.notify_button2", "AsyncFilenameOpenCancel"},
     {"filename_save.notify_button1", "AsyncFilenameSave"},
     {"question_file_save.notify_button1", "AsyncQuestionFileSaveYes"},
     {"question_file_save.notify_button2", "AsyncQuestionFileSaveNo"},

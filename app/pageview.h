@@ -134,6 +134,8 @@ public:
     // would show (FindHiddenDrawings).
     unsigned RetHiddenDrawings() const { return hiddenDrawings; }
     void SetBandThreshold(int drawings) { bandThreshold = drawings; }
+    // The size from which an opened file starts the band interpreters.
+    void SetBandFileBytes(std::int64_t bytes) { bandFileBytes = bytes; }
     // How many of them ran in two parts of the drawings' order instead:
     // where the drawings fall on too few pixels for strips (a page of many
     // seen small), the first half of them runs in the process's
@@ -474,6 +476,7 @@ public:
     bool AsyncQuestionFileSaveYes(const ZuObjectRef& source, unsigned id);
     bool AsyncQuestionFileSaveNo(const ZuObjectRef& source, unsigned id);
     bool AsyncFilenameOpen(const ZuObjectRef& source, unsigned id);
+    bool AsyncFilenameOpenCancel(const ZuObjectRef& source, unsigned id);
     bool AsyncFilenameSave(const ZuObjectRef& source, unsigned id);
     bool AsyncQuestionFileDeleteYes(const ZuObjectRef& source, unsigned id);
     bool AsyncQuestionFileDeleteNo(const ZuObjectRef& source, unsigned id);
@@ -945,6 +948,14 @@ private:
     // A file of at least this many bytes (about half the band threshold's
     // drawings) starts the band interpreters as it is opened.
     static constexpr std::int64_t kBandFileBytes = 2 << 20;
+    std::int64_t bandFileBytes = kBandFileBytes;
+    // The band interpreters begun as the "Ouvrir" dialog showed, on the
+    // chance that a big file comes (their start then runs while the user
+    // picks it, not beside the reading); let go unless an opening of a
+    // file that big takes them.
+    bool bandsAhead = false;
+    void AskForFileToOpen();
+    void LetBandsAheadGo();
     static constexpr double kBandMargin = 3.0;
     // How long the drawing after a digit typed in the zoom field waits for
     // the next key (ms): a few times what a typing tool leaves between

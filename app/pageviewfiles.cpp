@@ -41,6 +41,7 @@ ZU_EXPORT_ACTOR(CPageView, FileQuit)
 ZU_EXPORT_OBSERVER(CPageView, AsyncQuestionFileSaveYes)
 ZU_EXPORT_OBSERVER(CPageView, AsyncQuestionFileSaveNo)
 ZU_EXPORT_OBSERVER(CPageView, AsyncFilenameOpen)
+ZU_EXPORT_OBSERVER(CPageView, AsyncFilenameOpenCancel)
 ZU_EXPORT_OBSERVER(CPageView, AsyncFilenameSave)
 ZU_EXPORT_OBSERVER(CPageView, AsyncQuestionFileDeleteYes)
 ZU_EXPORT_OBSERVER(CPageView, AsyncQuestionFileDeleteNo)
@@ -335,7 +336,7 @@ bool CPageView::FileOpen()
     if (document.IsValid() && document->IsModified())
         AskToSave(CPageViewRef(this), fileName);
     else
-        AskForName(CPageViewRef(this), false, ZuStringRef(""));
+        AskForFileToOpen();
     return true;
 }
 
@@ -380,10 +381,37 @@ bool CPageView::AsyncFilenameOpen(const ZuObjectRef& source, unsigned)
 {
     const AppRef app = TheApp();
     ZuStringRef name;
-    if (!CheckFileName(app.IsValid() ? ZuObjectRef(app->RetFilenameOpen()) : source, name))
-        return true;
-    OpenDocument(name);
+    if (CheckFileName(app.IsValid() ? ZuObjectRef(app->RetFilenameOpen()) : source, name))
+        OpenDocument(name);
+    LetBandsAheadGo();
     return true;
+}
+
+bool CPageView::AsyncFilenameOpenCancel(const ZuObjectRef&, unsigned)
+{
+    LetBandsAheadGo();
+    return true;
+}
+
+void CPageView::AskForFileToOpen()
+{
+    AskForName(CPageViewRef(this), false, ZuStringRef(""));
+    // Those already running (a big page opened before) are not begun again.
+    if (bandThreshold > 0 && !bandsAhead) {
+        GSStartBandLibs(bandCount - 1);
+        bandsAhead = true;
+    }
+}
+
+void CPageView::LetBandsAheadGo()
+{
+    if (!bandsAhead)
+        return;
+    bandsAhead = false;
+    // Those a render took stay; a page opened small holds none at rest.
+    // What the stopped ones held goes back to the system at the next rest.
+    if (GSStopUntakenBandLibs() > 0)
+        ZuMemZone::RequestTrim();
 }
 
 bool CPageView::AsyncFilenameSave(const ZuObjectRef& source, unsigned)
@@ -435,7 +463,7 @@ bool CPageView::ContinueFileAction()
     case FILE_NEW:
         return NewDocument();
     case FILE_OPEN:
-        AskForName(CPageViewRef(this), false, ZuStringRef(""));
+        AskForFileToOpen();
         return true;
     default:
         return true;
@@ -610,8 +638,10 @@ bool CPageView::OpenDocument(const ZuStringRef& name)
     // A file that big holds a page for the band interpreters: they start
     // on their own thread while it is read, rather than at its first render.
     const auto opened = [this](std::int64_t bytes) {
-        if (bandThreshold > 0 && bytes >= kBandFileBytes)
+        if (bandThreshold > 0 && bytes >= bandFileBytes) {
             GSStartBandLibs(bandCount - 1);
+            bandsAhead = false;
+        }
     };
     const CDocumentRef doc = CDocument::ReadFile(name, opened);
     if (doc.IsInvalid()) {

@@ -986,6 +986,8 @@ namespace {
 struct BandLibs {
     Zuvi_ThreadJob job;
     GSLib* made[GS_BAND_LIBS] = {};
+    // Answered by GSBandLib: a context may hold it, so it stays.
+    bool taken[GS_BAND_LIBS] = {};
     bool tried[GS_BAND_LIBS] = {};
     bool queued[GS_BAND_LIBS] = {};
     int argc[GS_BAND_LIBS] = {};
@@ -1052,7 +1054,33 @@ GSLib* GSBandLib(int number)
     band_libs.job.Wait();
     if (!band_libs.tried[at] && PrepareBandLib(at))
         StartBandLib(at);
+    band_libs.taken[at] = band_libs.made[at] != nullptr;
     return band_libs.made[at];
+}
+
+int GSStopUntakenBandLibs()
+{
+    band_libs.job.Wait();
+    int stopped = 0;
+    for (int at = 0; at < GS_BAND_LIBS; ++at) {
+        GSLib* const lib = band_libs.made[at];
+        if (!lib || band_libs.taken[at])
+            continue;
+        band_libs.made[at] = nullptr;
+        band_libs.tried[at] = false;
+        delete lib;
+        ++stopped;
+    }
+    return stopped;
+}
+
+int GSUntakenBandLibs()
+{
+    band_libs.job.Wait();
+    int count = 0;
+    for (int at = 0; at < GS_BAND_LIBS; ++at)
+        count += band_libs.made[at] && !band_libs.taken[at] ? 1 : 0;
+    return count;
 }
 
 GSLib* GSRetLib()

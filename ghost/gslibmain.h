@@ -279,6 +279,15 @@ GSLib* GSBandLib(int number);
 // other on a thread of their own, while the caller goes on; GSBandLib
 // waits for them.
 void GSStartBandLibs(int count);
+// Stops the band interpreters started that no GSBandLib answered yet (a
+// start begun on the chance that a big page comes), letting their memory
+// go; a later start or GSBandLib starts them again. Those answered stay:
+// a context may hold them. Waits for a start still running; answers how
+// many it stopped.
+int GSStopUntakenBandLibs();
+// How many band interpreters run that no GSBandLib answered yet; waits for
+// a start still running.
+int GSUntakenBandLibs();
 // The argument vector of the start (the library's directory in the two
 // include folders); `storage` keeps the texts.
 int GSBuildArguments(char** argv, int max, char* storage, int storage_size);

@@ -13,6 +13,7 @@
 #include "app/sampledlg.h"
 #include "app/tree.h"
 #include "app/treenode.h"
+#include "ghost/gslibmain.h"
 #include "sd/common/sd_filedir.h"
 #include "si/rtclass.h"
 #include "si/storagesync.h"
@@ -1664,4 +1665,96 @@ TEST_F(PageViewFilesTest, ADocumentWithAnOldClassRecordMetAgainOpensAndSaves)
     EXPECT_EQ(ObjectCount(), 1);
     EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
     holder->as_written->Delete();
+}
+
+// The band interpreters begin as "Ouvrir" shows its dialog, so that their
+// start runs while the user picks a file rather than beside its reading:
+// a cancel, or a file too small to need them, lets them go again (none
+// held at rest); a big file's opening keeps them, and its first render
+// runs in bands with the pixels of the page run in one piece. In a process
+// of its own: no interpreter taken by an earlier test.
+TEST_F(PageViewFilesTest, TheBandInterpretersBegunAtTheOpenDialogGoUnlessABigFileComes)
+{
+    const auto steps = [&]() -> std::string {
+        const CPageViewRef view = View();
+        // Renders in strips or in parts of the drawings' order.
+        const auto Split = [&] { return view->RetBandRenderCount() + view->RetOrderRenderCount(); };
+        const CFilenameDlgRef open = app->RetFilenameOpen();
+        view->SetBandCount(3);
+        view->SetBandThreshold(0);
+        // A page of 400 rectangles, written; one of a single rectangle.
+        const std::string big = Path("grand.lumbra"), small = Path("petit.lumbra");
+        CTreeNodeRef layer;
+        view->RetDocument()->GetTree()->GetNode(layer, 0, 0);
+        for (int i = 0; i < 400; ++i) {
+            const double x = -90.0 + (i % 20) * 9.1, y = -120.0 + (i / 20) * 12.3;
+            const DPoint corners[2] = {{x, y}, {x + 6.0 + i % 3, y + 8.0 + i % 5}};
+            const CGraObjectRef rect = NewGraObject(CGraRectRef::RetRuntime());
+            rect->SetPoints(corners, 2);
+            CTreeNodeRef node = ZuNew<CTreeNode>(Zuvi_app_zone);
+            node->SetObject(rect);
+            node->InsertLastChild(layer);
+            if (i == 0 && !view->SaveDocument(ZuStringRef(small.c_str())))
+                return "the small file is not saved";
+        }
+        if (!view->SaveDocument(ZuStringRef(big.c_str())) || !view->NewDocument())
+            return "the big file is not saved";
+        const auto bytes = [](const std::string& p) { return std::filesystem::file_size(p); };
+        view->SetBandFileBytes(std::int64_t(bytes(big) + bytes(small)) / 2);
+        view->SetBandThreshold(100);
+        if (GSUntakenBandLibs() != 0)
+            return "band interpreters run before any dialog";
+        struct {
+            const char* what;
+            std::string name; // none: cancelled
+            int kept;
+        } const cases[] = {{"cancelled", "", 0}, {"small file", small, 0}, {"big file", big, 2}};
+        for (const auto& c : cases) {
+            view->FileOpen();
+            Serve();
+            if (!Shown(open->RetWindow()))
+                return std::string(c.what) + ": no dialog";
+            if (GSUntakenBandLibs() != 2)
+                return std::string(c.what) + ": " + std::to_string(GSUntakenBandLibs()) +
+                       " band interpreters begun at the dialog, not 2";
+            const unsigned bands = Split();
+            if (c.name.empty()) {
+                open->OnClose();
+            } else {
+                open->SetFilename(ZuStringRef(c.name.c_str()));
+                open->OnFile();
+            }
+            Serve();
+            if (GSUntakenBandLibs() != 0)
+                return std::string(c.what) + ": band interpreters left untaken";
+            const unsigned ran = Split() - bands;
+            if (ran != (c.kept ? 1u : 0u))
+                return std::string(c.what) + ": " + std::to_string(ran) + " renders in bands";
+            if (c.kept && (GSBandLib(1) == nullptr || GSBandLib(2) == nullptr))
+                return std::string(c.what) + ": the band interpreters are gone";
+        }
+        const ZuRect box(0, 0, 599, 399);
+        const std::vector<std::uint32_t> banded = BoxPixels(Main()->RetWindow(), box);
+        view->SetBandThreshold(0);
+        view->Redraw(true);
+        Serve();
+        const std::vector<std::uint32_t> whole = BoxPixels(Main()->RetWindow(), box);
+        size_t inked = 0;
+        for (const std::uint32_t p : whole)
+            inked += p == 0 ? 1 : 0;
+        if (inked == 0)
+            return "no rectangle drawn";
+        if (banded != whole)
+            return "the first render after the opening differs from the page in one piece";
+        return "";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string failed = steps();
+            if (!failed.empty())
+                std::fprintf(stderr, "FAILED: %s\n", failed.c_str());
+            std::fflush(stderr);
+            std::_Exit(failed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

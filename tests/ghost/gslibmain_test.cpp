@@ -444,6 +444,56 @@ TEST_F(GSLibStartTest, TheBandInterpretersStartWhileTheFirstRuns)
     EXPECT_EQ(first->GetOutputLength(), 0);
 }
 
+// Band interpreters begun on the chance that a big page comes are let go
+// when none came: those no caller took stop and start again when asked;
+// one a caller took stays, running. In a process of its own: whether an
+// earlier test took them is no matter.
+TEST_F(GSLibStartTest, BandInterpretersNoCallerTookAreLetGo)
+{
+    const auto steps = []() -> std::string {
+        if (!StartGhostscript())
+            return "no interpreter";
+        const auto runs = [](GSLib* lib, const std::string& what) {
+            if (!lib || !lib->IsInitialised())
+                return false;
+            lib->ClearOutput();
+            const std::string text = "(" + what + ") print flush\n";
+            return lib->Execute(text.c_str(), int(text.size())) == 0 && TakeOutput(*lib) == what;
+        };
+        if (GSUntakenBandLibs() != 0)
+            return "band interpreters before any start";
+        GSStartBandLibs(2);
+        if (GSUntakenBandLibs() != 2)
+            return "the start did not make two";
+        if (GSStopUntakenBandLibs() != 2 || GSUntakenBandLibs() != 0)
+            return "the stop did not stop both";
+        // Begun again; one of them taken, then the others let go.
+        GSStartBandLibs(3);
+        if (GSUntakenBandLibs() != 3)
+            return "the start after a stop did not make three";
+        GSLib* const taken = GSBandLib(2);
+        if (!runs(taken, "two"))
+            return "the second does not run";
+        if (GSStopUntakenBandLibs() != 2 || GSUntakenBandLibs() != 0)
+            return "the second stop did not stop the two untaken";
+        if (GSBandLib(2) != taken || !runs(taken, "two again"))
+            return "the one taken did not stay";
+        // Asked for, one let go starts again.
+        if (!runs(GSBandLib(1), "one") || !runs(GSBandLib(3), "three"))
+            return "one let go does not start again when asked";
+        return "";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string failed = steps();
+            if (!failed.empty())
+                std::fprintf(stderr, "FAILED: %s\n", failed.c_str());
+            std::fflush(stderr);
+            std::_Exit(failed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The second interpreter runs beside the first and keeps its own: what it
 // prints, its display device and its pixels, the first's staying as they
 // were, with its queued texts running while the first runs others.
