@@ -2335,15 +2335,14 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
     // The converted rows go through one buffer of the thread's, kept from
     // call to call: a window's redraw is a fresh image's worth of memory
     // otherwise, every time.
-    // Its room is only made larger, never cleared: each pixel is written
+    // Its room is made for the whole clipped area before the rows (the
+    // rows it takes lie in it) and never cleared: each pixel is written
     // before it is sent.
     struct Words {
         std::vector<uint32_t> room;
         size_t used = 0;
-        uint32_t* Grow(size_t n)
+        uint32_t* Take(size_t n)
         {
-            if (used + n > room.size())
-                room.resize(std::max(used + n, room.size() * 2));
             uint32_t* at = room.data() + used;
             used += n;
             return at;
@@ -2402,7 +2401,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
             // The whole run inside the row: converted in place, without a
             // test per pixel.
             const size_t n = size_t(cx1 - cx0);
-            uint32_t* to = out.Grow(n);
+            uint32_t* to = out.Take(n);
             const unsigned char* from = row + (long(x_src) + cx0) * long(bpp / 8);
             if (words) {
                 for (size_t k = 0; k < n; ++k) {
@@ -2437,7 +2436,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
                 else
                     std::memcpy(&p, row + x * 4, 4);
             }
-            *out.Grow(1) = t(p);
+            *out.Take(1) = t(p);
         }
     }
     flush(long(height));

@@ -963,20 +963,15 @@ void ZuGrailWindow::Redraw(const ZuRect& rect)
 
 namespace {
 
-// A part of a window cut to its surface (surface coordinates, the end
-// excluded).
-struct SurfacePart {
-    RECT r;
-    size_t Pixels() const { return size_t(r.right - r.left) * size_t(r.bottom - r.top); }
-};
-
 // The parts (window coordinates, inclusive, as a pass takes them: the
-// frame's) cut to a surface of that size; the empty ones left out.
-std::vector<SurfacePart> CutParts(const ZuRect* parts, int count, const ZuRect& frame, int width,
-                                  int height)
+// frame's) cut to a surface of that size (surface coordinates, the end
+// excluded); the empty ones left out. `pixels` is what they hold.
+std::vector<RECT> CutParts(const ZuRect* parts, int count, const ZuRect& frame, int width,
+                           int height, size_t& pixels)
 {
-    std::vector<SurfacePart> cut;
+    std::vector<RECT> cut;
     cut.reserve(size_t(std::max(count, 0)));
+    pixels = 0;
     for (int i = 0; i < count; ++i) {
         const ZuRect& p = parts[i];
         if (p.IsEmpty())
@@ -985,8 +980,10 @@ std::vector<SurfacePart> CutParts(const ZuRect* parts, int count, const ZuRect& 
         const LONG left = std::max(x1, 0), top = std::max(y1, 0);
         const LONG right = std::min(x1 + Trunc(p.DX()), width),
                    bottom = std::min(y1 + Trunc(p.DY()), height);
-        if (right > left && bottom > top)
-            cut.push_back(SurfacePart{RECT{left, top, right, bottom}});
+        if (right > left && bottom > top) {
+            cut.push_back(RECT{left, top, right, bottom});
+            pixels += size_t(right - left) * size_t(bottom - top);
+        }
     }
     return cut;
 }
@@ -1002,21 +999,19 @@ bool ZuGrailWindow::KeepParts(const ZuRect* parts, int count, KeptParts& kept) c
     const unsigned bpp = surface->BytesPerPixel();
     if (bpp != 2 && bpp != 4)
         return false;
-    const std::vector<SurfacePart> cut =
-        CutParts(parts, count, frame, int(surface->DX()), int(surface->DY()));
     size_t pixels = 0;
-    for (const SurfacePart& p : cut)
-        pixels += p.Pixels();
+    const std::vector<RECT> cut =
+        CutParts(parts, count, frame, int(surface->DX()), int(surface->DY()), pixels);
     if (pixels == 0)
         return false;
     kept.pixels.resize(pixels * bpp);
     kept.words.resize(pixels);
     unsigned char* bytes = kept.pixels.data();
     uint32_t* to = kept.words.data();
-    for (const SurfacePart& p : cut) {
-        const size_t w = size_t(p.r.right - p.r.left);
-        for (LONG y = p.r.top; y < p.r.bottom; ++y) {
-            const unsigned char* row = surface->Line(int(y)) + size_t(p.r.left) * bpp;
+    for (const RECT& r : cut) {
+        const size_t w = size_t(r.right - r.left);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const unsigned char* row = surface->Line(int(y)) + size_t(r.left) * bpp;
             std::memcpy(bytes, row, w * bpp);
             bytes += w * bpp;
             if (bpp == 4) {
@@ -1049,18 +1044,16 @@ bool ZuGrailWindow::ShowKept(const KeptParts& kept, const ZuRect* parts, int cou
     const unsigned bpp = surface->BytesPerPixel();
     if (bpp != 2 && bpp != 4)
         return false;
-    const std::vector<SurfacePart> cut =
-        CutParts(parts, count, frame, int(surface->DX()), int(surface->DY()));
     size_t pixels = 0;
-    for (const SurfacePart& p : cut)
-        pixels += p.Pixels();
+    const std::vector<RECT> cut =
+        CutParts(parts, count, frame, int(surface->DX()), int(surface->DY()), pixels);
     if (pixels == 0 || kept.words.size() != pixels || kept.pixels.size() != pixels * bpp)
         return false;
     const unsigned char* bytes = kept.pixels.data();
-    for (const SurfacePart& p : cut) {
-        const size_t w = size_t(p.r.right - p.r.left) * bpp;
-        for (LONG y = p.r.top; y < p.r.bottom; ++y) {
-            std::memcpy(surface->Line(int(y)) + size_t(p.r.left) * bpp, bytes, w);
+    for (const RECT& r : cut) {
+        const size_t w = size_t(r.right - r.left) * bpp;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            std::memcpy(surface->Line(int(y)) + size_t(r.left) * bpp, bytes, w);
             bytes += w;
         }
     }
@@ -1070,12 +1063,8 @@ bool ZuGrailWindow::ShowKept(const KeptParts& kept, const ZuRect* parts, int cou
     HDC dc = GetDC(w);
     if (dc == nullptr)
         return true;
-    std::vector<RECT> rects;
-    rects.reserve(cut.size());
-    for (const SurfacePart& p : cut)
-        rects.push_back(p.r);
     const DWORD was = GdiSetBatchLimit(DWORD(cut.size()) + 1);
-    W32_SetWordsToDevice(dc, rects.data(), int(rects.size()), kept.words.data());
+    W32_SetWordsToDevice(dc, cut.data(), int(cut.size()), kept.words.data());
     GdiFlush();
     GdiSetBatchLimit(was);
     ReleaseDC(w, dc);

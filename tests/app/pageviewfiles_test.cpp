@@ -20,6 +20,7 @@
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/stepsapart.h"
 #include "w32/names.h"
 #include "w32/printdlg.h"
 
@@ -1748,13 +1749,5 @@ TEST_F(PageViewFilesTest, TheBandInterpretersBegunAtTheOpenDialogGoUnlessABigFil
             return "the first render after the opening differs from the page in one piece";
         return "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string failed = steps();
-            if (!failed.empty())
-                std::fprintf(stderr, "FAILED: %s\n", failed.c_str());
-            std::fflush(stderr);
-            std::_Exit(failed.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectStepsPassApart(steps);
 }

@@ -4,6 +4,7 @@
 
 #include "tests/support/objmodel.h"
 #include "tests/support/scratchdir.h"
+#include "tests/support/stepsapart.h"
 
 #include <gtest/gtest.h>
 
@@ -483,15 +484,7 @@ TEST_F(GSLibStartTest, BandInterpretersNoCallerTookAreLetGo)
             return "one let go does not start again when asked";
         return "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string failed = steps();
-            if (!failed.empty())
-                std::fprintf(stderr, "FAILED: %s\n", failed.c_str());
-            std::fflush(stderr);
-            std::_Exit(failed.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectStepsPassApart(steps);
 }
 
 // The second interpreter runs beside the first and keeps its own: what it
