@@ -14,6 +14,7 @@
 #define SI_GRAILWDO_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "si/basecontainer.h"
@@ -164,9 +165,12 @@ public:
     // cannot (the screen's own surface, partitions, another pixel size,
     // parts that are not those kept): the caller copies and shows the
     // parts its usual way.
+    // The screen's words are held where the display reads them itself,
+    // when it can: shown again, they are not copied.
     struct KeptParts {
         std::vector<unsigned char> pixels;
-        std::vector<uint32_t> words;
+        std::shared_ptr<void> words;
+        size_t word_count = 0;
     };
     virtual bool KeepParts(const ZuRect* parts, int count, KeptParts& kept) const;
     virtual bool ShowKept(const KeptParts& kept, const ZuRect* parts, int count);

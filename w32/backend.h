@@ -79,6 +79,23 @@ public:
     // queue; let go, what waits goes to the display at once, in one send.
     // Copies of other threads go at once all the same.
     virtual void HoldCopies(bool hold) { (void)hold; }
+    // Words kept where the display reads them itself: a token of the
+    // backend's, or null when it cannot (the words are then put as any
+    // others). PutKept puts the rectangle of `width` x `height` words that
+    // begins `offset` words into what was kept, as Put does; FreeKept lets
+    // the token go.
+    virtual void* KeepWords(const uint32_t* words, size_t count)
+    {
+        (void)words;
+        (void)count;
+        return nullptr;
+    }
+    virtual void PutKept(W32_Window* w, void* kept, size_t offset, int x, int y, int width,
+                         int height, const RECT& clip)
+    {
+        (void)w, (void)kept, (void)offset, (void)x, (void)y, (void)width, (void)height, (void)clip;
+    }
+    virtual void FreeKept(void* kept) { (void)kept; }
 
     virtual void ShowCursor(W32_Cursor* cursor) = 0;
     // The cursor is being destroyed: whatever the backend made of it goes.

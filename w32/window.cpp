@@ -2467,6 +2467,69 @@ BOOL W32_SetWordsToDevice(HDC hdc, const RECT* parts, int count, const DWORD* wo
     return TRUE;
 }
 
+struct W32_KeptWords {
+    size_t count = 0;
+    // The backend's copy, or the program's own when it has none.
+    void* native = nullptr;
+    std::vector<uint32_t> words;
+};
+
+W32_KeptWords* W32_KeepWords(const DWORD* words, size_t count)
+{
+    if (words == nullptr || count == 0)
+        return nullptr;
+    auto kept = std::make_unique<W32_KeptWords>();
+    kept->count = count;
+    kept->native = W32_TheBackend().KeepWords(words, count);
+    if (kept->native == nullptr)
+        kept->words.assign(words, words + count);
+    return kept.release();
+}
+
+BOOL W32_SetKeptWordsToDevice(HDC hdc, const RECT* parts, int count, const W32_KeptWords* kept)
+{
+    if (kept == nullptr || count < 0 || (count > 0 && parts == nullptr))
+        return FALSE;
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const RECT& p = parts[i];
+        if (p.right > p.left && p.bottom > p.top)
+            total += size_t(p.right - p.left) * size_t(p.bottom - p.top);
+    }
+    if (total > kept->count)
+        return FALSE;
+    if (kept->native == nullptr)
+        return W32_SetWordsToDevice(hdc, parts, count, kept->words.data());
+    Guard gd(S().lock);
+    const DC* dc = static_cast<const DC*>(S().dc_handles.Find(hdc));
+    W32_Window* w = dc != nullptr ? Own(dc->hwnd) : nullptr;
+    if (w == nullptr)
+        return FALSE;
+    const RECT clip = w->painting ? Intersect(ClientOf(w), w->paint) : ClientOf(w);
+    W32_Backend& backend = W32_TheBackend();
+    size_t offset = 0;
+    for (int i = 0; i < count; ++i) {
+        const RECT& p = parts[i];
+        if (p.right <= p.left || p.bottom <= p.top)
+            continue;
+        const int pw = int(p.right - p.left), ph = int(p.bottom - p.top);
+        backend.PutKept(w, kept->native, offset, int(p.left), int(p.top), pw, ph, clip);
+        offset += size_t(pw) * size_t(ph);
+        if (batch_limit > 1 && ++batched >= batch_limit)
+            GdiFlush();
+    }
+    return TRUE;
+}
+
+void W32_FreeKeptWords(W32_KeptWords* kept)
+{
+    if (kept == nullptr)
+        return;
+    if (kept->native != nullptr)
+        W32_TheBackend().FreeKept(kept->native);
+    delete kept;
+}
+
 // ---- Keyboard ------------------------------------------------------------------------------
 
 short GetKeyState(int virtual_key)

@@ -423,6 +423,18 @@ BOOL GdiFlush();
 // to the display without a conversion or a copy of their own. FALSE for
 // an unknown DC or bad arguments.
 BOOL W32_SetWordsToDevice(HDC dc, const RECT* parts, int count, const DWORD* words);
+// Words kept to be set again and again (the steps of a marching frame):
+// W32_KeepWords copies them once to where the display can read them itself
+// (a segment of memory the X server shares), so that each
+// W32_SetKeptWordsToDevice sends only where they go, without a copy; a
+// display that shares no memory takes them from the program's as
+// W32_SetWordsToDevice does. The parts are given as to that call, and
+// must hold `count` words in all. Null for no words or no memory; free
+// what was kept with W32_FreeKeptWords.
+struct W32_KeptWords;
+W32_KeptWords* W32_KeepWords(const DWORD* words, size_t count);
+BOOL W32_SetKeptWordsToDevice(HDC dc, const RECT* parts, int count, const W32_KeptWords* kept);
+void W32_FreeKeptWords(W32_KeptWords* kept);
 
 // ---- Keyboard --------------------------------------------------------------
 

@@ -1402,42 +1402,129 @@ private:
                              size_t(std::max<long>(1, w->rect.bottom - w->rect.top)) * 4;
         Segment seg;
         seg.size = std::max(bytes, whole);
-        seg.info.shmid = shmget(IPC_PRIVATE, seg.size, IPC_CREAT | 0600);
-        if (seg.info.shmid < 0) {
-            shm = false;
+        if (!Attach(seg.size, seg.info))
             return nullptr;
-        }
-        void* address = shmat(seg.info.shmid, nullptr, 0);
-        if (address == reinterpret_cast<void*>(-1)) {
-            shmctl(seg.info.shmid, IPC_RMID, nullptr);
-            shm = false;
-            return nullptr;
-        }
-        seg.info.shmaddr = static_cast<char*>(address);
-        seg.info.readOnly = True;
-        // The one round trip of the segment: the server attaches it, or
-        // says it cannot (a server on another machine, one that refuses
-        // this process's memory). Then the segment is marked for removal,
-        // so that it goes when the process and the server let go of it,
-        // however the program ends.
-        g_watched_request = NextRequest(dpy);
-        g_watched_display = dpy;
-        g_watched_failed = false;
-        XShmAttach(dpy, &seg.info);
-        XSync(dpy, False);
-        const bool attached = !g_watched_failed;
-        g_watched_request = 0;
-        shmctl(seg.info.shmid, IPC_RMID, nullptr);
-        if (!attached) {
-            shmdt(seg.info.shmaddr);
-            shm = false;
-            return nullptr;
-        }
         ++copies.segments_made;
         ++copies.segments_live;
         Segment& kept = segments[win];
         kept = seg;
         return &kept;
+    }
+
+    // A segment of `size` bytes made and attached by the server: the one
+    // round trip of a segment, where the server attaches it, or says it
+    // cannot (a server on another machine, one that refuses this
+    // process's memory). Then the segment is marked for removal, so that
+    // it goes when the process and the server let go of it, however the
+    // program ends. False (and no shared memory from then on) when it
+    // cannot be had.
+    bool Attach(size_t size, XShmSegmentInfo& info)
+    {
+        info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (info.shmid < 0) {
+            shm = false;
+            return false;
+        }
+        void* address = shmat(info.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(info.shmid, IPC_RMID, nullptr);
+            shm = false;
+            return false;
+        }
+        info.shmaddr = static_cast<char*>(address);
+        info.readOnly = True;
+        g_watched_request = NextRequest(dpy);
+        g_watched_display = dpy;
+        g_watched_failed = false;
+        XShmAttach(dpy, &info);
+        XSync(dpy, False);
+        const bool attached = !g_watched_failed;
+        g_watched_request = 0;
+        shmctl(info.shmid, IPC_RMID, nullptr);
+        if (!attached) {
+            shmdt(info.shmaddr);
+            shm = false;
+            return false;
+        }
+        return true;
+    }
+
+    // Words kept in a segment of their own, written once: each copy of
+    // them names where they lie in it, and nothing ever waits for the
+    // server to have read them, since they do not change. Only where the
+    // window's pixels are the words as they are (the usual true colour).
+    struct KeptSegment {
+        XShmSegmentInfo info{};
+    };
+
+    void* KeepWords(const uint32_t* words, size_t count) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (!shm || count == 0 || !WordsArePixels())
+            return nullptr;
+        auto kept = std::make_unique<KeptSegment>();
+        if (!Attach(count * 4, kept->info))
+            return nullptr;
+        std::memcpy(kept->info.shmaddr, words, count * 4);
+        ++copies.kept_made;
+        ++copies.kept_live;
+        return kept.release();
+    }
+
+    void PutKept(W32_Window* w, void* token, size_t offset, int x, int y, int width, int height,
+                 const RECT& clip) override
+    {
+        const int x0 = std::max<int>(x, clip.left), y0 = std::max<int>(y, clip.top);
+        const int x1 = std::min<int>(x + width, clip.right),
+                  y1 = std::min<int>(y + height, clip.bottom);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        KeptSegment* kept = static_cast<KeptSegment*>(token);
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        // The image only tells the request its size, its layout and where
+        // its words are in the segment: none is made for it.
+        XImage image;
+        std::memset(&image, 0, sizeof image);
+        image.width = width;
+        image.height = height;
+        image.format = ZPixmap;
+        image.depth = depth;
+        image.bits_per_pixel = 32;
+        image.bytes_per_line = width * 4;
+        image.data = kept->info.shmaddr + offset * 4;
+        image.obdata = reinterpret_cast<char*>(&kept->info);
+        XShmPutImage(dpy, Window(w->native), gc, &image, x0 - x, y0 - y, x0, y0, unsigned(x1 - x0),
+                     unsigned(y1 - y0), False);
+        SendCopy();
+        ++copies.kept;
+    }
+
+    void FreeKept(void* token) override
+    {
+        KeptSegment* kept = static_cast<KeptSegment*>(token);
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        // The server detaches after the copies sent before; this process
+        // lets go at once.
+        XShmDetach(dpy, &kept->info);
+        XFlush(dpy);
+        shmdt(kept->info.shmaddr);
+        --copies.kept_live;
+        delete kept;
+    }
+
+    // Whether the window's pixels are 32-bit words laid out as the
+    // library's (0x00RRGGBB, low byte first), asked of the server's image
+    // layout once.
+    bool WordsArePixels()
+    {
+        if (words_are_pixels < 0) {
+            XImage* probe =
+                XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, 1, 1, 32, 0);
+            words_are_pixels = probe != nullptr && PlainWords(probe) ? 1 : 0;
+            if (probe != nullptr)
+                XDestroyImage(probe);
+        }
+        return words_are_pixels == 1;
     }
 
     // Waits until the server has read every copy of an earlier round
@@ -2501,6 +2588,7 @@ public:
     Window clip_window;
     GC gc;
     bool shm = false;
+    int words_are_pixels = -1;
     // Below this many pixels a copy travels in its request: the shared
     // segment's completion and bookkeeping cost more than the bytes.
     static constexpr size_t kSharedFrom = 4096;

@@ -40,6 +40,7 @@ unsigned long W32_X11RequestsSent();
 // the request, the bytes of pixels sent in requests, how many times a copy
 // waited for the server to read an earlier one from the segment, and how
 // many completions of copies the server sent back (each a wake-up).
+// Words kept for copies again and again have segments of their own.
 struct W32_X11CopyCounts {
     unsigned long segments_made = 0;
     unsigned long segments_live = 0;
@@ -50,6 +51,11 @@ struct W32_X11CopyCounts {
     unsigned long completions = 0;
     // The sends of copies to the server (those of a batch go in one).
     unsigned long sends = 0;
+    // Words kept in segments of their own (made, still held), and their
+    // copies to windows.
+    unsigned long kept_made = 0;
+    unsigned long kept_live = 0;
+    unsigned long kept = 0;
 };
 W32_X11CopyCounts W32_X11Copies();
 // How many times the names of the clipboard owner's targets were asked of

@@ -993,7 +993,8 @@ std::vector<RECT> CutParts(const ZuRect* parts, int count, const ZuRect& frame, 
 bool ZuGrailWindow::KeepParts(const ZuRect* parts, int count, KeptParts& kept) const
 {
     kept.pixels.clear();
-    kept.words.clear();
+    kept.words.reset();
+    kept.word_count = 0;
     if (surface == nullptr || count <= 0)
         return false;
     const unsigned bpp = surface->BytesPerPixel();
@@ -1005,9 +1006,9 @@ bool ZuGrailWindow::KeepParts(const ZuRect* parts, int count, KeptParts& kept) c
     if (pixels == 0)
         return false;
     kept.pixels.resize(pixels * bpp);
-    kept.words.resize(pixels);
+    std::vector<uint32_t> words(pixels);
     unsigned char* bytes = kept.pixels.data();
-    uint32_t* to = kept.words.data();
+    uint32_t* to = words.data();
     for (const RECT& r : cut) {
         const size_t w = size_t(r.right - r.left);
         for (LONG y = r.top; y < r.bottom; ++y) {
@@ -1030,6 +1031,14 @@ bool ZuGrailWindow::KeepParts(const ZuRect* parts, int count, KeptParts& kept) c
             to += w;
         }
     }
+    W32_KeptWords* screen = W32_KeepWords(words.data(), words.size());
+    if (screen == nullptr) {
+        kept.pixels.clear();
+        return false;
+    }
+    kept.words = std::shared_ptr<void>(
+        screen, [](void* k) { W32_FreeKeptWords(static_cast<W32_KeptWords*>(k)); });
+    kept.word_count = pixels;
     return true;
 }
 
@@ -1047,7 +1056,8 @@ bool ZuGrailWindow::ShowKept(const KeptParts& kept, const ZuRect* parts, int cou
     size_t pixels = 0;
     const std::vector<RECT> cut =
         CutParts(parts, count, frame, int(surface->DX()), int(surface->DY()), pixels);
-    if (pixels == 0 || kept.words.size() != pixels || kept.pixels.size() != pixels * bpp)
+    if (pixels == 0 || kept.words == nullptr || kept.word_count != pixels ||
+        kept.pixels.size() != pixels * bpp)
         return false;
     const unsigned char* bytes = kept.pixels.data();
     for (const RECT& r : cut) {
@@ -1057,14 +1067,15 @@ bool ZuGrailWindow::ShowKept(const KeptParts& kept, const ZuRect* parts, int cou
             bytes += w;
         }
     }
-    // The kept words are already the screen's: they go as they are, all
-    // the parts in one call and one send.
+    // The kept words are already the screen's, where it reads them: only
+    // where they go is sent, all the parts in one call and one send.
     HWND w = record->hwnd;
     HDC dc = GetDC(w);
     if (dc == nullptr)
         return true;
     const DWORD was = GdiSetBatchLimit(DWORD(cut.size()) + 1);
-    W32_SetWordsToDevice(dc, cut.data(), int(cut.size()), kept.words.data());
+    W32_SetKeptWordsToDevice(dc, cut.data(), int(cut.size()),
+                             static_cast<const W32_KeptWords*>(kept.words.get()));
     GdiFlush();
     GdiSetBatchLimit(was);
     ReleaseDC(w, dc);

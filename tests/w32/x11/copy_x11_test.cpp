@@ -305,47 +305,113 @@ TEST_F(X11Copies, ABatchGoesInOneSendAndShowsAsTheCopiesOneByOne)
 // Parts set from words in one call (a frame's kept step: dozens of small
 // parts, some past the window's edges) reach the server as the same
 // copies sent one by one, in one send when batched.
+// Seeded random parts of a 300 x 200 window, some across its edges, and
+// their words; the model takes what each should show.
+struct WordParts {
+    std::vector<RECT> parts;
+    std::vector<DWORD> words;
+    unsigned inside = 0;
+};
+
+WordParts RandomWordParts(std::mt19937& random, int k, std::vector<uint32_t>& model)
+{
+    auto pick = [&random](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    WordParts w;
+    const int count = pick(1, 80);
+    for (int i = 0; i < count; ++i) {
+        const LONG left = pick(-20, 290), top = pick(-20, 190);
+        const RECT r{left, top, left + pick(1, i % 8 == 0 ? 120 : 16),
+                     top + pick(1, i % 8 == 0 ? 90 : 12)};
+        w.parts.push_back(r);
+        w.inside += r.right > 0 && r.left < 300 && r.bottom > 0 && r.top < 200;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x) {
+                const uint32_t p = Pattern(int(x), int(y), k);
+                w.words.push_back(p);
+                if (x >= 0 && x < 300 && y >= 0 && y < 200)
+                    model[size_t(y) * 300 + size_t(x)] = p;
+            }
+    }
+    return w;
+}
+
+// Parts set from words, in one call and one send, show as their copies:
+// given at once, or kept first (in a segment of their own, then set again
+// and again from there, as a marching frame's steps are).
 TEST_F(X11Copies, PartsSetFromWordsInOneCallShowAsTheirCopies)
 {
     Shown& s = Open(0, 0, 300, 200);
     Copy(s, 0, 0, 300, 200, 1);
     ASSERT_EQ(Wrong(s), 0);
     std::mt19937 random(1612);
-    auto pick = [&random](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(random);
-    };
     for (int round = 0; round < 10; ++round) {
-        const int k = round + 2;
-        std::vector<RECT> parts;
-        std::vector<DWORD> words;
-        unsigned inside = 0;
-        const int count = pick(1, 80);
-        for (int i = 0; i < count; ++i) {
-            const LONG left = pick(-20, 290), top = pick(-20, 190);
-            const RECT r{left, top, left + pick(1, i % 8 == 0 ? 120 : 16),
-                         top + pick(1, i % 8 == 0 ? 90 : 12)};
-            parts.push_back(r);
-            inside += r.right > 0 && r.left < 300 && r.bottom > 0 && r.top < 200;
-            for (LONG y = r.top; y < r.bottom; ++y)
-                for (LONG x = r.left; x < r.right; ++x) {
-                    const uint32_t p = Pattern(int(x), int(y), k);
-                    words.push_back(p);
-                    if (x >= 0 && x < 300 && y >= 0 && y < 200)
-                        s.model[size_t(y) * 300 + size_t(x)] = p;
-                }
-        }
+        const WordParts w = RandomWordParts(random, round + 2, s.model);
+        const int count = int(w.parts.size());
         const W32_X11CopyCounts before = W32_X11Copies();
         GdiSetBatchLimit(DWORD(count) + 1);
         HDC dc = GetDC(s.hwnd);
-        EXPECT_TRUE(W32_SetWordsToDevice(dc, parts.data(), int(parts.size()), words.data()));
+        EXPECT_TRUE(W32_SetWordsToDevice(dc, w.parts.data(), count, w.words.data()));
         ReleaseDC(s.hwnd, dc);
         GdiFlush();
         GdiSetBatchLimit(1);
         const W32_X11CopyCounts after = W32_X11Copies();
         EXPECT_EQ(after.sends - before.sends, 1u) << "round " << round;
-        EXPECT_EQ(after.shared - before.shared, inside) << "round " << round;
+        EXPECT_EQ(after.shared - before.shared, w.inside) << "round " << round;
         EXPECT_EQ(Wrong(s), 0) << "round " << round;
     }
+    // Kept: several sets of words, shown in turn, each several times, with
+    // other copies between them.
+    Copy(s, 0, 0, 300, 200, 1);
+    const W32_X11CopyCounts start = W32_X11Copies();
+    std::vector<std::vector<uint32_t>> models;
+    std::vector<WordParts> sets;
+    std::vector<W32_KeptWords*> kept;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<uint32_t> model = s.model;
+        sets.push_back(RandomWordParts(random, 20 + k, model));
+        models.push_back(model);
+        kept.push_back(W32_KeepWords(sets.back().words.data(), sets.back().words.size()));
+        ASSERT_NE(kept.back(), nullptr);
+    }
+    EXPECT_EQ(W32_X11Copies().kept_made - start.kept_made, 4u);
+    EXPECT_EQ(W32_X11Copies().kept_live - start.kept_live, 4u);
+    for (int round = 0; round < 12; ++round) {
+        const size_t k = size_t(round * 3 % 4);
+        const WordParts& w = sets[k];
+        // What was shown before is copied again, so that each set shows
+        // over the same pixels; then one copy more elsewhere between them.
+        Copy(s, 0, 0, 300, 200, 1);
+        s.model = models[k];
+        const W32_X11CopyCounts before = W32_X11Copies();
+        GdiSetBatchLimit(DWORD(w.parts.size()) + 1);
+        HDC dc = GetDC(s.hwnd);
+        EXPECT_TRUE(W32_SetKeptWordsToDevice(dc, w.parts.data(), int(w.parts.size()), kept[k]));
+        ReleaseDC(s.hwnd, dc);
+        GdiFlush();
+        GdiSetBatchLimit(1);
+        const W32_X11CopyCounts after = W32_X11Copies();
+        EXPECT_EQ(after.sends - before.sends, 1u) << "round " << round;
+        EXPECT_EQ(after.kept - before.kept, w.inside) << "round " << round;
+        EXPECT_EQ(after.shared - before.shared, 0u) << "round " << round;
+        EXPECT_EQ(Wrong(s), 0) << "round " << round;
+    }
+    // Parts holding more words than were kept are refused.
+    {
+        std::vector<RECT> more = sets[0].parts;
+        more.push_back(RECT{0, 0, 10, 10});
+        HDC dc = GetDC(s.hwnd);
+        EXPECT_FALSE(W32_SetKeptWordsToDevice(dc, more.data(), int(more.size()), kept[0]));
+        ReleaseDC(s.hwnd, dc);
+    }
+    // Let go, the segments go here and on the server.
+    for (W32_KeptWords* one : kept)
+        W32_FreeKeptWords(one);
+    W32_X11Sync();
+    EXPECT_EQ(W32_X11Copies().kept_live, start.kept_live);
+    EXPECT_EQ(SegmentModesOf(long(::getpid())).size(),
+              size_t(W32_X11Copies().segments_live + W32_X11Copies().kept_live));
 }
 
 TEST_F(X11Copies, SeveralWindowsKeepASegmentEachAndLetItGo)
