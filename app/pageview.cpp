@@ -328,11 +328,14 @@ CPageView::~CPageView()
     // A view gone without its Delete hears of no copy any more (its ticks
     // went with it).
     StopFollowingClipboard(false);
+    ZuApp::CancelPutOff(this);
     interactionContext = GSContextRef();
 }
 
 void CPageView::Delete()
 {
+    hoverSteps.pending = -1;
+    ZuApp::CancelPutOff(this);
     StopAutoScroll();
     StopFollowingClipboard(true);
     DropCheckImage();
@@ -561,8 +564,16 @@ void CPageView::Tick(unsigned id)
     const int tool = RetPaletteTool(2);
     if (buttonDown)
         ScrollToShow(pointerPos, 0.0);
-    if (tool == 6 || (RetPaletteTool(1) == 0 && selection.IsValid() && selection->HasSelection()))
+    if (tool == 6 || (RetPaletteTool(1) == 0 && selection.IsValid() && selection->HasSelection())) {
+        // Only a march with nothing else in the tick may leave the
+        // feedback behind the screen until something else runs.
+        struct PutOffScope {
+            bool& may;
+            ~PutOffScope() { may = false; }
+        } scope{hoverSteps.mayPutOff};
+        hoverSteps.mayPutOff = tick_depth == 1 && !buttonDown && !rightButtonHeld && tool != 7;
         SelectRepeat();
+    }
     if (tool == 7)
         EditRepeat();
     if (rightButtonHeld)
@@ -2180,6 +2191,7 @@ void CPageView::Redraw(bool render)
 
 void CPageView::ResizeRendering()
 {
+    SettleHoverStep();
     if (interactionContext.IsValid() && window.IsValid()) {
         const ZuRect& r = window->RetBox();
         const uint32_t w = (uint32_t(r.DX()) + 7) & ~7u, h = uint32_t(r.DY());
@@ -2228,6 +2240,10 @@ bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailWindow
     if (count <= 0 || interactionContext.IsInvalid() ||
         interactionContext->GetType() != GS_VIEW_MONO)
         return false;
+    // A step kept goes as the window showed it; any other composes the
+    // feedback.
+    if (kept == nullptr)
+        SettleHoverStep();
     // The feedback is shown over a fresh copy of the rendered image, in a
     // draw pass of the view's own box (or the parts of it asked for):
     // outside a pass the window's port draws nothing, and the feedback of
@@ -2539,8 +2555,10 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
     DrawPropertyMarks(port);
     DrawOverlayMarks(port);
     if (composeFeedback && interactionContext.IsValid() &&
-        interactionContext->GetType() == GS_VIEW_MONO)
+        interactionContext->GetType() == GS_VIEW_MONO) {
+        SettleHoverStep();
         interactionContext->CopyRectToPort(port, box, area);
+    }
     if (selection->HasSelection() && !overlay.suppressHandles[0] && !overlay.suppressHandles[1] &&
         !overlay.suppressHandles[2])
         DrawHandles(port);

@@ -988,7 +988,20 @@ private:
         // after the last step shown.
         std::vector<std::pair<double, ZuGrailWindow::KeptParts>> shown;
         unsigned shownComposes = 0;
+        // The step whose packed pixels the feedback is still to be given
+        // (-1: none). While the steps go to the screen as kept, nothing
+        // reads the feedback: it is brought up to date only when
+        // something else runs (ZuApp::PutOff) or reads or draws over it
+        // here. Only the view's tick that marches and nothing else puts
+        // it off (mayPutOff).
+        int pending = -1;
+        bool mayPutOff = false;
     } hoverSteps;
+    // Gives the feedback the step put off; when it cannot (a render
+    // holds the pixels), the steps are forgotten and the next draws the
+    // frame afresh.
+    void SettleHoverStep();
+    static void SettleHoverStepOf(ZuObject* view);
     // Whether the step of that dash offset was put back from a step drawn
     // before, and then, when known, the boxes of the area outside which all
     // steps show the same (none when they all show the same; null when not
@@ -1007,6 +1020,7 @@ private:
     void KeepShownStep(double offset);
     void ForgetHoverSteps()
     {
+        SettleHoverStep();
         hoverSteps.shown.clear();
         hoverSteps.steps.clear();
         hoverSteps.packed.clear();

@@ -188,6 +188,8 @@ long CPageView::CheckWholeRedraw(const ScreenReader& read, RedrawDifference* dif
     const bool rest = mono && overlayPort.IsValid() && AtRest();
     const bool hover = rest && !feedbackDrawn.IsEmpty() && input.hoverNode.IsValid() &&
                        GraObjectOf(input.hoverNode).IsValid();
+    if (mono)
+        SettleHoverStep();
     const bool redrawFeedback = hover && interactionContext->SavePart(box, box, feedback);
     const unsigned keptRenders = renders, keptWhole = wholeRenders, keptClears = feedbackClears;
     const ZuRect keptDue = renderArea, keptDrawn = feedbackDrawn;

@@ -105,6 +105,7 @@ void CPageView::ClearFeedback(const ZuRect& area)
         ClearFeedback();
         return;
     }
+    SettleHoverStep();
     ++feedbackClears;
     // What was drawn within the area is gone.
     ZuRect outside = feedbackDrawn;
@@ -322,6 +323,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
     if (h.node != node || !(h.area == area) || h.frame.x1 != frame.x1 || h.frame.y1 != frame.y1 ||
         h.frame.x2 != frame.x2 || h.frame.y2 != frame.y2 || h.mode != mode ||
         h.selected != selected || h.renders != renders) {
+        SettleHoverStep();
         h.steps.clear();
         h.shown.clear();
         h.packed.clear();
@@ -348,16 +350,22 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
                 h.packed.assign(h.steps.size(), std::vector<unsigned char>());
             }
             // The feedback holds a step of these already: where they all
-            // show the same, it shows this one.
+            // show the same, it shows this one. Every way below writes
+            // the same parts as a step put off: this one takes its place.
             bool restored = true;
+            h.pending = -1;
+            ZuApp::CancelPutOff(this);
             if (h.partsKnown) {
                 std::vector<unsigned char>& packed = h.packed[i];
                 if (packed.empty() &&
                     !interactionContext->PackParts(box, area, step.second, h.parts, packed))
                     packed.clear();
-                if (!packed.empty())
+                if (!packed.empty() && h.mayPutOff) {
+                    h.pending = int(i);
+                    ZuApp::PutOff(this, &CPageView::SettleHoverStepOf);
+                } else if (!packed.empty()) {
                     restored = interactionContext->RestoreParts(box, area, h.parts, packed);
-                else
+                } else
                     for (const ZuRect& part : h.parts)
                         restored = restored &&
                                    interactionContext->RestorePart(box, area, step.second, &part);
@@ -373,6 +381,33 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         }
     }
     return false;
+}
+
+void CPageView::SettleHoverStep()
+{
+    HoverSteps& h = hoverSteps;
+    if (h.pending < 0)
+        return;
+    const size_t i = size_t(h.pending);
+    h.pending = -1;
+    ZuApp::CancelPutOff(this);
+    bool restored = false;
+    if (i < h.packed.size() && !h.packed[i].empty() && interactionContext.IsValid()) {
+        RenderHold hold(*this, false);
+        restored =
+            hold.Held() && interactionContext->RestoreParts(box, h.area, h.parts, h.packed[i]);
+    }
+    if (!restored) {
+        h.shown.clear();
+        h.steps.clear();
+        h.packed.clear();
+        h.node = CTreeNodeRef();
+    }
+}
+
+void CPageView::SettleHoverStepOf(ZuObject* view)
+{
+    static_cast<CPageView*>(view)->SettleHoverStep();
 }
 
 void CPageView::StoreHoverStep(const ZuRect& area, double offset)

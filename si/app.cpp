@@ -575,6 +575,7 @@ void ZuApp::MainEventLoop()
 
 void ZuApp::HandleEvent(const ZuEventRef& event)
 {
+    SettlePutOff();
     ZuObject::NewReportID();
     event_time = event->RetTime();
     if (event->RetType() == ZU_EVENT_KEY_DOWN && event->RetKey().type == ZU_KEY_FUNCTION) {
@@ -633,6 +634,41 @@ void ZuApp::AwaitInputBeforeDrawing(int milliseconds)
     ZuEvent::AwaitInputFor(milliseconds);
 }
 
+namespace {
+
+// The put-off work: the user-interface thread's alone.
+const ZuObject* g_put_off_owner = nullptr;
+void (*g_put_off_work)(ZuObject*) = nullptr;
+
+} // namespace
+
+void ZuApp::PutOff(const ZuObject* owner, void (*work)(ZuObject* owner))
+{
+    if (g_put_off_owner != nullptr && g_put_off_owner != owner)
+        SettlePutOff();
+    g_put_off_owner = owner;
+    g_put_off_work = work;
+}
+
+void ZuApp::SettlePutOff()
+{
+    // Taken first: the work may put something off anew.
+    const ZuObject* owner = g_put_off_owner;
+    void (*work)(ZuObject*) = g_put_off_work;
+    g_put_off_owner = nullptr;
+    g_put_off_work = nullptr;
+    if (owner != nullptr && work != nullptr)
+        work(const_cast<ZuObject*>(owner));
+}
+
+void ZuApp::CancelPutOff(const ZuObject* owner)
+{
+    if (owner != nullptr && g_put_off_owner == owner) {
+        g_put_off_owner = nullptr;
+        g_put_off_work = nullptr;
+    }
+}
+
 bool ZuApp::SyncWindows(bool idle)
 {
     if (idle_sync_mode) {
@@ -649,6 +685,7 @@ bool ZuApp::SyncWindows(bool idle)
     if (damage == walked_damage)
         return false;
     walked_damage = damage;
+    SettlePutOff();
     bool flushed = false;
     ZuWindowRef w;
     for (unsigned i = 0; GetWindow(i, w); ++i) {
@@ -858,6 +895,8 @@ int ZuApp::HandleTick(std::int64_t time, bool fire)
             auto* handler = static_cast<ZuiTickHandler*>(
                 responder->CastToInterface(&ZuiTickHandler::interface));
             if (handler != nullptr) {
+                if (g_put_off_owner != responder.RetRawObject())
+                    SettlePutOff();
                 const ZuFlagScope calling(calling_ticks, true);
                 handler->Tick(node->id);
             }
@@ -1139,6 +1178,7 @@ bool ZuApp::FireAsyncEvents()
         pending_events = spare_events;
         spare_events = taken;
     }
+    SettlePutOff();
     bool delivered = false;
     // Every report taken goes to each of its observers once, whatever one
     // of them throws: left in the set, a report would come again at a

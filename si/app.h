@@ -103,6 +103,16 @@ public:
     // loses that damage; the fault is told as the main loop tells its
     // faults, and the other windows are drawn.
     virtual bool SyncWindows(bool idle);
+    // Work an object put off for as long as nothing else runs (a view's
+    // own pixels it writes back only when something may read or draw over
+    // them): done before the next event is dispatched, before any other
+    // responder's tick, before the windows' delayed drawing and the
+    // asynchronous reports. One at a time: another object's put-off work
+    // does the first's. The owner does its own when its tick comes, or
+    // cancels it as it goes.
+    static void PutOff(const ZuObject* owner, void (*work)(ZuObject* owner));
+    static void SettlePutOff();
+    static void CancelPutOff(const ZuObject* owner);
     // For the next `milliseconds`, the drawing after an event waits, while
     // no input is queued, for input to come (held as for input queued, see
     // HandleEvent): a key whose drawing is slow (a digit of a field the

@@ -645,6 +645,87 @@ TEST_F(AppTest, AWalkSkippedWithoutNewDamageDrawsWhatEveryWalkWouldDraw)
     }
 }
 
+// Work put off by an object is done before anything else runs (another
+// responder's tick, an event, the windows' delayed drawing, a report), once,
+// and not before its owner's own tick, which is left to do it or not;
+// cancelled, or done by another object's putting off, it is not done again.
+TEST_F(AppTest, WorkPutOffIsDoneOnceBeforeAnythingButItsOwnersTick)
+{
+    static std::string log;
+    TTickStepsRef owner = ZuNew<TTickSteps>(nullptr), other = ZuNew<TTickSteps>(nullptr);
+    owner->step = [](int) {
+        log += "owner ";
+        return false;
+    };
+    other->step = [](int) {
+        log += "other ";
+        return false;
+    };
+    TAppWatcherRef watcher = ZuNew<TAppWatcher>(nullptr);
+    ASSERT_TRUE(app->AttachAsyncObserver(watcher, ZuAtomPathRef("def.notify_Modify"),
+                                         ZuStringRef("Heard"), 4));
+    ZuDataSlotRef def = Named("def");
+    ZuWindowRef window = NewTestWindow(20, 20);
+    app->SyncWindows(false);
+    std::int64_t t = 1700000000000;
+    app->HandleTick(t, false);
+    auto put_off = [&](const ZuObjectRef& by) {
+        ZuApp::PutOff(by.RetRawObject(), [](ZuObject*) { log += "work "; });
+    };
+    auto tick = [&](const ZuObjectRef& responder) {
+        app->InsertTickResponder(responder, 10, 1, false);
+        t += 10;
+        app->HandleTick(t, true);
+    };
+    // What each way does, then what a settling after it still does.
+    struct Case {
+        const char* what;
+        std::function<void()> then;
+        const char* want;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"the owner's tick", [&] { tick(owner); }, "owner ", "work "},
+        {"another's tick", [&] { tick(other); }, "work other ", ""},
+        {"the windows' delayed drawing",
+         [&] {
+             window->AddDelayedDisplay(ZuRect(0, 0, 5, 5), false);
+             app->SyncWindows(false);
+         },
+         "work ", ""},
+        {"a report",
+         [&] {
+             app->ReportAsync(def, ZuAtomRef("notify_Modify"));
+             app->FireAsyncEvents();
+         },
+         "work ", ""},
+        {"a walk with nothing to draw, no report",
+         [&] {
+             app->SyncWindows(false);
+             app->FireAsyncEvents();
+         },
+         "", "work "},
+        {"cancelled",
+         [&] {
+             ZuApp::CancelPutOff(owner.RetRawObject());
+             tick(other);
+         },
+         "other ", ""},
+        {"put off by another", [&] { put_off(other); }, "work ", "work "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        put_off(owner);
+        c.then();
+        EXPECT_EQ(log, c.want);
+        log.clear();
+        ZuApp::SettlePutOff();
+        EXPECT_EQ(log, c.left);
+    }
+    app->DetachAsyncObserver(watcher, ZuAtomPathRef("def.notify_Modify"), ZuStringRef("Heard"), 4);
+}
+
 TEST_F(AppTest, ReportsAreQueuedOncePerObjectAndDeliveredUnderTheirPath)
 {
     TAppWatcherRef watcher = ZuNew<TAppWatcher>(nullptr);
