@@ -840,6 +840,70 @@ TEST_F(MemZoneTest, BuffersReadiedAheadServeTheBlocksAskedAfter)
     }
 }
 
+// Buffers readied ahead on a thread of their own, one large page each
+// past 16 MB where the system has them, while the zone's owner takes
+// blocks, as a reading does: a seeded mix of blocks served as a zone that
+// asks the system at each buffer serves it, the same blocks in use, each
+// holding what was written into it, whatever the readying wrote into its
+// buffers.
+TEST_F(MemZoneTest, BuffersReadiedBesideTheOwnerHoldWhatAPlainZoneHolds)
+{
+    for (const size_t bytes : {size_t(3) << 20, size_t(24) << 20, size_t(40) << 20}) {
+        for (const unsigned seed : {5u, 91u}) {
+            SCOPED_TRACE(testing::Message() << bytes << " bytes, seed " << seed);
+            ZuMemZone readied, plain;
+            ASSERT_TRUE(readied.Initialise("readied"));
+            ASSERT_TRUE(plain.Initialise("plain"));
+            std::thread readying([&] { readied.PrepareBuffers(readied.LackingBytes(bytes)); });
+            struct Live {
+                unsigned char* in_readied;
+                unsigned char* in_plain;
+                unsigned size;
+                unsigned char fill;
+            };
+            std::vector<Live> live;
+            std::mt19937 random(seed);
+            size_t held = 0;
+            while (held < bytes * 3 / 4) {
+                if (live.empty() || random() % 4 != 0) {
+                    const unsigned size =
+                        random() % 8 == 0 ? 20000 + random() % 60000 : 16 + random() % 900;
+                    const auto fill = static_cast<unsigned char>(random());
+                    auto* a = static_cast<unsigned char*>(
+                        readied.Alloc(size, "block", __LINE__, "tests/si/memzone_test"));
+                    auto* b = static_cast<unsigned char*>(
+                        plain.Alloc(size, "block", __LINE__, "tests/si/memzone_test"));
+                    ASSERT_NE(a, nullptr);
+                    ASSERT_NE(b, nullptr);
+                    std::memset(a, fill, size);
+                    std::memset(b, fill, size);
+                    live.push_back({a, b, size, fill});
+                    held += size;
+                } else {
+                    const size_t k = random() % live.size();
+                    readied.Free(live[k].in_readied, __LINE__, "tests/si/memzone_test");
+                    plain.Free(live[k].in_plain, __LINE__, "tests/si/memzone_test");
+                    held -= live[k].size;
+                    live[k] = live.back();
+                    live.pop_back();
+                }
+            }
+            readying.join();
+            EXPECT_EQ(readied.RetAllocCount(65), plain.RetAllocCount(65));
+            for (const Live& l : live) {
+                ASSERT_EQ(std::memcmp(l.in_readied, l.in_plain, l.size), 0) << l.size;
+                ASSERT_EQ(l.in_readied[l.size - 1], l.fill);
+            }
+            EXPECT_TRUE(readied.AreBuffersInAddressOrder());
+            for (const Live& l : live) {
+                readied.Free(l.in_readied, __LINE__, "tests/si/memzone_test");
+                plain.Free(l.in_plain, __LINE__, "tests/si/memzone_test");
+            }
+            readied.GiveBackReadyBuffers();
+        }
+    }
+}
+
 TEST_F(MemZoneTest, BuffersStayInAddressOrderAsTheyAreTaken)
 {
     for (unsigned seed : {1u, 7u, 153u}) {
