@@ -1648,6 +1648,23 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param)
     return TRUE;
 }
 
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC callback, LPARAM param)
+{
+    if (callback == nullptr)
+        return FALSE;
+    std::vector<HWND> list;
+    {
+        Guard g(S().lock);
+        for (const W32_Window* w : S().z)
+            if (w->thread == thread && !w->destroying)
+                list.push_back(w->handle);
+    }
+    for (HWND h : list)
+        if (IsWindow(h) && !callback(h, param))
+            break;
+    return TRUE;
+}
+
 HWND GetWindow(HWND hwnd, UINT command)
 {
     Guard g(S().lock);

@@ -312,6 +312,9 @@ HWND WindowFromPoint(POINT point);
 // Top-level windows, top first (under X11 those of other programs too);
 // stops when the callback answers FALSE.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
+// The windows the thread made, the top one first, known without asking the
+// display.
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC callback, LPARAM param);
 HWND GetWindow(HWND hwnd, UINT command);
 // The desktop: its window and client rectangles are the screen's.
 HWND GetDesktopWindow();

@@ -443,6 +443,54 @@ TEST_F(Windows, AnActivationPassedOnTakesTheFocusAlong)
     }
 }
 
+// A thread's windows, top first, as EnumWindows lists them: those another
+// thread made are not among them, and the walk stops when told.
+TEST_F(Windows, AThreadsWindowsAreItsOwnInTheScreensOrder)
+{
+    HWND low = Make(0, 0, 100, 100);
+    HWND top = Make(50, 50, 100, 100, WS_EX_TOPMOST);
+    HWND mid = Make(25, 25, 100, 100);
+    HWND elsewhere = nullptr;
+    std::thread other([&elsewhere] {
+        elsewhere = CreateWindowExA(0, "Test:Record", "o", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    nullptr, nullptr);
+    });
+    other.join();
+    ASSERT_NE(elsewhere, nullptr);
+    auto listed = [](DWORD thread, size_t most) {
+        struct Walk {
+            std::vector<HWND> seen;
+            size_t most;
+        } walk{{}, most};
+        EnumThreadWindows(
+            thread,
+            [](HWND h, LPARAM p) {
+                Walk* w = reinterpret_cast<Walk*>(p);
+                w->seen.push_back(h);
+                return w->seen.size() < w->most ? TRUE : FALSE;
+            },
+            LPARAM(&walk));
+        return walk.seen;
+    };
+    std::vector<HWND> all;
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        LPARAM(&all));
+    std::vector<HWND> mine;
+    for (HWND h : all)
+        if (h != elsewhere)
+            mine.push_back(h);
+    EXPECT_EQ(listed(GetCurrentThreadId(), 100), mine);
+    EXPECT_EQ(listed(GetCurrentThreadId(), 2), std::vector<HWND>(mine.begin(), mine.begin() + 2));
+    for (HWND h : {low, top, mid})
+        EXPECT_NE(std::find(mine.begin(), mine.end(), h), mine.end());
+    EXPECT_FALSE(EnumThreadWindows(GetCurrentThreadId(), nullptr, 0));
+    DestroyWindow(elsewhere);
+}
+
 TEST_F(Windows, TopmostWindowsStayAboveAndTheOrderIsWhatTheScreenShows)
 {
     HWND low = Make(0, 0, 100, 100);
