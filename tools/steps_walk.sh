@@ -276,7 +276,8 @@ queued() {
 # step in a profile taken with a clock of that kind).
 # With WALK_PERF naming a folder, each run of a step is profiled there
 # (perf record over the program from before the step's event to its
-# settling: label.run.data), the profiler started, and given a second to
+# settling: label.run.data, open.first.data for the first opening), the
+# profiler started, and given a second to
 # take hold, before the clock. The program and its libraries are read
 # again when the profile is: leave the build alone until then.
 measure() {
@@ -316,7 +317,7 @@ results=$work/results
 open_dialog
 settle
 case " ${WALK_STEPS:-open} " in
-*" open "*) echo "open $(measure open_return)" | tee -a "$results" ;;
+*" open "*) echo "open $(label=open r=first measure open_return)" | tee -a "$results" ;;
 *) open_return ;;
 esac
 until_ok sh -c 'xdotool search --onlyvisible --name "walk.lumbra" | grep -q .'
