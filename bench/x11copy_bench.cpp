@@ -7,7 +7,8 @@
 // frame's box (240 x 180) and a whole view (1000 x 641). Each copy ends
 // with a round trip, so that the server's part is counted too; "Stream"
 // sends fifty copies and one round trip, as motions do. "bytes" is what
-// went to the server per copy in requests.
+// went to the server per copy in requests. "Step": a marching frame's
+// step of many small parts, from words given each time or kept.
 #include <benchmark/benchmark.h>
 
 #include "bench/xvfbserver.h"
@@ -186,10 +187,77 @@ void BM_CopyInRequest(benchmark::State& state)
     state.counters["bytes"] = double(size_t(w) * size_t(h) * 4);
 }
 
+// A marching frame's step: small parts along the four sides of a frame of
+// side x side pixels (a dash's length by 3 pixels across), as a kept step
+// sends them, in one call and one send, and a round trip. Their words
+// given each time (through the window's segment: the reference) beside
+// words kept once in a segment of their own.
+struct StepParts {
+    std::vector<RECT> parts;
+    std::vector<DWORD> words;
+};
+
+StepParts FrameParts(int side)
+{
+    StepParts s;
+    const LONG x0 = 20, y0 = 20, dash = 12;
+    for (LONG t = 0; t + dash <= side; t += 2 * dash) {
+        s.parts.push_back(RECT{x0 + t, y0, x0 + t + dash, y0 + 3});
+        s.parts.push_back(RECT{x0 + t, y0 + side - 3, x0 + t + dash, y0 + side});
+        s.parts.push_back(RECT{x0, y0 + t, x0 + 3, y0 + t + dash});
+        s.parts.push_back(RECT{x0 + side - 3, y0 + t, x0 + side, y0 + t + dash});
+    }
+    for (const RECT& r : s.parts)
+        for (LONG n = (r.right - r.left) * (r.bottom - r.top); n > 0; --n)
+            s.words.push_back(DWORD(s.words.size() * 2654435761u) & 0xFFFFFFu);
+    return s;
+}
+
+void SendStep(const StepParts& s, const W32_KeptWords* kept)
+{
+    const DWORD was = GdiSetBatchLimit(DWORD(s.parts.size()) + 1);
+    HDC dc = GetDC(TheWindow());
+    if (kept != nullptr)
+        W32_SetKeptWordsToDevice(dc, s.parts.data(), int(s.parts.size()), kept);
+    else
+        W32_SetWordsToDevice(dc, s.parts.data(), int(s.parts.size()), s.words.data());
+    ReleaseDC(TheWindow(), dc);
+    GdiFlush();
+    GdiSetBatchLimit(was);
+}
+
+void BM_StepFromWords(benchmark::State& state)
+{
+    if (!Start(state))
+        return;
+    const StepParts s = FrameParts(int(state.range(0)));
+    for (auto _ : state) {
+        SendStep(s, nullptr);
+        W32_X11Sync();
+    }
+    state.counters["parts"] = double(s.parts.size());
+}
+
+void BM_StepFromKeptWords(benchmark::State& state)
+{
+    if (!Start(state))
+        return;
+    const StepParts s = FrameParts(int(state.range(0)));
+    W32_KeptWords* kept = W32_KeepWords(s.words.data(), s.words.size());
+    for (auto _ : state) {
+        SendStep(s, kept);
+        W32_X11Sync();
+    }
+    W32_FreeKeptWords(kept);
+    state.counters["parts"] = double(s.parts.size());
+}
+
 #define AREAS Args({76, 7})->Args({64, 64})->Args({240, 180})->Args({kViewWidth, kViewHeight})
 BENCHMARK(BM_CopyKeptSegment)->AREAS;
 BENCHMARK(BM_CopyFreshSegment)->AREAS;
 BENCHMARK(BM_CopyInRequest)->AREAS;
 BENCHMARK(BM_CopyKeptSegmentStream)->Args({240, 180})->Args({kViewWidth, kViewHeight});
+BENCHMARK(BM_StepFromWords)->Arg(200)->Arg(600);
+BENCHMARK(BM_StepFromKeptWords)->Arg(200)->Arg(600);
 
 } // namespace
