@@ -2460,28 +2460,47 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
     return rows;
 }
 
-BOOL W32_SetWordsToDevice(HDC hdc, const RECT* parts, int count, const DWORD* words)
+namespace {
+
+// Each part of the DC's window that holds pixels, handed to `put` with
+// where its words begin (counted in words from the first part's) and the
+// clip, the DC and the clip looked up once; batched as SetDIBitsToDevice
+// is. FALSE for an unknown DC.
+template <class Put>
+BOOL PutWordParts(HDC hdc, const RECT* parts, int count, Put put)
 {
-    if (count < 0 || (count > 0 && (parts == nullptr || words == nullptr)))
-        return FALSE;
     Guard gd(S().lock);
     const DC* dc = static_cast<const DC*>(S().dc_handles.Find(hdc));
     W32_Window* w = dc != nullptr ? Own(dc->hwnd) : nullptr;
     if (w == nullptr)
         return FALSE;
     const RECT clip = w->painting ? Intersect(ClientOf(w), w->paint) : ClientOf(w);
-    W32_Backend& backend = W32_TheBackend();
+    size_t offset = 0;
     for (int i = 0; i < count; ++i) {
         const RECT& p = parts[i];
         if (p.right <= p.left || p.bottom <= p.top)
             continue;
         const int pw = int(p.right - p.left), ph = int(p.bottom - p.top);
-        backend.Put(w, int(p.left), int(p.top), pw, ph, words, pw, clip);
-        words += size_t(pw) * size_t(ph);
+        put(w, p, pw, ph, offset, clip);
+        offset += size_t(pw) * size_t(ph);
         if (batch_limit > 1 && ++batched >= batch_limit)
             GdiFlush();
     }
     return TRUE;
+}
+
+} // namespace
+
+BOOL W32_SetWordsToDevice(HDC hdc, const RECT* parts, int count, const DWORD* words)
+{
+    if (count < 0 || (count > 0 && (parts == nullptr || words == nullptr)))
+        return FALSE;
+    W32_Backend& backend = W32_TheBackend();
+    return PutWordParts(
+        hdc, parts, count,
+        [&](W32_Window* w, const RECT& p, int pw, int ph, size_t offset, const RECT& clip) {
+            backend.Put(w, int(p.left), int(p.top), pw, ph, words + offset, pw, clip);
+        });
 }
 
 struct W32_KeptWords {
@@ -2517,25 +2536,12 @@ BOOL W32_SetKeptWordsToDevice(HDC hdc, const RECT* parts, int count, const W32_K
         return FALSE;
     if (kept->native == nullptr)
         return W32_SetWordsToDevice(hdc, parts, count, kept->words.data());
-    Guard gd(S().lock);
-    const DC* dc = static_cast<const DC*>(S().dc_handles.Find(hdc));
-    W32_Window* w = dc != nullptr ? Own(dc->hwnd) : nullptr;
-    if (w == nullptr)
-        return FALSE;
-    const RECT clip = w->painting ? Intersect(ClientOf(w), w->paint) : ClientOf(w);
     W32_Backend& backend = W32_TheBackend();
-    size_t offset = 0;
-    for (int i = 0; i < count; ++i) {
-        const RECT& p = parts[i];
-        if (p.right <= p.left || p.bottom <= p.top)
-            continue;
-        const int pw = int(p.right - p.left), ph = int(p.bottom - p.top);
-        backend.PutKept(w, kept->native, offset, int(p.left), int(p.top), pw, ph, clip);
-        offset += size_t(pw) * size_t(ph);
-        if (batch_limit > 1 && ++batched >= batch_limit)
-            GdiFlush();
-    }
-    return TRUE;
+    return PutWordParts(
+        hdc, parts, count,
+        [&](W32_Window* w, const RECT& p, int pw, int ph, size_t offset, const RECT& clip) {
+            backend.PutKept(w, kept->native, offset, int(p.left), int(p.top), pw, ph, clip);
+        });
 }
 
 void W32_FreeKeptWords(W32_KeptWords* kept)
