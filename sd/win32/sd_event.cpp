@@ -100,32 +100,6 @@ void CheckTrackedWindow()
     }
 }
 
-// Whether the point lies inside one of the application's windows (shown,
-// not minimised). They are the thread's own: a walk of every window on the
-// screen would ask the display of each, at every tick.
-bool OverOwnWindow(POINT p)
-{
-    struct Search {
-        POINT p;
-        bool found;
-        static BOOL Visit(HWND w, LPARAM param)
-        {
-            Search* s = reinterpret_cast<Search*>(param);
-            RECT r;
-            if (IsOwnPlatformWindow(w) && IsWindowVisible(w) && !IsIconic(w) &&
-                GetWindowRect(w, &r) && r.left < s->p.x && s->p.x < r.right && r.top < s->p.y &&
-                s->p.y < r.bottom) {
-                s->found = true;
-                return FALSE;
-            }
-            return TRUE;
-        }
-    };
-    Search s{p, false};
-    EnumThreadWindows(GetCurrentThreadId(), &Search::Visit, LPARAM(&s));
-    return s.found;
-}
-
 // The pointer check of a timer message or of the platform's word that the
 // pointer left a window: with the pointer over no window of this
 // application, the window it was last in is told it left.
@@ -134,7 +108,7 @@ void CheckPointerOutside()
     if (!g_entered_set || !g_entered.IsValid())
         return;
     POINT p;
-    if (GetCursorPos(&p) && !OverOwnWindow(p)) {
+    if (GetCursorPos(&p) && Zuvi_FindOwnPlatformWindow(p.x, p.y, 0) == nullptr) {
         Leave(g_entered);
         g_entered_set = false;
         g_entered = ZuObjectNull;
@@ -305,7 +279,10 @@ ZuObjectRef Zuvi_WindowRefFromHandle(HWND hwnd)
 
 HWND Zuvi_FindOwnPlatformWindow(int x, int y, unsigned n)
 {
-    return Zuvi_FindLibraryWindow(x, y, Zuvi_GrWindowRec::RetClassName(), n);
+    // The class name carries this thread's id: its windows are the
+    // thread's own, and a walk of every window on the screen would ask
+    // the display of each, at every timer message.
+    return Zuvi_FindThreadLibraryWindow(x, y, Zuvi_GrWindowRec::RetClassName(), n);
 }
 
 void Zuvi_SetCommandWaitHandle(HANDLE handle)

@@ -69,8 +69,7 @@ bool Zuvi_ServiceCommandPipe(MSG& out);
 // class name that begins with this application's); empty otherwise.
 ZuObjectRef Zuvi_WindowRefFromHandle(HWND hwnd);
 // The n-th (from 0) visible, not minimised window of this application that
-// strictly contains the screen point: the one under the point first, then
-// the others in the system's order; null when none.
+// strictly contains the screen point, top first; null when none.
 HWND Zuvi_FindOwnPlatformWindow(int x, int y, unsigned n);
 
 // The event layer's own state goes back to that of a fresh process

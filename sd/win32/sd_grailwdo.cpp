@@ -165,40 +165,54 @@ bool Zuvi_IsLibraryWindow(HWND hwnd, const char* prefix)
     return n != 0 && std::strncmp(name, prefix, n) == 0;
 }
 
+namespace {
+
+// The n-th window of a walk that is a shown, not minimised library window
+// of that class prefix strictly containing the point.
+struct WindowSearch {
+    int x, y;
+    const char* prefix;
+    unsigned n;
+    HWND first;
+    HWND found;
+    bool Fits(HWND w) const
+    {
+        RECT r;
+        return Zuvi_IsLibraryWindow(w, prefix) && IsWindowVisible(w) && !IsIconic(w) &&
+               GetWindowRect(w, &r) && r.left < x && x < r.right && r.top < y && y < r.bottom;
+    }
+    static BOOL Visit(HWND w, LPARAM p)
+    {
+        WindowSearch* s = reinterpret_cast<WindowSearch*>(p);
+        if (w == s->first || !s->Fits(w))
+            return TRUE;
+        if (s->n-- == 0) {
+            s->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+};
+
+} // namespace
+
 HWND Zuvi_FindLibraryWindow(int x, int y, const char* prefix, unsigned n)
 {
-    struct Search {
-        int x, y;
-        const char* prefix;
-        unsigned n;
-        HWND first;
-        HWND found;
-        bool Fits(HWND w) const
-        {
-            RECT r;
-            return Zuvi_IsLibraryWindow(w, prefix) && IsWindowVisible(w) && !IsIconic(w) &&
-                   GetWindowRect(w, &r) && r.left < x && x < r.right && r.top < y && y < r.bottom;
-        }
-        static BOOL Visit(HWND w, LPARAM p)
-        {
-            Search* s = reinterpret_cast<Search*>(p);
-            if (w == s->first || !s->Fits(w))
-                return TRUE;
-            if (s->n-- == 0) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        }
-    };
     POINT p{x, y};
-    Search s{x, y, prefix, n, WindowFromPoint(p), nullptr};
+    WindowSearch s{x, y, prefix, n, WindowFromPoint(p), nullptr};
     if (s.first != nullptr && s.Fits(s.first)) {
         if (s.n == 0)
             return s.first;
         --s.n;
     }
-    EnumWindows(&Search::Visit, LPARAM(&s));
+    EnumWindows(&WindowSearch::Visit, LPARAM(&s));
+    return s.found;
+}
+
+HWND Zuvi_FindThreadLibraryWindow(int x, int y, const char* prefix, unsigned n)
+{
+    WindowSearch s{x, y, prefix, n, nullptr, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &WindowSearch::Visit, LPARAM(&s));
     return s.found;
 }
 

@@ -92,6 +92,10 @@ bool Zuvi_IsLibraryWindow(HWND hwnd, const char* class_prefix);
 // begins with the prefix and that strictly contains the screen point: the
 // window under the point first, then the others in the system's order.
 HWND Zuvi_FindLibraryWindow(int x, int y, const char* class_prefix, unsigned n);
+// The same among the windows the calling thread made, top first, found
+// without asking the display (the windows of a class name that carries the
+// thread's id are all its own).
+HWND Zuvi_FindThreadLibraryWindow(int x, int y, const char* class_prefix, unsigned n);
 
 // The window procedure of the class: paint, activation, geometry, palette,
 // cursor and close. Key, mouse move and button messages never come here

@@ -443,6 +443,23 @@ TEST_F(Windows, AnActivationPassedOnTakesTheFocusAlong)
     }
 }
 
+namespace {
+
+// Every top-level window, top first, as EnumWindows lists them.
+std::vector<HWND> TopLevels()
+{
+    std::vector<HWND> all;
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        LPARAM(&all));
+    return all;
+}
+
+} // namespace
+
 // A thread's windows, top first, as EnumWindows lists them: those another
 // thread made are not among them, and the walk stops when told.
 TEST_F(Windows, AThreadsWindowsAreItsOwnInTheScreensOrder)
@@ -472,13 +489,7 @@ TEST_F(Windows, AThreadsWindowsAreItsOwnInTheScreensOrder)
             LPARAM(&walk));
         return walk.seen;
     };
-    std::vector<HWND> all;
-    EnumWindows(
-        [](HWND h, LPARAM p) {
-            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-            return TRUE;
-        },
-        LPARAM(&all));
+    const std::vector<HWND> all = TopLevels();
     std::vector<HWND> mine;
     for (HWND h : all)
         if (h != elsewhere)
@@ -498,13 +509,7 @@ TEST_F(Windows, TopmostWindowsStayAboveAndTheOrderIsWhatTheScreenShows)
     HWND mid = Make(25, 25, 100, 100);
     for (HWND h : {low, top, mid})
         ShowWindow(h, SW_SHOWNOACTIVATE);
-    std::vector<HWND> order;
-    EnumWindows(
-        [](HWND h, LPARAM p) {
-            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-            return TRUE;
-        },
-        LPARAM(&order));
+    const std::vector<HWND> order = TopLevels();
     EXPECT_EQ(order, (std::vector<HWND>{top, mid, low}));
     EXPECT_EQ(WindowFromPoint(POINT{60, 60}), top);
     EXPECT_EQ(WindowFromPoint(POINT{30, 30}), mid);
