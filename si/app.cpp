@@ -379,6 +379,9 @@ void ZuApp::Kill()
     if (current_num != 1)
         Zuvi_ErrorAbort("Failed assertion: ZuApp::current_num == 1", __LINE__, ZU_SRC_FILE);
     ZuAppRef& app = CurrentApp();
+    // What a view put off goes with it: nothing is shown any more, and no
+    // later application (the next test of a suite) does it.
+    CancelPutOff(nullptr);
     if (app.IsValid()) {
         // A window's deletion takes it off the list, so the list is read
         // first.
@@ -663,7 +666,7 @@ void ZuApp::SettlePutOff()
 
 void ZuApp::CancelPutOff(const ZuObject* owner)
 {
-    if (owner != nullptr && g_put_off_owner == owner) {
+    if (owner == nullptr || g_put_off_owner == owner) {
         g_put_off_owner = nullptr;
         g_put_off_work = nullptr;
     }

@@ -109,7 +109,8 @@ public:
     // responder's tick, before the windows' delayed drawing and the
     // asynchronous reports. One at a time: another object's put-off work
     // does the first's. The owner does its own when its tick comes, or
-    // cancels it as it goes.
+    // cancels it as it goes (null: whatever is put off, as the application
+    // ends).
     static void PutOff(const ZuObject* owner, void (*work)(ZuObject* owner));
     static void SettlePutOff();
     static void CancelPutOff(const ZuObject* owner);

@@ -724,6 +724,15 @@ TEST_F(AppTest, WorkPutOffIsDoneOnceBeforeAnythingButItsOwnersTick)
         EXPECT_EQ(log, c.left);
     }
     app->DetachAsyncObserver(watcher, ZuAtomPathRef("def.notify_Modify"), ZuStringRef("Heard"), 4);
+    // The application's end drops what is still put off: no later
+    // application does it.
+    log.clear();
+    put_off(owner);
+    ZuApp::Kill();
+    app = ZuNew<TTestApp>(nullptr);
+    ZuApp::Initialise(app);
+    ZuApp::SettlePutOff();
+    EXPECT_EQ(log, "");
 }
 
 TEST_F(AppTest, ReportsAreQueuedOncePerObjectAndDeliveredUnderTheirPath)
