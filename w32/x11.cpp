@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <mutex>
 #include <thread>
@@ -40,6 +39,7 @@
 #include "w32/backend.h"
 #include "w32/cursor.h"
 #include "w32/kernel.h"
+#include "w32/x11clip.h"
 
 // Xlib's hook for turning an extension's events off the wire, from its
 // internal header (whose types clash with the window layer's).
@@ -57,23 +57,13 @@ unsigned long g_watched_request = 0;
 Display* g_watched_display = nullptr;
 bool g_watched_failed = false;
 
-// The errors the server sent, by request number and code, until the
-// clipboard's transfers look at them (a few hundred kept at most): a piece
-// of a copy is written without waiting for the server's word, and a refusal
-// ends its transfer at the next turn.
-std::mutex g_errors_lock;
-std::deque<std::pair<unsigned long, unsigned char>> g_errors;
-
 int IgnoreErrors(Display* d, XErrorEvent* e)
 {
     // Requests on windows that went away, focus on windows not yet viewable:
     // nothing of it may stop the program.
     if (g_watched_request != 0 && d == g_watched_display && e->serial == g_watched_request)
         g_watched_failed = true;
-    std::lock_guard<std::mutex> guard(g_errors_lock);
-    if (g_errors.size() >= 256)
-        g_errors.pop_front();
-    g_errors.emplace_back(e->serial, e->error_code);
+    W32_X11NoteError(e->serial, e->error_code);
     return 0;
 }
 
@@ -313,6 +303,11 @@ public:
         XFreePixmap(dpy, probe);
         OpenInputMethod();
         WatchClipboard();
+        const Atom transfer_atoms[W32_X11Transfers::A_COUNT] = {
+            atoms[A_CLIPBOARD], atoms[A_TARGETS], atoms[A_UTF8], atoms[A_SELECTION], atoms[A_INCR]};
+        transfers.reset(new W32_X11Transfers(dpy, lock, clip_window, transfer_atoms, events_taken,
+                                             fixes_event,
+                                             [this](const XEvent& e) { ClipboardEvent(e); }));
     }
 
     enum {
@@ -1018,12 +1013,12 @@ public:
                 if (MovesPointer(e))
                     ++pointer_epoch;
                 any = true;
-                if (Filtered(e) || TakenForClipboard(e))
+                if (Filtered(e) || transfers->TakenForClipboard(e))
                     continue;
             }
             Handle(e);
         }
-        ServeClipboard();
+        transfers->ServeClipboard();
         return any;
     }
 
@@ -1123,17 +1118,17 @@ public:
     void ClipboardOwned(const std::vector<std::string>& targets) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        clip_offered.clear();
+        transfers->clip_offered.clear();
         for (const std::string& target : targets)
-            clip_offered.emplace_back(XInternAtom(dpy, target.c_str(), False), target);
-        if (clip_offered.empty()) {
-            if (clip_owned)
+            transfers->clip_offered.emplace_back(XInternAtom(dpy, target.c_str(), False), target);
+        if (transfers->clip_offered.empty()) {
+            if (transfers->clip_owned)
                 XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], None, CurrentTime);
-            clip_owned = false;
+            transfers->clip_owned = false;
         } else {
             clip_offered_ever = true;
             XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], clip_window, CurrentTime);
-            clip_owned = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]) == clip_window;
+            transfers->clip_owned = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]) == clip_window;
         }
         XFlush(dpy);
     }
@@ -1167,8 +1162,9 @@ public:
         // millions costs no more than a short one.
         std::string bytes;
         int format = 0;
-        if (!Convert(atoms[A_TARGETS], bytes, &format, long(kMostTargets), kTargetsWait)) {
-            W32_ClipboardReadFailed(read_cause);
+        if (!transfers->Convert(atoms[A_TARGETS], bytes, &format, long(kMostTargets),
+                                W32_X11Transfers::kTargetsWait)) {
+            W32_ClipboardReadFailed(transfers->read_cause);
             return false;
         }
         targets.clear();
@@ -1208,8 +1204,8 @@ public:
         const Window owner = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]);
         if (owner == None || owner == clip_window)
             return false;
-        const bool read = Convert(XInternAtom(dpy, target.c_str(), False), out);
-        W32_ClipboardReadFailed(read ? std::string() : read_cause);
+        const bool read = transfers->Convert(XInternAtom(dpy, target.c_str(), False), out);
+        W32_ClipboardReadFailed(read ? std::string() : transfers->read_cause);
         return read;
     }
 
@@ -2043,7 +2039,7 @@ private:
         case SelectionClear:
             if (e.xselectionclear.selection == atoms[A_CLIPBOARD]) {
                 std::lock_guard<std::recursive_mutex> guard(lock);
-                clip_owned = false;
+                transfers->clip_owned = false;
             }
             break;
         default:
@@ -2169,413 +2165,6 @@ private:
         W32_SystemClipboardTaken();
     }
 
-    // A target's bytes going to another program, in one request or in
-    // pieces: the requestor's property, the type, the bytes still to send
-    // (kept for a transfer in pieces), the last piece written, the time
-    // by which the reader must take it, and the numbers of its requests.
-    struct Sending {
-        Window requestor = None;
-        Atom property = None;
-        Atom type = None;
-        std::string bytes;
-        size_t sent = 0;
-        bool incremental = false;
-        bool ended = false;
-        unsigned long long deadline = 0;
-        std::vector<unsigned long> serials;
-    };
-
-    // The time limits and sizes of the clipboard's transfers: another
-    // program answers a request within 5 s (1 s for its list of targets),
-    // and each piece of bytes it sends in pieces, or reads, comes within
-    // 5 s of the one before; a copy read from another program holds 1 GB
-    // at most; a copy sent in pieces goes 1 MB at a time at most.
-    static constexpr int kAnswerWait = 5000;
-    static constexpr int kTargetsWait = 1000;
-    static constexpr int kPieceWait = 5000;
-    static constexpr size_t kMostRead = size_t(1) << 30;
-    static constexpr size_t kMostPiece = size_t(1) << 20;
-
-    // The causes the user is told, in ISO 8859-1.
-    static constexpr const char* kNoAnswer = "l'autre programme n'a pas r\xe9pondu \xe0 temps";
-    static constexpr const char* kNoNextPiece =
-        "l'autre programme n'en a pas envoy\xe9 la suite dans les 5 secondes";
-    static constexpr const char* kRefused = "l'autre programme l'a refus\xe9";
-    static constexpr const char* kTooBig = "il d\xe9passe 1 Go";
-    static constexpr const char* kNotRead =
-        "l'autre programme n'en a pas lu la suite dans les 5 secondes";
-    static constexpr const char* kGone = "l'autre programme est parti";
-    static constexpr const char* kServerRefused = "le serveur X a refus\xe9 les donn\xe9"
-                                                  "es";
-
-    // The most bytes one request of the server may carry as a property's
-    // value (its largest request, less the request's own head).
-    size_t LargestPut() const
-    {
-        long units = XExtendedMaxRequestSize(dpy);
-        if (units <= 0)
-            units = XMaxRequestSize(dpy);
-        const size_t bytes = size_t(units) * 4;
-        return bytes > 1024 ? bytes - 1024 : 0;
-    }
-
-    // Events of the clipboard taken aside by the pump (under the lock):
-    // other programs' requests and the owner's changes wait for the end of
-    // the turn; a reader's deletion of a piece brings the next one at once
-    // (it calls nothing outside this backend).
-    bool TakenForClipboard(const XEvent& e)
-    {
-        if (e.type == SelectionRequest ||
-            (fixes_event >= 0 && e.type == fixes_event + XFixesSelectionNotify)) {
-            clip_waiting.push_back(e);
-            return true;
-        }
-        if (e.type != PropertyNotify || e.xproperty.state != PropertyDelete)
-            return false;
-        for (Sending& s : sending)
-            if (s.incremental && !s.ended && s.requestor == e.xproperty.window &&
-                s.property == e.xproperty.atom) {
-                NextPiece(s);
-                return true;
-            }
-        return false;
-    }
-
-    // The end of a turn of the pump: the transfers under way are looked
-    // at, then the requests and notices that waited are served, when the
-    // gate lets them through and no service runs already on the way here.
-    void ServeClipboard()
-    {
-        std::vector<std::string> failed;
-        {
-            std::lock_guard<std::recursive_mutex> guard(lock);
-            if (!sending.empty())
-                CheckTransfers(failed);
-        }
-        for (const std::string& cause : failed)
-            W32_ClipboardCopyFailed(cause);
-        for (;;) {
-            {
-                std::lock_guard<std::recursive_mutex> guard(lock);
-                if (clip_serving || clip_waiting.empty())
-                    return;
-            }
-            if (!W32_ClipboardMayServe())
-                return;
-            XEvent e;
-            {
-                std::lock_guard<std::recursive_mutex> guard(lock);
-                if (clip_serving || clip_waiting.empty())
-                    return;
-                e = clip_waiting.front();
-                clip_waiting.pop_front();
-                clip_serving = true;
-            }
-            if (e.type == SelectionRequest)
-                Serve(e.xselectionrequest);
-            else
-                ClipboardEvent(e);
-            std::lock_guard<std::recursive_mutex> guard(lock);
-            clip_serving = false;
-        }
-    }
-
-    // Ends the transfers the server refused (a refused piece, a reader's
-    // window gone), those whose reader read no piece in time, and those
-    // ended whose last request the server has handled.
-    void CheckTransfers(std::vector<std::string>& failed)
-    {
-        const unsigned long handled = LastKnownRequestProcessed(dpy);
-        std::deque<std::pair<unsigned long, unsigned char>> errors;
-        {
-            std::lock_guard<std::mutex> guard(g_errors_lock);
-            errors.swap(g_errors);
-        }
-        const unsigned long long now = GetTickCount64();
-        for (auto it = sending.begin(); it != sending.end();) {
-            unsigned char refusal = 0;
-            for (const auto& error : errors)
-                if (std::find(it->serials.begin(), it->serials.end(), error.first) !=
-                    it->serials.end())
-                    refusal = error.second;
-            if (refusal != 0) {
-                failed.push_back(refusal == BadWindow ? kGone : kServerRefused);
-            } else if (it->ended) {
-                if (handled < it->serials.back()) {
-                    ++it;
-                    continue;
-                }
-            } else if (now < it->deadline) {
-                ++it;
-                continue;
-            } else {
-                failed.push_back(kNotRead);
-            }
-            it = sending.erase(it);
-        }
-    }
-
-    // Writes a target's bytes for another program into its property: in
-    // one request when one holds them, else announced (INCR, with the
-    // size) and sent in pieces, each as the reader deletes the one before.
-    void Put(Window requestor, Atom property, Atom type, const char* bytes, size_t size)
-    {
-        Sending s;
-        s.requestor = requestor;
-        s.property = property;
-        s.type = type;
-        if (size <= LargestPut()) {
-            s.serials.push_back(NextRequest(dpy));
-            XChangeProperty(dpy, requestor, property, type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(bytes), int(size));
-            s.ended = true;
-        } else {
-            s.bytes.assign(bytes, size);
-            s.incremental = true;
-            // Its deletions are told to this process from now on.
-            s.serials.push_back(NextRequest(dpy));
-            XSelectInput(dpy, requestor, PropertyChangeMask);
-            const long total = long(std::min<size_t>(size, 0x7FFFFFFF));
-            s.serials.push_back(NextRequest(dpy));
-            XChangeProperty(dpy, requestor, property, atoms[A_INCR], 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&total), 1);
-        }
-        s.deadline = GetTickCount64() + kPieceWait;
-        sending.push_back(std::move(s));
-    }
-
-    // The next piece of a transfer in pieces; the empty one after the last.
-    void NextPiece(Sending& s)
-    {
-        const size_t n = std::min(std::min(kMostPiece, LargestPut()), s.bytes.size() - s.sent);
-        s.serials.push_back(NextRequest(dpy));
-        XChangeProperty(dpy, s.requestor, s.property, s.type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(s.bytes.data() + s.sent), int(n));
-        s.sent += n;
-        if (n == 0) {
-            s.ended = true;
-            std::string().swap(s.bytes);
-        }
-        s.deadline = GetTickCount64() + kPieceWait;
-        XFlush(dpy);
-    }
-
-    // The owner's bytes of the clipboard in a target, however it sends
-    // them: in its answer's property or in pieces (INCR) up to an empty
-    // one. False when it refuses, does not answer within wait_ms, lets a
-    // piece wait more than 5 s or sends more than 1 GB; read_cause says
-    // why then. With a limit, at most that many 32-bit units of the answer
-    // are read.
-    bool Convert(Atom target, std::string& out, int* format_out = nullptr, long most_units = 0,
-                 int wait_ms = kAnswerWait)
-    {
-        read_cause.clear();
-        // An answer that came too late for an earlier request is no answer
-        // to this one.
-        XEvent stale;
-        while (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &stale))
-            ++events_taken;
-        XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
-        XConvertSelection(dpy, atoms[A_CLIPBOARD], target, atoms[A_SELECTION], clip_window,
-                          CurrentTime);
-        XFlush(dpy);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-        while (std::chrono::steady_clock::now() < until) {
-            XEvent e;
-            if (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &e)) {
-                ++events_taken;
-                if (e.xselection.target != target)
-                    continue;
-                if (e.xselection.property == None) {
-                    read_cause = kRefused;
-                    return false;
-                }
-                if (TypeOf(clip_window, atoms[A_SELECTION]) == atoms[A_INCR])
-                    return ReadPieces(out, format_out);
-                const bool read =
-                    ReadWhole(clip_window, atoms[A_SELECTION], out, format_out, most_units);
-                XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
-                if (!read)
-                    read_cause = kRefused;
-                return read;
-            }
-            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-            ::poll(&p, 1, 10);
-        }
-        read_cause = kNoAnswer;
-        return false;
-    }
-
-    Atom TypeOf(Window w, Atom property)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(dpy, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data);
-        if (data != nullptr)
-            XFree(data);
-        return type;
-    }
-
-    // The pieces of an owner's answer in pieces: each is read and deleted,
-    // which asks for the next, until an empty one.
-    bool ReadPieces(std::string& out, int* format_out)
-    {
-        out.clear();
-        // The announcement's own notices are old: a piece comes only once
-        // the announcement is deleted.
-        XSync(dpy, False);
-        XEvent stale;
-        while (XCheckTypedWindowEvent(dpy, clip_window, PropertyNotify, &stale))
-            ++events_taken;
-        XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
-        XFlush(dpy);
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPieceWait);
-        while (std::chrono::steady_clock::now() < until) {
-            XEvent e;
-            if (!XCheckTypedWindowEvent(dpy, clip_window, PropertyNotify, &e)) {
-                pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-                ::poll(&p, 1, 10);
-                continue;
-            }
-            ++events_taken;
-            if (e.xproperty.atom != atoms[A_SELECTION] || e.xproperty.state != PropertyNewValue)
-                continue;
-            std::string piece;
-            int format = 0;
-            const bool read = ReadWhole(clip_window, atoms[A_SELECTION], piece, &format);
-            XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
-            XFlush(dpy);
-            if (!read) {
-                read_cause = kRefused;
-                return false;
-            }
-            if (piece.empty())
-                return true;
-            if (out.size() + piece.size() > kMostRead) {
-                std::string().swap(out);
-                read_cause = kTooBig;
-                return false;
-            }
-            if (format_out != nullptr)
-                *format_out = format;
-            out += piece;
-            until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPieceWait);
-        }
-        std::string().swap(out);
-        read_cause = kNoNextPiece;
-        return false;
-    }
-
-    // A property however long (or its first most_units 32-bit units when
-    // that is not 0), its items as the process holds them.
-    bool ReadWhole(Window w, Atom property, std::string& out, int* format_out = nullptr,
-                   long most_units = 0)
-    {
-        out.clear();
-        if (format_out != nullptr)
-            *format_out = 0;
-        long offset = 0;
-        for (;;) {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const long length = most_units > 0 ? most_units - offset : 1L << 20;
-            if (XGetWindowProperty(dpy, w, property, offset, length, False, AnyPropertyType, &type,
-                                   &format, &count, &after, &data) != Success ||
-                type == None || type == atoms[A_INCR]) {
-                if (data != nullptr)
-                    XFree(data);
-                return false;
-            }
-            const size_t item = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
-            out.append(reinterpret_cast<const char*>(data), size_t(count) * item);
-            if (format_out != nullptr)
-                *format_out = format;
-            XFree(data);
-            // Offsets count 32-bit units of the property.
-            offset += long(size_t(count) * size_t(format) / 32);
-            if (after == 0 || (most_units > 0 && offset >= most_units))
-                return true;
-        }
-    }
-
-    void Serve(const XSelectionRequestEvent& r)
-    {
-        // A target offered with its bytes only promised has them made
-        // first, outside this lock: the renderer may take any lock of the
-        // process.
-        std::string asked;
-        {
-            std::lock_guard<std::recursive_mutex> guard(lock);
-            if (r.selection == atoms[A_CLIPBOARD] && clip_owned)
-                for (const auto& entry : clip_offered)
-                    if (entry.first == r.target)
-                        asked = entry.second;
-        }
-        if (!asked.empty())
-            W32_MakeClipboardOffer(asked);
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        XSelectionEvent reply;
-        std::memset(&reply, 0, sizeof reply);
-        reply.type = SelectionNotify;
-        reply.display = dpy;
-        reply.requestor = r.requestor;
-        reply.selection = r.selection;
-        reply.target = r.target;
-        reply.time = r.time;
-        reply.property = None;
-        Atom property = r.property != None ? r.property : r.target;
-        if (r.selection == atoms[A_CLIPBOARD] && clip_owned) {
-            // The bytes stay in the clipboard's store until asked for, and
-            // are copied only for a transfer in pieces.
-            bool text = false;
-            for (const auto& entry : clip_offered)
-                text = text || entry.first == XA_STRING;
-            if (r.target == atoms[A_TARGETS]) {
-                std::vector<Atom> list{atoms[A_TARGETS]};
-                if (text)
-                    list.push_back(atoms[A_UTF8]);
-                for (const auto& entry : clip_offered)
-                    list.push_back(entry.first);
-                XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
-                reply.property = property;
-            } else if (r.target == atoms[A_UTF8] && text) {
-                // The clipboard's text is ISO 8859-1.
-                std::string utf8;
-                W32_ReadClipboardOffer("STRING", [&utf8](const char* bytes, size_t size) {
-                    for (size_t i = 0; i < size; ++i) {
-                        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-                        if (c < 0x80) {
-                            utf8.push_back(char(c));
-                        } else {
-                            utf8.push_back(char(0xC0 | (c >> 6)));
-                            utf8.push_back(char(0x80 | (c & 0x3F)));
-                        }
-                    }
-                });
-                Put(r.requestor, property, atoms[A_UTF8], utf8.data(), utf8.size());
-                reply.property = property;
-            } else {
-                for (const auto& entry : clip_offered)
-                    if (entry.first == r.target) {
-                        if (W32_ReadClipboardOffer(
-                                entry.second, [&](const char* bytes, size_t size) {
-                                    Put(r.requestor, property, r.target, bytes, size);
-                                }))
-                            reply.property = property;
-                        break;
-                    }
-            }
-        }
-        XSendEvent(dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-        XFlush(dpy);
-    }
-
 public:
     Display* dpy;
     int screen;
@@ -2630,11 +2219,7 @@ public:
     static constexpr Cursor kUnknownCursor = ~Cursor(0);
     std::map<Window, Cursor> cursor_defined;
     unsigned long cursor_definitions = 0;
-    // The targets this process offers on the clipboard, each with its name
-    // (their bytes stay in the clipboard's store), and whether it offered
-    // anything yet.
-    std::vector<std::pair<Atom, std::string>> clip_offered;
-    bool clip_owned = false;
+    // Whether this process offered anything on the clipboard yet.
     bool clip_offered_ever = false;
     // The first event number of XFixes (-1 without it); how many times
     // another program took the clipboard; the targets its owner offered,
@@ -2650,13 +2235,8 @@ public:
     static constexpr size_t kMostTargets = 256;
     unsigned long target_name_requests = 0;
     unsigned long target_names_asked = 0;
-    std::list<Sending> sending;
-    // Other programs' requests and the clipboard's notices waiting for the
-    // end of the pump's turn; whether one is being served.
-    std::deque<XEvent> clip_waiting;
-    bool clip_serving = false;
-    // Why the last reading of another program's copy failed ("": it did not).
-    std::string read_cause;
+    // The clipboard's transfers: requests served, copies read.
+    std::unique_ptr<W32_X11Transfers> transfers;
     Cursor current_cursor = 0;
     unsigned last_keycode = 0;
     // The input method (dead keys, the compose key), its style, and the

@@ -58,6 +58,10 @@ struct W32_X11CopyCounts {
     unsigned long kept = 0;
 };
 W32_X11CopyCounts W32_X11Copies();
+// Moves the clock of the clipboard's transfers on by this much, for good:
+// their limits (a reader's next piece, an owner's answer) run out that much
+// sooner, while the clock keeps running.
+void W32_X11AdvanceTransferClock(unsigned long long milliseconds);
 // How many times the names of the clipboard owner's targets were asked of
 // the server; names, when given, receives for how many atoms in all.
 unsigned long W32_X11TargetNameRequests(unsigned long* names);

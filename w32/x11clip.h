@@ -1,0 +1,145 @@
+#ifndef W32_X11CLIP_H
+#define W32_X11CLIP_H
+
+// The X11 clipboard's transfers: other programs' requests served while the
+// program owns the clipboard (the bytes in one property, or in pieces as
+// the reader deletes each, INCR), another owner's bytes read (whole or in
+// pieces), and the time limits of both, on one clock.
+//
+// Internal to w32/: the X11 backend holds one, on its connection and lock.
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+// The clock of the transfers' limits, in milliseconds: GetTickCount64 (which
+// follows the platform's test clock when one is set) and the time a test
+// made it skip (W32_X11AdvanceTransferClock), so that a test runs a limit
+// out without waiting for it.
+unsigned long long W32_X11TransferClock();
+
+// Keeps an error the server sent (its request number and code) for the
+// transfers to look at: a piece of a copy is written without waiting for
+// the server's word, and a refusal ends its transfer at the next turn.
+void W32_X11NoteError(unsigned long serial, unsigned char code);
+
+class W32_X11Transfers {
+public:
+    // The atoms the transfers use, in this order.
+    enum { A_CLIPBOARD, A_TARGETS, A_UTF8, A_SELECTION, A_INCR, A_COUNT };
+
+    // On the backend's connection and lock; clip_window is the window that
+    // owns the clipboard and receives what is read; events_taken counts
+    // the events taken from the connection; fixes_event is the first event
+    // number of XFixes (-1 without it), whose notices of a new owner wait
+    // with the requests and are handed to notice when served.
+    W32_X11Transfers(Display* dpy, std::recursive_mutex& lock, Window clip_window,
+                     const Atom (&atoms)[A_COUNT], unsigned long& events_taken,
+                     const int& fixes_event, std::function<void(const XEvent&)> notice);
+
+    // A target's bytes going to another program, in one request or in
+    // pieces: the requestor's property, the type, the bytes still to send
+    // (kept for a transfer in pieces), the last piece written, the time
+    // by which the reader must take it, and the numbers of its requests.
+    struct Sending {
+        Window requestor = None;
+        Atom property = None;
+        Atom type = None;
+        std::string bytes;
+        size_t sent = 0;
+        bool incremental = false;
+        bool ended = false;
+        unsigned long long deadline = 0;
+        std::vector<unsigned long> serials;
+    };
+
+    // The time limits and sizes of the clipboard's transfers: another
+    // program answers a request within 5 s (1 s for its list of targets),
+    // and each piece of bytes it sends in pieces, or reads, comes within
+    // 5 s of the one before; a copy read from another program holds 1 GB
+    // at most; a copy sent in pieces goes 1 MB at a time at most.
+    static constexpr int kAnswerWait = 5000;
+    static constexpr int kTargetsWait = 1000;
+    static constexpr int kPieceWait = 5000;
+    static constexpr size_t kMostRead = size_t(1) << 30;
+    static constexpr size_t kMostPiece = size_t(1) << 20;
+
+    // The most bytes one request of the server may carry as a property's
+    // value (its largest request, less the request's own head).
+    size_t LargestPut() const;
+
+    // Events of the clipboard taken aside by the pump (under the lock):
+    // other programs' requests and the owner's changes wait for the end of
+    // the turn; a reader's deletion of a piece brings the next one at once
+    // (it calls nothing outside this backend).
+    bool TakenForClipboard(const XEvent& e);
+
+    // The end of a turn of the pump: the transfers under way are looked
+    // at, then the requests and notices that waited are served, when the
+    // gate lets them through and no service runs already on the way here.
+    void ServeClipboard();
+
+    // Ends the transfers the server refused (a refused piece, a reader's
+    // window gone), those whose reader read no piece in time, and those
+    // ended whose last request the server has handled.
+    void CheckTransfers(std::vector<std::string>& failed);
+
+    // Writes a target's bytes for another program into its property: in
+    // one request when one holds them, else announced (INCR, with the
+    // size) and sent in pieces, each as the reader deletes the one before.
+    void Put(Window requestor, Atom property, Atom type, const char* bytes, size_t size);
+
+    // The next piece of a transfer in pieces; the empty one after the last.
+    void NextPiece(Sending& s);
+
+    // The owner's bytes of the clipboard in a target, however it sends
+    // them: in its answer's property or in pieces (INCR) up to an empty
+    // one. False when it refuses, does not answer within wait_ms, lets a
+    // piece wait more than 5 s or sends more than 1 GB; read_cause says
+    // why then. With a limit, at most that many 32-bit units of the answer
+    // are read.
+    bool Convert(Atom target, std::string& out, int* format_out = nullptr, long most_units = 0,
+                 int wait_ms = kAnswerWait);
+
+    Atom TypeOf(Window w, Atom property);
+
+    // The pieces of an owner's answer in pieces: each is read and deleted,
+    // which asks for the next, until an empty one.
+    bool ReadPieces(std::string& out, int* format_out);
+
+    // A property however long (or its first most_units 32-bit units when
+    // that is not 0), its items as the process holds them.
+    bool ReadWhole(Window w, Atom property, std::string& out, int* format_out = nullptr,
+                   long most_units = 0);
+
+    void Serve(const XSelectionRequestEvent& r);
+
+    Display* dpy;
+    std::recursive_mutex& lock;
+    Window clip_window;
+    Atom atoms[A_COUNT];
+    unsigned long& events_taken;
+    const int& fixes_event;
+    std::function<void(const XEvent&)> notice;
+    // The targets this process offers on the clipboard, each with its name
+    // (their bytes stay in the clipboard's store), and whether it owns the
+    // clipboard.
+    std::vector<std::pair<Atom, std::string>> clip_offered;
+    bool clip_owned = false;
+    std::list<Sending> sending;
+    // Other programs' requests and the clipboard's notices waiting for the
+    // end of the pump's turn; whether one is being served.
+    std::deque<XEvent> clip_waiting;
+    bool clip_serving = false;
+    // Why the last reading of another program's copy failed ("": it did not).
+    std::string read_cause;
+};
+
+#endif
