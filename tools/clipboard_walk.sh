@@ -12,9 +12,11 @@
 # the program keeps answering (a band drawn meanwhile). Then xclip offers
 # what it read (xclip -i) and Ctrl+V pastes it; the pasted objects, copied
 # again, are read back by xclip: the same bytes; the program's own copy is
-# pasted then, for reference. Last, a reader that goes midway (xclip
+# pasted then, for reference. Then a reader that goes midway (xclip
 # stopped after 0.5 s): with a stream beyond the server's largest request,
-# the program tells it in a box. Printed: each reading's size, time and
+# the program tells it in a box. Last, a box up (a file that is no drawing
+# opened): xclip asks for the targets and reads the copy meanwhile.
+# Printed: each reading's size, time and
 # check sum, and the boxes the program showed (WALK_SHOT names a picture
 # of the screen to take at the end).
 # Needs Xvfb, openbox, xdotool, xprop (x11-utils), xclip and, for the
@@ -138,3 +140,30 @@ if [ -n "${WALK_SHOT:-}" ]; then
     import -window root "$WALK_SHOT"
 fi
 echo "reader gone midway: $(box_up)"
+
+# A box up (a file that is no drawing opened): other programs still get
+# their answers from the program's clipboard meanwhile (xclip has no time
+# limit of its own: 10 s here), and no transfer fails for the box's time.
+head -c 4096 /dev/urandom > "$HOME/bad.lumbra"
+xdotool key ctrl+c
+settle
+xdotool mousemove $((51 + 23)) 70 click 1
+until_ok xdotool search --onlyvisible --name '^Ouvrir$'
+sleep 0.5
+xdotool key Home shift+End
+xdotool type bad.lumbra
+xdotool key Return
+sleep 3
+start=$(now_ms)
+if timeout 10 xclip -o -selection clipboard -t TARGETS > "$work/targets"; then
+    echo "box up, TARGETS answered in $(($(now_ms) - start)) ms: $(tr '\n' ' ' < "$work/targets")"
+else
+    echo "box up, TARGETS not answered in 10 s"
+fi
+read_stream "$work/during_box" "box up, copy read by xclip"
+cmp -s "$work/first" "$work/during_box" && echo "the same bytes" || echo "the bytes differ"
+xdotool key Return
+sleep 7
+xdotool mousemove 400 500 mousemove 410 505
+sleep 2
+echo "box answered: $(box_up)"

@@ -109,6 +109,10 @@ public:
     // Takes what the display reports and hands it to the common part;
     // true when something was taken.
     virtual bool Pump() = 0;
+    // How long the loop may wait before the backend has something to do of
+    // its own (a limit of the clipboard's transfers running out), in
+    // milliseconds; -1 when nothing.
+    virtual int WakeWithin() { return -1; }
 
     // Top-level windows, top first, own and foreign.
     virtual void TopLevel(std::vector<HWND>& out) = 0;

@@ -2006,6 +2006,10 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD 
                 return WAIT_TIMEOUT;
             wait_ms = int(timeout - gone);
         }
+        // The backend's own limits wake the wait: the pump runs them out.
+        const int backend_ms = backend.WakeWithin();
+        if (backend_ms >= 0 && (wait_ms < 0 || backend_ms < wait_ms))
+            wait_ms = backend_ms;
         std::vector<pollfd> fds;
         fds.push_back(pollfd{q->wake, POLLIN, 0});
         int display = backend.Descriptor();

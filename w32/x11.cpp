@@ -303,7 +303,7 @@ public:
         XFreePixmap(dpy, probe);
         OpenInputMethod();
         WatchClipboard();
-        const Atom transfer_atoms[W32_X11Transfers::A_COUNT] = {
+        const Atom transfer_atoms[W32_X11Transfers::A_GIVEN] = {
             atoms[A_CLIPBOARD], atoms[A_TARGETS], atoms[A_UTF8], atoms[A_SELECTION], atoms[A_INCR]};
         transfers.reset(new W32_X11Transfers(dpy, lock, clip_window, transfer_atoms, events_taken,
                                              fixes_event,
@@ -1022,6 +1022,8 @@ public:
         return any;
     }
 
+    int WakeWithin() override { return transfers->WakeWithin(); }
+
     // The common part's lock is never taken while this backend's is held:
     // windows are looked up after the server was asked.
     void TopLevel(std::vector<HWND>& out) override
@@ -1127,7 +1129,10 @@ public:
             transfers->clip_owned = false;
         } else {
             clip_offered_ever = true;
-            XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], clip_window, CurrentTime);
+            // Taken at a time of the server's, which other programs may ask
+            // (TIMESTAMP).
+            transfers->clip_time = transfers->ServerTime();
+            XSetSelectionOwner(dpy, atoms[A_CLIPBOARD], clip_window, transfers->clip_time);
             transfers->clip_owned = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]) == clip_window;
         }
         XFlush(dpy);
@@ -2399,6 +2404,37 @@ void W32_X11PaintExposed()
             UpdateWindow(hwnd);
     }
     W32_X11Sync();
+}
+
+int W32_X11Descriptor()
+{
+    return g_x11 != nullptr ? ConnectionNumber(g_x11->dpy) : -1;
+}
+
+namespace {
+
+Bool IsExpose(Display*, XEvent* e, XPointer found)
+{
+    if (e->type == Expose)
+        *reinterpret_cast<bool*>(found) = true;
+    return False;
+}
+
+} // namespace
+
+void W32_X11ServeDuringBox()
+{
+    if (g_x11 == nullptr)
+        return;
+    g_x11->transfers->ServeDuringBox();
+    bool exposed = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_x11->lock);
+        XEvent e;
+        XCheckIfEvent(g_x11->dpy, &e, IsExpose, reinterpret_cast<XPointer>(&exposed));
+    }
+    if (exposed)
+        W32_X11PaintExposed();
 }
 
 namespace {

@@ -23,6 +23,14 @@ void W32_X11Sync();
 // the user before the loop runs again, so that the screen shows under it
 // what the program shows, not what went. Nothing without the X11 backend.
 void W32_X11PaintExposed();
+// The program's connection's descriptor (-1 without the X11 backend), and
+// what a message box's loop does for the program while it holds the user
+// (from any thread): other programs' requests of the clipboard are served,
+// the pieces their readers ask for sent, and the calling thread's windows
+// painted where they were uncovered. Clicks, keys and the rest stay queued
+// for the loop (the input to be dropped once the box is answered).
+int W32_X11Descriptor();
+void W32_X11ServeDuringBox();
 // Drops the clicks, pointer moves and keys the server has sent the
 // program's windows and the program has not taken yet (what reached them
 // while a modal message box was up); paints and the rest stay. The keys

@@ -400,10 +400,14 @@ int Box::Run()
     for (;;) {
         // The connection may go (the box's client killed from outside):
         // the box then answers as if it was closed.
+        // Meanwhile the program's own connection is served: other
+        // programs get their answers and its windows are painted.
         while (!lost && XPending(dpy) == 0) {
-            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-            ::poll(&p, 1, 200);
+            W32_X11ServeDuringBox();
+            pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {W32_X11Descriptor(), POLLIN, 0}};
+            ::poll(p, p[1].fd >= 0 ? 2 : 1, 200);
         }
+        W32_X11ServeDuringBox();
         if (lost)
             return escape;
         XEvent e;

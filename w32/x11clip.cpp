@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include <poll.h>
+#include <time.h>
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 
 #include "w32/backend.h"
-#include "w32/kernel.h"
+#include "w32/systime.h"
 #include "w32/x11.h"
 
 namespace {
@@ -21,8 +22,12 @@ namespace {
 std::mutex g_errors_lock;
 std::deque<std::pair<unsigned long, unsigned char>> g_errors;
 
-// The time tests made the transfers' clock skip.
+// The time tests made the transfers' clock skip, and the test clock's
+// reading when last seen (while one is set).
 std::atomic<unsigned long long> g_skipped{0};
+std::mutex g_fake_lock;
+bool g_fake_known = false;
+long long g_fake_last = 0;
 
 // The causes the user is told, in ISO 8859-1.
 constexpr const char* kNoAnswer = "l'autre programme n'a pas r\xe9pondu \xe0 temps";
@@ -39,7 +44,24 @@ constexpr const char* kServerRefused = "le serveur X a refus\xe9 les donn\xe9"
 
 unsigned long long W32_X11TransferClock()
 {
-    return GetTickCount64() + g_skipped.load();
+    // The test clock, frozen between its moves, stops no limit: only its
+    // moves count, on top of the time that runs.
+    long long fake = 0;
+    if (W32_ReadTestClock(fake)) {
+        std::lock_guard<std::mutex> guard(g_fake_lock);
+        if (g_fake_known && fake > g_fake_last)
+            g_skipped += (unsigned long long)(fake - g_fake_last);
+        g_fake_known = true;
+        g_fake_last = fake;
+    } else {
+        std::lock_guard<std::mutex> guard(g_fake_lock);
+        g_fake_known = false;
+    }
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const unsigned long long now =
+        (unsigned long long)(ts.tv_sec) * 1000ull + (unsigned long long)(ts.tv_nsec) / 1000000ull;
+    return now + g_skipped.load();
 }
 
 void W32_X11AdvanceTransferClock(unsigned long long milliseconds)
@@ -56,12 +78,14 @@ void W32_X11NoteError(unsigned long serial, unsigned char code)
 }
 
 W32_X11Transfers::W32_X11Transfers(Display* d, std::recursive_mutex& l, Window window,
-                                   const Atom (&a)[A_COUNT], unsigned long& taken, const int& fixes,
+                                   const Atom (&a)[A_GIVEN], unsigned long& taken, const int& fixes,
                                    std::function<void(const XEvent&)> n)
     : dpy(d), lock(l), clip_window(window), events_taken(taken), fixes_event(fixes),
       notice(std::move(n))
 {
-    std::copy(a, a + A_COUNT, atoms);
+    std::copy(a, a + A_GIVEN, atoms);
+    const char* names[] = {"TIMESTAMP", "MULTIPLE", "ATOM_PAIR", "_ZUVI_TIMESTAMP"};
+    XInternAtoms(dpy, const_cast<char**>(names), A_COUNT - A_GIVEN, False, atoms + A_GIVEN);
 }
 
 // The most bytes one request of the server may carry as a property's
@@ -138,7 +162,10 @@ void W32_X11Transfers::ServeClipboard()
 
 // Ends the transfers the server refused (a refused piece, a reader's
 // window gone), those whose reader read no piece in time, and those
-// ended whose last request the server has handled.
+// ended whose last request the server has handled. A reader gone before
+// any of the bytes reached it asked for nothing anybody waits for: its
+// end is not told. The reader's window is let go when no other transfer
+// to it is under way.
 void W32_X11Transfers::CheckTransfers(std::vector<std::string>& failed)
 {
     const unsigned long handled = LastKnownRequestProcessed(dpy);
@@ -153,7 +180,11 @@ void W32_X11Transfers::CheckTransfers(std::vector<std::string>& failed)
         for (const auto& error : errors)
             if (std::find(it->serials.begin(), it->serials.end(), error.first) != it->serials.end())
                 refusal = error.second;
-        if (refusal != 0) {
+        if (refusal == BadWindow && it->sent == 0) {
+            it->selected = false;
+        } else if (refusal != 0) {
+            if (refusal == BadWindow)
+                it->selected = false;
             failed.push_back(refusal == BadWindow ? kGone : kServerRefused);
         } else if (it->ended) {
             if (handled < it->serials.back()) {
@@ -166,7 +197,15 @@ void W32_X11Transfers::CheckTransfers(std::vector<std::string>& failed)
         } else {
             failed.push_back(kNotRead);
         }
+        const Window reader = it->requestor;
+        const bool selected = it->selected;
         it = sending.erase(it);
+        if (selected && std::none_of(sending.begin(), sending.end(), [reader](const Sending& s) {
+                return s.selected && s.requestor == reader;
+            })) {
+            XSelectInput(dpy, reader, NoEventMask);
+            XFlush(dpy);
+        }
     }
 }
 
@@ -189,6 +228,9 @@ void W32_X11Transfers::Put(Window requestor, Atom property, Atom type, const cha
         s.bytes.assign(bytes, size);
         s.incremental = true;
         // Its deletions are told to this process from now on.
+        // (The root window is selected so for good: the stacking of the
+        // windows is read from its properties.)
+        s.selected = requestor != DefaultRootWindow(dpy);
         s.serials.push_back(NextRequest(dpy));
         XSelectInput(dpy, requestor, PropertyChangeMask);
         const long total = long(std::min<size_t>(size, 0x7FFFFFFF));
@@ -361,19 +403,36 @@ bool W32_X11Transfers::ReadWhole(Window w, Atom property, std::string& out, int*
 
 void W32_X11Transfers::Serve(const XSelectionRequestEvent& r)
 {
+    // The targets asked, each with its property: one, or the pairs a
+    // MULTIPLE request lists in its property (the reader's window's).
+    const bool multiple = r.target == atoms[A_MULTIPLE];
+    std::vector<Atom> pairs;
     // A target offered with its bytes only promised has them made
     // first, outside this lock: the renderer may take any lock of the
     // process.
-    std::string asked;
+    std::vector<std::string> asked;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (r.selection == atoms[A_CLIPBOARD] && clip_owned)
-            for (const auto& entry : clip_offered)
-                if (entry.first == r.target)
-                    asked = entry.second;
+        if (r.selection == atoms[A_CLIPBOARD] && clip_owned) {
+            if (!multiple) {
+                pairs = {r.target, r.property != None ? r.property : r.target};
+            } else if (r.property != None) {
+                std::string bytes;
+                int format = 0;
+                if (ReadWhole(r.requestor, r.property, bytes, &format) && format == 32) {
+                    pairs.resize(bytes.size() / sizeof(Atom) / 2 * 2);
+                    std::memcpy(pairs.data(), bytes.data(), pairs.size() * sizeof(Atom));
+                }
+            }
+            for (size_t i = 0; i < pairs.size(); i += 2)
+                for (const auto& entry : clip_offered)
+                    if (entry.first == pairs[i] &&
+                        std::find(asked.begin(), asked.end(), entry.second) == asked.end())
+                        asked.push_back(entry.second);
+        }
     }
-    if (!asked.empty())
-        W32_MakeClipboardOffer(asked);
+    for (const std::string& target : asked)
+        W32_MakeClipboardOffer(target);
     std::lock_guard<std::recursive_mutex> guard(lock);
     XSelectionEvent reply;
     std::memset(&reply, 0, sizeof reply);
@@ -384,49 +443,170 @@ void W32_X11Transfers::Serve(const XSelectionRequestEvent& r)
     reply.target = r.target;
     reply.time = r.time;
     reply.property = None;
-    Atom property = r.property != None ? r.property : r.target;
     if (r.selection == atoms[A_CLIPBOARD] && clip_owned) {
-        // The bytes stay in the clipboard's store until asked for, and
-        // are copied only for a transfer in pieces.
-        bool text = false;
-        for (const auto& entry : clip_offered)
-            text = text || entry.first == XA_STRING;
-        if (r.target == atoms[A_TARGETS]) {
-            std::vector<Atom> list{atoms[A_TARGETS]};
-            if (text)
-                list.push_back(atoms[A_UTF8]);
-            for (const auto& entry : clip_offered)
-                list.push_back(entry.first);
-            XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
-            reply.property = property;
-        } else if (r.target == atoms[A_UTF8] && text) {
-            // The clipboard's text is ISO 8859-1.
-            std::string utf8;
-            W32_ReadClipboardOffer("STRING", [&utf8](const char* bytes, size_t size) {
-                for (size_t i = 0; i < size; ++i) {
-                    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-                    if (c < 0x80) {
-                        utf8.push_back(char(c));
-                    } else {
-                        utf8.push_back(char(0xC0 | (c >> 6)));
-                        utf8.push_back(char(0x80 | (c & 0x3F)));
-                    }
-                }
-            });
-            Put(r.requestor, property, atoms[A_UTF8], utf8.data(), utf8.size());
-            reply.property = property;
-        } else {
-            for (const auto& entry : clip_offered)
-                if (entry.first == r.target) {
-                    if (W32_ReadClipboardOffer(entry.second, [&](const char* bytes, size_t size) {
-                            Put(r.requestor, property, r.target, bytes, size);
-                        }))
-                        reply.property = property;
-                    break;
-                }
+        if (!multiple) {
+            if (ServeTarget(r.requestor, pairs[0], pairs[1]))
+                reply.property = pairs[1];
+        } else if (!pairs.empty()) {
+            // Each pair served in turn; a target not given has its
+            // property replaced by None in the list written back.
+            for (size_t i = 0; i < pairs.size(); i += 2)
+                if (pairs[i] == atoms[A_MULTIPLE] || pairs[i + 1] == None ||
+                    !ServeTarget(r.requestor, pairs[i], pairs[i + 1]))
+                    pairs[i + 1] = None;
+            XChangeProperty(dpy, r.requestor, r.property, atoms[A_ATOM_PAIR], 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(pairs.data()), int(pairs.size()));
+            reply.property = r.property;
         }
     }
     XSendEvent(dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
     XFlush(dpy);
+}
+
+bool W32_X11Transfers::ServeTarget(Window requestor, Atom target, Atom property)
+{
+    // The bytes stay in the clipboard's store until asked for, and are
+    // copied only for a transfer in pieces.
+    bool text = false;
+    for (const auto& entry : clip_offered)
+        text = text || entry.first == XA_STRING;
+    if (target == atoms[A_TARGETS]) {
+        std::vector<Atom> list{atoms[A_TARGETS], atoms[A_TIMESTAMP], atoms[A_MULTIPLE]};
+        if (text)
+            list.push_back(atoms[A_UTF8]);
+        for (const auto& entry : clip_offered)
+            list.push_back(entry.first);
+        XChangeProperty(dpy, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+        return true;
+    }
+    if (target == atoms[A_TIMESTAMP]) {
+        if (clip_time == CurrentTime)
+            return false;
+        // An INTEGER of 32 bits, which Xlib takes as a long.
+        long time = long(clip_time);
+        XChangeProperty(dpy, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&time), 1);
+        return true;
+    }
+    if (target == atoms[A_UTF8] && text) {
+        // The clipboard's text is ISO 8859-1.
+        std::string utf8;
+        W32_ReadClipboardOffer("STRING", [&utf8](const char* bytes, size_t size) {
+            for (size_t i = 0; i < size; ++i) {
+                const unsigned char c = static_cast<unsigned char>(bytes[i]);
+                if (c < 0x80) {
+                    utf8.push_back(char(c));
+                } else {
+                    utf8.push_back(char(0xC0 | (c >> 6)));
+                    utf8.push_back(char(0x80 | (c & 0x3F)));
+                }
+            }
+        });
+        Put(requestor, property, atoms[A_UTF8], utf8.data(), utf8.size());
+        return true;
+    }
+    for (const auto& entry : clip_offered)
+        if (entry.first == target)
+            return W32_ReadClipboardOffer(entry.second, [&](const char* bytes, size_t size) {
+                Put(requestor, property, target, bytes, size);
+            });
+    return false;
+}
+
+namespace {
+
+// The events a message box's loop takes for the transfers: other programs'
+// requests, and a reader's deletion of a piece of a transfer under way.
+Bool ForTransfers(Display*, XEvent* e, XPointer self)
+{
+    const W32_X11Transfers& t = *reinterpret_cast<const W32_X11Transfers*>(self);
+    if (e->type == SelectionRequest)
+        return True;
+    if (e->type != PropertyNotify || e->xproperty.state != PropertyDelete)
+        return False;
+    for (const W32_X11Transfers::Sending& s : t.sending)
+        if (s.incremental && !s.ended && s.requestor == e->xproperty.window &&
+            s.property == e->xproperty.atom)
+            return True;
+    return False;
+}
+
+Bool IsStamp(Display*, XEvent* e, XPointer self)
+{
+    const W32_X11Transfers& t = *reinterpret_cast<const W32_X11Transfers*>(self);
+    return e->type == PropertyNotify && e->xproperty.window == t.clip_window &&
+           e->xproperty.atom == t.atoms[W32_X11Transfers::A_STAMP];
+}
+
+} // namespace
+
+void W32_X11Transfers::ServeDuringBox()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        XEventsQueued(dpy, QueuedAfterFlush);
+        XEvent e;
+        while (XCheckIfEvent(dpy, &e, ForTransfers, reinterpret_cast<XPointer>(this))) {
+            ++events_taken;
+            TakenForClipboard(e);
+        }
+    }
+    // The requests only: the notices of a new owner wait for the loop.
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (clip_serving ||
+                std::none_of(clip_waiting.begin(), clip_waiting.end(),
+                             [](const XEvent& e) { return e.type == SelectionRequest; }))
+                return;
+        }
+        if (!W32_ClipboardMayServe())
+            return;
+        XEvent e;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (clip_serving)
+                return;
+            auto it = std::find_if(clip_waiting.begin(), clip_waiting.end(),
+                                   [](const XEvent& w) { return w.type == SelectionRequest; });
+            if (it == clip_waiting.end())
+                return;
+            e = *it;
+            clip_waiting.erase(it);
+            clip_serving = true;
+        }
+        Serve(e.xselectionrequest);
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        clip_serving = false;
+    }
+}
+
+int W32_X11Transfers::WakeWithin()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const unsigned long long now = W32_X11TransferClock();
+    long long soonest = -1;
+    // A transfer ended waits on nothing but the server's word, which wakes
+    // the loop when it comes.
+    for (const Sending& s : sending)
+        if (!s.ended) {
+            const long long left = s.deadline > now ? (long long)(s.deadline - now) : 0;
+            if (soonest < 0 || left < soonest)
+                soonest = left;
+        }
+    return soonest < 0 ? -1 : int(std::min<long long>(soonest, 1 << 30));
+}
+
+Time W32_X11Transfers::ServerTime()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    XChangeProperty(dpy, clip_window, atoms[A_STAMP], XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    // The notice is in the queue once the server has answered the sync.
+    XSync(dpy, False);
+    XEvent e;
+    if (!XCheckIfEvent(dpy, &e, IsStamp, reinterpret_cast<XPointer>(this)))
+        return CurrentTime;
+    ++events_taken;
+    return e.xproperty.time;
 }

@@ -19,10 +19,11 @@
 
 #include <X11/Xlib.h>
 
-// The clock of the transfers' limits, in milliseconds: GetTickCount64 (which
-// follows the platform's test clock when one is set) and the time a test
-// made it skip (W32_X11AdvanceTransferClock), so that a test runs a limit
-// out without waiting for it.
+// The clock of the transfers' limits, in milliseconds: a monotonic clock
+// that always runs, moved on by the moves of the platform's test clock
+// while one is set and by W32_X11AdvanceTransferClock, so that a test runs
+// a limit out without waiting for it, and a test clock frozen between its
+// moves holds no transfer for ever.
 unsigned long long W32_X11TransferClock();
 
 // Keeps an error the server sent (its request number and code) for the
@@ -32,8 +33,21 @@ void W32_X11NoteError(unsigned long serial, unsigned char code);
 
 class W32_X11Transfers {
 public:
-    // The atoms the transfers use, in this order.
-    enum { A_CLIPBOARD, A_TARGETS, A_UTF8, A_SELECTION, A_INCR, A_COUNT };
+    // The atoms the transfers use: those the backend gives, in this order,
+    // then those they name themselves.
+    enum {
+        A_CLIPBOARD,
+        A_TARGETS,
+        A_UTF8,
+        A_SELECTION,
+        A_INCR,
+        A_GIVEN,
+        A_TIMESTAMP = A_GIVEN,
+        A_MULTIPLE,
+        A_ATOM_PAIR,
+        A_STAMP,
+        A_COUNT
+    };
 
     // On the backend's connection and lock; clip_window is the window that
     // owns the clipboard and receives what is read; events_taken counts
@@ -41,7 +55,7 @@ public:
     // number of XFixes (-1 without it), whose notices of a new owner wait
     // with the requests and are handed to notice when served.
     W32_X11Transfers(Display* dpy, std::recursive_mutex& lock, Window clip_window,
-                     const Atom (&atoms)[A_COUNT], unsigned long& events_taken,
+                     const Atom (&atoms)[A_GIVEN], unsigned long& events_taken,
                      const int& fixes_event, std::function<void(const XEvent&)> notice);
 
     // A target's bytes going to another program, in one request or in
@@ -58,6 +72,9 @@ public:
         bool ended = false;
         unsigned long long deadline = 0;
         std::vector<unsigned long> serials;
+        // Whether the reader's window was selected for its property changes
+        // for this transfer (let go when the last transfer to it ends).
+        bool selected = false;
     };
 
     // The time limits and sizes of the clipboard's transfers: another
@@ -85,6 +102,21 @@ public:
     // at, then the requests and notices that waited are served, when the
     // gate lets them through and no service runs already on the way here.
     void ServeClipboard();
+
+    // While a message box holds the thread that pumps: other programs'
+    // requests and the pieces their readers ask for, taken out of the
+    // queue and served (the rest of the queue stays as it is, for the loop
+    // after the box). The ends of transfers are told by the loop then.
+    void ServeDuringBox();
+
+    // How long the loop may wait before a transfer's limit runs out, in
+    // milliseconds (0: now; -1: no transfer waits on a reader).
+    int WakeWithin();
+
+    // The server's time now, for the ownership of the clipboard (read from
+    // the notice of an empty change of a property of the clipboard's window;
+    // CurrentTime should the notice not come).
+    Time ServerTime();
 
     // Ends the transfers the server refused (a refused piece, a reader's
     // window gone), those whose reader read no piece in time, and those
@@ -121,6 +153,11 @@ public:
 
     void Serve(const XSelectionRequestEvent& r);
 
+    // Writes one target into a property of the reader's window (TARGETS,
+    // TIMESTAMP, the text as UTF-8 or a target offered); false when this
+    // process has no such target or could not give it.
+    bool ServeTarget(Window requestor, Atom target, Atom property);
+
     Display* dpy;
     std::recursive_mutex& lock;
     Window clip_window;
@@ -133,6 +170,8 @@ public:
     // clipboard.
     std::vector<std::pair<Atom, std::string>> clip_offered;
     bool clip_owned = false;
+    // The server's time at which this process took the clipboard.
+    Time clip_time = CurrentTime;
     std::list<Sending> sending;
     // Other programs' requests and the clipboard's notices waiting for the
     // end of the pump's turn; whether one is being served.

@@ -105,10 +105,10 @@ inline bool XTakeProperty(Display* peer, Window own, Atom into, std::string& out
 // the announcement reads it, never deletes it (which would ask for the
 // first piece) and reads nothing more, as a program that hangs (true once
 // announced). Up to ten seconds a step; false when the owner
-// refuses or stops.
+// refuses or stops. Given kept, the reader's window stays and is put there.
 inline bool XReadClipboard(Display* peer, const char* target, std::string& out,
                            const std::function<void()>& meanwhile,
-                           bool stop_after_announcement = false)
+                           bool stop_after_announcement = false, Window* kept = nullptr)
 {
     const Window own = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(peer, own, PropertyChangeMask);
@@ -163,7 +163,9 @@ inline bool XReadClipboard(Display* peer, const char* target, std::string& out,
         }
     }
     // A reader that hangs keeps its window: its owner still waits on it.
-    if (!stop_after_announcement || !read)
+    if (kept != nullptr)
+        *kept = own;
+    else if (!stop_after_announcement || !read)
         XDestroyWindow(peer, own);
     XSync(peer, False);
     return read;

@@ -10,18 +10,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "tests/support/xclipboard.h"
+#include "tests/support/xprogram.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/xwindows.h"
+#include "w32/debug.h"
 #include "w32/kernel.h"
 #include "w32/systime.h"
 #include "w32/winuser.h"
 #include "w32/x11.h"
+#include "w32/x11box.h"
 
 namespace {
 
@@ -121,7 +130,8 @@ TEST(X11Clipboard, FormatsByNameGoToAnotherClientAndItsCopyTakesTheirPlace)
     ASSERT_NE(SetClipboardData(CF_TEXT, Block(std::string("\xe9t\xe9", 4))), nullptr);
     ASSERT_TRUE(CloseClipboard());
     const DWORD mine = GetClipboardSequenceNumber();
-    EXPECT_EQ(Ask(peer, own, "TARGETS"), "STRING\nTARGETS\nUTF8_STRING\nZuvi-1.0-stream\n");
+    EXPECT_EQ(Ask(peer, own, "TARGETS"),
+              "MULTIPLE\nSTRING\nTARGETS\nTIMESTAMP\nUTF8_STRING\nZuvi-1.0-stream\n");
     EXPECT_EQ(Ask(peer, own, "Zuvi-1.0-stream"), objects);
     EXPECT_EQ(Ask(peer, own, "STRING"), "\xe9t\xe9");
     EXPECT_EQ(Ask(peer, own, "UTF8_STRING"), "\xc3\xa9t\xc3\xa9");
@@ -322,7 +332,8 @@ TEST(X11Clipboard, APromisedFormatIsMadeOnceWhenFirstAskedFor)
 
     promise(true);
     const DWORD mine = GetClipboardSequenceNumber();
-    EXPECT_EQ(Ask(peer, own, "TARGETS"), "STRING\nTARGETS\nUTF8_STRING\nZuvi-1.0-stream\n");
+    EXPECT_EQ(Ask(peer, own, "TARGETS"),
+              "MULTIPLE\nSTRING\nTARGETS\nTIMESTAMP\nUTF8_STRING\nZuvi-1.0-stream\n");
     EXPECT_TRUE(IsClipboardFormatAvailable(stream));
     EXPECT_EQ(renderer.calls, 0);
     EXPECT_EQ(Ask(peer, own, "STRING"), "texte");
@@ -485,4 +496,315 @@ TEST(X11Clipboard, AnotherClientsCopyInPiecesIsReadWhole)
         }
         CloseClipboard();
     }
+}
+
+namespace {
+
+// A property of the peer's window as it is: its type, format and items.
+struct Raw {
+    Atom type = None;
+    int format = 0;
+    std::vector<long> longs; // format 32
+    std::string bytes;       // format 8
+};
+
+Raw RawProperty(Display* peer, Window own, Atom property)
+{
+    Raw raw;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(peer, own, property, 0, 1 << 20, True, AnyPropertyType, &raw.type,
+                       &raw.format, &count, &after, &data);
+    if (data != nullptr && raw.format == 32)
+        raw.longs.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    else if (data != nullptr && raw.format == 8)
+        raw.bytes.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr)
+        XFree(data);
+    return raw;
+}
+
+// Asks the clipboard's owner for a target into a property of the peer's
+// window, the library serving meanwhile; the property of the answer (None
+// when refused or not answered).
+Atom AskInto(Display* peer, Window own, Atom target, Atom property)
+{
+    XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False), target, property, own,
+                      CurrentTime);
+    XSync(peer, False);
+    XEvent e;
+    for (int round = 0; round < 400; ++round) {
+        if (XCheckTypedWindowEvent(peer, own, SelectionNotify, &e))
+            return e.xselection.property;
+        Pump(10);
+        XSync(peer, False);
+    }
+    return None;
+}
+
+// The server's time now, as a client learns it.
+Time PeerServerTime(Display* peer, Window own)
+{
+    XSelectInput(peer, own, PropertyChangeMask);
+    const Atom stamp = XInternAtom(peer, "PEER_STAMP", False);
+    XChangeProperty(peer, own, stamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent e;
+    do
+        XWindowEvent(peer, own, PropertyChangeMask, &e);
+    while (e.xproperty.atom != stamp);
+    XSelectInput(peer, own, NoEventMask);
+    return e.xproperty.time;
+}
+
+} // namespace
+
+// The owner's conventions: TIMESTAMP gives the server's time at which the
+// process took the clipboard; MULTIPLE serves each pair of target and
+// property its list names and marks those it could not give with None.
+TEST(X11Clipboard, TimestampAndMultipleAreAnswered)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const Window own = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    const UINT stream = RegisterClipboardFormatA("Zuvi-1.0-stream");
+    const std::string objects("ZU\0\x03 multiples", 14);
+    const Time before = PeerServerTime(peer, own);
+    ASSERT_TRUE(OpenClipboard(kOwner));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_NE(SetClipboardData(stream, Block(objects)), nullptr);
+    ASSERT_NE(SetClipboardData(CF_TEXT, Block(std::string("\xe9t\xe9", 4))), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    const Time after = PeerServerTime(peer, own);
+
+    auto atom = [&](const char* name) { return XInternAtom(peer, name, False); };
+    const Atom into = atom("PEER_SELECTION");
+    ASSERT_EQ(AskInto(peer, own, atom("TIMESTAMP"), into), into);
+    const Raw stamp = RawProperty(peer, own, into);
+    EXPECT_EQ(stamp.type, XA_INTEGER);
+    ASSERT_EQ(stamp.longs.size(), 1u);
+    EXPECT_GE(Time(stamp.longs[0]), before);
+    EXPECT_LE(Time(stamp.longs[0]), after);
+
+    // Pairs: two targets offered, one not, MULTIPLE itself, the time.
+    const Atom pairs_property = atom("PEER_PAIRS");
+    const Atom p[] = {atom("PEER_A"), atom("PEER_B"), atom("PEER_C"), atom("PEER_D"),
+                      atom("PEER_E")};
+    long pairs[] = {
+        long(atom("UTF8_STRING")), long(p[0]), long(atom("Zuvi-1.0-stream")), long(p[1]),
+        long(atom("PIXMAP")),      long(p[2]), long(atom("MULTIPLE")),        long(p[3]),
+        long(atom("TIMESTAMP")),   long(p[4])};
+    XChangeProperty(peer, own, pairs_property, atom("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(pairs), 10);
+    ASSERT_EQ(AskInto(peer, own, atom("MULTIPLE"), pairs_property), pairs_property);
+    const Raw answered = RawProperty(peer, own, pairs_property);
+    ASSERT_EQ(answered.longs.size(), 10u);
+    const long want[] = {long(p[0]), long(p[1]), long(None), long(None), long(p[4])};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(answered.longs[size_t(2 * i)], pairs[2 * i]) << i;
+        EXPECT_EQ(answered.longs[size_t(2 * i + 1)], want[i]) << i;
+    }
+    EXPECT_EQ(RawProperty(peer, own, p[0]).bytes, "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(RawProperty(peer, own, p[1]).bytes, objects);
+    EXPECT_EQ(RawProperty(peer, own, p[2]).type, Atom(None));
+    const Raw time_again = RawProperty(peer, own, p[4]);
+    ASSERT_EQ(time_again.longs.size(), 1u);
+    EXPECT_EQ(time_again.longs[0], stamp.longs[0]);
+    // A MULTIPLE request without its list is refused.
+    EXPECT_EQ(AskInto(peer, own, atom("MULTIPLE"), pairs_property), None);
+    XCloseDisplay(peer);
+}
+
+namespace {
+
+struct ToldCauses {
+    std::vector<std::string> causes;
+    static void Tell(const char* cause, void* self)
+    {
+        static_cast<ToldCauses*>(self)->causes.push_back(cause);
+        // The loop's wait ends: the test looks at once.
+        PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0);
+    }
+};
+
+// Copies bytes beyond the server's largest request (they go in pieces).
+std::string CopyLarge(Display* peer)
+{
+    const size_t largest = size_t(XExtendedMaxRequestSize(peer)) * 4;
+    const std::string objects = Pattern(largest + 1000);
+    const UINT stream = RegisterClipboardFormatA("Zuvi-1.0-stream");
+    EXPECT_TRUE(OpenClipboard(kOwner));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_NE(SetClipboardData(stream, Block(objects)), nullptr);
+    EXPECT_TRUE(CloseClipboard());
+    return objects;
+}
+
+// Whether any client but the peer (which selects nothing on it) is told of
+// the window's property changes.
+bool OthersSelect(Display* peer, Window w)
+{
+    XSelectInput(peer, w, NoEventMask);
+    XWindowAttributes a;
+    XGetWindowAttributes(peer, w, &a);
+    return (a.all_event_masks & PropertyChangeMask) != 0;
+}
+
+} // namespace
+
+// The reader's window is let go (no more of its property changes sent to
+// the process) once its transfer in pieces ends, read whole or run out.
+TEST(X11Clipboard, TheReadersWindowIsLetGoWhenItsTransferEnds)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const std::string objects = CopyLarge(peer);
+    ToldCauses told;
+    W32_SetClipboardFailureNotice(&ToldCauses::Tell, &told);
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "reader stops" : "read whole");
+        Window reader = None;
+        std::string got;
+        ASSERT_TRUE(XReadClipboard(
+            peer, "Zuvi-1.0-stream", got, [] { Pump(10); }, stops, &reader));
+        Pump(50);
+        if (stops) {
+            EXPECT_TRUE(OthersSelect(peer, reader)) << "not selected while under way";
+            W32_X11AdvanceTransferClock(6000);
+        } else {
+            EXPECT_TRUE(got == objects);
+        }
+        Pump(100);
+        EXPECT_FALSE(OthersSelect(peer, reader));
+        XDestroyWindow(peer, reader);
+        XSync(peer, False);
+    }
+    Pump(50);
+    ASSERT_EQ(told.causes.size(), 1u);
+    EXPECT_EQ(told.causes[0], "l'autre programme n'en a pas lu la suite dans les 5 secondes");
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    W32_SetClipboardFailureNotice(nullptr, nullptr);
+    XCloseDisplay(peer);
+}
+
+// With nothing else to wake it, the loop wakes when a reader's time runs
+// out: the program at rest is told of a reader that never reads on.
+TEST(X11Clipboard, AtRestAReaderThatNeverReadsIsToldWhenItsTimeRunsOut)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    CopyLarge(peer);
+    ToldCauses told;
+    W32_SetClipboardFailureNotice(&ToldCauses::Tell, &told);
+    std::string got;
+    Window reader = None;
+    ASSERT_TRUE(XReadClipboard(
+        peer, "Zuvi-1.0-stream", got, [] { Pump(10); }, true, &reader));
+    // About a second of its time is left; then nothing but the wait.
+    W32_X11AdvanceTransferClock(4000);
+    Pump(10);
+    EXPECT_TRUE(told.causes.empty()) << "told before its time";
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 4000, QS_ALLINPUT);
+    ASSERT_EQ(told.causes.size(), 1u);
+    EXPECT_EQ(told.causes[0], "l'autre programme n'en a pas lu la suite dans les 5 secondes");
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    W32_SetClipboardFailureNotice(nullptr, nullptr);
+    XDestroyWindow(peer, reader);
+    XCloseDisplay(peer);
+}
+
+// A reader whose window is gone before anything of the copy reached it
+// asked for nothing anybody waits for: the program says nothing, whether
+// the copy would have gone in one request or in pieces.
+TEST(X11Clipboard, AReaderGoneBeforeAnythingWasSentIsNotTold)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    ToldCauses told;
+    W32_SetClipboardFailureNotice(&ToldCauses::Tell, &told);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "in pieces" : "in one request");
+        if (large) {
+            CopyLarge(peer);
+        } else {
+            const UINT stream = RegisterClipboardFormatA("Zuvi-1.0-stream");
+            ASSERT_TRUE(OpenClipboard(kOwner));
+            ASSERT_TRUE(EmptyClipboard());
+            ASSERT_NE(SetClipboardData(stream, Block("petit")), nullptr);
+            ASSERT_TRUE(CloseClipboard());
+        }
+        Pump(50);
+        const Window gone = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+        XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False),
+                          XInternAtom(peer, "Zuvi-1.0-stream", False),
+                          XInternAtom(peer, "PEER_SELECTION", False), gone, CurrentTime);
+        XDestroyWindow(peer, gone);
+        XSync(peer, False);
+        Pump(300);
+        W32_X11AdvanceTransferClock(6000);
+        Pump(100);
+        EXPECT_TRUE(told.causes.empty()) << told.causes.front();
+        told.causes.clear();
+    }
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    W32_SetClipboardFailureNotice(nullptr, nullptr);
+    XCloseDisplay(peer);
+}
+
+// While a message box holds the thread that pumps, other clients still get
+// their answers: the list of targets, and a copy in pieces read whole; no
+// transfer fails for the time the box was up.
+TEST(X11Clipboard, WhileABoxIsUpOtherClientsAreAnswered)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const std::string objects = CopyLarge(peer);
+    Pump(50);
+    ToldCauses told;
+    W32_SetClipboardFailureNotice(&ToldCauses::Tell, &told);
+    std::atomic<bool> box_seen{false}, targets_read{false}, objects_read{false};
+    std::thread other([&] {
+        Display* d = XOpenDisplay(nullptr);
+        box_seen = XWaitUntil(d, [d] {
+            return XFindWindow(
+                       d,
+                       [d](Window w) {
+                           return XPropertyText(d, w, W32_X11_CLASS_PROPERTY) ==
+                                      W32_X11_BOX_CLASS &&
+                                  XViewable(d, w);
+                       },
+                       2) != 0;
+        });
+        std::string targets, got;
+        targets_read = XReadClipboard(d, "TARGETS", targets, [] {}) && !targets.empty();
+        objects_read = XReadClipboard(d, "Zuvi-1.0-stream", got, [] {}) && got == objects;
+        const KeyCode code = XKeysymToKeycode(d, XK_Return);
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+        XCloseDisplay(d);
+    });
+    const int answer = MessageBoxA(nullptr,
+                                   "Le fichier n'a pas pu \xea"
+                                   "tre ouvert.",
+                                   "Lumbra", MB_OK | MB_ICONERROR);
+    other.join();
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_TRUE(box_seen);
+    EXPECT_TRUE(targets_read) << "no answer while the box was up";
+    EXPECT_TRUE(objects_read);
+    Pump(100);
+    W32_X11AdvanceTransferClock(6000);
+    Pump(100);
+    EXPECT_TRUE(told.causes.empty()) << told.causes.front();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    W32_SetClipboardFailureNotice(nullptr, nullptr);
+    XCloseDisplay(peer);
 }
