@@ -276,6 +276,15 @@ dense_page() {
     rests dense-selected $cx $cy
 }
 
+start_program() {
+    "$program" >> "$work/lumbra$n.log" 2>&1 &
+    app=$!
+    until_ok xdotool search --onlyvisible --name '^Outils$'
+    sleep 2
+    place Outils
+    PX=$WX PY=$WY
+}
+
 [ -n "${REST_SHOTS:-}" ] && mkdir -p "$REST_SHOTS"
 [ -n "${REST_PERF:-}" ] && mkdir -p "$REST_PERF"
 "$work/bare" &
@@ -286,12 +295,7 @@ for program in "${programs[@]}"; do
     echo "program $n: $program"
     mkdir -p "$HOME/p$n"
     cd "$HOME/p$n"
-    "$program" > "$work/lumbra$n.log" 2>&1 &
-    app=$!
-    until_ok xdotool search --onlyvisible --name '^Outils$'
-    sleep 2
-    place Outils
-    PX=$WX PY=$WY
+    start_program
     case $cases in
     *" shapes "*)
         for zoom in $zooms; do
@@ -317,6 +321,11 @@ for program in "${programs[@]}"; do
     case $cases in
     *" dense "*)
         tag=p$n-dense$dense
+        # In a program of its own: the shapes drawn and undone leave a
+        # document that asks to be saved before another opens.
+        kill $app
+        wait $app 2> /dev/null || true
+        start_program
         dense_page
         ;;
     esac
