@@ -397,6 +397,10 @@ public:
     // The same within area (the view's coordinates) only: the hover frame's
     // step, which draws nothing elsewhere, does not erase the whole page.
     void ClearFeedback(const ZuRect& area);
+    // The same within area even when it is the whole view: the steps of
+    // the hover frame's dashes that were kept stay (a frame larger than
+    // the view draws its steps over the whole view).
+    void EraseFeedback(const ZuRect& area);
     void DrawReticle(const ZuGrailPortRef& port);
     // What a line of text in editing draws over, in page coordinates.
     DRect TextExtent(const CGraObjectRef& o);

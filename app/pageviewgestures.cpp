@@ -355,7 +355,12 @@ void CPageView::MarchHoverFrame(int drawFlags)
         ForgetHoverSteps();
     const std::vector<ZuRect>* parts = nullptr;
     if (!RestoreHoverStep(input.hoverNode, area, input.hoverDashOffset, parts)) {
-        ClearFeedback(area.IsEmpty() ? box : area);
+        // A frame larger than the view steps over the whole view: its
+        // steps are kept there too.
+        if (area.IsEmpty())
+            ClearFeedback();
+        else
+            EraseFeedback(area);
         DrawHoverFrame(input.hoverNode, input.hoverDashOffset, drawFlags);
         StoreHoverStep(area, input.hoverDashOffset);
     }

@@ -105,6 +105,13 @@ void CPageView::ClearFeedback(const ZuRect& area)
         ClearFeedback();
         return;
     }
+    EraseFeedback(area);
+}
+
+void CPageView::EraseFeedback(const ZuRect& area)
+{
+    if (overlayPort.IsInvalid())
+        return;
     SettleHoverStep();
     ++feedbackClears;
     // What was drawn within the area is gone.
@@ -310,7 +317,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
     parts = nullptr;
     HoverSteps& h = hoverSteps;
     CGraObjectRef o = GraObjectOf(node);
-    if (o.IsInvalid() || area.IsEmpty() || area == box || interactionContext.IsInvalid() ||
+    if (o.IsInvalid() || area.IsEmpty() || interactionContext.IsInvalid() ||
         overlayPort.IsInvalid() || overlayPort->IsDeferred())
         return false;
     DRect frame = o->GetBoundingBox();
@@ -336,51 +343,60 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         h.renders = renders;
         return false;
     }
+    size_t i = 0;
+    while (i < h.steps.size() && h.steps[i].first != offset)
+        ++i;
+    if (i == h.steps.size())
+        return false;
+    const auto& step = h.steps[i];
+    if (h.partsChecked != h.steps.size()) {
+        h.partsChecked = h.steps.size();
+        h.partsKnown = StepParts(area, h.steps, h.parts);
+        h.shown.clear();
+        h.packed.assign(h.steps.size(), std::vector<unsigned char>());
+    }
+    // Where all the steps show the same (no dash of the frame in the view:
+    // an object larger than the view at a deep zoom, its frame and outline
+    // beyond the view's edges), a step is nothing to write and nothing to
+    // send.
+    if (h.partsKnown && h.parts.empty()) {
+        SettleHoverStep();
+        parts = &h.parts;
+        return true;
+    }
     // The pixels are written by hand: not while a render of the view runs.
     RenderHold hold(*this, false);
     if (!hold.Held())
         return false;
-    for (size_t i = 0; i < h.steps.size(); ++i) {
-        const auto& step = h.steps[i];
-        if (step.first == offset) {
-            if (h.partsChecked != h.steps.size()) {
-                h.partsChecked = h.steps.size();
-                h.partsKnown = StepParts(area, h.steps, h.parts);
-                h.shown.clear();
-                h.packed.assign(h.steps.size(), std::vector<unsigned char>());
-            }
-            // The feedback holds a step of these already: where they all
-            // show the same, it shows this one. Every way below writes
-            // the same parts as a step put off: this one takes its place.
-            bool restored = true;
-            h.pending = -1;
-            ZuApp::CancelPutOff(this);
-            if (h.partsKnown) {
-                std::vector<unsigned char>& packed = h.packed[i];
-                if (packed.empty() &&
-                    !interactionContext->PackParts(box, area, step.second, h.parts, packed))
-                    packed.clear();
-                if (!packed.empty() && h.mayPutOff) {
-                    h.pending = int(i);
-                    ZuApp::PutOff(this, &CPageView::SettleHoverStepOf);
-                } else if (!packed.empty()) {
-                    restored = interactionContext->RestoreParts(box, area, h.parts, packed);
-                } else
-                    for (const ZuRect& part : h.parts)
-                        restored = restored &&
-                                   interactionContext->RestorePart(box, area, step.second, &part);
-            } else {
-                restored = interactionContext->RestorePart(box, area, step.second);
-            }
-            if (!restored)
-                return false;
-            ++feedbackClears;
-            if (h.partsKnown)
-                parts = &h.parts;
-            return true;
-        }
+    // The feedback holds a step of these already: where they all
+    // show the same, it shows this one. Every way below writes
+    // the same parts as a step put off: this one takes its place.
+    bool restored = true;
+    h.pending = -1;
+    ZuApp::CancelPutOff(this);
+    if (h.partsKnown) {
+        std::vector<unsigned char>& packed = h.packed[i];
+        if (packed.empty() &&
+            !interactionContext->PackParts(box, area, step.second, h.parts, packed))
+            packed.clear();
+        if (!packed.empty() && h.mayPutOff) {
+            h.pending = int(i);
+            ZuApp::PutOff(this, &CPageView::SettleHoverStepOf);
+        } else if (!packed.empty()) {
+            restored = interactionContext->RestoreParts(box, area, h.parts, packed);
+        } else
+            for (const ZuRect& part : h.parts)
+                restored =
+                    restored && interactionContext->RestorePart(box, area, step.second, &part);
+    } else {
+        restored = interactionContext->RestorePart(box, area, step.second);
     }
-    return false;
+    if (!restored)
+        return false;
+    ++feedbackClears;
+    if (h.partsKnown)
+        parts = &h.parts;
+    return true;
 }
 
 void CPageView::SettleHoverStep()

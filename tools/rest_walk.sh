@@ -16,6 +16,21 @@
 # the X server spend over 10 s are read, REST_RUNS times (3 unless told),
 # with the program's processor time to the millisecond (its threads'
 # /proc/PID/task/*/schedstat).
+# REST_CASES names what is walked ("shapes deep" unless told):
+#   shapes  the circle and the polygon above, at each zoom;
+#   deep    an object larger than the view at the deepest zoom: a
+#           rectangle 400 x 300 pixels drawn around the view's middle at
+#           100 %, selected (deep-selected) or only hovered (deep-hovered,
+#           the selection dropped by a click on empty page), the zoom
+#           typed 3527 % (the view's middle stays: the view lies inside
+#           the rectangle, its frame beyond every edge) and the pointer
+#           left inside it;
+#   dense   the page of REST_DENSE rectangles (64000 unless told) seen
+#           whole ("Loupe sur page"), all selected by a band, the pointer
+#           left on them (dense-selected). The page is written by
+#           `pageview_motion_bench` (REST_BENCH, by default this tree's
+#           build/bench) or taken from the folder REST_PAGES names when it
+#           holds dense_N.lumbra already.
 # A bare program that only wakes 20 times a second (the view's tick) is
 # measured over the same 10 s in each round, beside them.
 # With REST_SHOTS naming a folder, a grab of the screen at each rest is put
@@ -38,6 +53,8 @@ for p in "${@:-$here/build/release/lumbra}"; do
 done
 runs=${REST_RUNS:-3}
 zooms=${REST_ZOOMS:-100}
+cases=" ${REST_CASES:-shapes deep} "
+dense=${REST_DENSE:-64000}
 for tool in Xvfb openbox xdotool xprop cc; do
     command -v "$tool" > /dev/null || {
         echo "rest_walk: $tool is missing" >&2
@@ -68,6 +85,31 @@ int main(void)
 }
 EOF
 cc -O2 -o "$work/bare" "$work/bare.c"
+
+drawing=
+case $cases in
+*" dense "*)
+    if [ -f "${REST_PAGES:-/nonexistent}/dense_$dense.lumbra" ]; then
+        drawing="$REST_PAGES/dense_$dense.lumbra"
+    else
+        bench=${REST_BENCH:-$here/build/bench/bench/pageview_motion_bench}
+        [ -x "$bench" ] || {
+            echo "rest_walk: no benchmark at $bench (make bench)" >&2
+            exit 1
+        }
+        ZUVI_MOTION_PAGES="$work" "$bench" --benchmark_filter="^BM_Status/$dense/" \
+            > "$work/bench.log" 2>&1 || {
+            cat "$work/bench.log" >&2
+            exit 1
+        }
+        drawing="$work/dense_$dense.lumbra"
+        [ -f "$drawing" ] || {
+            echo "rest_walk: no page of $dense rectangles written" >&2
+            exit 1
+        }
+    fi
+    ;;
+esac
 
 start_xvfb
 mkdir -p "$work/home"
@@ -127,6 +169,7 @@ palette() {
     case $1 in
     dessiner) click $((PX + 21)) $((PY + 32)) ;;
     modifier) click $((PX + 55)) $((PY + 32)) ;;
+    rectangle) click $((PX + 61)) $((PY + 66)) ;;
     regulier) click $((PX + 61)) $((PY + 86)) ;;
     arc) click $((PX + 15)) $((PY + 108)) ;;
     selection) click $((PX + 15)) $((PY + 66)) ;;
@@ -150,16 +193,9 @@ rest() {
     echo "program $((p1 - p0)) server $((s1 - s0)) bare $((b1 - b0))" \
         "(ms: program $(((u1 - u0) / 1000)) bare $(((v1 - v0) / 1000)))"
 }
-# A shape drawn (by the drag given), selected by a click at (x, y) and
-# rested on there.
-shape() {
-    local label=$1 tool=$2 x=$5 y=$6
-    palette dessiner
-    palette "$tool"
-    drag $cx $cy "$3" "$4"
-    palette modifier
-    palette selection
-    click "$x" "$y"
+# The rests taken once the scene is set: a grab, the rounds, a profile.
+rests() {
+    local label=$1 x=$2 y=$3 r
     xdotool mousemove "$x" "$y"
     settle
     [ -n "${REST_SHOTS:-}" ] && import -window root "$REST_SHOTS/$tag-$label.png"
@@ -170,10 +206,83 @@ shape() {
         perf record -q --call-graph dwarf -F ${REST_PERF_HZ:-2000} -p $app -o "$REST_PERF/$tag-$label.data" \
             -- sleep 10 > /dev/null 2>&1 || true
     fi
+}
+# A shape drawn (by the drag given), selected by a click at (x, y) and
+# rested on there.
+shape() {
+    local label=$1 tool=$2 x=$5 y=$6
+    palette dessiner
+    palette "$tool"
+    drag $cx $cy "$3" "$4"
+    palette modifier
+    palette selection
+    click "$x" "$y"
+    rests "$label" "$x" "$y"
     # The shape goes again: selected and drawn are undone.
     undo_button
     sleep 0.6
     settle
+}
+
+typed_zoom() {
+    zoom_field
+    xdotool key Home shift+End $(echo "$1" | sed 's/./& /g') Return
+    sleep 0.5
+    settle
+}
+# A shape drawn at 100 % with the tool, by a drag from (x1, y1) to
+# (x2, y2), selected by a click at (x, y) or left alone, the zoom typed
+# 3527 % (the view's middle stays where it was on the page) and rested on
+# inside, near the view's middle; then undone at 100 %.
+deep() {
+    local label=$1 selected=$2 tool=$3
+    palette dessiner
+    palette "$tool"
+    drag "$4" "$5" "$6" "$7"
+    palette modifier
+    palette selection
+    if [ "$selected" = 1 ]; then
+        click "$8" "$9"
+    else
+        click $((cx + 300)) $((cy + 300))
+    fi
+    typed_zoom 3527
+    rests "$label" $((cx - 60)) $((cy - 40))
+    typed_zoom 100
+    undo_button
+    sleep 0.6
+    settle
+}
+# The page of rectangles opened through "Ouvrir", seen whole, all selected
+# by a band and rested on.
+dense_page() {
+    cp "$drawing" "$HOME/p$n/walk.lumbra"
+    button 1 0
+    until_ok xdotool search --onlyvisible --name '^Ouvrir$'
+    sleep 0.5
+    xdotool key Home shift+End
+    xdotool type walk.lumbra
+    xdotool key Return
+    until_ok sh -c 'xdotool search --onlyvisible --name "walk.lumbra" | grep -q .'
+    settle
+    # "Loupe sur page", the selection tool, a band over the whole view.
+    button 17 6
+    settle
+    palette modifier
+    palette selection
+    xdotool mousemove 777 113 mousedown 1 mousemove 600 300 mousemove 400 600 \
+        mousemove 70 973 mouseup 1
+    settle
+    rests dense-selected $cx $cy
+}
+
+start_program() {
+    "$program" >> "$work/lumbra$n.log" 2>&1 &
+    app=$!
+    until_ok xdotool search --onlyvisible --name '^Outils$'
+    sleep 2
+    place Outils
+    PX=$WX PY=$WY
 }
 
 [ -n "${REST_SHOTS:-}" ] && mkdir -p "$REST_SHOTS"
@@ -186,24 +295,40 @@ for program in "${programs[@]}"; do
     echo "program $n: $program"
     mkdir -p "$HOME/p$n"
     cd "$HOME/p$n"
-    "$program" > "$work/lumbra$n.log" 2>&1 &
-    app=$!
-    until_ok xdotool search --onlyvisible --name '^Outils$'
-    sleep 2
-    place Outils
-    PX=$WX PY=$WY
-    for zoom in $zooms; do
-        tag=p$n-$zoom
-        zoom_field
-        xdotool key Home shift+End $(echo "$zoom" | sed 's/./& /g') Return
-        sleep 0.5
-        settle
-        # A point on each outline, off its handles: 45 degrees round the
-        # circle; the middle of the polygon's first side (from its first
-        # corner at the drag's end).
-        shape circle arc $((cx + 320)) $cy $((cx + 226)) $((cy + 226))
-        shape polygon regulier $((cx + 200)) $cy $((cx + 150)) $((cy + 87))
-    done
+    start_program
+    case $cases in
+    *" shapes "*)
+        for zoom in $zooms; do
+            tag=p$n-$zoom
+            typed_zoom "$zoom"
+            # A point on each outline, off its handles: 45 degrees round
+            # the circle; the middle of the polygon's first side (from its
+            # first corner at the drag's end).
+            shape circle arc $((cx + 320)) $cy $((cx + 226)) $((cy + 226))
+            shape polygon regulier $((cx + 200)) $cy $((cx + 150)) $((cy + 87))
+        done
+        ;;
+    esac
+    case $cases in
+    *" deep "*)
+        tag=p$n-3527
+        typed_zoom 100
+        deep deep-selected 1 rectangle $((cx - 200)) $((cy - 150)) $((cx + 200)) $((cy + 150)) \
+            $((cx - 200)) $cy
+        deep deep-hovered 0 rectangle $((cx - 200)) $((cy - 150)) $((cx + 200)) $((cy + 150))
+        ;;
+    esac
+    case $cases in
+    *" dense "*)
+        tag=p$n-dense$dense
+        # In a program of its own: the shapes drawn and undone leave a
+        # document that asks to be saved before another opens.
+        kill $app
+        wait $app 2> /dev/null || true
+        start_program
+        dense_page
+        ;;
+    esac
     kill $app
     wait $app 2> /dev/null || true
     app=

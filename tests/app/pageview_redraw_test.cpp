@@ -917,6 +917,119 @@ TEST_F(PageSendTest, ARestOnAnObjectSendsWhereTheDashesMove)
     EXPECT_EQ(failures, 0);
 }
 
+// The pointer resting on an object larger than the view, at the deepest
+// zoom: the frame's area is the whole view. Once a round of the dashes is
+// known, a tick where no dash of the frame lies in the view (the view
+// inside the object, its frame and outline beyond every edge) erases,
+// draws and sends nothing; where some do (the circle's outline across the
+// view, the rectangle's corner, whose frame's area ends in the view), only
+// the pixels along them go to the screen, not the view. Selected with the selection tool and hovered only; each tick
+// measured leaves the screen as a whole redraw leaves it.
+TEST_F(PageSendTest, ARestOnAnObjectLargerThanTheViewSendsOnlyDashesInView)
+{
+    enum Shape { RECTANGLE, CIRCLE };
+    enum Seen { INSIDE, CORNER, OUTLINE };
+    const struct Row {
+        const char* name;
+        Shape shape;
+        Seen seen;
+        bool selected;
+    } rows[] = {
+        {"a selected rectangle around the view", RECTANGLE, INSIDE, true},
+        {"a rectangle around the view, hovered", RECTANGLE, INSIDE, false},
+        {"a selected circle around the view", CIRCLE, INSIDE, true},
+        {"a selected rectangle's corner in the view", RECTANGLE, CORNER, true},
+        {"a rectangle's corner in the view, hovered", RECTANGLE, CORNER, false},
+        {"a selected circle's outline across the view", CIRCLE, OUTLINE, true},
+        {"a circle's outline across the view, hovered", CIRCLE, OUTLINE, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        // At 100 %: a rectangle 30 mm a side, a circle 30 mm across.
+        const DPoint middle = Page(350, 350);
+        const CTreeNodeRef n = row.shape == RECTANGLE
+                                   ? Filled(DPoint{middle.x - 15.0, middle.y - 15.0},
+                                            DPoint{middle.x + 15.0, middle.y + 15.0}, 0.2, 0.6, 1.0)
+                                   : Arc(middle, 15.0, 0.0, 2.0 * M_PI, 225);
+        ASSERT_TRUE(n.IsValid());
+        RenderWhole();
+        Tool(1, 6);
+        if (row.selected) {
+            int x = 0, y = 0;
+            Middle(n, x, y);
+            ClickAt(x + 7, y + 5);
+            ASSERT_EQ(View()->RetSelectObject()->GetSelectedCount(), 1);
+        }
+        Mouse(5, 5, 0);
+        // The deepest zoom (100 pixels a millimetre), the view centred
+        // inside the object (the circle's radius along its first angle
+        // 6 mm off), on the rectangle's corner less 2 mm, or on the
+        // circle's outline at 45 degrees (its box's corner 5 mm away).
+        DPoint on = middle;
+        if (row.seen == INSIDE && row.shape == CIRCLE)
+            on = DPoint{middle.x - 5.0, middle.y + 6.0};
+        else if (row.seen == CORNER)
+            on = DPoint{middle.x + 13.0, middle.y + 13.0};
+        else if (row.seen == OUTLINE)
+            on = DPoint{middle.x + 15.0 / std::sqrt(2.0) - 0.5,
+                        middle.y + 15.0 / std::sqrt(2.0) - 0.5};
+        View()->SetZoomFactor(CPageView::ZOOM_MAX, true);
+        View()->CentreOn(on);
+        RenderWhole();
+        const ZuRect view = View()->RetBox();
+        DPoint at = on;
+        View()->PageToView(at);
+        ASSERT_TRUE(view.IsInside(at.x, at.y));
+        Mouse(int(at.x) - 20, int(at.y) - 20, 0);
+        Mouse(int(at.x) - 21, int(at.y) - 20, 0);
+        ASSERT_EQ(View()->RetInput().hoverNode, n);
+        // The rectangle's frame ends in the view at its corner: its area
+        // is a part of the view, the others' the whole view.
+        ASSERT_EQ(View()->HoverFrameArea(n) == view, row.seen != CORNER) << "the frame's area";
+        // A round of steps, drawn as they come.
+        Ticks(9);
+        checking = true;
+        // Where the dashes lie: along the rectangle's two sides in view, a
+        // few pixels either side.
+        DPoint corner{middle.x + 15.0, middle.y + 15.0};
+        View()->PageToView(corner);
+        const std::vector<ZuRect> sides = {
+            ZuRect(view.X1(), std::floor(corner.y) - 6, view.X2(), std::ceil(corner.y) + 6),
+            ZuRect(std::floor(corner.x) - 6, view.Y1(), std::ceil(corner.x) + 6, view.Y2())};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const unsigned clears = View()->RetFeedbackClearCount();
+            const std::vector<ZuRect> sent = Sent([&] { Ticks(1); });
+            double pixels = 0.0;
+            for (const ZuRect& r : sent)
+                pixels += r.DX() * r.DY();
+            if (row.seen == INSIDE) {
+                EXPECT_TRUE(sent.empty()) << sent.size() << " puts, " << pixels << " pixels";
+                EXPECT_EQ(View()->RetFeedbackClearCount(), clears) << "the feedback was drawn";
+                continue;
+            }
+            EXPECT_GT(pixels, 0.0) << "the dashes do not march";
+            EXPECT_LE(pixels, 0.25 * view.DX() * view.DY()) << "view " << Text(view);
+            EXPECT_EQ(View()->RetFeedbackClearCount(), clears + 1);
+            if (row.seen == CORNER)
+                ExpectWithin(sent, sides);
+            else
+                ExpectWithin(sent, {view});
+        }
+        // Nor does the round of steps after run anything.
+        checking = false;
+        const unsigned long runs = GSRetLib()->RetRunCount();
+        Ticks(8);
+        EXPECT_EQ(GSRetLib()->RetRunCount(), runs);
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // Shift pressed and let go with the pointer resting on the page: the
 // hover frame of an object under the pointer goes and comes back, and
 // nothing else is sent; on a selected object's handle, between objects or
@@ -1099,8 +1212,12 @@ namespace {
 // let go, the other shape selected, whole redraws, the grid switched (its
 // dots, across the frame's dashes, composed with no render) and the
 // zoom between 100 and 110 % (where the dashes' offsets do not repeat
-// exactly), each event checked against a whole redraw.
-void RestSequence(PageRedrawTest& t, unsigned seed, int events)
+// exactly), each event checked against a whole redraw. Deep, the zoom
+// goes to the deepest now and then, the view inside a shape (its frame
+// beyond every edge, the whole view its frame's area), on the circle's
+// outline, the pie's corner or slanted side: the frame clipped by the
+// view, and the pointer rests around the view's middle there.
+void RestSequence(PageRedrawTest& t, unsigned seed, int events, bool deep = false)
 {
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
@@ -1111,13 +1228,36 @@ void RestSequence(PageRedrawTest& t, unsigned seed, int events)
     t.RenderWhole();
     t.Tool(1, 6);
     bool shift = false;
+    // Where the view is centred at the deepest zoom: inside the circle off
+    // its radius, on its middle (its radius across the view), on its
+    // outline at 45 degrees, on the pie's box's corner, inside the pie
+    // near its side at 0.4 radians.
+    const DPoint pieCentre = t.Page(420, 300);
+    const DPoint deepSpots[] = {
+        DPoint{centre.x - 30.0, centre.y + 35.0},
+        centre,
+        DPoint{centre.x + 70.0 / std::sqrt(2.0), centre.y + 70.0 / std::sqrt(2.0)},
+        DPoint{pieCentre.x + 40.0, pieCentre.y + 40.0},
+        DPoint{pieCentre.x + 20.0 * std::cos(0.45), pieCentre.y + 20.0 * std::sin(0.45)},
+    };
+    const double deepest = CPageView::ZOOM_MAX;
     for (int i = 0; i < events; ++i) {
         t.step = "seed " + std::to_string(seed) + " event " + std::to_string(i);
         const int what = pick(100);
         const CTreeNodeRef shape = pick(2) == 0 ? circle : pie;
         int x = 0, y = 0;
-        t.Middle(shape, x, y);
-        if (what < 40) {
+        if (t.View()->RetZoom() > 10.0) {
+            const ZuRect view = t.View()->RetBox();
+            x = int(view.X1() + view.DX() / 2.0);
+            y = int(view.Y1() + view.DY() / 2.0);
+        } else {
+            t.Middle(shape, x, y);
+        }
+        if (deep && what >= 93 && pick(2) == 0) {
+            t.View()->SetZoomFactor(deepest, true);
+            t.View()->CentreOn(deepSpots[pick(int(sizeof deepSpots / sizeof deepSpots[0]))]);
+            t.RenderWhole();
+        } else if (what < 40) {
             t.Ticks(1 + pick(12));
         } else if (what < 62) {
             t.Mouse(x + pick(61) - 30, y + pick(61) - 30, 0);
@@ -1136,7 +1276,8 @@ void RestSequence(PageRedrawTest& t, unsigned seed, int events)
             t.View()->Redraw(false);
             t.Ticks(1 + pick(12));
         } else {
-            t.View()->SetZoomFactor(t.View()->RetZoomPercent() > 105.0 ? 1.0 : 1.1, true);
+            t.View()->SetZoomFactor(
+                t.View()->RetZoomPercent() > 105.0 && t.View()->RetZoom() < 10.0 ? 1.0 : 1.1, true);
             t.View()->CentreOn(centre);
             t.RenderWhole();
         }
@@ -1158,6 +1299,24 @@ TEST_F(PageRedrawRestRandomTest, RestsOnLargeShapesShowWhatAWholeRedrawShows)
         Pump();
         checking = true;
         RestSequence(*this, seed, 300);
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The same at the deepest zoom now and then, where the frame is clipped by
+// the view or lies beyond it: a suite, a process, of its own.
+class PageRedrawDeepRestRandomTest : public PageRedrawTest {};
+
+TEST_F(PageRedrawDeepRestRandomTest, RestsAtTheDeepestZoomShowWhatAWholeRedrawShows)
+{
+    for (const unsigned seed : {21u, 22u, 23u}) {
+        SCOPED_TRACE(seed);
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        checking = true;
+        RestSequence(*this, seed, 250, true);
         Mouse(5, 5, 0);
     }
     EXPECT_EQ(failures, 0);
