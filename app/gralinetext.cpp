@@ -35,6 +35,46 @@ DRect Shifted(const DRect& r, const DPoint& by)
     return DRect{r.x1 + by.x, r.y1 + by.y, r.x2 + by.x, r.y2 + by.y};
 }
 
+bool IsControlCharacter(unsigned c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// A line of text holds one line. A text put into it (another program's
+// copy, which may hold several lines) keeps its words, on the line: its
+// line breaks (CR LF, CR or LF) at the end go, each other one becomes a
+// space, as a tab does. Any other character goes in as it is (a stored
+// text's bytes, a zero among them, move whole through a cut and a paste).
+// The text itself, untouched, when it holds no break and no tab.
+ZuStringRef OneLineOf(const ZuStringRef& given)
+{
+    const ZuStringRef text(given);
+    const auto breaks = [](unsigned short c) { return c == '\n' || c == '\r'; };
+    const unsigned n = text->CharacterCount();
+    unsigned i = 0;
+    while (i < n && !breaks(text->RetCharacter(i)) && text->RetCharacter(i) != '\t')
+        ++i;
+    if (i == n)
+        return text;
+    // A copy of its characters (8-bit or wide as they are), each kept one
+    // moved down over those that go, the rest cut once at the end.
+    const ZuStringRef line = ZuNew<ZuString>();
+    line->SetString(text);
+    unsigned end = n;
+    while (end > 0 && breaks(line->RetCharacter(end - 1)))
+        --end;
+    unsigned kept = i;
+    for (unsigned k = i; k < end; ++k) {
+        const unsigned short c = line->RetCharacter(k);
+        if (c == '\r' && k + 1 < end && line->RetCharacter(k + 1) == '\n')
+            continue; // the pair is one break, made a space at its LF
+        line->SetCharacter(kept++, breaks(c) || c == '\t' ? static_cast<unsigned short>(' ') : c);
+    }
+    if (kept < n)
+        line->DeleteString(kept, n - kept);
+    return line;
+}
+
 } // namespace
 
 CGraLineText::CGraLineText()
@@ -417,8 +457,10 @@ bool CGraLineText::TextHandleEvent(CGraPortRef& port, const ZuEventRef& event)
         return true;
     case ZU_KEY_ALPHANUM: {
         // A character outside Latin-1 has no byte of its own: typing it
-        // would put another character in its place.
-        if (key.value == 0 || key.value > 255)
+        // would put another character in its place. A control character
+        // (a control key the view does not take, control-J for a line
+        // feed) shows nothing and has no place in a line.
+        if (key.value == 0 || key.value > 255 || IsControlCharacter(key.value))
             return false;
         DeleteSelection();
         const char one[2] = {char(key.value), '\0'};
@@ -465,8 +507,10 @@ bool CGraLineText::TextReplace(CGraPortRef& port, const ZuStringRef& other)
         return false;
     DeleteSelection();
     const int at = Clamp(sel_start, 0, CharacterCount());
-    const int added = int(ZuStringRef(other)->CharacterCount());
-    text->InsertString(unsigned(at), other);
+    const ZuStringRef line = OneLineOf(other);
+    const int added = int(line->CharacterCount());
+    if (added > 0)
+        text->InsertString(unsigned(at), line);
     SetSelection(at + added, at + added);
     UpdateCaret(port);
     return true;

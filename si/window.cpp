@@ -107,6 +107,7 @@ bool Inside(const ZuRect& box, double x, double y)
 }
 
 void PressedInWindow(const ZuWindowRef& window);
+bool TakesNoInputForModal(const ZuWindow* window, const ZuEventRef& event);
 
 // The event layer hands every window event to the window's dispatch; a
 // press first has the window come in front (PressedInWindow).
@@ -967,7 +968,7 @@ void ZuWindow::DispatchEvent(const ZuEventRef& event)
             SetDraggingView(ZuViewNull);
         return;
     }
-    if (HasModalWindow())
+    if (HasModalWindow() || TakesNoInputForModal(this, event))
         return;
     if (DispatchKeyAlternatives(event) || DispatchBuildSelection(event))
         return;
@@ -1521,6 +1522,41 @@ ZuWindowRef FrontModalWindow(const ZuAppRef& owner)
             return w;
     }
     return ZuWindowRef();
+}
+
+// While a modal window is shown, the user answers it before anything
+// else: the program's other windows (the palettes, as the window it is
+// modal for) take no keys, clicks, motions or wheel turns. A press there
+// still brings the window in front, under the dialog, which keeps the
+// keys (PressedInWindow). A modal window takes its input, and so does a
+// window it opened (its menu, whose window parent it is).
+bool TakesNoInputForModal(const ZuWindow* window, const ZuEventRef& event)
+{
+    switch (event->RetType()) {
+    case ZU_EVENT_KEY_DOWN:
+    case ZU_EVENT_KEY_REP:
+    case ZU_EVENT_KEY_UP:
+    case ZU_EVENT_KEY_CHANGE:
+    case ZU_EVENT_PRESS:
+    case ZU_EVENT_RELEASE:
+    case ZU_EVENT_MOTION:
+    case ZU_EVENT_WHEEL:
+        break;
+    default:
+        return false;
+    }
+    const ZuAppRef owner = window->RetApp();
+    if (owner.IsInvalid() || FrontModalWindow(owner).IsInvalid())
+        return false;
+    // The window parents are walked a bounded number of steps: a chain
+    // that loops counts as none.
+    const ZuWindow* w = window;
+    for (int depth = 0; w != nullptr && depth < 32; ++depth) {
+        if (w->IsModal())
+            return false;
+        w = static_cast<const ZuWindow*>(w->RetWindowParent().RetRawObject());
+    }
+    return true;
 }
 
 // Whether a press on the window (or its activation) brings it in front of

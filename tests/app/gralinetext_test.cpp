@@ -3,6 +3,7 @@
 // interpreter (Helvetica), transforms and its stored record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -173,6 +174,13 @@ TEST_F(CGraLineTextTest, KeysMoveTheCaretAndEditTheText)
         {ZU_KEY_ALPHANUM, 0, 0xE9, false, true, "X\xe9", 2, 2},    // Latin-1 "é"
         {ZU_KEY_ALPHANUM, 0, 0x20AC, false, false, "X\xe9", 2, 2}, // "€" has no Latin-1 byte
         {ZU_KEY_ALPHANUM, 0, 0, false, false, "X\xe9", 2, 2},
+        // Control-J, control-M, control-I, control-Backspace: no break, no
+        // tab, no byte that shows nothing.
+        {ZU_KEY_ALPHANUM, 0, '\n', false, false, "X\xe9", 2, 2},
+        {ZU_KEY_ALPHANUM, 0, '\r', false, false, "X\xe9", 2, 2},
+        {ZU_KEY_ALPHANUM, 0, '\t', false, false, "X\xe9", 2, 2},
+        {ZU_KEY_ALPHANUM, 0, 0x7F, false, false, "X\xe9", 2, 2},
+        {ZU_KEY_ALPHANUM, 0, 0x05, false, false, "X\xe9", 2, 2},
         {ZU_KEY_CURSOR, ZU_CURSOR_UP, 0, false, true, "X\xe9", 2, 2},
         {ZU_KEY_RETURN, 0, 0, false, false, "X\xe9", 2, 2},
         {ZU_KEY_CURSOR, ZU_CURSOR_HOME, 0, false, true, "X\xe9", 0, 0},
@@ -219,6 +227,70 @@ TEST_F(CGraLineTextTest, CutCopyAndPaste)
     EXPECT_NEAR(top.x, bottom.x, 1e-9);
     EXPECT_GT(top.y, 20.0);
     EXPECT_LT(bottom.y, 20.0);
+}
+
+// A line holds one line: a pasted text's line breaks become spaces, those
+// at its end go, a tab is a space; every other character goes in as it
+// is, a zero too. The caret stands after what went in.
+TEST_F(CGraLineTextTest, APastedTextOfSeveralLinesGoesInAsOneLine)
+{
+    Live(300, 60, 1.0);
+    struct Case {
+        const char* what;
+        std::string pasted, line;
+    } const cases[] = {
+        {"one line", "deux", "adeuxf"},
+        {"LF", "un\ndeux", "aun deuxf"},
+        {"CR LF", "un\r\ndeux", "aun deuxf"},
+        {"CR", "un\rdeux", "aun deuxf"},
+        {"LF CR", "un\n\rdeux", "aun  deuxf"},
+        {"two LF", "un\n\ndeux", "aun  deuxf"},
+        {"breaks at the end", "un\r\n\n\r", "aunf"},
+        {"breaks first", "\r\nun", "a unf"},
+        {"breaks only", "\n\r\n", "af"},
+        {"tabs", "\tun\t", "a un f"},
+        {"a zero and other control bytes", std::string("u\0n\x01\x0b\x7f\n", 7),
+         std::string("au\0n\x01\x0b\x7f"
+                     "f",
+                     8)},
+        {"Latin-1", "\xe9t\xe9\r\n\xff",
+         "a\xe9t\xe9 \xff"
+         "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGraLineTextRef t = Text("abcdef");
+        t->SetSelection(1, 5);
+        const ZuStringRef pasted = ZuNew<ZuString>();
+        // Made with a stand-in for each zero, then the zeros put back.
+        std::string made = c.pasted;
+        std::replace(made.begin(), made.end(), '\0', '_');
+        pasted->SetString(made.c_str());
+        for (size_t i = 0; i < c.pasted.size(); ++i)
+            if (c.pasted[i] == '\0')
+                pasted->SetCharacter(unsigned(i), static_cast<unsigned short>(0));
+        ASSERT_EQ(c.pasted.size(), pasted->CharacterCount()) << "the fixture";
+        EXPECT_TRUE(t->TextReplace(port, pasted));
+        EXPECT_EQ(c.line, Chars(t));
+        EXPECT_EQ(int(c.line.size()) - 1, t->RetSelectionStart());
+        EXPECT_EQ(int(c.line.size()) - 1, t->RetSelectionEnd());
+        EXPECT_EQ(c.pasted, Chars(pasted)) << "the clipboard's text was changed";
+    }
+    // Wide characters go in as the same characters with a space for the
+    // break do.
+    const unsigned short wide[] = {0x20AC, '\r', '\n', 0x0153, 0};
+    const unsigned short spaced[] = {0x20AC, ' ', 0x0153, 0};
+    std::string held[2];
+    for (int k = 0; k < 2; ++k) {
+        CGraLineTextRef t = Text("ab");
+        t->SetSelection(1, 1);
+        const ZuStringRef pasted = ZuNew<ZuString>();
+        pasted->SetString(k == 0 ? wide : spaced);
+        EXPECT_TRUE(t->TextReplace(port, pasted));
+        held[k] = Chars(t);
+        EXPECT_EQ(4, t->RetSelectionEnd());
+    }
+    EXPECT_EQ(held[1], held[0]);
 }
 
 TEST_F(CGraLineTextTest, DrawSendsTheStringWithItsBackslashes)

@@ -1,20 +1,23 @@
 // A modal dialog over the palettes, as a user meets it with clicks: each
 // dialog of the file menu, opened over the page, stays in front of every
-// other window of the program whatever the palettes open or are clicked
-// meanwhile ("Outils" opening "Attributs" and "Echantillons", clicks into
-// those and into "Pages", "Calques" and "Propriétés" opened before): its
+// other window of the program whatever palettes open or are clicked
+// meanwhile ("Attributs" and "Echantillons" shown, clicks into those and
+// into "Outils", "Pages", "Calques" and "Propriétés" opened before): its
 // whole box shows it on the screen, and a click in it reaches it; it
-// keeps the keys. The boxes close with Escape where they have a cancel,
-// the "A propos de..." picture too. Palettes clicked come in front of
-// each other.
+// keeps the keys, and a click in a palette acts on nothing there. The
+// boxes close with Escape where they have a cancel, the "A propos de..."
+// picture too. Palettes clicked come in front of each other.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/colorcompopane.h"
+#include "app/colordef.h"
 #include "app/defdlg.h"
 #include "app/document.h"
 #include "app/exportdlg.h"
+#include "app/misc.h"
 #include "app/filenamedlg.h"
 #include "app/pagedlg.h"
 #include "app/printdlg.h"
@@ -71,6 +74,14 @@ protected:
         return ::testing::AssertionSuccess();
     }
     CToolPaletteRef Tools() const { return CToolPaletteRef(app->RetToolPalette()); }
+    // A palette the program shows while a dialog is up, as "Outils" shows
+    // it at a click when no dialog is.
+    template <class Palette>
+    void OpenMeanwhile(const Palette& palette)
+    {
+        palette->Hide(false);
+        LetDelayedCommandsRun();
+    }
     ZuWindowRef AttributesWindow() const { return app->RetDefDlg()->RetWindow(); }
     ZuWindowRef SamplesWindow() const { return CSampleDlgRef(app->RetSampleDlg())->RetWindow(); }
     // A click into a window where it shows beside the dialog: one of its
@@ -144,16 +155,13 @@ TEST_F(ModalOrderTest, AModalDialogStaysInFrontOfThePalettesOpenedAndClickedMean
         const ZuWindowRef dialog = route.window(app);
         ASSERT_TRUE(dialog->IsModal());
         ASSERT_TRUE(InFront(dialog));
-        // "Dessiner", then "Attributs": the palette opens where the
-        // dialog lies, under it.
-        ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
-        ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
-        LetDelayedCommandsRun();
+        // "Attributs" opens meanwhile (the palette's buttons take no
+        // clicks while the dialog is up): where the dialog lies, under it.
+        OpenMeanwhile(app->RetDefDlg());
         ASSERT_TRUE(AttributesWindow()->IsVisible());
         EXPECT_TRUE(InFront(dialog)) << "after \"Attributs\"";
         // "Echantillons", a click into "Attributs", "Modifier" in "Outils".
-        ASSERT_TRUE(ClickPaletteEntry(Tools(), 38));
-        LetDelayedCommandsRun();
+        OpenMeanwhile(CSampleDlgRef(app->RetSampleDlg()));
         ASSERT_TRUE(SamplesWindow()->IsVisible());
         EXPECT_TRUE(InFront(dialog)) << "after \"Echantillons\"";
         const RECT attributes = ScreenBox(AttributesWindow());
@@ -197,9 +205,7 @@ TEST_F(ModalOrderTest, TheDialogKeepsTheKeysWhenAPaletteIsOpenedOrClicked)
         const ZuWindowRef dialog = route.window(app);
         ASSERT_TRUE(dialog->IsModal());
         ASSERT_EQ(GetFocus(), Hwnd(dialog));
-        ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
-        ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
-        LetDelayedCommandsRun();
+        OpenMeanwhile(app->RetDefDlg());
         ASSERT_TRUE(AttributesWindow()->IsVisible());
         EXPECT_EQ(GetFocus(), Hwnd(dialog)) << "after \"Attributs\" opened";
         ASSERT_TRUE(ClickBeside(AttributesWindow(), dialog));
@@ -211,6 +217,73 @@ TEST_F(ModalOrderTest, TheDialogKeepsTheKeysWhenAPaletteIsOpenedOrClicked)
         app->RetDefDlg()->Hide(true);
         Pump();
     }
+}
+
+// While a modal dialog is up the user answers it first: a click in a
+// palette beside it ("Attributs" open on the stroke's colour, "Outils")
+// changes nothing there, the current colour and the palette's page stay,
+// and the dialog stays in front with the keys. Once the dialog is closed
+// the same clicks act.
+TEST_F(ModalOrderTest, AClickInAPaletteActsOnNothingWhileAModalDialogIsUp)
+{
+    ASSERT_TRUE(ClickPaletteEntry(Tools(), 0));
+    ASSERT_TRUE(ClickPaletteEntry(Tools(), 30));
+    LetDelayedCommandsRun();
+    const CDefDlgRef attributes = app->RetDefDlg();
+    ASSERT_TRUE(AttributesWindow()->IsVisible());
+    // The stroke's colour card, its field of colours shown.
+    const ZuCardStackRef stack = attributes->RetCardStack(0);
+    stack->UpdateTabGeometry();
+    const ZuRect& tab = ZuViewRef(ZuObjectRef(stack->RetTabs()[1u]))->RetBox();
+    Click(AttributesWindow(), tab.X1() + tab.DX() / 2, tab.Y1() + tab.DY() / 2);
+    const CColorCompoPaneRef pane(ZuObjectRef(attributes->RetPane(15)->RetShownPane()));
+    ASSERT_TRUE(pane.IsValid());
+    const ZuRect& field = pane->RetField()->RetBox();
+    // The colour at the field's corner, far from what is current.
+    const double fx = field.X1() + 3, fy = field.Y1() + 3;
+    auto stroke = [&] {
+        CColorDefRef c = CColorDefRef(ZuObjectRef(NewDefinition(20)));
+        c->CopyFrom(attributes->RetDefinition(15));
+        double r = 0, g = 0, b = 0;
+        c->GetRGB(r, g, b);
+        return std::vector<double>{r, g, b};
+    };
+    auto shows = [&](int code) {
+        for (int n = 0; n < CToolPalette::kMaxItems; n++)
+            if (Tools()->RetItem(n).code == code)
+                return true;
+        return false;
+    };
+    const std::vector<double> colour = stroke();
+    ASSERT_FALSE(shows(6)) << "\"Outils\" is not on \"Dessiner\"";
+    for (const ModalRoute& route : kModalRoutes) {
+        SCOPED_TRACE(route.name);
+        ChooseMenuRow(0, route.row);
+        const ZuWindowRef dialog = route.window(app);
+        ASSERT_TRUE(dialog->IsModal());
+        // Both palettes clear of the dialog, where a click reaches them.
+        const RECT box = ScreenBox(dialog);
+        AttributesWindow()->SetWindowOrigin(box.right + 10, 20);
+        Tools()->RetWindow()->SetWindowOrigin(box.left - 200 > 0 ? box.left - 200 : 0, 20);
+        Pump();
+        ASSERT_GE(ScreenBox(Tools()->RetWindow()).right, 1);
+        ASSERT_LE(ScreenBox(Tools()->RetWindow()).right, box.left);
+        Click(AttributesWindow(), fx, fy);
+        EXPECT_EQ(stroke(), colour) << "the click in \"Attributs\" changed the colour";
+        ASSERT_TRUE(ClickPaletteEntry(Tools(), 1));
+        LetDelayedCommandsRun();
+        EXPECT_FALSE(shows(6)) << "the click in \"Outils\" turned its page";
+        EXPECT_TRUE(InFront(dialog));
+        EXPECT_EQ(GetFocus(), Hwnd(dialog));
+        Key(VK_ESCAPE);
+        ASSERT_FALSE(dialog->IsVisible()) << "Escape left the dialog open";
+    }
+    // No dialog: the same clicks act.
+    Click(AttributesWindow(), fx, fy);
+    EXPECT_NE(stroke(), colour) << "a click in the field changes no colour";
+    ASSERT_TRUE(ClickPaletteEntry(Tools(), 1));
+    LetDelayedCommandsRun();
+    EXPECT_TRUE(shows(6)) << "\"Modifier\" turns no page";
 }
 
 // Two palettes that overlap: a click on the one under the other brings it

@@ -253,15 +253,18 @@ TEST_F(PageViewEditTest, ClipboardTextOfAnyLengthNeverOverrunsTheLine)
     const bool pasted = view->ClipboardPaste();
     // Either the whole text went in, or nothing changed.
     EXPECT_EQ(TextOf(t), pasted ? "a" + huge + "c" : "abc");
-    // Bytes of every value.
-    std::string bytes;
-    for (int c = 1; c < 256; ++c)
+    // Bytes of every value: a line holds no break, the tab and the breaks
+    // are spaces there.
+    std::string bytes, held;
+    for (int c = 1; c < 256; ++c) {
         bytes += char(c);
+        held += c == '\t' || c == '\n' || c == '\r' ? ' ' : char(c);
+    }
     CGraLineTextRef(t->RetObject())->SetText(ZuStringRef("abc"));
     CGraLineTextRef(t->RetObject())->SetSelection(1, 2);
     app->SetClipboardText(ZuStringRef(bytes.c_str()));
     const bool pastedBytes = view->ClipboardPaste();
-    EXPECT_EQ(TextOf(t), pastedBytes ? "a" + bytes + "c" : "abc");
+    EXPECT_EQ(TextOf(t), pastedBytes ? "a" + held + "c" : "abc");
 }
 
 TEST_F(PageViewEditTest, DuplicateMovesTheCopiesByTheDocumentsOffset)

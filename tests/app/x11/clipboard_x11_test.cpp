@@ -449,6 +449,70 @@ TEST(LumbraClipboard, AnotherClientsUtf8TextPastesIntoALineOfTextWithItsAccents)
     EXPECT_EQ(text, "\xc3\xa9t\xc3\xa9 ?");
 }
 
+// Another client's text of several lines, pasted into a line of text
+// being typed: the line holds one line. Each line break (LF, CR LF, CR)
+// becomes a space, those at the end go, a tab becomes a space; the line,
+// copied, hands that text back.
+TEST(LumbraClipboard, AnotherClientsLinesPasteIntoALineOfTextAsOneLine)
+{
+    ZUVI_REQUIRE_XVFB();
+    OneProgram run;
+    ASSERT_TRUE(run.Start());
+    Display* const peer = run.peer;
+    ASSERT_TRUE(run.Take(kTextX, kTextY)) << "the line-of-text tool was not taken";
+    const int kX = 300, kY = 300;
+    auto line = [&] { return Pixels(peer, run.main, kX - 10, kY - 40, 400, 60); };
+    XClickAt(peer, run.main, kX, kY);
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return XHasFocus(peer, run.main); }))
+        << "the click on the page did not give it the keyboard";
+    for (int i = 0; i < 25; ++i)
+        XProgramPause();
+    // The line selected whole, then another client's text pasted over it:
+    // what the line shows once it rests.
+    auto paste = [&](const std::string& text, std::vector<unsigned long>& shown) {
+        run.Key(XK_Home);
+        run.Key(XK_End, XK_Shift_L);
+        for (int i = 0; i < 25; ++i)
+            XProgramPause();
+        const std::vector<unsigned long> before = line();
+        XClipboardHolder holder({{"UTF8_STRING", text}, {"STRING", text}});
+        ASSERT_TRUE(holder.Holds());
+        run.Control(XK_v);
+        shown.clear();
+        ASSERT_TRUE(XWaitUntil(peer, [&] {
+            const std::vector<unsigned long> now = line();
+            const bool rest = now == shown && now != before;
+            shown = now;
+            return rest;
+        })) << "nothing pasted on the page";
+    };
+    const struct {
+        const char* what;
+        std::string pasted, held;
+    } cases[] = {
+        {"a line feed", "une ligne\nseconde", "une ligne seconde"},
+        {"CR LF", "une ligne\r\nseconde", "une ligne seconde"},
+        {"a CR", "une ligne\rseconde", "une ligne seconde"},
+        {"two lines", "un\n\ndeux", "un  deux"},
+        {"breaks at the end", "une ligne\r\n\n", "une ligne"},
+        {"a tab", "une\tligne", "une ligne"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned long> shown;
+        paste(c.pasted, shown);
+        // The whole line selected and copied, no other client holding the
+        // clipboard.
+        run.Key(XK_Home);
+        run.Key(XK_End, XK_Shift_L);
+        run.Control(XK_c);
+        std::string text;
+        ASSERT_TRUE(XWaitUntil(peer, [&] { return XAskClipboard(peer, "STRING", text); }))
+            << "the program did not take the clipboard back";
+        EXPECT_EQ(text, c.held);
+    }
+}
+
 // The shell's interpreter lists its fonts, which makes the font
 // configuration library that it calls keep a block to the end of the
 // process: not ours to free.
