@@ -1256,7 +1256,7 @@ constexpr double kLongestDash = 1e9;
 // a longer one than kLongestDash as that, and the offset is taken within
 // the pattern. The pattern is drawn as set where it puts at most
 // FEW_DASHES dashes along the path, or where its period is at least
-// kFinePixel of a device pixel, so that every rhythm the output can show
+// kFinePixel of a device pixel (an eighth), so that every rhythm the output can show
 // is the one set. A finer pattern that would cost more is drawn longer in
 // the same proportions, up to that fraction of a pixel: below it a line
 // of dashes shows the same at any rhythm. Past MAX_DASHES (a path far
@@ -3609,7 +3609,7 @@ namespace {
 // where it is set, unless the stroke would take more than
 // FEW_BRUSH_COPIES copies each smaller than kFinePixel of a device pixel
 // (its step, the walk's least being 1, times the larger of its sizes):
-// such specks make the same line at that size, so they are spread up to
+// such specks make the same pixels at that size, so they are spread up to
 // it. A path that would take more than MAX_BRUSH_COPIES copies (far longer
 // than any page) spreads them to that many.
 double BrushSpread(double step, double size, double along, double pixels)

@@ -111,10 +111,11 @@ public:
         MAX_BRUSH_COPIES = 200000
     };
     // A pattern whose period, or a brush whose copies' spacing, is below
-    // this fraction of a device pixel draws the same line whatever its
-    // rhythm: such a one, where it would cost more than the few above, is
-    // drawn at this period instead (see FitDashes).
-    static constexpr double kFinePixel = 0.25;
+    // this fraction of a device pixel draws the same pixels whatever its
+    // rhythm, with or without anti-aliasing (half of the interpreter's
+    // finest sample): such a one, where it would cost more than the few
+    // above, is drawn at this period instead (see FitDashes).
+    static constexpr double kFinePixel = 0.125;
 
     // What an answer of the interpreter was.
     enum AnswerKind {
