@@ -3405,7 +3405,9 @@ TEST_F(CGraPortTest, ABrushAlongAPathFarLongerThanAnyPageIsSpreadToItsEnd)
 // a whole turn on within rounding, its whole ellipse.
 TEST_F(CGraPortLiveTest, ArcsOfATurnWithinRoundingDrawAsBefore)
 {
-    const double kDeg = 57.29577951308232;
+    // Degrees a radian as the program turns an arc's angles: 2 pi is
+    // 360.00000001 degrees.
+    const double kDeg = 57.29577951471995;
     const double twoPi = 6.283185307179586;
     // The pixels of an arc about (30, 30) of radii 20 and 12 of the kind.
     const auto pixels = [this](double a1, double a2, int kind) {
