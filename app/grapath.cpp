@@ -244,6 +244,28 @@ int CGraPath::CountSteps(double step)
     return steps;
 }
 
+double CGraPath::Length()
+{
+    ResetWalk();
+    double length = 0.0;
+    while (SkipValues()) {
+        DPoint s, e;
+        GetPiece(s, e);
+        length += PieceLength(s, e);
+        if (numbers[walk_index] == LINE) {
+            walk_index += 5;
+        } else {
+            piece_parameter += PIECE;
+            if (piece_parameter < 1.0)
+                continue;
+            piece_parameter = 0.0;
+            walk_index += 9;
+        }
+    }
+    ResetWalk();
+    return length;
+}
+
 bool CGraPath::GetWalkPoint(DPoint& at, double& angle)
 {
     if (!past_end && !SkipValues())

@@ -65,6 +65,9 @@ public:
     // The number of whole steps along the path (steps shorter than 1.0
     // count as 1.0); GetRemainder then gives what is left after the last.
     int CountSteps(double step);
+    // The length of the path as the walk follows it (a curve by its
+    // pieces), without walking it a step at a time.
+    double Length();
     // One step along the path; false when the path ended before the step
     // did. With extend a step may run past the end: it then answers true
     // and the position lies on the extension of the last piece.

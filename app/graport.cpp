@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,30 +247,96 @@ double LargestCornerRadius(const DPoint& p0, const DPoint& p1, const DPoint& p2)
     return Min(lu, lv) * std::fabs(ux * vy - uy * vx) / below;
 }
 
+// An angle as the text writes it: the interpreter reads six decimals.
+double AsWritten(double degrees)
+{
+    return std::fabs(degrees) < 1e9 ? std::nearbyint(degrees * 1e6) / 1e6 : degrees;
+}
+
+// The turn, in degrees, the interpreter draws for a1 a2 "arc" as written,
+// whole turns beyond the first left out: an end before the start is
+// turned on by whole turns until it is no longer before it.
+double DrawnTurn(double a1, double a2)
+{
+    double turn = AsWritten(AsWritten(a2) - AsWritten(a1));
+    if (turn >= 360.0)
+        return 360.0;
+    if (turn < 0.0) {
+        turn = std::fmod(turn, 360.0);
+        if (turn < 0.0)
+            turn += 360.0;
+    }
+    // An end infinitely far before the start: a whole turn.
+    return std::isfinite(turn) ? turn : 360.0;
+}
+
 // The angles, in degrees, of the arc the interpreter draws for a1 a2 "arc",
 // but of one turn at most. It draws every turn of the sweep, and turns an
 // end before the start on by whole turns one at a time: a file's angle of
-// thousands of turns cost it millions of curves. Angles it draws at once
-// stay as they are; others start at the same place, a1 within a turn.
+// thousands of turns cost it millions of curves. Angles it draws at once,
+// as written, stay as they are; others start at the same place, a1 within
+// a turn, and turn as far as the written ones would: a sweep a whole turn
+// back within the text's rounding draws nothing, as it always did.
 void OneTurnAtMost(double& a1, double& a2)
 {
-    const double sweep = a2 - a1;
-    if (std::fabs(a1) <= 360.0 && sweep >= -360.0 && sweep <= 360.0)
+    const double sweep = AsWritten(AsWritten(a2) - AsWritten(a1));
+    if (std::fabs(AsWritten(a1)) <= 360.0 && sweep >= -360.0 && sweep <= 360.0)
         return;
-    double turn = sweep >= 360.0 ? 360.0 : std::fmod(sweep, 360.0);
-    if (turn < 0.0)
-        turn += 360.0;
-    // An end infinitely far before the start: a whole turn.
-    if (!std::isfinite(turn))
-        turn = 360.0;
+    const double turn = DrawnTurn(a1, a2);
     a1 = std::fmod(a1, 360.0);
     a2 = a1 + turn;
 }
 
-// The sweep, in radians, of the arc OneTurnAtMost leaves.
-double ArcSweep(double a1, double a2)
+// The length of the arc of the ellipse of radii (rx, ry) from a1 over
+// turn degrees, as the interpreter draws it (a circle of radius rx in a
+// space scaled by ry / rx): the sum of short chords along it.
+double EllipseArcLength(double rx, double ry, double a1, double turn)
 {
-    return (a2 < a1 ? a2 + 360.0 - a1 : a2 - a1) * 0.017453292519943295;
+    const int pieces = 64;
+    const double from = a1 * 0.017453292519943295;
+    const double by = turn * 0.017453292519943295 / pieces;
+    double length = 0.0;
+    double x = rx * std::cos(from), y = ry * std::sin(from);
+    for (int i = 1; i <= pieces; i++) {
+        const double nx = rx * std::cos(from + by * i), ny = ry * std::sin(from + by * i);
+        length += std::hypot(nx - x, ny - y);
+        x = nx;
+        y = ny;
+    }
+    return length;
+}
+
+// The length of a Bezier segment: the sum of short chords along it.
+double CurveLength(const DPoint& p0, const DPoint& p1, const DPoint& p2, const DPoint& p3)
+{
+    const int pieces = 32;
+    double length = 0.0;
+    DPoint at = p0;
+    for (int i = 1; i <= pieces; i++) {
+        const DPoint next = BezierPoint(p0, p1, p2, p3, double(i) / pieces);
+        length += Distance(at, next);
+        at = next;
+    }
+    return length;
+}
+
+// The length of a corner p0 p1 p2 rounded by r as "arct" draws it: the
+// legs shortened to where the arc touches them, and the arc.
+double RoundCornerLength(const DPoint& p0, const DPoint& p1, const DPoint& p2, double r)
+{
+    const double lu = Distance(p0, p1), lv = Distance(p1, p2);
+    const double ux = p0.x - p1.x, uy = p0.y - p1.y;
+    const double vx = p2.x - p1.x, vy = p2.y - p1.y;
+    const double cosine = (ux * vx + uy * vy) / (lu * lv);
+    const double a = std::acos(Max(-1.0, Min(1.0, cosine)));
+    const double t = std::tan(a / 2);
+    if (!(t > 0.0) || !(r > 0.0))
+        return lu + lv;
+    const double radius = Min(r, LargestCornerRadius(p0, p1, p2));
+    const double touch = radius / t;
+    if (!(touch <= Min(lu, lv)))
+        return lu + lv;
+    return lu + lv - 2 * touch + radius * (3.141592653589793 - a);
 }
 
 bool SameTransform(const CGraTransform& a, const CGraTransform& b)
@@ -1183,15 +1250,20 @@ struct RequestedPen {
 constexpr double kLongestDash = 1e9;
 
 // The dashes as the interpreter takes them and draws them at a bounded
-// cost along a path of at most `along`: a pair counts when both its
-// lengths are above 0 (the pairs after the last that counts are left
-// out), a negative length is written as 0, a longer one than
-// kLongestDash as that, the offset is taken within the pattern, and a
-// pattern that would put more than MAX_DASHES dashes along the path is
-// drawn longer in the same proportions. Where that would make a pattern
-// longer than kLongestDash (a path far longer than any page), the path is
-// stroked whole.
-void FitDashes(RequestedPen& req, double along)
+// cost along a path of length `along`, drawn at `pixels` device pixels a
+// unit: a pair counts when both its lengths are above 0 (the pairs after
+// the last that counts are left out), a negative length is written as 0,
+// a longer one than kLongestDash as that, and the offset is taken within
+// the pattern. The pattern is drawn as set where it puts at most
+// FEW_DASHES dashes along the path, or where its period is at least
+// kFinePixel of a device pixel (an eighth), so that every rhythm the output can show
+// is the one set. A finer pattern that would cost more is drawn longer in
+// the same proportions, up to that fraction of a pixel: below it a line
+// of dashes shows the same at any rhythm. Past MAX_DASHES (a path far
+// longer than any page at its resolution) it is drawn longer still, and
+// where that would make it longer than kLongestDash, the path is stroked
+// whole.
+void FitDashes(RequestedPen& req, double along, double pixels)
 {
     int last = -1;
     for (int i = 0; i < 5; i++) {
@@ -1205,13 +1277,22 @@ void FitDashes(RequestedPen& req, double along)
         period += req.dash[i] + req.gap[i];
     if (last >= 0) {
         const double dashes = (last + 1) * (along / period);
-        if (!(dashes <= CGraPort::MAX_DASHES)) {
-            const double longer = dashes / CGraPort::MAX_DASHES;
+        double longer = 1.0;
+        if (!(dashes <= CGraPort::FEW_DASHES)) {
+            const double seen = period * pixels;
+            if (!(seen >= CGraPort::kFinePixel))
+                longer = Min(seen > 0.0 ? CGraPort::kFinePixel / seen : HUGE_VAL,
+                             dashes / CGraPort::FEW_DASHES);
+            if (!(dashes / longer <= CGraPort::MAX_DASHES))
+                longer = dashes / CGraPort::MAX_DASHES;
+        }
+        if (!(longer == 1.0)) {
             if (period * longer <= kLongestDash) {
                 for (int i = 0; i <= last; i++) {
                     req.dash[i] *= longer;
                     req.gap[i] *= longer;
                 }
+                req.offset *= longer;
                 period *= longer;
             } else {
                 last = -1;
@@ -1262,7 +1343,7 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
         }
         req.offset = p->GetDashOffset();
     }
-    FitDashes(req, pathLength);
+    FitDashes(req, pathLength, PixelsPerUnit());
     if (widthOverride)
         req.width = width;
     PenSettings& e = emittedPen;
@@ -1352,6 +1433,11 @@ void CGraPort::AddToPath(double length)
     if (!IsCollecting())
         pathLength = 0.0;
     pathLength += length;
+}
+
+double CGraPort::PixelsPerUnit() const
+{
+    return std::fabs(deviceScale * (boundsMode ? kMeasureScale : transform.scale));
 }
 
 bool CGraPort::BeginStroke()
@@ -1574,8 +1660,18 @@ bool CGraPort::DrawEllipseArc(const DPoint& centre, const DPoint& radii, double 
     if (IsCollecting()) {
         const double rx = radii.x;
         const double ry = radii.y;
-        const double reach = Max(std::fabs(rx), std::fabs(ry));
-        AddToPath(reach * (ArcSweep(a1, a2) + (kind == 225 ? 2.0 : 0.0)));
+        // The arc as drawn, the pie's radii and the chord's closing line.
+        const auto at = [&](double a) {
+            return DPoint{rx * std::cos(a * kRadiansPerDegree),
+                          ry * std::sin(a * kRadiansPerDegree)};
+        };
+        const DPoint o{0.0, 0.0};
+        double drawn = EllipseArcLength(rx, ry, a1, DrawnTurn(a1, a2));
+        if (kind == 225)
+            drawn += Distance(o, at(a1)) + Distance(o, at(a2));
+        else if (kind == 224)
+            drawn += Distance(at(a1), at(a2));
+        AddToPath(drawn);
         // The steps back below undo the arc's matrix but for the rounding of
         // ry / rx and rx / ry, which leaves the matrix a little scaled and
         // skewed, more so after every arc, while the port believes its
@@ -1641,8 +1737,7 @@ bool CGraPort::DrawCurve(const DPoint& p0, const DPoint& p1, const DPoint& p2, c
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (!AllFinite({p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y}))
         return false;
-    // A curve is no longer than the lines through its points.
-    AddToPath(Distance(p0, p1) + Distance(p1, p2) + Distance(p2, p3));
+    AddToPath(CurveLength(p0, p1, p2, p3));
     if (IsFancyPen() && !Record()->AddCurve(p0, p1, p2, p3))
         pathRefused = true;
     bool painting = false;
@@ -1674,7 +1769,7 @@ bool CGraPort::DrawRoundCorner(const DPoint& p0, const DPoint& p1, const DPoint&
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
     if (!AllFinite({p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, r}))
         return false;
-    AddToPath(Distance(p0, p1) + Distance(p1, p2));
+    AddToPath(RoundCornerLength(p0, p1, p2, r));
     if (IsFancyPen()) {
         // The corner answers true even when the list had no room for it.
         CGraPath* recorded = Record();
@@ -3507,6 +3602,35 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
     return true;
 }
 
+namespace {
+
+// How much further apart than set the copies of a brush go along a path of
+// length `along`, drawn at `pixels` device pixels a unit: 1, every copy
+// where it is set, unless the stroke would take more than
+// FEW_BRUSH_COPIES copies each smaller than kFinePixel of a device pixel
+// (its step, the walk's least being 1, times the larger of its sizes):
+// such specks make the same pixels at that size, so they are spread up to
+// it. A path that would take more than MAX_BRUSH_COPIES copies (far longer
+// than any page) spreads them to that many.
+double BrushSpread(double step, double size, double along, double pixels)
+{
+    const double advance = step >= 1.0 ? step : 1.0;
+    const double copies = along / advance;
+    double spread = 1.0;
+    if (!(copies <= CGraPort::FEW_BRUSH_COPIES)) {
+        const double seen = advance * Max(size, 1.0) * pixels;
+        if (!(seen >= CGraPort::kFinePixel))
+            spread = Min(seen > 0.0 ? CGraPort::kFinePixel / seen : HUGE_VAL,
+                         copies / CGraPort::FEW_BRUSH_COPIES);
+        if (!(copies / spread <= CGraPort::MAX_BRUSH_COPIES))
+            spread = copies / CGraPort::MAX_BRUSH_COPIES;
+    }
+    // A path of no finite length: as set (the walk ends at its first piece).
+    return std::isfinite(spread) ? spread : 1.0;
+}
+
+} // namespace
+
 bool CGraPort::DrawFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& brush,
                                const CPulsarDefRef& pulsar, const CColorDefRef& colour, bool closed)
 {
@@ -3530,6 +3654,14 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
     const double m3 = f->GetMotifValue3();
     const int mode = f->GetMotifMode();
     CPulsarDef* pv = pulsar.IsValid() ? pulsar.CheckAndResolve() : nullptr;
+    // The stroke goes to the path's end; its copies, each of its own size,
+    // go further apart only where the output cannot tell them from the
+    // copies set, or where the path is far longer than any page: the walk
+    // then passes `skip` more after each copy (a pulsar's steps taken at
+    // their least, 1).
+    const double spread = BrushSpread(pv ? 1.0 : p, Max(std::fabs(s0), std::fabs(s1)),
+                                      walk->Length(), PixelsPerUnit());
+    const double skip = spread > 1.0 ? (pv || !(p >= 1.0) ? 1.0 : p) * (spread - 1.0) : 0.0;
     if (pv) {
         const double pi = 3.1415926535;
         pv->SetAxis(0);
@@ -3560,10 +3692,10 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
         else
             pv->SetBaseValues(5, m3, 0.0, 0.5, 1.0);
     }
-    const int steps = walk->CountSteps(p);
+    const int steps = walk->CountSteps(skip > 0.0 ? (p >= 1.0 ? p : 1.0) + skip : p);
     double extra = 0.0;
     bool fitting = false;
-    int copies = MAX_BRUSH_COPIES;
+    int copies = INT_MAX;
     if (mode & 0x200) {
         if (pv) {
             pv->SetAxis(0);
@@ -3571,7 +3703,8 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
         }
         walk->ResetWalk();
         int counted = 0;
-        while (counted < MAX_BRUSH_COPIES && walk->NextStep(pv ? pv->GetVariation(0) : p, false)) {
+        while (counted < INT_MAX - 1 && walk->NextStep(pv ? pv->GetVariation(0) : p, false) &&
+               (skip == 0.0 || walk->NextStep(skip, false))) {
             counted++;
             if (pv)
                 pv->NextStep();
@@ -3618,6 +3751,8 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
         if (!walk->NextQuad(step, step, angle, (mode & 0x8) != 0, (mode & 0x4) != 0, fitting, c1,
                             c2, c3, c4, direction))
             break;
+        if (skip > 0.0)
+            walk->NextStep(skip, fitting);
         if (mode & 0x40) {
             std::swap(c1, c2);
             std::swap(c3, c4);

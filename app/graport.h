@@ -98,12 +98,24 @@ public:
         MAX_FILL_CELLS = 1000,
         // Cells walked to cover the sheared area of a special fill.
         MAX_WALKED_CELLS = 10000,
-        // Copies of a brush along one fancy stroke.
-        MAX_BRUSH_COPIES = 10000,
-        // Dashes along one stroke; a pattern that would hold more along its
-        // path is drawn longer.
-        MAX_DASHES = 10000
+        // Dashes along one stroke drawn as set whatever they look like on
+        // the device: the interpreter draws them in a blink.
+        FEW_DASHES = 100000,
+        // Dashes along one stroke at most: a path far longer than any page
+        // (coordinates from a file) takes its pattern longer.
+        MAX_DASHES = 1000000,
+        // The same for the copies of a brush along one fancy stroke: the
+        // stroke is drawn to its end, its copies spaced further apart on
+        // a path far longer than any page.
+        FEW_BRUSH_COPIES = 10000,
+        MAX_BRUSH_COPIES = 200000
     };
+    // A pattern whose period, or a brush whose copies' spacing, is below
+    // this fraction of a device pixel draws the same pixels whatever its
+    // rhythm, with or without anti-aliasing (half of the interpreter's
+    // finest sample): such a one, where it would cost more than the few
+    // above, is drawn at this period instead (see FitDashes).
+    static constexpr double kFinePixel = 0.125;
 
     // What an answer of the interpreter was.
     enum AnswerKind {
@@ -230,6 +242,13 @@ public:
     void InitTransform(CGraTransform& out);
     bool SetTransform(const CGraTransform& transform);
     void GetTransform(CGraTransform& out) const;
+    // The device's pixels to a point of its default space: 1 for the
+    // display contexts (72 dpi), an export's resolution over 72. The pen's
+    // dashes and a brush's copies are fitted to what the device shows.
+    void SetDeviceScale(double pixelsPerPoint) { deviceScale = pixelsPerPoint; }
+    double RetDeviceScale() const { return deviceScale; }
+    // Device pixels to a unit of the drawing as the port writes it now.
+    double PixelsPerUnit() const;
 
     // ---- Drawing (lock; each ends with a send). In a collection mode they
     // append path segments instead of painting.
@@ -462,7 +481,7 @@ protected:
     bool IsCollecting() const { return pathMode || hitTestMode || boundsMode; }
     // In a collection mode: "moveto" p unless the path goes on from p.
     void MoveUnlessContinuing(const DPoint& p);
-    // A segment of at most this length joins the path (painting at once,
+    // A segment of this length as drawn joins the path (painting at once,
     // it is the whole path): the dashes are fitted to the sum.
     void AddToPath(double length);
     // Painting at once: matrix, pen and stroke colour; false when the
@@ -604,9 +623,10 @@ protected:
     bool pathOpen;
     double lastX;
     double lastY;
-    // At least the length of the path the next stroke follows (each
-    // segment's bound): how many dashes it would hold.
+    // The length of the path the next stroke follows, as drawn: how many
+    // dashes it holds.
     double pathLength;
+    double deviceScale = 1.0;
     CGraPathRef path;
 
     // A segment the path object could not keep: the path is stroked plainly.

@@ -47,6 +47,9 @@ void PageTransform(CGraPortRef& port, double pageW, double pageH, double angle =
 
 const double kPointsPerMillimetre = 72.0 / 25.4;
 
+// The device pixels to a point a print is drawn for: 2,400 dpi.
+const double kPrintDotsPerPoint = 2400.0 / 72.0;
+
 const char* Latin(const ZuStringRef& s)
 {
     const char* text = s.IsValid() ? s->AccessLatin() : nullptr;
@@ -407,6 +410,9 @@ bool CPageView::PrintRun(const CGraScreen& settings)
                 port->SetTarget(gs);
                 port->InitGraphics();
                 PageTransform(port, paperW, paperH, turned ? 90.0 : 0.0);
+                // A printer's dots, or a file's page seen at any zoom: the
+                // finest a print shows.
+                port->SetDeviceScale(kPrintDotsPerPoint);
                 port->SetScreen(settings);
                 port->ErasePage();
                 port->SetDeferred(true);
@@ -540,6 +546,7 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             port->InitGraphics();
             port->ErasePage();
             PageTransform(port, pageW, pageH);
+            port->SetDeviceScale(r / 72.0);
             port->SetDeferred(true);
             leftOut = RunPage(port);
             port->SetDeferred(false);

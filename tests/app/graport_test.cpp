@@ -7,6 +7,7 @@
 #include "tests/app/newobject.h"
 #include "si/rtclass.h"
 #include "tests/support/debugcapture.h"
+#include "tests/support/imagefiles.h"
 #include "tests/support/objmodel.h"
 #include "tests/support/scratchdir.h"
 
@@ -2138,9 +2139,12 @@ TEST_F(CGraPortLiveTest, ValuesTheInterpreterRefusesDrawTheNearestItTakes)
          stroked(dashed({{4, 4}}, 3), line({0, 30}))},
         {"an offset before its pattern", stroked(dashed({{4, 4}}, -8e9 - 5), line({0, 30})),
          stroked(dashed({{4, 4}}, 3), line({0, 30}))},
-        {"fifty thousand dashes along the path: ten thousand, longer",
-         stroked(dashed({{1, 1}}, 0), line({-99940, 30})),
-         stroked(dashed({{5, 5}}, 0), line({-99940, 30}))},
+        {"a million and a half dashes along the path: a million, longer",
+         stroked(dashed({{1, 1}}, 0), line({-2999940, 30})),
+         stroked(dashed({{1.5, 1.5}}, 0), line({-2999940, 30}))},
+        {"dashes of a millionth below a pixel: an eighth of a pixel",
+         stroked(dashed({{1e-6, 1e-6}}, 0), line({-99940, 30})),
+         stroked(dashed({{0.0625, 0.0625}}, 0), line({-99940, 30}))},
         {"a hatching far closer than a thousandth", fill(Hatching(1.0, 1e-300, 0.0)),
          fill(Hatching(0.002, 0.001, 0.0))},
         {"a hatching's line far wider than its spacing", fill(Hatching(1e9, 5.0, 0.3)),
@@ -3068,4 +3072,384 @@ TEST_F(CGraPortLiveTest, ANumberThatIsNotFiniteRefusesTheOperationAndChangesNoth
             EXPECT_TRUE(port->RetLength() == 0 || port->Flush());
             EXPECT_TRUE(drawing() == plain);
         }
+}
+
+// ---------------------------------------------------------------------------
+// Long and fine strokes drawn as set
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Where a drawing is seen: the screen at a zoom (a display at 72 dpi, no
+// anti-aliasing), or an export's image at its resolution with the
+// anti-aliasing "Super".
+struct Seen {
+    const char* what;
+    double zoom;
+    double dpi;
+    bool image;
+};
+const Seen kSeen[] = {
+    {"screen 50 %", 0.5, 72, false},       {"screen 100 %", 1.0, 72, false},
+    {"screen 200 %", 2.0, 72, false},      {"screen 400 %", 4.0, 72, false},
+    {"export 121 dpi", 1.0, 120.95, true}, {"export 300 dpi", 1.0, 300, true},
+};
+const int kSide = 240;
+
+using PortDrawing = std::function<void(const CGraPortRef&)>;
+
+// The texts a port sends for a drawing in black with the pen (and brush)
+// given, seen as `seen` with the drawing's point `centre` (millimetres) in
+// the middle of kSide x kSide pixels.
+std::vector<std::string> Written(const CPenDefRef& pen, const CPatternDefRef& brush,
+                                 const PortDrawing& draw, const Seen& seen, const DPoint& centre)
+{
+    CGraPortRef port = Make<CGraPortRef>();
+    RecordingContextRef rec = Make<RecordingContextRef>();
+    port->SetTarget(rec);
+    port->InitGraphics();
+    CGraTransform t;
+    port->InitTransform(t);
+    t.scale = seen.zoom * 72.0 / 25.4;
+    const double device = seen.image ? seen.dpi / 72.0 : 1.0;
+    t.dx = kSide / 2.0 / (t.scale * device) - centre.x;
+    t.dy = kSide / 2.0 / (t.scale * device) - centre.y;
+    port->SetTransform(t);
+    port->SetDeviceScale(device);
+    CColorDefRef black = Make<CColorDefRef>();
+    black->SetRGB(0, 0, 0);
+    port->SetPenColor(black);
+    port->SetPen(pen);
+    if (brush.IsValid())
+        port->SetStrokeBrush(brush);
+    draw(port);
+    port->Flush();
+    return rec->sends;
+}
+
+std::string Joined(const std::vector<std::string>& pieces)
+{
+    std::string all;
+    for (const std::string& p : pieces)
+        all += p;
+    return all;
+}
+
+// The pixels the texts draw where they are seen, row after row.
+std::vector<unsigned char> Drawn(const std::vector<std::string>& pieces, const Seen& seen)
+{
+    GSContextRef gs = Make<GSContextRef>();
+    if (!seen.image) {
+        EXPECT_TRUE(gs->CreateContext(kSide, kSide, GS_VIEW_RGB24));
+        for (const std::string& p : pieces)
+            EXPECT_TRUE(gs->ExecuteText(p.data(), int(p.size())));
+        gs->ReadBack();
+        const unsigned char* rows = gs->RetBuffer();
+        return std::vector<unsigned char>(rows, rows + size_t(gs->RetRowBytes()) * kSide);
+    }
+    ScratchDir dir;
+    const std::string file = dir.Path() + "/seen.png";
+    EXPECT_TRUE(gs->CreateRenderDevice(kSide, kSide, seen.dpi, 24, ZuStringRef("png16m")));
+    EXPECT_TRUE(gs->BeginRender(file.c_str(), 4));
+    for (const std::string& p : pieces)
+        EXPECT_TRUE(gs->ExecuteText(p.data(), int(p.size())));
+    EXPECT_TRUE(gs->ExecuteText("showpage\n", 9));
+    EXPECT_TRUE(gs->EndRender());
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
+    std::vector<unsigned char> pixels;
+    EXPECT_TRUE(ReadTestPngPixels(bytes, pixels));
+    return pixels;
+}
+
+// Pixels of two drawings of kSide x kSide that differ (their sizes apart).
+size_t Differ(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size())
+        return a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    const size_t row = a.size() / kSide;
+    const size_t pixel = row / kSide;
+    size_t n = 0;
+    for (size_t y = 0; y < size_t(kSide); y++)
+        for (size_t x = 0; x < size_t(kSide); x++)
+            n += std::memcmp(&a[y * row + x * pixel], &b[y * row + x * pixel], pixel) != 0;
+    return n;
+}
+
+// The dash setting a text writes: from its "[" to "setdash".
+std::string DashText(const std::string& text)
+{
+    const size_t at = text.find("setdash");
+    if (at == std::string::npos)
+        return "";
+    const size_t open = text.rfind('[', at);
+    return open == std::string::npos ? "" : text.substr(open, at + 7 - open);
+}
+
+// The text the port wrote before its dashes were bounded: the pattern set,
+// written as it is for a path too short for any bound.
+std::vector<std::string> Plain(const std::vector<std::string>& pieces, const CPenDefRef& pen)
+{
+    CGraPortRef port = Make<CGraPortRef>();
+    RecordingContextRef rec = Make<RecordingContextRef>();
+    port->SetTarget(rec);
+    port->SetPen(pen);
+    port->DrawLine(DPoint{0, 0}, DPoint{1, 0});
+    const std::string set = DashText(rec->All());
+    std::string all = Joined(pieces);
+    const std::string written = DashText(all);
+    EXPECT_FALSE(set.empty());
+    if (!written.empty())
+        all.replace(all.find(written), written.size(), set);
+    // In pieces cut between tokens, as the port cuts them.
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from < all.size()) {
+        size_t to = Min(all.size(), from + 8000);
+        while (to < all.size() && all[to - 1] != ' ' && all[to - 1] != '\n')
+            --to;
+        out.push_back(all.substr(from, to - from));
+        from = to;
+    }
+    return out;
+}
+
+CPenDefRef DashedPen(double width, std::vector<double> pattern, double offset = 0.0)
+{
+    CPenDefRef pen = Make<CPenDefRef>();
+    pen->SetWidth(width);
+    for (size_t i = 0; i + 1 < pattern.size(); i += 2) {
+        pen->SetDash(int(i / 2), pattern[i]);
+        pen->SetGap(int(i / 2), pattern[i + 1]);
+    }
+    pen->SetDashOffset(offset);
+    return pen;
+}
+
+// A free polygon of 400 points zigzagging +-95 mm, half a millimetre apart.
+void Zigzag(const CGraPortRef& port)
+{
+    port->BeginPath();
+    for (int i = 0; i + 1 < 400; i++)
+        port->DrawLine(DPoint{-100 + 0.5 * i, i % 2 ? 95.0 : -95.0},
+                       DPoint{-100 + 0.5 * (i + 1), i % 2 ? -95.0 : 95.0});
+    port->EndPath(false, true, false);
+}
+
+// A closed polygon on the frame of a page of 210 x 297.
+void Frame(const CGraPortRef& port)
+{
+    const DPoint c[4] = {{-105, -148.5}, {105, -148.5}, {105, 148.5}, {-105, 148.5}};
+    port->BeginPath();
+    for (int i = 0; i < 4; i++)
+        port->DrawLine(c[i], c[(i + 1) % 4]);
+    port->EndPath(false, true, true);
+}
+
+} // namespace
+
+// Ordinary patterns along long paths draw what the pattern set draws, pixel
+// for pixel, on the screen at every zoom and in exports: the text is the
+// one written before any bound, and so are its pixels. A bound on the
+// number of dashes (10,000 in proportion) changes every one of them.
+TEST_F(CGraPortTest, OrdinaryDashesAlongLongPathsAreDrawnAsSet)
+{
+    struct Case {
+        const char* what;
+        CPenDefRef pen;
+        PortDrawing draw;
+        DPoint centre;
+        // A pattern far below an eighth of a pixel everywhere, drawn at a
+        // coarser one that leaves the same pixels.
+        bool fitted = false;
+    } const cases[] = {
+        {"a zigzag of 400 points, dashes 0.1 and 0.1", DashedPen(0.1, {0.1, 0.1}), Zigzag, {0, 0}},
+        {"the page's frame closed, dashes 0.04", DashedPen(0.1, {0.04, 0.04}), Frame, {105, 148.5}},
+        {"an ellipse's arc of 350 degrees, its length 2.8 times below its radius's turn",
+         DashedPen(0.2, {0.02, 0.03}),
+         [](const CGraPortRef& port) {
+             port->BeginPath();
+             port->DrawEllipseArc(DPoint{0, 0}, DPoint{200, 5}, 0, 350, 0, 223);
+             port->EndPath(false, true, false);
+         },
+         {200, 0}},
+        {"loops of curves, four lengths and an offset",
+         DashedPen(0.15, {0.3, 0.1, 0.05, 0.1}, 0.2),
+         [](const CGraPortRef& port) {
+             port->BeginPath();
+             for (int i = 0; i < 60; i++)
+                 port->DrawCurve(DPoint{-60.0 + 2 * i, 0}, DPoint{-60.0 + 2 * i + 80, 90},
+                                 DPoint{-60.0 + 2 * i - 78, 90}, DPoint{-60.0 + 2 * (i + 1), 0});
+             port->EndPath(false, true, false);
+         },
+         {0, 40}},
+        {"rounded corners, dashes 0.05",
+         DashedPen(0.1, {0.05, 0.05}),
+         [](const CGraPortRef& port) {
+             port->BeginPath();
+             for (int i = 0; i < 40; i++) {
+                 const double r = 20 + i;
+                 port->DrawRoundCorner(DPoint{-r, 0}, DPoint{-r, r}, DPoint{r, r}, 5);
+                 port->DrawRoundCorner(DPoint{r, r}, DPoint{r, -r}, DPoint{-r, -r}, 5);
+             }
+             port->EndPath(false, true, false);
+         },
+         {-20, 20}},
+        {"the page's frame, dashes of 0.002 fitted",
+         DashedPen(0.1, {0.002, 0.002}),
+         Frame,
+         {105, 148.5},
+         true},
+        {"the page's frame, dashes of 0.001 and gaps of 0.003 fitted",
+         DashedPen(0.3, {0.001, 0.003}),
+         Frame,
+         {-105, 0},
+         true},
+    };
+    for (const Case& c : cases)
+        for (const Seen& seen : kSeen) {
+            SCOPED_TRACE(std::string(c.what) + ", " + seen.what);
+            const std::vector<std::string> text =
+                Written(c.pen, CPatternDefRef(), c.draw, seen, c.centre);
+            const std::vector<std::string> plain = Plain(text, c.pen);
+            EXPECT_EQ(DashText(Joined(text)) == DashText(Joined(plain)), !c.fitted);
+            const std::vector<unsigned char> drawn = Drawn(text, seen), before = Drawn(plain, seen);
+            EXPECT_EQ(Differ(drawn, before), 0u);
+            EXPECT_NE(Differ(before, std::vector<unsigned char>(before.size(), 255)), 0u)
+                << "no ink";
+        }
+}
+
+// A brush without "R\xe9partition r\xe9guli\xe8re" along a path long enough for
+// tens of thousands of copies is drawn to its end: a copy at every step
+// the path's walk takes, the last at its end, on the screen and in exports.
+TEST_F(CGraPortTest, ALongBrushStrokeIsDrawnToItsEnd)
+{
+    struct Case {
+        const char* what;
+        double step;
+        std::vector<std::pair<DPoint, DPoint>> lines;
+    };
+    // As many points as the brush's walk holds.
+    std::vector<std::pair<DPoint, DPoint>> zigzag;
+    for (int i = 0; i + 1 < 190; i++)
+        zigzag.push_back({DPoint{-100 + 0.5 * i, i % 2 ? 95.0 : -95.0},
+                          DPoint{-100 + 0.5 * (i + 1), i % 2 ? -95.0 : 95.0}});
+    const Case cases[] = {
+        {"a zigzag of 190 points, a copy a millimetre", 1.0, zigzag},
+        {"a line of 40 metres, a copy every 2.5 millimetres",
+         2.5,
+         {{DPoint{-20000, 0}, DPoint{20000, 0}}}},
+    };
+    for (const Case& c : cases) {
+        // What the walk takes: a copy at the start and one a step on.
+        CGraPathRef walk = Make<CGraPathRef>();
+        for (const auto& l : c.lines)
+            walk->AddLine(l.first, l.second);
+        const size_t steps = size_t(walk->CountSteps(c.step));
+        ASSERT_GT(steps, size_t(CGraPort::FEW_BRUSH_COPIES));
+        const DPoint end = c.lines.back().second;
+        for (const Seen& seen : {kSeen[1], kSeen[4]}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + seen.what);
+            const auto draw = [&c](const CGraPortRef& port) {
+                port->BeginPath();
+                for (const auto& l : c.lines)
+                    port->DrawLine(l.first, l.second);
+                port->EndPath(false, true, false);
+            };
+            const std::vector<std::string> text =
+                Written(FancyPen(c.step, 0), ShapeBrush(UnitSquare(), 2), draw, seen, end);
+            const std::string all = Joined(text);
+            // One fill a copy.
+            EXPECT_EQ(Count(all, " eofill"), steps + 1);
+            // The last copy at the path's end: ink within a step of it.
+            const std::vector<unsigned char> drawn = Drawn(text, seen);
+            const size_t pixel = seen.image ? 4 : 3;
+            const size_t row = seen.image ? size_t(kSide) * 4 : drawn.size() / kSide;
+            const int reach = int(std::ceil(c.step * seen.zoom * seen.dpi / 25.4)) + 1;
+            int ink = 0;
+            for (int y = kSide / 2 - reach; y <= kSide / 2 + reach; y++)
+                for (int x = kSide / 2 - reach; x <= kSide / 2 + reach; x++) {
+                    const unsigned char* p = drawn.data() + row * size_t(y) + pixel * size_t(x);
+                    ink += int(p[0]) + p[1] + p[2] < 3 * 128;
+                }
+            EXPECT_GT(ink, 0);
+        }
+    }
+}
+
+// A path far longer than any page (a file's coordinates) takes at most
+// MAX_BRUSH_COPIES copies, spread along the whole of it to its end.
+TEST_F(CGraPortTest, ABrushAlongAPathFarLongerThanAnyPageIsSpreadToItsEnd)
+{
+    Recorded r = Record();
+    r.port->SetPen(FancyPen(1.0, 0));
+    r.port->SetStrokeBrush(ShapeBrush(UnitSquare(), 2));
+    r.port->SetPenColor(Rgb(0, 0, 0));
+    r.port->DrawLine(Pt(-5e8, 0), Pt(5e8, 0));
+    const std::string all = r.context->All();
+    const size_t copies = Count(all, " eofill");
+    EXPECT_GE(copies, size_t(CGraPort::MAX_BRUSH_COPIES) - 1);
+    EXPECT_LE(copies, size_t(CGraPort::MAX_BRUSH_COPIES) + 1);
+    // The last copy's corners near the line's end.
+    const std::vector<DPoint> starts = PointsBefore(all, "moveto");
+    ASSERT_FALSE(starts.empty());
+    EXPECT_GT(starts.back().x, 5e8 - 1e4);
+}
+
+// Arcs of every span draw as they did before their turn was bounded: the
+// angles written as given where the interpreter draws them at once, and
+// an arc a whole turn back within the text's rounding (2 pi to 0, as the
+// program's own arithmetic gives it) draws nothing, as at 6.283185307; one
+// a whole turn on within rounding, its whole ellipse.
+TEST_F(CGraPortLiveTest, ArcsOfATurnWithinRoundingDrawAsBefore)
+{
+    // Degrees a radian as the program turns an arc's angles: 2 pi is
+    // 360.00000001 degrees.
+    const double kDeg = 57.29577951471995;
+    const double twoPi = 6.283185307179586;
+    // The pixels of an arc about (30, 30) of radii 20 and 12 of the kind.
+    const auto pixels = [this](double a1, double a2, int kind) {
+        Start(60, 60);
+        port->SetPenColor(Rgb(0, 0, 0));
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetWidth(2.0);
+        port->SetPen(pen);
+        port->BeginPath();
+        port->DrawEllipseArc(DPoint{30, 30}, DPoint{20, 12}, a1, a2, 0.0, kind);
+        EXPECT_TRUE(port->EndPath(false, true, kind != 223));
+        std::vector<int> all;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const std::vector<int> p = Pixel(x, y);
+                all.insert(all.end(), p.begin(), p.end());
+            }
+        return all;
+    };
+    struct Case {
+        const char* what;
+        double a1, a2;
+        // The angles the text held before any bound, and so draws.
+        double b1, b2;
+    } const cases[] = {
+        {"2 pi to 0", twoPi * kDeg, 0.0, 360.0, 0.0},
+        {"a turn and 2 pi to a turn", 360 + twoPi * kDeg, 360.0, 720.0, 360.0},
+        {"6.283185307 to 0", 6.283185307 * kDeg, 0.0, 360.0, 0.0},
+        {"0 to 2 pi", 0.0, twoPi * kDeg, 0.0, 360.0},
+        {"two turns to three, within rounding", 720.0, 1080.0000001, 720.0, 1080.0},
+        {"a quarter to a quarter less a turn, within rounding", 90.0, -270.00000001, 90.0, -270.0},
+        {"an ordinary span", 30.0, 200.0, 30.0, 200.0},
+        {"an end before the start", 200.0, 30.0, 200.0, 30.0},
+    };
+    for (int kind : {223, 224, 225})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
+            EXPECT_TRUE(pixels(c.a1, c.a2, kind) == pixels(c.b1, c.b2, kind));
+        }
+    // What those draw: nothing for 2 pi to 0 (but a pie's radius), the
+    // whole ellipse for 0 to 2 pi.
+    const std::vector<int> blank(60 * 60 * 3, 255);
+    EXPECT_TRUE(pixels(twoPi * kDeg, 0.0, 223) == blank);
+    EXPECT_TRUE(pixels(0.0, twoPi * kDeg, 223) == pixels(0.0, 360.0, 222));
 }
