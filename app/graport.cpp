@@ -2232,6 +2232,10 @@ bool CGraPort::EndHitTest(const DPoint& p, double zoom, bool testFill, bool test
 
 // ---------------------------------------------------------------- fills
 
+namespace {
+bool HatchingCovers(const CMotifDefRef& motif);
+} // namespace
+
 bool CGraPort::FillPaint(int pass)
 {
     if (fillColour.IsInvalid())
@@ -2241,6 +2245,13 @@ bool CGraPort::FillPaint(int pass)
         return false;
     if (pass == 0) {
         EmitColor(fillColour, 0);
+        return true;
+    }
+    // Lines as wide as their spacing or wider leave no gap: the area is
+    // the lines' colour, painted whole. Tiles of such lines overlap and,
+    // anti-aliased, show seams where their edges cross the colour.
+    if (HatchingCovers(motif)) {
+        EmitColor(fillColour, 1);
         return true;
     }
     if (!DefinePattern())
@@ -2272,6 +2283,34 @@ namespace {
 // The closest lines a hatching draws.
 constexpr double kClosestHatching = 0.001;
 
+// The widest line the card lets a hatching have.
+constexpr double kWidestCardHatching = 100.0;
+
+// A hatching's line width, spacing and angle as they are drawn: lines
+// closer than a thousandth of a point are drawn that close. False when it
+// draws no lines.
+bool HatchingLines(const CMotifDef* m, double& t, double& s, double& a)
+{
+    t = m->GetHatchThickness(0);
+    s = m->GetHatchSpacing(0);
+    a = m->GetHatchAngle(0);
+    if (!(s > 0.0) || !std::isfinite(s) || !std::isfinite(t) || !std::isfinite(a))
+        return false;
+    if (s < kClosestHatching)
+        s = kClosestHatching;
+    return true;
+}
+
+// A hatching whose lines leave no gap: it paints the area in the lines'
+// colour.
+bool HatchingCovers(const CMotifDefRef& motif)
+{
+    if (motif.IsInvalid() || motif->GetValue() != CMotifDef::KIND_HATCHING)
+        return false;
+    double t, s, a;
+    return HatchingLines(motif.CheckAndResolve(), t, s, a) && t >= s;
+}
+
 // How far a special fill's cell drawn one by one reaches past its step,
 // and how far it is sheared: values from a file beyond the card's are held
 // within this (the cells walked are bounded besides).
@@ -2298,34 +2337,41 @@ constexpr double kTilePerspective = 2.0;
 bool CGraPort::DefineHatching()
 {
     const CMotifDef* m = motif.CheckAndResolve();
-    double t = m->GetHatchThickness(0);
-    double s = m->GetHatchSpacing(0);
-    double a = m->GetHatchAngle(0);
-    if (!(s > 0.0) || !std::isfinite(s) || !std::isfinite(t) || !std::isfinite(a))
+    double t, s, a;
+    if (!HatchingLines(m, t, s, a))
         return false;
-    // The interpreter paints a cell at a time: lines closer than a
-    // thousandth of a point are drawn that close, and a line wider than
-    // twice the spacing, which would cover its neighbours, that wide, so
-    // that the cell stays within the spacing's reach.
-    if (s < kClosestHatching)
-        s = kClosestHatching;
-    if (t > 2 * s)
-        t = 2 * s;
-    if (a >= kTwoPi)
+    // The interpreter paints a cell at a time, the cell's box a line's
+    // width past its steps: lines as wide as their spacing are painted
+    // whole (HatchingCovers), so that the box stays within two steps
+    // across the lines.
+    if (t > s)
+        t = s;
+    // A negative angle is taken on by whole turns; one of a turn or more
+    // (or within a hundredth of a quarter of one: the cell's steps would
+    // be the spacing over the angle's sine, billions of times the
+    // spacing), as 0.
+    if (a < 0.0)
+        a = std::fmod(a, 6.283185307179586) + 6.283185307179586;
+    if (a >= kTwoPi || a * 0.6366197723857773 > 3.99)
         a = 0.0;
     const double q = a * 0.6366197723857773;
     double x_step, y_step, dx, dy;
+    // Along a line upright or level, the cell's step is 1, or the line's
+    // width where that is wider than the card's: a step of 1 beside a box
+    // that wide would have the interpreter paint each point as many times
+    // over as the width (a million times for a line a million wide).
+    const double along = t > kWidestCardHatching ? t : 1.0;
     // The stroke crosses the cell from (-dx, -dy) to (2 dx, 2 dy), or along
     // the other diagonal for a line that falls to the right.
     bool falling = false;
     if (std::fabs(q) < 0.01) {
-        x_step = 1.0, y_step = s, dx = 1.0, dy = 0.0;
+        x_step = along, y_step = s, dx = along, dy = 0.0;
     } else if (std::fabs(q - 1.0) < 0.01) {
-        x_step = s, y_step = 1.0, dx = 0.0, dy = 1.0;
+        x_step = s, y_step = along, dx = 0.0, dy = along;
     } else if (std::fabs(q - 2.0) < 0.01) {
-        x_step = -1.0, y_step = s, dx = -1.0, dy = 0.0;
+        x_step = -along, y_step = s, dx = -along, dy = 0.0;
     } else if (std::fabs(q - 3.0) < 0.01) {
-        x_step = s, y_step = -1.0, dx = 0.0, dy = -1.0;
+        x_step = s, y_step = -along, dx = 0.0, dy = -along;
     } else {
         const double cot = s * std::tan(1.57079632675 - a);
         const double tan = s * std::tan(a);

@@ -1706,6 +1706,7 @@ TEST_F(CGraPortTest, HatchingDefinesATilingPattern)
         const char* what;
         double angle;
         std::string text; // expected within the pattern
+        double thickness = 1.0, spacing = 5.0;
     } const cases[] = {
         {"angle 0", 0.0,
          "/BBox [ -0.500000 -0.500000 1.500000 5.500000 ] /XStep 1.000000 /YStep 5.000000 "
@@ -1722,11 +1723,24 @@ TEST_F(CGraPortTest, HatchingDefinesATilingPattern)
         {"three-quarter turn", 4.71238898038,
          "/BBox [ -0.500000 -0.500000 5.500000 1.500000 ] /XStep 5.000000 "
          "/YStep -1.000000 "},
+        {"a turn back is angle 0", -6.283185307179586, "/XStep 1.000000 /YStep 5.000000 "},
+        {"a hair short of a whole turn is angle 0", 6.28, "/XStep 1.000000 /YStep 5.000000 "},
+        // Along a level or upright line wider than the card's widest, the
+        // step is the line's width: a step of 1 would paint each point a
+        // million times over.
+        {"a level line a million wide", 0.0,
+         "/BBox [ -500000.000000 -500000.000000 1500000.000000 2500000.000000 ] "
+         "/XStep 1000000.000000 /YStep 2000000.000000 ",
+         1e6, 2e6},
+        {"an upright line a million wide", 1.5707963267948966,
+         "/XStep 2000000.000000 /YStep 1000000.000000 ", 1e6, 2e6},
+        {"a level line as wide as the card's widest", 0.0, "/XStep 1.000000 /YStep 200.000000 ",
+         100.0, 200.0},
     };
     for (const Case& c : cases) {
         Recorded r = Record();
         r.port->SetFillColor(FillColours(1, 1, 1, 0, 0, 0, true));
-        r.port->SetMotif(Hatching(1.0, 5.0, c.angle));
+        r.port->SetMotif(Hatching(c.thickness, c.spacing, c.angle));
         r.port->BeginPath();
         Square(r.port, 0, 0, 10, 10);
         EXPECT_TRUE(r.port->EndPath(true, false, true)) << c.what;
@@ -1743,6 +1757,27 @@ TEST_F(CGraPortTest, HatchingDefinesATilingPattern)
     EXPECT_TRUE(r.port->EndPath(true, false, true));
     EXPECT_EQ(r.context->All().find("makepattern"), std::string::npos);
     EXPECT_EQ(Count(r.context->All(), "eofill"), 1u);
+
+    // Lines as wide as their spacing or wider leave no gap: the second pass
+    // paints the area in the lines' colour, no pattern.
+    const struct {
+        double thickness, spacing, angle;
+    } covering[] = {
+        {5, 5, 0}, {7, 5, 0.3}, {1e6, 1e6, 0}, {1e6, 1e6, 6.283185307179586}, {1.0, 1e-300, 0}};
+    for (const auto& c : covering) {
+        Recorded covered = Record();
+        covered.port->SetFillColor(FillColours(1, 1, 1, 0.25, 0.5, 0.75, true));
+        covered.port->SetMotif(Hatching(c.thickness, c.spacing, c.angle));
+        covered.port->BeginPath();
+        Square(covered.port, 0, 0, 10, 10);
+        EXPECT_TRUE(covered.port->EndPath(true, false, true));
+        const std::string& all = covered.context->All();
+        EXPECT_EQ(all.find("makepattern"), std::string::npos) << c.thickness << " " << all;
+        EXPECT_NE(all.find("0.250000 0.500000 0.750000 setrgbcolor gsave eofill grestore"),
+                  std::string::npos)
+            << c.thickness << " " << all;
+        EXPECT_EQ(Count(all, "eofill"), 1u);
+    }
 }
 
 TEST_F(CGraPortLiveTest, HatchingLinesInTheInterpreter)
