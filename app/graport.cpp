@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -2731,6 +2732,72 @@ DPoint MeshPlace(double x, double y)
     return DPoint{x / far * kFarthestMeshPlace, y / far * kFarthestMeshPlace};
 }
 
+// A curve mesh's patch: its control points by (u, v) index and the colours
+// of its corners (u, v) = (0, 0), (0, 1), (1, 1), (1, 0).
+struct MeshPatch {
+    DPoint p[4][4];
+    double rgb[4][3];
+};
+
+// The (u, v) index of each of a patch's points in the order the
+// interpreter reads them.
+constexpr int kPatchOrder[16][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {3, 2},
+                                    {3, 1}, {3, 0}, {2, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}};
+
+// The half-boxes a patch's points reach from the box's middle, within which
+// it is written as it is: the interpreter divides a patch down to its
+// pixels, also where the box clips it away, and a patch a hundred boxes
+// wide took it seconds.
+constexpr double kNearMesh = 8.0;
+
+// The halvings of one curve mesh's far patches, at most.
+constexpr int kMostMeshParts = 1000;
+
+// The farthest of the patch's points from the box's middle, in half-boxes
+// either way.
+double PatchReach(const MeshPatch& patch)
+{
+    double reach = 0.0;
+    for (const auto& row : patch.p)
+        for (const DPoint& q : row)
+            reach = Max(reach, Max(std::fabs(q.x), std::fabs(q.y)));
+    return reach;
+}
+
+// The patch's halves across u (`across_v` false) or v: de Casteljau's
+// halving of each row of points, the colours between the corners (the
+// interpreter blends them bilinearly over u and v).
+void HalvePatch(const MeshPatch& in, bool across_v, MeshPatch& a, MeshPatch& b)
+{
+    const auto at = [across_v](const MeshPatch& patch, int i, int j) -> const DPoint& {
+        return across_v ? patch.p[j][i] : patch.p[i][j];
+    };
+    const auto put = [across_v](MeshPatch& patch, int i, int j) -> DPoint& {
+        return across_v ? patch.p[j][i] : patch.p[i][j];
+    };
+    for (int j = 0; j < 4; j++) {
+        const DPoint p0 = at(in, 0, j), p1 = at(in, 1, j), p2 = at(in, 2, j), p3 = at(in, 3, j);
+        const DPoint p01 = InterpolatePoint(p0, p1, 0.5), p12 = InterpolatePoint(p1, p2, 0.5);
+        const DPoint p23 = InterpolatePoint(p2, p3, 0.5);
+        const DPoint p012 = InterpolatePoint(p01, p12, 0.5);
+        const DPoint p123 = InterpolatePoint(p12, p23, 0.5);
+        const DPoint mid = InterpolatePoint(p012, p123, 0.5);
+        put(a, 0, j) = p0, put(a, 1, j) = p01, put(a, 2, j) = p012, put(a, 3, j) = mid;
+        put(b, 0, j) = mid, put(b, 1, j) = p123, put(b, 2, j) = p23, put(b, 3, j) = p3;
+    }
+    // Corners 0 .. 3 at (0, 0), (0, 1), (1, 1), (1, 0): across u, corner 0
+    // pairs with 3 and 1 with 2; across v, 0 with 1 and 3 with 2.
+    const int pairs[2][2] = {{0, across_v ? 1 : 3}, {across_v ? 3 : 1, 2}};
+    for (int k = 0; k < 3; k++) {
+        for (const auto& pr : pairs) {
+            const double lo = in.rgb[pr[0]][k], hi = in.rgb[pr[1]][k];
+            const double mid = (lo + hi) / 2;
+            a.rgb[pr[0]][k] = lo, a.rgb[pr[1]][k] = mid;
+            b.rgb[pr[0]][k] = mid, b.rgb[pr[1]][k] = hi;
+        }
+    }
+}
+
 // A radius of a radial gradient: the interpreter refuses one below 0.
 double GradientRadius(double r)
 {
@@ -2912,8 +2979,59 @@ bool CGraPort::FillGradient()
                                          {1, 0, 4},  {1, 0, 0},  {1, 0, 8},  {0, 0, 6},
                                          {0, 0, 12}, {0, 1, 10}, {1, 1, 14}, {1, 0, 16}};
         Put("<< /ShadingType 7 /ColorSpace /DeviceRGB /DataSource [");
+        // A patch far past the box is written as the parts of it that
+        // reach the box, halved until each is near it: what the box shows
+        // of it stays, and the interpreter divides no more than that.
+        int parts = 0;
+        const std::function<void(const MeshPatch&, int)> putNear = [&](const MeshPatch& patch,
+                                                                       int depth) {
+            double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+            for (const auto& row : patch.p)
+                for (const DPoint& q : row) {
+                    x1 = Min(x1, q.x), y1 = Min(y1, q.y);
+                    x2 = Max(x2, q.x), y2 = Max(y2, q.y);
+                }
+            // Within its points' hull: a patch whose hull misses the box
+            // draws nothing there.
+            if (x2 < -1.0 || x1 > 1.0 || y2 < -1.0 || y1 > 1.0)
+                return;
+            if (PatchReach(patch) > kNearMesh && depth < 12 && parts < kMostMeshParts) {
+                parts++;
+                MeshPatch a, b, aa, ab, ba, bb;
+                HalvePatch(patch, false, a, b);
+                HalvePatch(a, true, aa, ab);
+                HalvePatch(b, true, ba, bb);
+                for (const MeshPatch* half : {&aa, &ab, &ba, &bb})
+                    putNear(*half, depth + 1);
+                return;
+            }
+            PutReal(0.0);
+            for (const auto& o : kPatchOrder)
+                PutPoint(map(patch.p[o[0]][o[1]].x, patch.p[o[0]][o[1]].y));
+            for (const auto& rgb : patch.rgb)
+                for (const double v : rgb)
+                    PutReal(v);
+        };
         for (int r = 0; r + 1 < rows; r++)
             for (int col = 0; col + 1 < columns; col++) {
+                MeshPatch patch;
+                for (int k = 0; k < 16; k++) {
+                    const int kk =
+                        19 * ((r + order[k][0]) * columns + col + order[k][1]) + order[k][2];
+                    patch.p[kPatchOrder[k][0]][kPatchOrder[k][1]] =
+                        MeshPlace(m->GetGradientPoint(kk), m->GetGradientPoint(kk + 1));
+                }
+                if (PatchReach(patch) > kNearMesh) {
+                    const int colour_nodes[4][2] = {
+                        {r, col}, {r, col + 1}, {r + 1, col + 1}, {r + 1, col}};
+                    for (int c = 0; c < 4; c++) {
+                        fillColour->SetIndex(ColourIndex(m->GetGradientPoint(
+                            19 * (colour_nodes[c][0] * columns + colour_nodes[c][1]) + 18)));
+                        fillColour->GetRGB(patch.rgb[c][0], patch.rgb[c][1], patch.rgb[c][2]);
+                    }
+                    putNear(patch, 0);
+                    continue;
+                }
                 PutReal(0.0);
                 for (const auto& o : order)
                     point(r + o[0], col + o[1], o[2]);

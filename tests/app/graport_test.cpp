@@ -22,6 +22,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1830,6 +1831,62 @@ TEST_F(CGraPortLiveTest, HatchingLinesInTheInterpreter)
                 across += Dark(x + 17, y + 10);
             }
     EXPECT_GT(along, 2 * across) << along << " " << across;
+}
+
+// A curve mesh's patch far past the box (a file's point a million boxes
+// away, brought within a hundred) is written as the parts of it that reach
+// the box, each within eight half-boxes of its middle: the interpreter
+// divided the whole patch down to its pixels, seconds for each. A patch
+// near the box is written whole, as before.
+TEST_F(CGraPortTest, AFarCurveMeshPatchIsWrittenAsItsPartsNearTheBox)
+{
+    // The text of the 10 x 10 square filled with the default curve mesh,
+    // its second point (a corner of the first patch) at `x` half-boxes.
+    const auto text = [this](double x) {
+        Recorded r = Record();
+        r.port->SetFillColor(FillColours(1, 0, 0, 0, 0, 1, false));
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(CMotifDef::KIND_GRADIENT);
+        m->SetGradientType(CMotifDef::GRADIENT_CURVES);
+        if (x != 0.0) {
+            EXPECT_TRUE(m->SetGradientPoint(0, x));
+        }
+        r.port->SetMotif(m);
+        r.port->BeginPath();
+        Square(r.port, 0, 0, 10, 10);
+        r.context->answer = BoxAnswer(0, 0, 10, 10);
+        EXPECT_TRUE(r.port->EndPath(true, false, true));
+        const std::string all = r.context->All();
+        const size_t from = all.find("/DataSource [");
+        return from == std::string::npos ? std::string()
+                                         : all.substr(from, all.find("] >>", from) - from);
+    };
+    // The numbers of the data: the patches' flags, points and colours.
+    const auto numbers = [](const std::string& data) {
+        std::vector<double> out;
+        std::istringstream in(data.substr(data.find('[') + 1));
+        for (double v; in >> v;)
+            out.push_back(v);
+        return out;
+    };
+    const std::vector<double> near = numbers(text(0.0));
+    ASSERT_FALSE(near.empty());
+    // 1 flag, 16 points, 4 colours: 45 numbers a patch.
+    ASSERT_EQ(near.size() % 45, 0u);
+    EXPECT_EQ(numbers(text(-7.0)).size(), near.size()) << "a patch within reach is halved";
+    for (const double far : {1e6, -1e6, 100.0}) {
+        SCOPED_TRACE(far);
+        const std::vector<double> data = numbers(text(far));
+        ASSERT_EQ(data.size() % 45, 0u);
+        EXPECT_GT(data.size(), near.size());
+        EXPECT_LT(data.size(), 45u * 4000);
+        for (size_t at = 0; at < data.size(); at += 45)
+            for (int k = 0; k < 16; ++k) {
+                // The square's middle is (5, 5), a half-box 5.
+                EXPECT_LE(std::fabs(data[at + 1 + 2 * k] - 5.0), 8 * 5.0 + 1e-6);
+                EXPECT_LE(std::fabs(data[at + 2 + 2 * k] - 5.0), 8 * 5.0 + 1e-6);
+            }
+    }
 }
 
 TEST_F(CGraPortTest, AxialGradientText)
