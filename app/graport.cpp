@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -2327,6 +2328,10 @@ bool CGraPort::EndHitTest(const DPoint& p, double zoom, bool testFill, bool test
 
 // ---------------------------------------------------------------- fills
 
+namespace {
+bool HatchingCovers(const CMotifDefRef& motif);
+} // namespace
+
 bool CGraPort::FillPaint(int pass)
 {
     if (fillColour.IsInvalid())
@@ -2336,6 +2341,13 @@ bool CGraPort::FillPaint(int pass)
         return false;
     if (pass == 0) {
         EmitColor(fillColour, 0);
+        return true;
+    }
+    // Lines as wide as their spacing or wider leave no gap: the area is
+    // the lines' colour, painted whole. Tiles of such lines overlap and,
+    // anti-aliased, show seams where their edges cross the colour.
+    if (HatchingCovers(motif)) {
+        EmitColor(fillColour, 1);
         return true;
     }
     if (!DefinePattern())
@@ -2367,6 +2379,34 @@ namespace {
 // The closest lines a hatching draws.
 constexpr double kClosestHatching = 0.001;
 
+// The widest line the card lets a hatching have.
+constexpr double kWidestCardHatching = 100.0;
+
+// A hatching's line width, spacing and angle as they are drawn: lines
+// closer than a thousandth of a point are drawn that close. False when it
+// draws no lines.
+bool HatchingLines(const CMotifDef* m, double& t, double& s, double& a)
+{
+    t = m->GetHatchThickness(0);
+    s = m->GetHatchSpacing(0);
+    a = m->GetHatchAngle(0);
+    if (!(s > 0.0) || !std::isfinite(s) || !std::isfinite(t) || !std::isfinite(a))
+        return false;
+    if (s < kClosestHatching)
+        s = kClosestHatching;
+    return true;
+}
+
+// A hatching whose lines leave no gap: it paints the area in the lines'
+// colour.
+bool HatchingCovers(const CMotifDefRef& motif)
+{
+    if (motif.IsInvalid() || motif->GetValue() != CMotifDef::KIND_HATCHING)
+        return false;
+    double t, s, a;
+    return HatchingLines(motif.CheckAndResolve(), t, s, a) && t >= s;
+}
+
 // How far a special fill's cell drawn one by one reaches past its step,
 // and how far it is sheared: values from a file beyond the card's are held
 // within this (the cells walked are bounded besides).
@@ -2393,34 +2433,41 @@ constexpr double kTilePerspective = 2.0;
 bool CGraPort::DefineHatching()
 {
     const CMotifDef* m = motif.CheckAndResolve();
-    double t = m->GetHatchThickness(0);
-    double s = m->GetHatchSpacing(0);
-    double a = m->GetHatchAngle(0);
-    if (!(s > 0.0) || !std::isfinite(s) || !std::isfinite(t) || !std::isfinite(a))
+    double t, s, a;
+    if (!HatchingLines(m, t, s, a))
         return false;
-    // The interpreter paints a cell at a time: lines closer than a
-    // thousandth of a point are drawn that close, and a line wider than
-    // twice the spacing, which would cover its neighbours, that wide, so
-    // that the cell stays within the spacing's reach.
-    if (s < kClosestHatching)
-        s = kClosestHatching;
-    if (t > 2 * s)
-        t = 2 * s;
-    if (a >= kTwoPi)
+    // The interpreter paints a cell at a time, the cell's box a line's
+    // width past its steps: lines as wide as their spacing are painted
+    // whole (HatchingCovers), so that the box stays within two steps
+    // across the lines.
+    if (t > s)
+        t = s;
+    // A negative angle is taken on by whole turns; one of a turn or more
+    // (or within a hundredth of a quarter of one: the cell's steps would
+    // be the spacing over the angle's sine, billions of times the
+    // spacing), as 0.
+    if (a < 0.0)
+        a = std::fmod(a, 6.283185307179586) + 6.283185307179586;
+    if (a >= kTwoPi || a * 0.6366197723857773 > 3.99)
         a = 0.0;
     const double q = a * 0.6366197723857773;
     double x_step, y_step, dx, dy;
+    // Along a line upright or level, the cell's step is 1, or the line's
+    // width where that is wider than the card's: a step of 1 beside a box
+    // that wide would have the interpreter paint each point as many times
+    // over as the width (a million times for a line a million wide).
+    const double along = t > kWidestCardHatching ? t : 1.0;
     // The stroke crosses the cell from (-dx, -dy) to (2 dx, 2 dy), or along
     // the other diagonal for a line that falls to the right.
     bool falling = false;
     if (std::fabs(q) < 0.01) {
-        x_step = 1.0, y_step = s, dx = 1.0, dy = 0.0;
+        x_step = along, y_step = s, dx = along, dy = 0.0;
     } else if (std::fabs(q - 1.0) < 0.01) {
-        x_step = s, y_step = 1.0, dx = 0.0, dy = 1.0;
+        x_step = s, y_step = along, dx = 0.0, dy = along;
     } else if (std::fabs(q - 2.0) < 0.01) {
-        x_step = -1.0, y_step = s, dx = -1.0, dy = 0.0;
+        x_step = -along, y_step = s, dx = -along, dy = 0.0;
     } else if (std::fabs(q - 3.0) < 0.01) {
-        x_step = s, y_step = -1.0, dx = 0.0, dy = -1.0;
+        x_step = s, y_step = -along, dx = 0.0, dy = -along;
     } else {
         const double cot = s * std::tan(1.57079632675 - a);
         const double tan = s * std::tan(a);
@@ -2780,6 +2827,72 @@ DPoint MeshPlace(double x, double y)
     return DPoint{x / far * kFarthestMeshPlace, y / far * kFarthestMeshPlace};
 }
 
+// A curve mesh's patch: its control points by (u, v) index and the colours
+// of its corners (u, v) = (0, 0), (0, 1), (1, 1), (1, 0).
+struct MeshPatch {
+    DPoint p[4][4];
+    double rgb[4][3];
+};
+
+// The (u, v) index of each of a patch's points in the order the
+// interpreter reads them.
+constexpr int kPatchOrder[16][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {3, 2},
+                                    {3, 1}, {3, 0}, {2, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}};
+
+// The half-boxes a patch's points reach from the box's middle, within which
+// it is written as it is: the interpreter divides a patch down to its
+// pixels, also where the box clips it away, and a patch a hundred boxes
+// wide took it seconds.
+constexpr double kNearMesh = 8.0;
+
+// The halvings of one curve mesh's far patches, at most.
+constexpr int kMostMeshParts = 1000;
+
+// The farthest of the patch's points from the box's middle, in half-boxes
+// either way.
+double PatchReach(const MeshPatch& patch)
+{
+    double reach = 0.0;
+    for (const auto& row : patch.p)
+        for (const DPoint& q : row)
+            reach = Max(reach, Max(std::fabs(q.x), std::fabs(q.y)));
+    return reach;
+}
+
+// The patch's halves across u (`across_v` false) or v: de Casteljau's
+// halving of each row of points, the colours between the corners (the
+// interpreter blends them bilinearly over u and v).
+void HalvePatch(const MeshPatch& in, bool across_v, MeshPatch& a, MeshPatch& b)
+{
+    const auto at = [across_v](const MeshPatch& patch, int i, int j) -> const DPoint& {
+        return across_v ? patch.p[j][i] : patch.p[i][j];
+    };
+    const auto put = [across_v](MeshPatch& patch, int i, int j) -> DPoint& {
+        return across_v ? patch.p[j][i] : patch.p[i][j];
+    };
+    for (int j = 0; j < 4; j++) {
+        const DPoint p0 = at(in, 0, j), p1 = at(in, 1, j), p2 = at(in, 2, j), p3 = at(in, 3, j);
+        const DPoint p01 = InterpolatePoint(p0, p1, 0.5), p12 = InterpolatePoint(p1, p2, 0.5);
+        const DPoint p23 = InterpolatePoint(p2, p3, 0.5);
+        const DPoint p012 = InterpolatePoint(p01, p12, 0.5);
+        const DPoint p123 = InterpolatePoint(p12, p23, 0.5);
+        const DPoint mid = InterpolatePoint(p012, p123, 0.5);
+        put(a, 0, j) = p0, put(a, 1, j) = p01, put(a, 2, j) = p012, put(a, 3, j) = mid;
+        put(b, 0, j) = mid, put(b, 1, j) = p123, put(b, 2, j) = p23, put(b, 3, j) = p3;
+    }
+    // Corners 0 .. 3 at (0, 0), (0, 1), (1, 1), (1, 0): across u, corner 0
+    // pairs with 3 and 1 with 2; across v, 0 with 1 and 3 with 2.
+    const int pairs[2][2] = {{0, across_v ? 1 : 3}, {across_v ? 3 : 1, 2}};
+    for (int k = 0; k < 3; k++) {
+        for (const auto& pr : pairs) {
+            const double lo = in.rgb[pr[0]][k], hi = in.rgb[pr[1]][k];
+            const double mid = (lo + hi) / 2;
+            a.rgb[pr[0]][k] = lo, a.rgb[pr[1]][k] = mid;
+            b.rgb[pr[0]][k] = mid, b.rgb[pr[1]][k] = hi;
+        }
+    }
+}
+
 // A radius of a radial gradient: the interpreter refuses one below 0.
 double GradientRadius(double r)
 {
@@ -2961,8 +3074,59 @@ bool CGraPort::FillGradient()
                                          {1, 0, 4},  {1, 0, 0},  {1, 0, 8},  {0, 0, 6},
                                          {0, 0, 12}, {0, 1, 10}, {1, 1, 14}, {1, 0, 16}};
         Put("<< /ShadingType 7 /ColorSpace /DeviceRGB /DataSource [");
+        // A patch far past the box is written as the parts of it that
+        // reach the box, halved until each is near it: what the box shows
+        // of it stays, and the interpreter divides no more than that.
+        int parts = 0;
+        const std::function<void(const MeshPatch&, int)> putNear = [&](const MeshPatch& patch,
+                                                                       int depth) {
+            double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+            for (const auto& row : patch.p)
+                for (const DPoint& q : row) {
+                    x1 = Min(x1, q.x), y1 = Min(y1, q.y);
+                    x2 = Max(x2, q.x), y2 = Max(y2, q.y);
+                }
+            // Within its points' hull: a patch whose hull misses the box
+            // draws nothing there.
+            if (x2 < -1.0 || x1 > 1.0 || y2 < -1.0 || y1 > 1.0)
+                return;
+            if (PatchReach(patch) > kNearMesh && depth < 12 && parts < kMostMeshParts) {
+                parts++;
+                MeshPatch a, b, aa, ab, ba, bb;
+                HalvePatch(patch, false, a, b);
+                HalvePatch(a, true, aa, ab);
+                HalvePatch(b, true, ba, bb);
+                for (const MeshPatch* half : {&aa, &ab, &ba, &bb})
+                    putNear(*half, depth + 1);
+                return;
+            }
+            PutReal(0.0);
+            for (const auto& o : kPatchOrder)
+                PutPoint(map(patch.p[o[0]][o[1]].x, patch.p[o[0]][o[1]].y));
+            for (const auto& rgb : patch.rgb)
+                for (const double v : rgb)
+                    PutReal(v);
+        };
         for (int r = 0; r + 1 < rows; r++)
             for (int col = 0; col + 1 < columns; col++) {
+                MeshPatch patch;
+                for (int k = 0; k < 16; k++) {
+                    const int kk =
+                        19 * ((r + order[k][0]) * columns + col + order[k][1]) + order[k][2];
+                    patch.p[kPatchOrder[k][0]][kPatchOrder[k][1]] =
+                        MeshPlace(m->GetGradientPoint(kk), m->GetGradientPoint(kk + 1));
+                }
+                if (PatchReach(patch) > kNearMesh) {
+                    const int colour_nodes[4][2] = {
+                        {r, col}, {r, col + 1}, {r + 1, col + 1}, {r + 1, col}};
+                    for (int c = 0; c < 4; c++) {
+                        fillColour->SetIndex(ColourIndex(m->GetGradientPoint(
+                            19 * (colour_nodes[c][0] * columns + colour_nodes[c][1]) + 18)));
+                        fillColour->GetRGB(patch.rgb[c][0], patch.rgb[c][1], patch.rgb[c][2]);
+                    }
+                    putNear(patch, 0);
+                    continue;
+                }
                 PutReal(0.0);
                 for (const auto& o : order)
                     point(r + o[0], col + o[1], o[2]);

@@ -281,7 +281,8 @@ inline CMotifDefRef Motif(int kind)
 // type, each of those that set how much is drawn: arcs of a million
 // radians (and of an infinite angle), dashes short and long in many pairs
 // with far offsets, a polygon of a hundred corners, a star of fifty sides,
-// hatchings of no spacing and of wide lines, special fills of far cell
+// hatchings of no spacing, of wide lines and of level lines a million
+// wide, special fills of far cell
 // rooms and shears, gradients of far exponents and negative radii, a brush
 // pen of the smallest step (alone with `brush`: its 10,000 copies are an
 // input's worth). Each must cost the interpreter a bounded time; the
@@ -335,6 +336,16 @@ inline CDocumentRef Zuvi_FuzzFarDocument(bool brush)
             wide->SetHatchSpacing(0, 1e-9);
             wide->SetHatchThickness(0, 1e9);
             add(Filled(-70.0, 0.0, wide));
+            // Level, upright and a whole turn back: lines a million wide
+            // beside steps of 1 along them.
+            const double angles[3] = {0.0, 1.5707963267948966, -6.283185307179586};
+            for (int i = 0; i < 3; ++i) {
+                CMotifDefRef level = Motif(CMotifDef::KIND_HATCHING);
+                level->SetHatchSpacing(0, i == 0 ? 1e6 : 2e6);
+                level->SetHatchThickness(0, 1e6);
+                level->SetHatchAngle(0, angles[i]);
+                add(Filled(-10.0 + 20.0 * i, 0.0, level));
+            }
         }
         for (int varying = 0; varying < 2; ++varying) {
             CMotifDefRef special = Motif(CMotifDef::KIND_SPECIAL);

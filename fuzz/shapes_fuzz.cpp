@@ -105,7 +105,13 @@ void WriteSeeds(const ZuFuzzStorageRef& storage, const char* dir)
         SetEach(cells, 11, zuvi_fuzz_full::Definition(11, 1));
         SetEach(cells, 12, zuvi_fuzz_full::Definition(12, 1));
         Zuvi_FuzzWriteSeed(dir, "far-special", storage->StoreOf(cells));
-        for (int type : {CMotifDef::GRADIENT_AXIAL, CMotifDef::GRADIENT_RADIAL}) {
+        CMotifDefRef level = Motif(CMotifDef::KIND_HATCHING);
+        level->SetHatchSpacing(0, 1e6);
+        level->SetHatchThickness(0, 1e6);
+        level->SetHatchAngle(0, 0.0);
+        Zuvi_FuzzWriteSeed(dir, "far-hatching-level", storage->StoreOf(Filled(1.0, 2.0, level)));
+        for (int type :
+             {CMotifDef::GRADIENT_AXIAL, CMotifDef::GRADIENT_RADIAL, CMotifDef::GRADIENT_CURVES}) {
             CMotifDefRef gradient = Motif(CMotifDef::KIND_GRADIENT);
             gradient->SetGradientType(type);
             for (int k = 0; gradient->SetGradientPoint(k, k % 3 == 2 ? -1e9 : 1e9); ++k) {}

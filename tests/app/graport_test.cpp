@@ -23,6 +23,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1707,6 +1708,7 @@ TEST_F(CGraPortTest, HatchingDefinesATilingPattern)
         const char* what;
         double angle;
         std::string text; // expected within the pattern
+        double thickness = 1.0, spacing = 5.0;
     } const cases[] = {
         {"angle 0", 0.0,
          "/BBox [ -0.500000 -0.500000 1.500000 5.500000 ] /XStep 1.000000 /YStep 5.000000 "
@@ -1723,11 +1725,24 @@ TEST_F(CGraPortTest, HatchingDefinesATilingPattern)
         {"three-quarter turn", 4.71238898038,
          "/BBox [ -0.500000 -0.500000 5.500000 1.500000 ] /XStep 5.000000 "
          "/YStep -1.000000 "},
+        {"a turn back is angle 0", -6.283185307179586, "/XStep 1.000000 /YStep 5.000000 "},
+        {"a hair short of a whole turn is angle 0", 6.28, "/XStep 1.000000 /YStep 5.000000 "},
+        // Along a level or upright line wider than the card's widest, the
+        // step is the line's width: a step of 1 would paint each point a
+        // million times over.
+        {"a level line a million wide", 0.0,
+         "/BBox [ -500000.000000 -500000.000000 1500000.000000 2500000.000000 ] "
+         "/XStep 1000000.000000 /YStep 2000000.000000 ",
+         1e6, 2e6},
+        {"an upright line a million wide", 1.5707963267948966,
+         "/XStep 2000000.000000 /YStep 1000000.000000 ", 1e6, 2e6},
+        {"a level line as wide as the card's widest", 0.0, "/XStep 1.000000 /YStep 200.000000 ",
+         100.0, 200.0},
     };
     for (const Case& c : cases) {
         Recorded r = Record();
         r.port->SetFillColor(FillColours(1, 1, 1, 0, 0, 0, true));
-        r.port->SetMotif(Hatching(1.0, 5.0, c.angle));
+        r.port->SetMotif(Hatching(c.thickness, c.spacing, c.angle));
         r.port->BeginPath();
         Square(r.port, 0, 0, 10, 10);
         EXPECT_TRUE(r.port->EndPath(true, false, true)) << c.what;
@@ -1744,6 +1759,27 @@ TEST_F(CGraPortTest, HatchingDefinesATilingPattern)
     EXPECT_TRUE(r.port->EndPath(true, false, true));
     EXPECT_EQ(r.context->All().find("makepattern"), std::string::npos);
     EXPECT_EQ(Count(r.context->All(), "eofill"), 1u);
+
+    // Lines as wide as their spacing or wider leave no gap: the second pass
+    // paints the area in the lines' colour, no pattern.
+    const struct {
+        double thickness, spacing, angle;
+    } covering[] = {
+        {5, 5, 0}, {7, 5, 0.3}, {1e6, 1e6, 0}, {1e6, 1e6, 6.283185307179586}, {1.0, 1e-300, 0}};
+    for (const auto& c : covering) {
+        Recorded covered = Record();
+        covered.port->SetFillColor(FillColours(1, 1, 1, 0.25, 0.5, 0.75, true));
+        covered.port->SetMotif(Hatching(c.thickness, c.spacing, c.angle));
+        covered.port->BeginPath();
+        Square(covered.port, 0, 0, 10, 10);
+        EXPECT_TRUE(covered.port->EndPath(true, false, true));
+        const std::string& all = covered.context->All();
+        EXPECT_EQ(all.find("makepattern"), std::string::npos) << c.thickness << " " << all;
+        EXPECT_NE(all.find("0.250000 0.500000 0.750000 setrgbcolor gsave eofill grestore"),
+                  std::string::npos)
+            << c.thickness << " " << all;
+        EXPECT_EQ(Count(all, "eofill"), 1u);
+    }
 }
 
 TEST_F(CGraPortLiveTest, HatchingLinesInTheInterpreter)
@@ -1796,6 +1832,62 @@ TEST_F(CGraPortLiveTest, HatchingLinesInTheInterpreter)
                 across += Dark(x + 17, y + 10);
             }
     EXPECT_GT(along, 2 * across) << along << " " << across;
+}
+
+// A curve mesh's patch far past the box (a file's point a million boxes
+// away, brought within a hundred) is written as the parts of it that reach
+// the box, each within eight half-boxes of its middle: the interpreter
+// divided the whole patch down to its pixels, seconds for each. A patch
+// near the box is written whole, as before.
+TEST_F(CGraPortTest, AFarCurveMeshPatchIsWrittenAsItsPartsNearTheBox)
+{
+    // The text of the 10 x 10 square filled with the default curve mesh,
+    // its second point (a corner of the first patch) at `x` half-boxes.
+    const auto text = [this](double x) {
+        Recorded r = Record();
+        r.port->SetFillColor(FillColours(1, 0, 0, 0, 0, 1, false));
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(CMotifDef::KIND_GRADIENT);
+        m->SetGradientType(CMotifDef::GRADIENT_CURVES);
+        if (x != 0.0) {
+            EXPECT_TRUE(m->SetGradientPoint(0, x));
+        }
+        r.port->SetMotif(m);
+        r.port->BeginPath();
+        Square(r.port, 0, 0, 10, 10);
+        r.context->answer = BoxAnswer(0, 0, 10, 10);
+        EXPECT_TRUE(r.port->EndPath(true, false, true));
+        const std::string all = r.context->All();
+        const size_t from = all.find("/DataSource [");
+        return from == std::string::npos ? std::string()
+                                         : all.substr(from, all.find("] >>", from) - from);
+    };
+    // The numbers of the data: the patches' flags, points and colours.
+    const auto numbers = [](const std::string& data) {
+        std::vector<double> out;
+        std::istringstream in(data.substr(data.find('[') + 1));
+        for (double v; in >> v;)
+            out.push_back(v);
+        return out;
+    };
+    const std::vector<double> near = numbers(text(0.0));
+    ASSERT_FALSE(near.empty());
+    // 1 flag, 16 points, 4 colours: 45 numbers a patch.
+    ASSERT_EQ(near.size() % 45, 0u);
+    EXPECT_EQ(numbers(text(-7.0)).size(), near.size()) << "a patch within reach is halved";
+    for (const double far : {1e6, -1e6, 100.0}) {
+        SCOPED_TRACE(far);
+        const std::vector<double> data = numbers(text(far));
+        ASSERT_EQ(data.size() % 45, 0u);
+        EXPECT_GT(data.size(), near.size());
+        EXPECT_LT(data.size(), 45u * 4000);
+        for (size_t at = 0; at < data.size(); at += 45)
+            for (int k = 0; k < 16; ++k) {
+                // The square's middle is (5, 5), a half-box 5.
+                EXPECT_LE(std::fabs(data[at + 1 + 2 * k] - 5.0), 8 * 5.0 + 1e-6);
+                EXPECT_LE(std::fabs(data[at + 2 + 2 * k] - 5.0), 8 * 5.0 + 1e-6);
+            }
+    }
 }
 
 TEST_F(CGraPortTest, AxialGradientText)

@@ -2,6 +2,7 @@
 // device each run asks for, the files the devices write, what goes out,
 // the failures with their messages, the image the view shows against the
 // image it exports, and the page drawing performer on a library thread.
+#include "app/colordef.h"
 #include "app/graarc.h"
 #include "app/gragroup.h"
 #include "app/graline.h"
@@ -14,6 +15,7 @@
 #include "app/pageview.h"
 #include "app/toolpalette.h"
 #include "app/motifdef.h"
+#include "app/patterndef.h"
 #include "app/pendef.h"
 #include "app/tree.h"
 #include "app/treenode.h"
@@ -1503,6 +1505,148 @@ TEST_F(PageExportTest, ADocumentOfDamagedNumbersOpensDrawsAndExports)
             EXPECT_TRUE(ImageSize(ReadAll("bad.png"), w, h));
             EXPECT_EQ(InterpreterDepths(probe), before);
         }
+}
+
+// ---------------------------------------------------------------------------
+// Values only a file can bring, at a bounded cost
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The numbers of a PostScript text, in order.
+std::vector<double> NumbersOf(const std::string& text)
+{
+    std::vector<double> out;
+    std::istringstream in(text);
+    std::string token;
+    while (in >> token) {
+        char* end = nullptr;
+        const double v = std::strtod(token.c_str(), &end);
+        if (end == token.c_str() + token.size() &&
+            (std::isdigit(uint8_t(token[0])) || token[0] == '-' || token[0] == '.'))
+            out.push_back(v);
+    }
+    return out;
+}
+
+// For each tiling pattern of the text, how many of its steps its box
+// spans, the larger of the two ways: how many times over the interpreter
+// paints a point of the area.
+std::vector<double> TileOverlaps(const std::string& text)
+{
+    std::vector<double> out;
+    for (size_t at = text.find("/BBox"); at != std::string::npos; at = text.find("/BBox", at + 1)) {
+        const std::vector<double> v = NumbersOf(text.substr(at, text.find("/PaintProc", at) - at));
+        if (v.size() < 6)
+            continue;
+        out.push_back(std::max((v[2] - v[0]) / std::fabs(v[4]), (v[3] - v[1]) / std::fabs(v[5])));
+    }
+    return out;
+}
+
+} // namespace
+
+// Crafted documents whose values no card lets a user type: hatchings of
+// lines level or upright, a million wide (a file's far number reads as a
+// million) and apart or wider apart. Each opens and exports with the export
+// dialog's defaults (a grey GIF 1000 pixels wide, anti-aliasing "Super")
+// at a bounded cost: a pattern's tile spans a few of its steps, not a
+// million.
+TEST_F(PageExportTest, CraftedHatchingsOpenAndExportAtABoundedCost)
+{
+    ScratchDir dir;
+    const auto hatching = [](double thickness, double spacing, double angle) {
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(CMotifDef::KIND_HATCHING);
+        m->SetHatchThickness(0, thickness);
+        m->SetHatchSpacing(0, spacing);
+        m->SetHatchAngle(0, angle);
+        CGraRectRef r = Make<CGraRectRef>();
+        const DPoint corners[2] = {{-80, -100}, {80, 100}};
+        r->SetPoints(corners, 2);
+        r->SetDefinition(20, m);
+        CColorDefRef colours = Make<CColorDefRef>();
+        colours->SetCount(2);
+        colours->SetIndex(1);
+        colours->SetRGB(0.0, 0.0, 0.0);
+        colours->SetIndex(0);
+        colours->SetRGB(1.0, 1.0, 1.0);
+        r->SetDefinition(25, colours);
+        return CGraObjectRef(r);
+    };
+    const struct {
+        const char* what;
+        double thickness, spacing, angle;
+    } cases[] = {
+        {"level, a million wide and apart", 1e6, 1e6, 0.0},
+        {"at a whole turn, a million wide and apart", 1e6, 1e6, 6.283185307179586},
+        {"level, a million wide, two apart", 1e6, 2e6, 0.0},
+        {"upright, a million wide, two apart", 1e6, 2e6, 1.5707963267948966},
+        {"a whole turn back, a million wide, two apart", 1e6, 2e6, -6.283185307179586},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (Layer(0)->RetFirstChild().IsValid())
+            Layer(0)->RetFirstChild()->Unlink();
+        Attach(hatching(c.thickness, c.spacing, c.angle), Layer(0));
+        ASSERT_TRUE(doc->WriteFile(ZuStringRef("crafted.lumbra")));
+
+        TRunContextRef screen = ZuNew<TRunContext>(Zuvi_app_zone);
+        ASSERT_TRUE(screen->CreateContext(320, 240, GS_VIEW_RGB24));
+        view->SetContext(screen);
+        DebugCapture capture;
+        ASSERT_TRUE(view->OpenDocument(ZuStringRef("crafted.lumbra")));
+        EXPECT_TRUE(view->RenderPage());
+        const double page[2] = {1000.0, 1414.0};
+        EXPECT_TRUE(
+            view->ExportRun(ZuStringRef("crafted.gif"), page, 300, 8, ZuStringRef("gifgray"), 2));
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        unsigned w = 0, h = 0;
+        EXPECT_TRUE(ImageSize(ReadAll("crafted.gif"), w, h));
+        EXPECT_EQ(w, 1000u);
+        ASSERT_TRUE(view->last.IsValid());
+        for (const std::string* sent : {&screen->sent, &view->last->sent})
+            for (const double overlap : TileOverlaps(*sent))
+                EXPECT_LE(overlap, 4.0);
+    }
+}
+
+// Lines wider than their spacing cover the area: exported anti-aliased,
+// it is the lines' colour throughout, no seam where the tiles meet.
+TEST_F(PageExportTest, WideHatchingLinesCoverTheirAreaInAnExport)
+{
+    ScratchDir dir;
+    for (const double angle : {0.0, 0.3, 1.5707963267948966}) {
+        SCOPED_TRACE(angle);
+        while (Layer(0)->RetFirstChild().IsValid())
+            Layer(0)->RetFirstChild()->Unlink();
+        CMotifDefRef m = Make<CMotifDefRef>();
+        m->SetValue(CMotifDef::KIND_HATCHING);
+        m->SetHatchThickness(0, 3.7);
+        m->SetHatchSpacing(0, 2.9);
+        m->SetHatchAngle(0, angle);
+        CTreeNodeRef rect = Rect(Layer(0), -60, -60, 60, 60);
+        CGraObjectRef(rect->RetObject())->SetDefinition(20, m);
+        CColorDefRef colours = Make<CColorDefRef>();
+        colours->SetCount(2);
+        colours->SetIndex(1);
+        colours->SetRGB(0.0, 0.0, 0.0);
+        colours->SetIndex(0);
+        colours->SetRGB(1.0, 1.0, 1.0);
+        CGraObjectRef(rect->RetObject())->SetDefinition(25, colours);
+        CGraPortRef port = view->RetMainPort();
+        CGraObjectRef(rect->RetObject())->UpdateBoundingBox(port);
+        ASSERT_TRUE(Export("wide.png", 210 * 4, 297 * 4, 72, "png16m", 2));
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned> px = DecodePng(ReadAll("wide.png"), w, h);
+        ASSERT_EQ(w, 210u * 4);
+        // Four pixels a millimetre: the rectangle's inside, a millimetre in.
+        size_t light = 0;
+        for (unsigned y = (148 - 59) * 4; y < (148 + 59) * 4; ++y)
+            for (unsigned x = (105 - 59) * 4; x < (105 + 59) * 4; ++x)
+                light += px[size_t(y) * w + x] != 0x000000u;
+        EXPECT_EQ(light, 0u);
+    }
 }
 
 // A page the interpreter fails on ends its job without leaving anything on
