@@ -219,6 +219,12 @@ int ColourIndex(double v)
     return v < 1000.0 ? int(v) : 1000;
 }
 
+// A cap or a join as the interpreter takes it: the nearest of 0, 1 and 2.
+int LineStyleIndex(int v)
+{
+    return v < 0 ? 0 : v > 2 ? 2 : v;
+}
+
 // Whether the interpreter may read the two points as one: it reads the
 // numbers written with six decimals into single floats, and compares the
 // current point after taking it to the device and back. Points closer than a
@@ -1330,8 +1336,10 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
     if (pen.IsValid()) {
         const CPenDef* p = pen.CheckAndResolve();
         req.width = p->GetWidth();
-        req.cap = p->GetCap();
-        req.join = p->GetJoin();
+        // The interpreter knows caps and joins 0 to 2 and refuses any other
+        // (a file can hold any number): the nearest it takes is drawn.
+        req.cap = LineStyleIndex(p->GetCap());
+        req.join = LineStyleIndex(p->GetJoin());
         // The interpreter refuses a limit below 1 (a file's NaN is written
         // 0): such a limit is written as the least it takes.
         req.limit = p->GetMiterLimit();
@@ -3680,7 +3688,7 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
     };
     // A measure is not guarded as a drawing is: a value the interpreter
     // would refuse (a point or width far past any page or not a number, a
-    // cap or join it does not know, a point with no shape begun) ends the
+    // point with no shape begun) ends the
     // copy's measure there, where its paint would have failed.
     const auto refused = [&](std::initializer_list<double> values) {
         if (!measuring)
@@ -3720,9 +3728,9 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
                 b->GetShapeWidthAt(index, width, t);
                 const DPoint o = place(DPoint{0.0, 0.0});
                 const DPoint e = place(DPoint{width, 0.0});
-                const int cap = ColourIndex(record[6]), join = ColourIndex(record[7]);
-                if (refused({Distance(o, e)}) ||
-                    (measuring && (cap < 0 || cap > 2 || join < 0 || join > 2)))
+                const int cap = LineStyleIndex(ColourIndex(record[6]));
+                const int join = LineStyleIndex(ColourIndex(record[7]));
+                if (refused({Distance(o, e)}))
                     return abandon();
                 Put("[] 0");
                 Put("setdash");

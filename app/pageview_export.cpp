@@ -13,11 +13,13 @@
 #include "app/treenode.h"
 #include "ghost/gslibmain.h"
 #include "sd/common/sd_filename.h"
+#include "sd/win32/sd_grailwdo.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
 #include "w32/debug.h"
 #include "w32/file.h"
 #include "w32/kernel.h"
+#include "w32/winuser.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,7 +61,8 @@ const char* Latin(const ZuStringRef& s)
 // The busy box of a run over the view's window (none when the shell has
 // none): shown while it lives, and closed on every way out of the run, a
 // throw included, unless the run closed it first. The pointer keeps the
-// shape the run gave it.
+// shape the run gave it. Escape pressed in the box asks the run to stop
+// (Stopped), as it cancels the program's other boxes.
 class RunBusyBox {
 public:
     RunBusyBox(const ZuWindowRef& parent, const char* icon, const char* text)
@@ -88,6 +91,26 @@ public:
         if (shown.IsValid())
             shown->Close();
     }
+    // Whether Escape was pressed in the box since it opened: the key
+    // presses waiting for its window are taken (the box answers no other
+    // key while the run holds the program).
+    bool Stopped()
+    {
+        if (box.IsInvalid())
+            return false;
+        const ZuWindowRef& window = box->RetWindow();
+        const ZuGrailWindowRef screen =
+            window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
+        if (screen.IsInvalid() || screen->RetPrivateWindowInfo() == nullptr)
+            return false;
+        const HWND hwnd = screen->RetPrivateWindowInfo()->hwnd;
+        MSG msg;
+        while (PeekMessageA(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
+            if (msg.wParam == VK_ESCAPE)
+                return true;
+        return false;
+    }
+    static bool StopAsked(void* busy) { return static_cast<RunBusyBox*>(busy)->Stopped(); }
 
 private:
     CQuestionDlgRef box;
@@ -231,16 +254,38 @@ std::string KindOf(const CGraObjectRef& object)
     return object->GetTypeName(name) ? Latin(name) : "";
 }
 
+// The drawings the interpreter refused, each named once in the order of
+// its first refusal: a drawing whose shadow pass and own pass both fail is
+// one drawing left out.
+class Refusals {
+public:
+    explicit Refusals(std::vector<std::string>* kinds) : kinds(kinds) {}
+    bool Wanted() const { return kinds != nullptr; }
+    void Add(const CGraObjectRef& object)
+    {
+        const CGraObject* const at = object.CheckAndResolve();
+        for (const CGraObject* seen : objects)
+            if (seen == at)
+                return;
+        objects.push_back(at);
+        kinds->push_back(KindOf(object));
+    }
+
+private:
+    std::vector<std::string>* kinds;
+    std::vector<const CGraObject*> objects;
+};
+
 // Draws what an object shows on paper: a group only through its members,
 // in their order, since its frame marks it on the screen and is no part of
 // the page; every other object without its screen marks. A group that a
 // tree made its own member is drawn once (its walk guards it). With
-// `refused`, each drawing runs in a quiet guard of its own, and the kind of
-// each the interpreter refused is added.
-void DrawOnPaper(CGraPortRef& port, const CGraObjectRef& object, std::vector<std::string>* refused)
+// refusals wanted, each drawing runs in a quiet guard of its own, and each
+// the interpreter refused is added.
+void DrawOnPaper(CGraPortRef& port, const CGraObjectRef& object, Refusals& refused)
 {
     if (!object->IsKindOf(CGraGroupRef::RetRuntime())) {
-        if (refused == nullptr) {
+        if (!refused.Wanted()) {
             object->Draw(port, 7 | CGraObject::DRAW_ON_PAPER);
             return;
         }
@@ -249,21 +294,29 @@ void DrawOnPaper(CGraPortRef& port, const CGraObjectRef& object, std::vector<std
             object->Draw(port, 7 | CGraObject::DRAW_ON_PAPER);
         }
         if (port->TakeIsolatedFailure())
-            refused->push_back(KindOf(object));
+            refused.Add(object);
         return;
     }
-    CGraGroupRef(object)->ForEachMember([&port, refused](const CGraObjectRef& member) {
+    CGraGroupRef(object)->ForEachMember([&port, &refused](const CGraObjectRef& member) {
         DrawOnPaper(port, member, refused);
         return true;
     });
 }
 
-// A drawing's shadow pass, in a quiet guard of its own with `refused`.
-void DrawShadowOnPaper(CGraPortRef& port, const CGraObjectRef& object,
-                       std::vector<std::string>* refused)
+// A drawing's shadow pass. With refusals wanted, a group's pass goes
+// member by member, as the group itself makes it, so that a member whose
+// shadow is refused is the drawing named, each in a quiet guard of its own.
+void DrawShadowOnPaper(CGraPortRef& port, const CGraObjectRef& object, Refusals& refused)
 {
-    if (refused == nullptr) {
+    if (!refused.Wanted()) {
         object->DrawShadow(port, 7);
+        return;
+    }
+    if (object->IsKindOf(CGraGroupRef::RetRuntime())) {
+        CGraGroupRef(object)->ForEachMember([&port, &refused](const CGraObjectRef& member) {
+            DrawShadowOnPaper(port, member, refused);
+            return true;
+        });
         return;
     }
     {
@@ -271,7 +324,7 @@ void DrawShadowOnPaper(CGraPortRef& port, const CGraObjectRef& object,
         object->DrawShadow(port, 7);
     }
     if (port->TakeIsolatedFailure())
-        refused->push_back(KindOf(object));
+        refused.Add(object);
 }
 
 } // namespace
@@ -285,17 +338,23 @@ bool CPageView::RunObjects(const CGraPortRef& target, std::vector<std::string>* 
     if (parent.IsInvalid())
         return true;
     CGraPortRef port = target;
+    Refusals refusals(refused);
     CTreeIt it;
     it.Init(parent, 1);
+    // A render the user stops ends between two drawings: those after the
+    // stop are not written.
+    const GSContextRef job = port->RetTarget();
     CTreeNodeRef node;
     for (it.Next(node); node.IsValid(); it.Next(node)) {
+        if (job.IsValid() && job->PollStop())
+            break;
         CGraObjectRef g = DrawingOf(node);
         if (g.IsInvalid())
             continue;
         // A group's shadow pass reaches all its members' shadows, under
         // every member, as the object draws itself.
-        DrawShadowOnPaper(port, g, refused);
-        DrawOnPaper(port, g, refused);
+        DrawShadowOnPaper(port, g, refusals);
+        DrawOnPaper(port, g, refusals);
     }
     return true;
 }
@@ -317,7 +376,8 @@ std::vector<std::string> CPageView::RunPage(const CGraPortRef& target)
         const CGraIsolated whole(port, true);
         RunObjects(port, nullptr);
     }
-    if (!port->TakeIsolatedFailure())
+    const GSContextRef job = port->RetTarget();
+    if (!port->TakeIsolatedFailure() || (job.IsValid() && job->RetStopped()))
         return refused;
     port->ErasePage();
     RunObjects(port, &refused);
@@ -525,6 +585,7 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
     }
     char cause[900] = "";
     std::vector<std::string> leftOut;
+    bool stopped = false;
     {
         RenderHold hold(*this, true);
         SetPointerShape(-2);
@@ -540,6 +601,7 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
         } else if (!gs->BeginRender(osName, ExportAlphaBits(aa))) {
             std::snprintf(cause, sizeof cause, "%s", FileFault(gs->RetOutputError()).c_str());
         } else {
+            gs->SetStopCheck(RunBusyBox::StopAsked, &busy);
             CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
             port->InitBinaryMode();
             port->SetTarget(gs);
@@ -550,16 +612,23 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             port->SetDeferred(true);
             leftOut = RunPage(port);
             port->SetDeferred(false);
-            port->ShowPage();
-            if (!gs->EndRender())
+            // A stopped image is not made: the page is not ended, and the
+            // job leaves the file as it was, without a word.
+            stopped = gs->RetStopped();
+            if (!stopped)
+                port->ShowPage();
+            if (!gs->EndRender() && !stopped)
                 std::snprintf(cause, sizeof cause, "%s",
                               gs->OutputFileFailed() ? FileFault(gs->RetOutputError()).c_str()
                                                      : kCauseInterpreter);
+            gs->SetStopCheck(nullptr, nullptr);
             port->Flush();
             port->SetTarget(GSContextRef());
         }
         busy.Close();
     }
+    if (stopped)
+        return false;
     if (cause[0] != '\0') {
         ShowRunError(kImageFailed, file, cause);
         return false;

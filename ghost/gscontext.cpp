@@ -1416,8 +1416,30 @@ bool GSContext::CopyToPort(const ZuGrailPortRef& port)
 
 // ---- Text and output ----
 
+bool GSContext::PollStop()
+{
+    if (!stopped && stop_check != nullptr && type == GS_CONTEXT_RENDERING && open_job == this &&
+        stop_check(stop_arg))
+        StopJob();
+    return stopped;
+}
+
+void GSContext::StopJob()
+{
+    if (stopped || type != GS_CONTEXT_RENDERING || open_job != this)
+        return;
+    stopped = true;
+    job_failed = true;
+    queue_next = false;
+    GSLib* lib = GSRetLib();
+    if (lib == nullptr)
+        return;
+    lib->DropQueued();
+}
+
 bool GSContext::ExecuteText(const char* text, int length)
 {
+    PollStop();
     const bool queue = queue_next;
     queue_next = false;
     GSLib* lib = GSRetLib();
@@ -1656,16 +1678,17 @@ bool GSContext::BeginRender(const char* file_name, int alpha_bits)
     char escaped[500];
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     if ((gif_kind && !TempName(temp_final, sizeof temp_final, beside, "")) ||
-        !EscapeName(W32_SystemName(temp_render).c_str(), escaped, sizeof escaped, true)) {
+        !EscapeName(W32_ReachableSystemName(temp_render).c_str(), escaped, sizeof escaped, true)) {
         output_error = GetLastError();
         DropTemp(temp_render);
         DropTemp(temp_final);
         return false;
     }
-    PermitOutput(W32_SystemName(temp_render).c_str());
+    PermitOutput(W32_ReachableSystemName(temp_render).c_str());
     type = GS_CONTEXT_RENDERING;
     open_job = this;
     job_failed = false;
+    stopped = false;
     output_file_failed = false;
     char text[900];
     std::snprintf(text, sizeof text,
@@ -1886,12 +1909,13 @@ bool GSContext::BeginPrint(const ZuStringRef& document_name)
             output_error = GetLastError();
             return false;
         }
-        if (!EscapeName(W32_SystemName(temp_render).c_str(), output, sizeof output, true)) {
+        if (!EscapeName(W32_ReachableSystemName(temp_render).c_str(), output, sizeof output,
+                        true)) {
             output_error = ERROR_FILENAME_EXCED_RANGE;
             DropTemp(temp_render);
             return false;
         }
-        PermitOutput(W32_SystemName(temp_render).c_str());
+        PermitOutput(W32_ReachableSystemName(temp_render).c_str());
     } else {
         EscapeName(command.c_str(), output, sizeof output, false);
         PermitOutput(command.c_str());

@@ -159,8 +159,29 @@ public:
     // false when the device cannot be set up, and EndRender then fails too.
     virtual bool BeginRender(const char* file_name, int alpha_bits);
     // Ends the render; true only when the file now holds the page. A failed
-    // render leaves no file and the target as it was.
+    // render leaves no file and the target as it was; so does a stopped one.
     virtual bool EndRender();
+    // A render the user may stop: `check` is asked, with `arg`, before each
+    // text the open render job is sent (it looks for the user's stop and
+    // must be quick), and its true stops the job (StopJob). Null: no check.
+    // Kept for the context's later jobs.
+    void SetStopCheck(bool (*check)(void* arg), void* arg)
+    {
+        stop_check = check;
+        stop_arg = arg;
+    }
+    // Asks the check now, for a caller between texts; answers whether the
+    // open render job is stopped.
+    bool PollStop();
+    // Stops the open render job: the texts still queued for the interpreter
+    // (whole operations) are dropped unrun, once the one running ends, and
+    // the job fails without a word: EndRender removes its temporary file
+    // and leaves the target as it was. The texts sent after it still run:
+    // the caller writes no more drawings and ends what it began. Nothing
+    // for another context or job.
+    void StopJob();
+    // Whether the render job open, or the last one, was stopped.
+    bool RetStopped() const { return stopped; }
     // The paper a printer context asks for, in points: the page goes into
     // a PDF file of that size; a printer is asked for that paper upright
     // (GetPrintSetup answers it so, the longer side second), and a page
@@ -411,6 +432,9 @@ private:
     unsigned char* pixels; // own 24-bit rows, bottom row first
     size_t from_bytes;     // bytes of `pixels` counted in the budget of contexts read
     bool job_failed;
+    bool stopped = false;
+    bool (*stop_check)(void*) = nullptr;
+    void* stop_arg = nullptr;
     bool queue_next = false;
     bool query = false;
     int gif_kind; // 0: not GIF; 1 mono, 2 grey, 3 256 colours

@@ -577,6 +577,11 @@ bool GSLib::ExecuteQueued(const char* text, int length)
 void GSLib::RunQueued(void* lib, const char* text, size_t n)
 {
     GSLib* self = static_cast<GSLib*>(lib);
+    if (self->dropping.load(std::memory_order_acquire)) {
+        if (self->queue_result == 0)
+            self->queue_result = gs_error_interrupt;
+        return;
+    }
     const int r = self->Run(text, static_cast<int>(n));
     if (r != 0 && self->queue_result == 0)
         self->queue_result = r;
@@ -585,6 +590,13 @@ void GSLib::RunQueued(void* lib, const char* text, size_t n)
 void GSLib::Settle() const
 {
     queue->Drain();
+}
+
+void GSLib::DropQueued()
+{
+    dropping.store(true, std::memory_order_release);
+    Settle();
+    dropping.store(false, std::memory_order_release);
 }
 
 int GSLib::TakeQueuedResult()

@@ -15,6 +15,8 @@
 
 #include "si/enumfamily.h"
 
+#include <atomic>
+
 class Zuvi_BlockQueue;
 
 // The kinds of display contexts and the depth each gives its readers.
@@ -76,6 +78,9 @@ public:
     // Waits for the queued texts; answers the first error code of those run
     // since the last call (0 when all ran), and forgets it.
     int TakeQueuedResult();
+    // Waits for the queued text that runs, and drops those still waiting
+    // unrun (a stopped job's): the first error code is then an error's.
+    void DropQueued();
     // The interpreter runs in its sandbox: PostScript reaches no file but
     // its own resources and the paths permitted here, one by one, for the
     // time they are used. False without an instance or when refused.
@@ -233,6 +238,8 @@ private:
     // batch.
     Zuvi_BlockQueue* queue;
     int queue_result = 0;
+    // While DropQueued waits: the texts taken from the queue are dropped.
+    std::atomic<bool> dropping{false};
     bool second;
 };
 

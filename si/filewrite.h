@@ -15,8 +15,10 @@
 // open abandons as well. Append mode and atomic mode exclude each other,
 // and only plain files (no kind prefix but "file:") are saved atomically:
 // otherwise Open throws ZuExcStream 9. A process killed while saving leaves
-// the old file and its temporary file ("<name>.<process>-<n>.saving", or
-// ".<process>-<n>.saving" in its folder for a name too long for that).
+// the old file as it was and, where the file system writes a file without
+// a name (W32_CreateTemporaryFile), nothing else; elsewhere its temporary
+// file too ("<name>.<process>-<n>.saving", or ".<process>-<n>.saving" in
+// its folder for a name too long for that).
 // The save changes the file's bytes and nothing else: a file the user may
 // not write is not replaced (Close throws), the new file takes the old
 // one's permissions, and a name that is a symbolic link is saved into the

@@ -191,10 +191,12 @@ bool TakeOwnerAndMode(const std::string& file, const struct stat& old)
 
 // The temporary files W32_CreateTemporaryFile made that were neither moved
 // nor deleted yet, by system name, with the file each name was given: a
-// file put under the name since is no temporary file.
+// file put under the name since is no temporary file. A file written
+// without a name on the disk is held by its descriptor (-1 once named).
 struct Temporary {
     dev_t device;
     ino_t inode;
+    int unnamed;
 };
 std::mutex temporaries_mutex;
 std::map<std::string, Temporary>& Temporaries()
@@ -215,6 +217,46 @@ void ForgetTemporary(const std::string& system_name)
 {
     std::lock_guard<std::mutex> hold(temporaries_mutex);
     Temporaries().erase(system_name);
+}
+
+// The name the system reaches a file by: a temporary file without a name
+// on the disk through the descriptor that holds it.
+std::string Reachable(const std::string& system_name)
+{
+    std::lock_guard<std::mutex> hold(temporaries_mutex);
+    const auto it = Temporaries().find(system_name);
+    if (it == Temporaries().end() || it->second.unnamed < 0)
+        return system_name;
+    return "/proc/self/fd/" + std::to_string(it->second.unnamed);
+}
+
+// Gives a temporary file written without a name its name on the disk, for
+// its move: false (errno set) when it cannot be given.
+bool NameTemporary(const std::string& system_name)
+{
+    std::lock_guard<std::mutex> hold(temporaries_mutex);
+    const auto it = Temporaries().find(system_name);
+    if (it == Temporaries().end() || it->second.unnamed < 0)
+        return true;
+    const std::string held = "/proc/self/fd/" + std::to_string(it->second.unnamed);
+    if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, system_name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    ::close(it->second.unnamed);
+    it->second.unnamed = -1;
+    return true;
+}
+
+// Lets go of a temporary file written without a name: it is gone with its
+// descriptor. False for any other file.
+bool DropUnnamed(const std::string& system_name)
+{
+    std::lock_guard<std::mutex> hold(temporaries_mutex);
+    const auto it = Temporaries().find(system_name);
+    if (it == Temporaries().end() || it->second.unnamed < 0)
+        return false;
+    ::close(it->second.unnamed);
+    Temporaries().erase(it);
+    return true;
 }
 
 // The permission bits of a new file of the user's: 0666 less the umask,
@@ -453,9 +495,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void*, DWORD creation
     if ((want_write || (oflags & O_CREAT) != 0) &&
         !Faulty(system_name, Step::OPEN_WRITE, Access::WRITE))
         return INVALID_HANDLE_VALUE;
+    const std::string reached = Reachable(system_name);
     int fd;
     do
-        fd = ::open(system_name.c_str(), oflags | O_NONBLOCK, 0666);
+        fd = ::open(reached.c_str(), oflags | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Fail(errno, system_name, asked);
@@ -795,6 +838,8 @@ BOOL DeleteFileA(LPCSTR name)
     const std::string system_name = W32_SystemName(name);
     if (!Faulty(system_name, Step::REMOVE))
         return FALSE;
+    if (DropUnnamed(system_name))
+        return TRUE;
     struct stat st;
     if (::lstat(system_name.c_str(), &st) != 0)
         return Fail(errno, system_name);
@@ -814,7 +859,7 @@ DWORD GetFileAttributesA(LPCSTR name)
     }
     const std::string system_name = W32_SystemName(name);
     struct stat st;
-    if (::stat(system_name.c_str(), &st) != 0) {
+    if (::stat(Reachable(system_name).c_str(), &st) != 0) {
         Fail(errno, system_name);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -851,6 +896,10 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
     std::string to = W32_SystemName(new_name);
     if (!Faulty(from, Step::RENAME) || !Faulty(to, Step::RENAME))
         return FALSE;
+    // A temporary file written without a name takes its own first, for
+    // the moment of the rename.
+    if (!NameTemporary(from))
+        return Fail(errno, from);
     struct stat st;
     if (::lstat(from.c_str(), &st) != 0)
         return Fail(errno, from);
@@ -995,10 +1044,31 @@ DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD siz
             Fail(error);
             return 0;
         }
+        // The file is written without a name on the disk where the system
+        // can make one (O_TMPFILE), in the same folder: a process killed
+        // before the move leaves nothing behind. The name made above keeps
+        // the names of the saves apart and told the folder's refusals; it
+        // goes at once, and the move gives the file its name again.
+        const std::string::size_type slash = system_name.rfind('/');
+        const std::string folder_name = slash == std::string::npos ? std::string(".")
+                                        : slash == 0               ? std::string("/")
+                                                                   : system_name.substr(0, slash);
+        int unnamed = ::open(folder_name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        struct stat held;
+        if (unnamed >= 0 && (::fchmod(unnamed, 0600) != 0 || ::fstat(unnamed, &held) != 0)) {
+            ::close(unnamed);
+            unnamed = -1;
+        }
+        if (unnamed >= 0 && ::unlink(system_name.c_str()) == 0)
+            st = held;
+        else if (unnamed >= 0) {
+            ::close(unnamed);
+            unnamed = -1;
+        }
         ::close(fd);
         {
             std::lock_guard<std::mutex> hold(temporaries_mutex);
-            Temporaries()[system_name] = Temporary{st.st_dev, st.st_ino};
+            Temporaries()[system_name] = Temporary{st.st_dev, st.st_ino, unnamed};
         }
         std::memcpy(out, temp.c_str(), temp.size() + 1);
         return static_cast<DWORD>(temp.size());
@@ -1014,7 +1084,7 @@ BOOL W32_FileReachedSizeLimit(LPCSTR name)
         limit.rlim_cur == RLIM_INFINITY)
         return FALSE;
     struct stat st;
-    if (::stat(W32_SystemName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::stat(Reachable(W32_SystemName(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<rlim_t>(st.st_size) < limit.rlim_cur)
         return FALSE;
     SetLastError(ERROR_FILE_TOO_LARGE);
@@ -1113,4 +1183,9 @@ BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st)
     st->wSecond = static_cast<WORD>(tm.tm_sec);
     st->wMilliseconds = static_cast<WORD>(ms);
     return TRUE;
+}
+
+std::string W32_ReachableSystemName(LPCSTR name)
+{
+    return name != nullptr ? Reachable(W32_SystemName(name)) : std::string();
 }

@@ -12,6 +12,7 @@
 #include "w32/windef.h"
 
 #include <cstdint>
+#include <string>
 
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
@@ -227,7 +228,18 @@ DWORD W32_ReplacedFileName(LPCSTR name, LPSTR out, DWORD size);
 // name already taken (a killed process's) is passed for the next number. The
 // file is closed and its name written into `out` (in the program's text).
 // The name's length; 0 when no file could be made there.
+// Where the file system can (O_TMPFILE), the file has no name on the disk
+// while it is written: the name made keeps the saves apart and goes at
+// once, the file is held by this process and reached by the name given
+// through every call of this layer, and the move (MoveFileExA) gives it
+// that name again just before the rename. So a process killed before the
+// move leaves no temporary file behind; DeleteFileA lets it go.
 DWORD W32_CreateTemporaryFile(LPCSTR target, LPCSTR suffix, LPSTR out, DWORD size);
+// The system's name by which another opener (the interpreter's devices)
+// reaches the file: for a temporary file without a name on the disk, the
+// descriptor of this process that holds it ("/proc/self/fd/<n>"); for any
+// other, its system name.
+std::string W32_ReachableSystemName(LPCSTR name);
 // Whether the file reached the system's limit on the size of the files
 // this process writes (RLIMIT_FSIZE): a write past it fails (EFBIG, told
 // as ERROR_FILE_TOO_LARGE), so a file that stands at the limit was cut

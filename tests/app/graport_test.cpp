@@ -2212,6 +2212,21 @@ TEST_F(CGraPortLiveTest, ValuesTheInterpreterRefusesDrawTheNearestItTakes)
         return Side{CPenDefRef(), motif, filled};
     };
     const CPenDefRef plain = dashed({}, 0);
+    // A pen 8 wide with the cap and join given, on a path with a sharp
+    // corner whose ends stop short of the square's sides.
+    const auto capped = [](int cap, int join) {
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetWidth(8.0);
+        pen->SetCap(cap);
+        pen->SetJoin(join);
+        return pen;
+    };
+    const auto corner = [](const CGraPortRef& port) {
+        port->BeginPath();
+        port->DrawLine(DPoint{12, 12}, DPoint{30, 48});
+        port->DrawLine(DPoint{30, 48}, DPoint{48, 12});
+        EXPECT_TRUE(port->EndPath(false, true, false));
+    };
     struct Case {
         const char* what;
         Side far, near;
@@ -2246,6 +2261,10 @@ TEST_F(CGraPortLiveTest, ValuesTheInterpreterRefusesDrawTheNearestItTakes)
          fill(gradient(CMotifDef::GRADIENT_AXIAL, 13, 1))},
         {"a radial gradient's negative radius", fill(gradient(CMotifDef::GRADIENT_RADIAL, 2, -0.5)),
          fill(gradient(CMotifDef::GRADIENT_RADIAL, 2, 0.0))},
+        {"a cap of 99 and a join of -7: square and miter", stroked(capped(99, -7), corner),
+         stroked(capped(2, 0), corner)},
+        {"a cap of -1 and a join of 1000: butt and bevel", stroked(capped(-1, 1000), corner),
+         stroked(capped(0, 2), corner)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2764,6 +2783,43 @@ TEST_F(CGraPortTest, BrushShapesFillAndStroke)
     Recorded r = Record();
     ChangeRecord none = {};
     EXPECT_FALSE(r.port->DrawBrush(CPatternDefRef(), Rgb(1, 0, 0), none, 0.0, 0));
+}
+
+// A shape's cap and join outside those the interpreter knows (a file can
+// hold any number) are written as the nearest it takes, in a paint and in
+// a measure alike; the brush keeps the numbers it holds.
+TEST_F(CGraPortTest, BrushShapeCapsAndJoinsAreWrittenAsTheNearestTheInterpreterTakes)
+{
+    struct Case {
+        double cap, join;
+        const char* written;
+    } const cases[] = {
+        {99, -7, "2 setlinecap 0 setlinejoin"},
+        {-3, 3, "0 setlinecap 2 setlinejoin"},
+        {1, 1, "1 setlinecap 1 setlinejoin"},
+        {1e300, 2, "2 setlinecap 2 setlinejoin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        CPatternDefRef brush = ShapeBrush(UnitSquare(), 1);
+        double header[CPatternDef::MAX_RECORD];
+        brush->GetElement(0, header);
+        header[6] = c.cap;
+        header[7] = c.join;
+        brush->SetElement(0, header);
+        Recorded r = Record();
+        ChangeRecord identity = {};
+        identity.kind = 7;
+        identity.a = Pt(1, 0);
+        identity.b = Pt(0, 1);
+        EXPECT_TRUE(r.port->DrawBrush(brush, Rgb(1, 0, 0), identity, 0.0, 0));
+        const std::string text = Buffer(r.port);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        EXPECT_NE(text.find("stroke"), std::string::npos) << text;
+        brush->GetElement(0, header);
+        EXPECT_EQ(header[6], c.cap);
+        EXPECT_EQ(header[7], c.join);
+    }
 }
 
 TEST_F(CGraPortTest, BrushColoursBlendAlongTheStroke)

@@ -3,13 +3,18 @@
 // the busy box is shown, and a failure closes the box and says why.
 #include <gtest/gtest.h>
 
+#include "app/grarect.h"
 #include "app/pageview.h"
 #include "app/printdlg.h"
+#include "app/selectobject.h"
+#include "app/treenode.h"
 #include "si/rtclass.h"
 #include "tests/app/shelltest.h"
 #include "tests/support/debugcapture.h"
 #include "tests/support/scratchdir.h"
+#include "w32/headless.h"
 #include "w32/printdlg.h"
+#include "w32/winuser.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +23,27 @@
 #include <string>
 
 #include <sys/stat.h>
+
+// A square whose drawing on paper presses Escape, once: the user's key
+// while the busy box shows, at a known point of the export.
+ZU_HANDLE(TEscapeRect, CGraRect)
+class TEscapeRect : public CGraRect {
+    ZU_CLASS(TEscapeRect, CGraRect)
+public:
+    TEscapeRect() {}
+    bool Draw(CGraPortRef& port, int flags) override
+    {
+        if ((flags & CGraObject::DRAW_ON_PAPER) != 0 && presses > 0) {
+            --presses;
+            W32_HeadlessKey(VK_ESCAPE, 0x01, false, true);
+            W32_HeadlessKey(VK_ESCAPE, 0x01, false, false);
+        }
+        return CGraRect::Draw(port, flags);
+    }
+    int presses = 0;
+};
+ZU_CLASS_END(TEscapeRect)
+ZU_IMPLEMENT_CLASS(TEscapeRect, "tests/app/pageview_export_shell_test", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -201,4 +227,62 @@ TEST_F(ExportShellTest, AnExportToAnAccentedNameIsWrittenUnderItsUtf8Name)
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
     EXPECT_TRUE(ReadAll(dir.Path() + "/carte-\xe9t\xe9.png").empty());
+}
+
+// Escape pressed while "Création de l'image en cours ..." shows stops the
+// export: the drawings after it are not written, the file of that name
+// keeps its bytes, no temporary file is left and no box follows. The next
+// export writes the whole page.
+TEST_F(ExportShellTest, EscapeInTheBusyBoxStopsTheExportAndKeepsTheFile)
+{
+    ScratchDir dir;
+    CPageViewRef view = View();
+    CExportDlgRef dlg = app->RetExportDlg();
+    CQuestionDlgRef busy = app->RetQuestionWait();
+    CTreeNodeRef parent;
+    view->RetSelectObject()->GetEditParent(parent);
+    ASSERT_TRUE(parent.IsValid());
+    const auto attach = [&](const CGraRectRef& r, double x, double y) {
+        const DPoint corners[2] = {{x, y}, {x + 20, y + 20}};
+        r->SetPoints(corners, 2);
+        CTreeNodeRef n = ZuNew<CTreeNode>(Zuvi_app_zone);
+        n->SetObject(r);
+        n->InsertLastChild(parent);
+    };
+    // A square, the one that presses Escape, and a square after them.
+    attach(ZuNew<CGraRect>(Zuvi_app_zone), -80, 0);
+    TEscapeRectRef escape = ZuNew<TEscapeRect>(Zuvi_app_zone);
+    escape->presses = 1;
+    attach(escape, -40, 0);
+    attach(ZuNew<CGraRect>(Zuvi_app_zone), 50, 0);
+    const std::string capture_file = dir.Path() + "/sent.ps";
+    GSContext::SetCaptureFile(capture_file.c_str());
+    std::ofstream(dir.Path() + "/carte.png", std::ios::binary) << "l'image d'avant";
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "whole");
+        std::remove(capture_file.c_str());
+        ASSERT_TRUE(ZuObjectRef(view)->Action(ZuAtomRef("FileExport"), ZuObjectRef(), 0));
+        Pump();
+        ASSERT_TRUE(dlg->RetWindow()->IsVisible());
+        const double size[2] = {210, 297};
+        ASSERT_TRUE(dlg->SetSettings(size, 72, 24, "png16m", 0));
+        ASSERT_TRUE(dlg->SetFilename(ZuStringRef("carte")));
+        DebugCapture capture;
+        PressReturn();
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        EXPECT_FALSE(busy->RetWindow()->IsVisible());
+        const std::string sent = ReadAll(capture_file);
+        EXPECT_NE(sent.find("-80.000000 0.000000 moveto"), std::string::npos);
+        EXPECT_EQ(sent.find("50.000000 0.000000 moveto") != std::string::npos, !stop);
+        const std::string bytes = ReadAll(dir.Path() + "/carte.png");
+        if (stop) {
+            EXPECT_EQ(bytes, "l'image d'avant");
+        } else {
+            ASSERT_GT(bytes.size(), 24u);
+            EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos);
+    }
+    GSContext::SetCaptureFile(nullptr);
 }

@@ -85,12 +85,23 @@ public:
         sent += t;
         if (failPage && t.find("showpage") != std::string::npos)
             return GSContext::ExecuteText("zuvi_undefined\n", 0);
+        // The user stops the render as a text holding `stopAt` goes, the
+        // first `stopPassing` of them let through.
+        if (!stopAt.empty() && t.find(stopAt) != std::string::npos && stopPassing-- == 0) {
+            stopAt.clear();
+            // What a process killed now would leave in the folder.
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+                seenAtStop.push_back(entry.path().filename().string());
+            StopJob();
+        }
         return GSContext::ExecuteText(text, n);
     }
     uint32_t width = 0, height = 0;
     double resolution = 0.0;
     int bits = 0, alphaBits = 0;
-    std::string device, sent, userFile;
+    std::string device, sent, userFile, stopAt;
+    std::vector<std::string> seenAtStop;
+    int stopPassing = 0;
     bool failPage = false;
 };
 ZU_CLASS_END(TRunContext)
@@ -107,13 +118,16 @@ public:
         last = ZuNew<TRunContext>(Zuvi_app_zone);
         last->failPage = failPage;
         last->userFile = userFile;
+        last->stopAt = stopAt;
+        last->stopPassing = stopPassing;
         ++made;
         return GSContextRef(last);
     }
     TRunContextRef last;
     int made = 0;
     bool failPage = false;
-    std::string userFile;
+    std::string userFile, stopAt;
+    int stopPassing = 0;
 };
 ZU_CLASS_END(TRunView)
 ZU_IMPLEMENT_CLASS(TRunView, "tests/app/pageview_export_test", ZU_CLASS_PLAIN)
@@ -133,6 +147,21 @@ public:
 };
 ZU_CLASS_END(TRefusedRect)
 ZU_IMPLEMENT_CLASS(TRefusedRect, "tests/app/pageview_export_test", ZU_CLASS_PLAIN)
+
+// A rectangle the interpreter refuses in its shadow's pass as well.
+ZU_HANDLE(TRefusedBothRect, TRefusedRect)
+class TRefusedBothRect : public TRefusedRect {
+    ZU_CLASS(TRefusedBothRect, TRefusedRect)
+public:
+    TRefusedBothRect() {}
+    bool DrawShadow(CGraPortRef& port, int flags) override
+    {
+        port->AddToken("zuvi_undefined");
+        return TRefusedRect::DrawShadow(port, flags);
+    }
+};
+ZU_CLASS_END(TRefusedBothRect)
+ZU_IMPLEMENT_CLASS(TRefusedBothRect, "tests/app/pageview_export_test", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -1390,6 +1419,57 @@ TEST_F(PageExportTest, ADrawingTheInterpreterStillRefusesIsLeftOutAndNamed)
               0u);
 }
 
+// A drawing refused in its shadow's pass and in its own is one drawing left
+// out: the box names it once, by itself or as a group's member, after an
+// export and after a print.
+TEST_F(PageExportTest, ADrawingRefusedInBothPassesIsNamedOnce)
+{
+    ScratchDir dir;
+    const char* const named = " sans ce que l'interpr\xe9teur PostScript n'a pas pu "
+                              "dessiner :\n\xab Rectangle \xbb de la page 1";
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "in a group" : "by itself");
+        while (Layer(0)->RetFirstChild().IsValid())
+            Layer(0)->RetFirstChild()->Unlink();
+        Rect(Layer(0), -60, 20, -20, 60);
+        CGraRectRef refused = Make<TRefusedBothRectRef>();
+        const DPoint corners[2] = {{-20, -20}, {20, 20}};
+        refused->SetPoints(corners, 2);
+        if (grouped) {
+            CGraGroupRef g = Make<CGraGroupRef>();
+            g->SetPoints(corners, 2);
+            Attach(refused, Attach(g, Layer(0)));
+        } else {
+            Attach(refused, Layer(0));
+        }
+        Rect(Layer(0), 20, -60, 60, -20);
+
+        DebugCapture capture;
+        ASSERT_TRUE(Export("twice.png", 210, 297, 72, "png16m", 0));
+        ASSERT_EQ(capture.Boxes().size(), 1u);
+        EXPECT_EQ(capture.LastBox().text,
+                  std::string("L'image \xab twice.png \xbb a \xe9t\xe9 cr\xe9\xe9"
+                              "e") +
+                      named);
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned> px = DecodePng(ReadAll("twice.png"), w, h);
+        ASSERT_EQ(w, 210u);
+        EXPECT_EQ(px[size_t(148 - 40) * w + 105 - 40], 0x000000u);
+        EXPECT_EQ(px[size_t(148 + 40) * w + 105 + 40], 0x000000u);
+
+        PRINTDLGA answer;
+        W32_DefaultPrintSettings(&answer);
+        answer.Flags |= PD_PRINTTOFILE;
+        std::snprintf(answer.szFile, sizeof answer.szFile, "%s", "twice.pdf");
+        W32_ScriptPrintDialog(TRUE, &answer);
+        ASSERT_TRUE(view->PrintRun({60.0, 0.785398, 1, false, false}));
+        ASSERT_EQ(capture.Boxes().size(), 2u);
+        EXPECT_EQ(capture.LastBox().text, std::string("La page a \xe9t\xe9 imprim\xe9"
+                                                      "e") +
+                                              named);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Numbers a damaged file holds
 // ---------------------------------------------------------------------------
@@ -1760,4 +1840,81 @@ TEST_F(PageExportTest, PageDrawThreadReportsOnceForEachRenderAndTheHandlerCompos
         EXPECT_EQ(shown(), 0x000000u);
     }
     work->Delete();
+}
+
+// An export the user stops halfway makes no image: the file of that name
+// keeps its bytes, no temporary file is left, no box is shown, and the page
+// is not ended. Stopped in the page's first pass or in its pass drawing by
+// drawing (a drawing refused), the interpreter is left as before and the
+// next export is whole.
+TEST_F(PageExportTest, AStoppedExportLeavesTheFileAsItWasAndNoTemporary)
+{
+    ScratchDir dir;
+    GSContextRef probe = ZuNew<GSContext>(Zuvi_app_zone);
+    ASSERT_TRUE(probe->CreateContext(8, 8, GS_VIEW_RGB24));
+    const std::string depths = InterpreterDepths(probe);
+    // Forty squares in rows, a refused one among them, which makes the
+    // page run again drawing by drawing.
+    for (int i = 0; i < 40; ++i) {
+        const double x = -100 + (i % 8) * 25, y = -140 + (i / 8) * 25;
+        if (i == 5) {
+            CGraRectRef refused = Make<TRefusedRectRef>();
+            const DPoint corners[2] = {{x, y}, {x + 20, y + 20}};
+            refused->SetPoints(corners, 2);
+            Attach(refused, Layer(0));
+        } else {
+            Rect(Layer(0), x, y, x + 20, y + 20);
+        }
+    }
+    struct Case {
+        const char* what;
+        const char* stopAt;
+        int passing;
+        bool secondPass;
+    } const cases[] = {
+        {"in the first pass", "zuvi_undefined", 0, false},
+        // Square 11: first in the whole page's text, then in its own.
+        {"in the pass drawing by drawing", "-25.000000 -115.000000 moveto", 1, true},
+    };
+    const std::string old = "l'image d'avant";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream("stopped.png", std::ios::binary) << old;
+        view->stopAt = c.stopAt;
+        view->stopPassing = c.passing;
+        DebugCapture capture;
+        EXPECT_FALSE(Export("stopped.png", 210, 297, 72, "png16m", 0));
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        EXPECT_TRUE(view->last->RetStopped());
+        // Halfway, as after, the folder held the old file alone: a process
+        // killed then leaves no temporary file.
+        EXPECT_EQ(view->last->seenAtStop, std::vector<std::string>{"stopped.png"});
+        EXPECT_EQ(ReadAll("stopped.png"), old);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename().string(), "stopped.png");
+        const std::string& sent = view->last->sent;
+        EXPECT_EQ(sent.find("showpage"), std::string::npos);
+        // Square 11 (the stop's) was the last written: the pass drawing by
+        // drawing went no further; stopped before, it did not begin.
+        const size_t erase = sent.find("erasepage", sent.find("erasepage") + 1);
+        EXPECT_EQ(erase != std::string::npos, c.secondPass);
+        if (c.secondPass) {
+            EXPECT_NE(sent.find("-25.000000 -115.000000 moveto", erase), std::string::npos);
+            // Square 12's corner (no other square's text holds it).
+            EXPECT_EQ(sent.find("20.000000 -95.000000 lineto", erase), std::string::npos);
+        }
+        EXPECT_EQ(InterpreterDepths(probe), depths);
+
+        view->stopAt.clear();
+        capture.Clear();
+        EXPECT_TRUE(Export("stopped.png", 210, 297, 72, "png16m", 0));
+        EXPECT_FALSE(view->last->RetStopped());
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned> px = DecodePng(ReadAll("stopped.png"), w, h);
+        ASSERT_EQ(w, 210u);
+        // The first square and the last (their middles) are drawn.
+        EXPECT_EQ(px[size_t(148 + 130) * w + 105 - 90], 0x000000u);
+        EXPECT_EQ(px[size_t(148 + 30) * w + 105 + 85], 0x000000u);
+        EXPECT_EQ(InterpreterDepths(probe), depths);
+    }
 }

@@ -279,9 +279,10 @@ TEST_F(AtomicSaveTest, TheNewFileReplacesTheOldOnlyWhenClosed)
     std::string const new_bytes(5000, 'n');
     EXPECT_EQ(w->Write(new_bytes.data(), 5000), 5000u);
     EXPECT_EQ(w->RetPos(), 5000);
-    // Meanwhile the old file is whole, and the new one sits beside it.
+    // Meanwhile the old file is whole, alone in its folder: the new one
+    // has no name on the disk until it takes the old one's.
     EXPECT_EQ(Slurp("doc.lum"), old_bytes);
-    EXPECT_EQ(Names().size(), 2u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"doc.lum"});
     w->Close();
     EXPECT_EQ(Slurp("doc.lum"), new_bytes);
     EXPECT_EQ(Names(), std::vector<std::string>{"doc.lum"});
@@ -450,22 +451,20 @@ TEST_F(AtomicSaveTest, AFailureFoundAtCloseLeavesTheOldFile)
     EXPECT_EQ(Names(), std::vector<std::string>{"doc.lum"});
 }
 
-TEST_F(AtomicSaveTest, AProcessKilledWhileSavingLeavesTheOldFile)
+TEST_F(AtomicSaveTest, AProcessKilledWhileSavingLeavesTheOldFileAndNothingElse)
 {
     const int status = InChild([this] {
         ZuFileWriteRef w = OpenAtomic("doc.lum");
-        w->Write("half of the new contents", 24);
+        w->Write(std::string(3 * ZuFileWrite::BUFFER_SIZE, 'n').data(),
+                 3 * ZuFileWrite::BUFFER_SIZE);
+        w->Sync();
         raise(SIGKILL);
         return 0;
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(Slurp("doc.lum"), old_bytes);
-    // What the killed process left is its temporary file only, named after
-    // the document.
-    const std::vector<std::string> names = Names();
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1].rfind("doc.lum.", 0), 0u);
-    EXPECT_NE(names[1].find(".saving"), std::string::npos);
+    // The file being written had no name on the disk: nothing is left.
+    EXPECT_EQ(Names(), std::vector<std::string>{"doc.lum"});
 }
 
 } // namespace

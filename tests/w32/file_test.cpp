@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
 #include <dirent.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -470,9 +472,13 @@ TEST_F(W32File, ATemporaryFileIsItsOwnersAloneUntilItTakesAName)
     EXPECT_EQ(first.rfind("doc.", 0), 0u);
     EXPECT_EQ(first.size() - first.rfind(".saving"), 7u);
     struct stat st;
-    ASSERT_EQ(stat(temp, &st), 0);
+    ASSERT_EQ(stat(W32_ReachableSystemName(temp).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_size, 0);
+    // No name on the disk while it is written; every call reaches it by
+    // the name given.
+    EXPECT_NE(stat(temp, &st), 0);
+    EXPECT_EQ(GetFileAttributesA(temp), DWORD(FILE_ATTRIBUTE_NORMAL));
     // A name already taken is passed.
     const std::string stem = first.substr(0, first.rfind('-') + 1);
     const unsigned number = unsigned(std::stoul(first.substr(stem.size())));
@@ -501,7 +507,7 @@ TEST_F(W32File, ATemporaryFileIsItsOwnersAloneUntilItTakesAName)
         ASSERT_GT(n, 0u);
         out.resize(n);
         EXPECT_EQ(out.rfind("dossier/." + std::to_string(getpid()) + "-", 0), 0u) << out;
-        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        ASSERT_EQ(stat(W32_ReachableSystemName(out.c_str()).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_TRUE(DeleteFileA(out.c_str()));
     }
@@ -525,6 +531,79 @@ TEST_F(W32File, ATemporaryFileIsItsOwnersAloneUntilItTakesAName)
     }
     umask(mask);
     EXPECT_TRUE(DeleteFileA(first.c_str()));
+}
+
+// A save whose process is killed while it writes leaves the old file as it
+// was and no temporary file: the file being written has no name on the
+// disk until its move. The move names it and puts it in the old one's
+// place; a temporary let go of leaves nothing either.
+TEST_F(W32File, AProcessKilledWhileSavingLeavesNoTemporaryFile)
+{
+    SpitFile("doc", "ancien");
+    const auto entries = [] {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(".")) {
+            while (const dirent* e = readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, ".."))
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    };
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child saves: a temporary file written, and it waits to be
+        // killed before its move.
+        char temp[MAX_PATH];
+        char answer = 'n';
+        if (W32_CreateTemporaryFile("doc", "", temp, sizeof temp) != 0) {
+            HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD done = 0;
+            if (h != INVALID_HANDLE_VALUE && WriteFile(h, "nouveau", 7, &done, nullptr) &&
+                FlushFileBuffers(h))
+                answer = 'y';
+        }
+        (void)!write(ready[1], &answer, 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_EQ(entries(), std::vector<std::string>{"doc"});
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(entries(), std::vector<std::string>{"doc"});
+    EXPECT_EQ(Slurp("doc"), "ancien");
+
+    // Here: written, then moved in place or let go of.
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        char temp[MAX_PATH];
+        ASSERT_GT(W32_CreateTemporaryFile("doc", "", temp, sizeof temp), 0u);
+        HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD done = 0;
+        EXPECT_TRUE(WriteFile(h, "nouveau", 7, &done, nullptr));
+        EXPECT_TRUE(CloseHandle(h));
+        EXPECT_EQ(entries(), std::vector<std::string>{"doc"});
+        if (moved)
+            EXPECT_TRUE(
+                MoveFileExA(temp, "doc", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        else
+            EXPECT_TRUE(DeleteFileA(temp));
+        EXPECT_EQ(entries(), std::vector<std::string>{"doc"});
+        EXPECT_EQ(Slurp("doc"), moved ? "nouveau" : "ancien");
+    }
 }
 
 // A file whose group the user cannot give the new file (he is no member)
