@@ -283,19 +283,28 @@ void App::SetClipboard(CTreeRef tree)
     tree_seen = text_seen = Zuvi_Win32Clipboard::RetSequence();
 }
 
+namespace {
+
+// Why another program's stream pasted nothing when it read but holds no
+// drawing objects and no refusal of its own says more.
+const char* const kNoObjects = "ce n'est pas un document Lumbra complet";
+
+} // namespace
+
 CTreeRef App::RetClipboard() const
 {
     // Another program's copy is what was copied last: its objects when its
     // stream reads back as such, nothing otherwise (what this program
-    // copied before is older than either).
+    // copied before is older than either). Its bytes are read here only,
+    // that is when the user pastes: whether "Coller" is lit is asked of
+    // its list of targets alone (HasClipboardTree).
     if (ChangedElsewhere(tree_seen) && failed_seen != Zuvi_Win32Clipboard::RetSequence()) {
         const unsigned long now = Zuvi_Win32Clipboard::RetSequence();
         clipboard = ReadClipboardTree();
-        clipboard_refusal = clipboard.IsInvalid() ? ArchiveRefusal() : nullptr;
+        clipboard_refusal = nullptr;
         // Bytes that did not come whole (the other program did not answer
-        // in time, stopped sending, went): "Coller" stays, the paste says
-        // why, and the next paste asks again (nothing else does: each
-        // asking may wait seconds).
+        // in time, stopped sending, went, took too long): "Coller" stays,
+        // the paste says why, and the next paste asks again.
         const char* failed = clipboard.IsInvalid() ? W32_ClipboardReadFailure() : nullptr;
         if (failed != nullptr) {
             clipboard_failure = failed;
@@ -303,6 +312,14 @@ CTreeRef App::RetClipboard() const
             failed_seen = now;
         } else {
             tree_seen = now;
+            // Bytes that came whole but are no drawing objects are refused
+            // as a file of them is; a copy with no stream at all (text)
+            // has nothing to paste and nothing to tell.
+            if (clipboard.IsInvalid() && Zuvi_Win32Clipboard::IsAvailable("stream")) {
+                clipboard_refusal = ArchiveRefusal();
+                if (clipboard_refusal == nullptr)
+                    clipboard_refusal = kNoObjects;
+            }
         }
     }
     return clipboard;
@@ -410,22 +427,41 @@ void App::SetCommandCheck(const char* command, bool checked)
     ::SetCommandCheck(command, checked ? 1 : 0);
 }
 
-// What another program copied is read once, when it is asked after: a
-// stream that does not read leaves nothing to paste.
+// Another program's copy lights "Coller" when its owner lists the
+// program's stream (the text's formats, for a line being typed) among its
+// targets: its bytes are not read for it, however big they are, and the
+// list is asked once for each copy (the answer is bounded in time). An
+// owner that did not answer keeps "Coller": whether its copy holds objects
+// is not known, and a paste asks again and says why it failed.
+bool App::ForeignOffers(const char* path, unsigned long& seen, bool& offered)
+{
+    const unsigned long now = Zuvi_Win32Clipboard::RetSequence();
+    if (seen != now) {
+        offered = Zuvi_Win32Clipboard::IsAvailable(path) || W32_ClipboardReadFailure() != nullptr;
+        seen = now;
+    }
+    return offered;
+}
+
 bool App::HasClipboardTree() const
 {
-    return RetClipboard().IsValid() ||
-           (ChangedElsewhere(tree_seen) && failed_seen == Zuvi_Win32Clipboard::RetSequence());
+    if (ChangedElsewhere(tree_seen))
+        return failed_seen == Zuvi_Win32Clipboard::RetSequence() ||
+               ForeignOffers("stream", tree_offer_seen, tree_offered);
+    return clipboard.IsValid();
 }
 
 void App::AskClipboardAgain()
 {
     failed_seen = ~0ul;
+    tree_offer_seen = ~0ul;
 }
 
 bool App::HasClipboardText() const
 {
-    return RetClipboardText().IsValid();
+    if (ChangedElsewhere(text_seen))
+        return ForeignOffers("latin-text", text_offer_seen, text_offered);
+    return clipboard_text.IsValid();
 }
 
 namespace {

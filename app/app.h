@@ -152,6 +152,14 @@ private:
     mutable unsigned long text_seen = ~0ul;
     // Whether another program changed the system clipboard since `seen`.
     static bool ChangedElsewhere(unsigned long seen);
+    // Whether another program's copy offers the format a path names, as
+    // its owner's list of targets tells (asked once for each sequence
+    // number: `seen` and `offered` keep the last answer).
+    static bool ForeignOffers(const char* path, unsigned long& seen, bool& offered);
+    mutable unsigned long tree_offer_seen = ~0ul;
+    mutable bool tree_offered = false;
+    mutable unsigned long text_offer_seen = ~0ul;
+    mutable bool text_offered = false;
     // Writes the copy's stream when another program asks for it.
     static void WritePromisedTree(void*);
     ZuObjectRef tool_palette;

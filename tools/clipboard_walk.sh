@@ -19,8 +19,18 @@
 # Printed: each reading's size, time and
 # check sum, and the boxes the program showed (WALK_SHOT names a picture
 # of the screen to take at the end).
-# Needs Xvfb, openbox, xdotool, xprop (x11-utils), xclip and, for the
-# picture, ImageMagick's import.
+#
+# Then another program's copy beside the program at rest: xclip offers the
+# stream read first; the program's memory and processor time are measured
+# before, and 4 s after, without a paste (nothing read: the owner is asked
+# for its targets alone); xclip's own reading of the same bytes is timed
+# for reference, then Ctrl+V and the time until the program is idle again.
+# Last, a slow owner (a small client built here with cc, which sends
+# 1,000 bytes every 2 s and never the end): the program at rest beside it,
+# then Ctrl+V, cut by the paste's whole bound (30 s) with a box, the
+# program answering meanwhile.
+# Needs Xvfb, openbox, xdotool, xprop (x11-utils), xclip, cc with the X
+# headers and, for the picture, ImageMagick's import.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -136,10 +146,145 @@ timeout 0.5 xclip -o -selection clipboard -t Zuvi-1.0-stream > /dev/null || :
 sleep 6
 xdotool mousemove 400 500 mousemove 410 505
 sleep 2
-if [ -n "${WALK_SHOT:-}" ]; then
-    import -window root "$WALK_SHOT"
-fi
 echo "reader gone midway: $(box_up)"
+
+# ---------------------------------------------------------------- at rest
+# beside another program's copy, and its paste
+
+# The program's resident memory (kB) and processor time (ms) now.
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app/status"; }
+cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$app/stat"; }
+# Waits until the program's processor time stays still for a second,
+# looked at every 50 ms; prints the ms from $1 to its last move.
+settle_from() {
+    local a b last
+    a=$(awk '{ print $14 + $15 }' "/proc/$app/stat")
+    last=$(now_ms)
+    while [ $(($(now_ms) - last)) -lt 1000 ]; do
+        sleep 0.05
+        b=$(awk '{ print $14 + $15 }' "/proc/$app/stat")
+        if [ "$a" != "$b" ]; then
+            a=$b
+            last=$(now_ms)
+        fi
+    done
+    echo $((last - $1))
+}
+
+foreign_copy_at_rest() {
+    local clip rss0 cpu0 rss1 cpu1 start end
+    xdotool key Escape
+    xdotool mousemove 1200 1000
+    settle
+    rss0=$(rss_kb)
+    cpu0=$(cpu_ms)
+    xclip -i -selection clipboard -t Zuvi-1.0-stream < "$work/first" &
+    clip=$!
+    sleep 4
+    rss1=$(rss_kb)
+    cpu1=$(cpu_ms)
+    echo "at rest, another program's copy of $(stat -c %s "$work/first") bytes offered:" \
+        "memory $rss0 -> $rss1 kB, processor $((cpu1 - cpu0)) ms in 4 s"
+    # The reference: xclip reads the same bytes from the same owner.
+    start=$(now_ms)
+    xclip -o -selection clipboard -t Zuvi-1.0-stream > "$work/reference"
+    end=$(now_ms)
+    echo "xclip reads them in $((end - start)) ms"
+    xdotool mousemove 400 500
+    start=$(now_ms)
+    xdotool key ctrl+v
+    echo "Ctrl+V: the program idle again after $(settle_from "$start") ms," \
+        "memory $(rss_kb) kB"
+    echo "$(box_up)"
+    kill "$clip" 2> /dev/null || true
+}
+
+# A client that owns the clipboard, offers the stream and sends it in
+# pieces of 1,000 bytes, one every 2 s, never the last.
+slow_owner_source='
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <string.h>
+#include <unistd.h>
+int main(void)
+{
+    Display* d = XOpenDisplay(0);
+    if (!d) return 1;
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom clip = XInternAtom(d, "CLIPBOARD", False), targets = XInternAtom(d, "TARGETS", False);
+    Atom stream = XInternAtom(d, "Zuvi-1.0-stream", False), incr = XInternAtom(d, "INCR", False);
+    XSetSelectionOwner(d, clip, w, CurrentTime);
+    Window reader = None;
+    Atom into = None;
+    char piece[1000];
+    memset(piece, 0x5a, sizeof piece);
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == SelectionRequest) {
+            XSelectionRequestEvent* r = &e.xselectionrequest;
+            XSelectionEvent a = {SelectionNotify};
+            a.requestor = r->requestor;
+            a.selection = r->selection;
+            a.target = r->target;
+            a.time = r->time;
+            if (r->target == targets) {
+                Atom list[2] = {targets, stream};
+                XChangeProperty(d, r->requestor, r->property, XA_ATOM, 32, PropModeReplace,
+                                (unsigned char*)list, 2);
+                a.property = r->property;
+            } else if (r->target == stream) {
+                long size = 1L << 30;
+                reader = r->requestor;
+                into = r->property;
+                XSelectInput(d, reader, PropertyChangeMask);
+                XChangeProperty(d, reader, into, incr, 32, PropModeReplace,
+                                (unsigned char*)&size, 1);
+                a.property = r->property;
+            }
+            XSendEvent(d, r->requestor, False, 0, (XEvent*)&a);
+            XFlush(d);
+        } else if (e.type == PropertyNotify && e.xproperty.window == reader &&
+                   e.xproperty.atom == into && e.xproperty.state == PropertyDelete) {
+            sleep(2);
+            XChangeProperty(d, reader, into, stream, 8, PropModeReplace,
+                            (unsigned char*)piece, sizeof piece);
+            XFlush(d);
+        }
+    }
+}'
+
+slow_owner() {
+    local owner rss0 cpu0 start
+    printf '%s\n' "$slow_owner_source" > "$work/slow_owner.c"
+    cc -O -o "$work/slow_owner" "$work/slow_owner.c" -lX11
+    settle
+    rss0=$(rss_kb)
+    cpu0=$(cpu_ms)
+    "$work/slow_owner" &
+    owner=$!
+    sleep 4
+    echo "at rest beside a slow owner: memory $rss0 -> $(rss_kb) kB," \
+        "processor $(($(cpu_ms) - cpu0)) ms in 4 s"
+    local before
+    before=$(grep -c '^\[Lumbra\]' "$work/lumbra.log" || :)
+    start=$(now_ms)
+    xdotool key ctrl+v
+    # The program answers meanwhile: the pointer moved, its windows painted.
+    sleep 3
+    xdotool mousemove 420 520 mousemove 430 530
+    until [ "$(grep -c '^\[Lumbra\]' "$work/lumbra.log" || :)" -gt "$before" ] ||
+        [ $(($(now_ms) - start)) -gt 120000 ]; do
+        sleep 0.2
+    done
+    echo "paste from the slow owner: told after $(($(now_ms) - start)) ms"
+    echo "$(box_up)"
+    xdotool key Return
+    kill "$owner" 2> /dev/null || true
+}
+
+foreign_copy_at_rest
+slow_owner
 
 # A box up (a file that is no drawing opened): other programs still get
 # their answers from the program's clipboard meanwhile (xclip has no time
@@ -167,3 +312,7 @@ sleep 7
 xdotool mousemove 400 500 mousemove 410 505
 sleep 2
 echo "box answered: $(box_up)"
+
+if [ -n "${WALK_SHOT:-}" ]; then
+    import -window root "$WALK_SHOT"
+fi

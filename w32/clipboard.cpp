@@ -334,8 +334,14 @@ HANDLE GetClipboardData(UINT format)
     W32_Backend& backend = W32_TheBackend();
     if (backend.ClipboardElsewhere()) {
         std::string target = s.TargetOf(format);
+        if (target.empty())
+            return nullptr;
+        // The owner's answer may take seconds, while the program paints
+        // its windows and serves other programs, which may ask the store:
+        // it comes outside the store's lock.
+        guard.unlock();
         std::vector<std::string> targets;
-        if (target.empty() || !backend.ClipboardTargets(targets))
+        if (!backend.ClipboardTargets(targets))
             return nullptr;
         // Text as UTF-8 where the owner has it so: STRING, where it is
         // offered at all, is ISO 8859-1 only.
@@ -352,6 +358,9 @@ HANDLE GetClipboardData(UINT format)
         // The text up to its first nul, as the format reads.
         if (format == CF_TEXT)
             bytes.resize(strnlen(bytes.c_str(), bytes.size()));
+        guard.lock();
+        if (!s.open)
+            return nullptr;
         return s.Keep(format, bytes);
     }
     if (s.promised.count(format) != 0) {

@@ -1152,13 +1152,22 @@ public:
     bool ClipboardTargets(std::vector<std::string>& out) override
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
+        W32_ClipboardReadFailed(std::string());
         const Window owner = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]);
         if (owner == None || owner == clip_window)
             return false;
-        W32_ClipboardReadFailed(std::string());
         // Asked once for each owner while the server tells of every change.
         if (fixes_event >= 0 && targets_known && targets_owner == owner &&
             targets_changes == clip_changes) {
+            out = targets;
+            return true;
+        }
+        // While a copy is being read (a window painted meanwhile asks),
+        // no second request goes out on the reading's window: the list
+        // known of that owner answers, or none does.
+        if (clip_reading) {
+            if (!targets_known || targets_owner != owner)
+                return false;
             out = targets;
             return true;
         }
@@ -1168,7 +1177,8 @@ public:
         std::string bytes;
         int format = 0;
         if (!transfers->Convert(atoms[A_TARGETS], bytes, &format, long(kMostTargets),
-                                W32_X11Transfers::kTargetsWait)) {
+                                W32_X11Transfers::kTargetsWait, W32_X11Transfers::kTargetsWait,
+                                kMostTargets * sizeof(Atom))) {
             W32_ClipboardReadFailed(transfers->read_cause);
             return false;
         }
@@ -1205,13 +1215,61 @@ public:
 
     bool ClipboardData(const std::string& target, std::string& out) override
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::unique_lock<std::recursive_mutex> guard(lock);
         const Window owner = XGetSelectionOwner(dpy, atoms[A_CLIPBOARD]);
-        if (owner == None || owner == clip_window)
+        if (owner == None || owner == clip_window || clip_reading) {
+            W32_ClipboardReadFailed(std::string());
             return false;
-        const bool read = transfers->Convert(XInternAtom(dpy, target.c_str(), False), out);
+        }
+        // The program's windows are painted and other programs served
+        // while the copy comes (a paste's reading may take seconds).
+        struct Reading {
+            bool& on;
+            explicit Reading(bool& flag) : on(flag) { on = true; }
+            ~Reading() { on = false; }
+        } reading(clip_reading);
+        const bool read = transfers->Convert(
+            XInternAtom(dpy, target.c_str(), False), out, nullptr, 0, W32_X11Transfers::kAnswerWait,
+            W32_X11Transfers::kWholeWait, W32_X11Transfers::kMostRead,
+            [this, &guard] { ServeWhileReading(guard); });
         W32_ClipboardReadFailed(read ? std::string() : transfers->read_cause);
         return read;
+    }
+
+    // The events a reading does not leave waiting: the exposures of the
+    // program's windows, other programs' requests and their readers'
+    // deletions of what this program sends them in pieces. The rest
+    // (input, the owner's changes, the reading's own notices) waits in
+    // order for the loop.
+    static Bool OwedWhileReading(Display*, XEvent* e, XPointer self)
+    {
+        const X11* b = reinterpret_cast<const X11*>(self);
+        return e->type == Expose || b->transfers->OwedWhileReading(*e) ? True : False;
+    }
+
+    // While a copy comes, the windows exposed are painted and other
+    // programs' requests served, outside this backend's lock (painting and
+    // making a promised copy take other locks).
+    void ServeWhileReading(std::unique_lock<std::recursive_mutex>& held)
+    {
+        std::vector<XEvent> exposed;
+        XEvent e;
+        while (XCheckIfEvent(dpy, &e, &OwedWhileReading, reinterpret_cast<XPointer>(this))) {
+            ++events_taken;
+            if (e.type == Expose)
+                exposed.push_back(e);
+            else
+                transfers->TakenForClipboard(e);
+        }
+        if (exposed.empty() && transfers->clip_waiting.empty() && transfers->sending.empty())
+            return;
+        held.unlock();
+        for (XEvent& x : exposed)
+            Handle(x);
+        if (!exposed.empty())
+            W32_X11PaintExposed();
+        transfers->ServeClipboard();
+        held.lock();
     }
 
     unsigned long ClipboardChanges() override
@@ -2242,6 +2300,8 @@ public:
     unsigned long target_names_asked = 0;
     // The clipboard's transfers: requests served, copies read.
     std::unique_ptr<W32_X11Transfers> transfers;
+    // Whether another program's copy is being read (on the loop's thread).
+    bool clip_reading = false;
     Cursor current_cursor = 0;
     unsigned last_keycode = 0;
     // The input method (dead keys, the compose key), its style, and the

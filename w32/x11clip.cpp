@@ -35,6 +35,8 @@ constexpr const char* kNoNextPiece =
     "l'autre programme n'en a pas envoy\xe9 la suite dans les 5 secondes";
 constexpr const char* kRefused = "l'autre programme l'a refus\xe9";
 constexpr const char* kTooBig = "il d\xe9passe 1 Go";
+constexpr const char* kNotWhole =
+    "l'autre programme ne l'a pas envoy\xe9 en entier dans les 30 secondes";
 constexpr const char* kNotRead = "l'autre programme n'en a pas lu la suite dans les 5 secondes";
 constexpr const char* kGone = "l'autre programme est parti";
 constexpr const char* kServerRefused = "le serveur X a refus\xe9 les donn\xe9"
@@ -265,9 +267,11 @@ void W32_X11Transfers::NextPiece(Sending& s)
 // why then. With a limit, at most that many 32-bit units of the answer
 // are read.
 bool W32_X11Transfers::Convert(Atom target, std::string& out, int* format_out, long most_units,
-                               int wait_ms)
+                               int wait_ms, int whole_ms, size_t most_bytes,
+                               const std::function<void()>& meanwhile)
 {
     read_cause.clear();
+    const unsigned long long start = W32_X11TransferClock();
     // An answer that came too late for an earlier request is no answer
     // to this one.
     XEvent stale;
@@ -277,7 +281,8 @@ bool W32_X11Transfers::Convert(Atom target, std::string& out, int* format_out, l
     XConvertSelection(dpy, atoms[A_CLIPBOARD], target, atoms[A_SELECTION], clip_window,
                       CurrentTime);
     XFlush(dpy);
-    const unsigned long long until = W32_X11TransferClock() + (wait_ms > 0 ? wait_ms : 0);
+    const int answer_ms = std::max(0, std::min(wait_ms, whole_ms));
+    const unsigned long long until = start + unsigned(answer_ms);
     while (W32_X11TransferClock() < until) {
         XEvent e;
         if (XCheckTypedWindowEvent(dpy, clip_window, SelectionNotify, &e)) {
@@ -289,7 +294,8 @@ bool W32_X11Transfers::Convert(Atom target, std::string& out, int* format_out, l
                 return false;
             }
             if (TypeOf(clip_window, atoms[A_SELECTION]) == atoms[A_INCR])
-                return ReadPieces(out, format_out);
+                return ReadPieces(out, format_out, std::min(wait_ms, kPieceWait), whole_ms,
+                                  most_bytes, most_units > 0, start, meanwhile);
             const bool read =
                 ReadWhole(clip_window, atoms[A_SELECTION], out, format_out, most_units);
             XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
@@ -299,8 +305,10 @@ bool W32_X11Transfers::Convert(Atom target, std::string& out, int* format_out, l
         }
         pollfd p{ConnectionNumber(dpy), POLLIN, 0};
         ::poll(&p, 1, 10);
+        if (meanwhile)
+            meanwhile();
     }
-    read_cause = kNoAnswer;
+    read_cause = wait_ms > whole_ms ? kNotWhole : kNoAnswer;
     return false;
 }
 
@@ -317,9 +325,9 @@ Atom W32_X11Transfers::TypeOf(Window w, Atom property)
     return type;
 }
 
-// The pieces of an owner's answer in pieces: each is read and deleted,
-// which asks for the next, until an empty one.
-bool W32_X11Transfers::ReadPieces(std::string& out, int* format_out)
+bool W32_X11Transfers::ReadPieces(std::string& out, int* format_out, int piece_ms, int whole_ms,
+                                  size_t most_bytes, bool cut, unsigned long long start,
+                                  const std::function<void()>& meanwhile)
 {
     out.clear();
     // The announcement's own notices are old: a piece comes only once
@@ -330,12 +338,24 @@ bool W32_X11Transfers::ReadPieces(std::string& out, int* format_out)
         ++events_taken;
     XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
     XFlush(dpy);
-    unsigned long long until = W32_X11TransferClock() + kPieceWait;
-    while (W32_X11TransferClock() < until) {
+    const unsigned long long whole_until = start + unsigned(std::max(0, whole_ms));
+    unsigned long long until = W32_X11TransferClock() + unsigned(std::max(0, piece_ms));
+    for (;;) {
+        const unsigned long long now = W32_X11TransferClock();
+        if (now >= whole_until) {
+            // However the pieces come, the reading as a whole has its bound.
+            std::string().swap(out);
+            read_cause = whole_ms > piece_ms ? kNotWhole : kNoAnswer;
+            return false;
+        }
+        if (now >= until)
+            break;
         XEvent e;
         if (!XCheckTypedWindowEvent(dpy, clip_window, PropertyNotify, &e)) {
             pollfd p{ConnectionNumber(dpy), POLLIN, 0};
             ::poll(&p, 1, 10);
+            if (meanwhile)
+                meanwhile();
             continue;
         }
         ++events_taken;
@@ -352,18 +372,39 @@ bool W32_X11Transfers::ReadPieces(std::string& out, int* format_out)
         }
         if (piece.empty())
             return true;
-        if (out.size() + piece.size() > kMostRead) {
+        if (format_out != nullptr)
+            *format_out = format;
+        if (out.size() + piece.size() > most_bytes) {
+            if (cut) {
+                out.append(piece, 0, most_bytes - out.size());
+                return true;
+            }
             std::string().swap(out);
             read_cause = kTooBig;
             return false;
         }
-        if (format_out != nullptr)
-            *format_out = format;
         out += piece;
-        until = W32_X11TransferClock() + kPieceWait;
+        // Pieces that come at once still leave the windows painted.
+        if (meanwhile)
+            meanwhile();
+        until = W32_X11TransferClock() + unsigned(std::max(0, piece_ms));
     }
     std::string().swap(out);
     read_cause = kNoNextPiece;
+    return false;
+}
+
+bool W32_X11Transfers::OwedWhileReading(const XEvent& e) const
+{
+    if (e.type == SelectionRequest)
+        return true;
+    if (e.type != PropertyNotify || e.xproperty.state != PropertyDelete ||
+        e.xproperty.window == clip_window)
+        return false;
+    for (const Sending& s : sending)
+        if (s.incremental && !s.ended && s.requestor == e.xproperty.window &&
+            s.property == e.xproperty.atom)
+            return true;
     return false;
 }
 

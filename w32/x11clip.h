@@ -87,6 +87,9 @@ public:
     static constexpr int kPieceWait = 5000;
     static constexpr size_t kMostRead = size_t(1) << 30;
     static constexpr size_t kMostPiece = size_t(1) << 20;
+    // A copy read from another program comes whole within 30 s, however
+    // its pieces come (each within 5 s of the one before, or not).
+    static constexpr int kWholeWait = 30000;
 
     // The most bytes one request of the server may carry as a property's
     // value (its largest request, less the request's own head).
@@ -134,17 +137,30 @@ public:
     // The owner's bytes of the clipboard in a target, however it sends
     // them: in its answer's property or in pieces (INCR) up to an empty
     // one. False when it refuses, does not answer within wait_ms, lets a
-    // piece wait more than 5 s or sends more than 1 GB; read_cause says
-    // why then. With a limit, at most that many 32-bit units of the answer
-    // are read.
+    // piece wait more than 5 s (wait_ms when shorter), sends more than
+    // most_bytes or takes more than whole_ms in all; read_cause says why
+    // then. With a limit, at most that many 32-bit units of an answer in
+    // one property are read (and most_bytes of one in pieces, the rest
+    // left unread). `meanwhile`, when given, runs between the looks at the
+    // connection (the backend paints and serves there).
     bool Convert(Atom target, std::string& out, int* format_out = nullptr, long most_units = 0,
-                 int wait_ms = kAnswerWait);
+                 int wait_ms = kAnswerWait, int whole_ms = kWholeWait,
+                 size_t most_bytes = kMostRead, const std::function<void()>& meanwhile = {});
 
     Atom TypeOf(Window w, Atom property);
 
     // The pieces of an owner's answer in pieces: each is read and deleted,
-    // which asks for the next, until an empty one.
-    bool ReadPieces(std::string& out, int* format_out);
+    // which asks for the next, until an empty one; each within piece_ms of
+    // the one before, all within whole_ms of `start` and most_bytes at
+    // most (cut there, and read so far, when `cut`).
+    bool ReadPieces(std::string& out, int* format_out, int piece_ms, int whole_ms,
+                    size_t most_bytes, bool cut, unsigned long long start,
+                    const std::function<void()>& meanwhile);
+
+    // Whether a reading must not leave the event waiting: another
+    // program's request, or its reader's deletion of a piece this program
+    // sends it (under the lock).
+    bool OwedWhileReading(const XEvent& e) const;
 
     // A property however long (or its first most_units 32-bit units when
     // that is not 0), its items as the process holds them.

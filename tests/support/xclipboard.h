@@ -11,12 +11,17 @@
 // as a program that would drown its readers. Given a piece size, it sends
 // what is longer in pieces of that size (INCR, each written as the reader
 // deletes the one before, an empty one last); one that stops midway sends
-// the first piece and then nothing, as a program that hangs.
+// the first piece and then nothing, as a program that hangs; one that
+// drips sends piece after piece of its bytes over and over and never the
+// empty one (up to a thousand pieces, then nothing), calling each_piece
+// before each, as a program that would hold its reader forever. It
+// records the name of each target it was asked for, in order.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -173,10 +178,12 @@ inline bool XReadClipboard(Display* peer, const char* target, std::string& out,
 
 class XClipboardHolder {
 public:
-    enum Answers { kAnswers, kSilent, kNoTargetList, kStopsMidway };
+    enum Answers { kAnswers, kSilent, kNoTargetList, kStopsMidway, kDrips };
     explicit XClipboardHolder(const std::vector<std::pair<std::string, std::string>>& offered,
-                              Answers answers = kAnswers, size_t fillers = 0, size_t piece = 0)
-        : dpy(XOpenDisplay(nullptr)), how(answers), filler_count(fillers), piece_size(piece)
+                              Answers answers = kAnswers, size_t fillers = 0, size_t piece = 0,
+                              std::function<void()> each_piece = {})
+        : dpy(XOpenDisplay(nullptr)), how(answers), filler_count(fillers), piece_size(piece),
+          on_piece(std::move(each_piece))
     {
         if (dpy == nullptr)
             return;
@@ -200,6 +207,13 @@ public:
 
     bool Holds() const { return dpy != nullptr; }
 
+    // The targets asked for so far, in order.
+    std::vector<std::string> Asked()
+    {
+        std::lock_guard<std::mutex> guard(asked_lock);
+        return asked;
+    }
+
 private:
     void Serve()
     {
@@ -214,9 +228,16 @@ private:
             XNextEvent(dpy, &e);
             if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete)
                 NextPiece(e.xproperty.window, e.xproperty.atom);
-            if (e.type != SelectionRequest || how == kSilent)
+            if (e.type != SelectionRequest)
                 continue;
             const XSelectionRequestEvent& r = e.xselectionrequest;
+            if (char* name = XGetAtomName(dpy, r.target)) {
+                std::lock_guard<std::mutex> guard(asked_lock);
+                asked.push_back(name);
+                XFree(name);
+            }
+            if (how == kSilent)
+                continue;
             XSelectionEvent reply{};
             reply.type = SelectionNotify;
             reply.requestor = r.requestor;
@@ -266,6 +287,20 @@ private:
                 continue;
             if (how == kStopsMidway && s.sent > 0)
                 return;
+            if (how == kDrips) {
+                if (s.sent >= 1000 * piece_size)
+                    return;
+                if (on_piece)
+                    on_piece();
+                const size_t at = s.sent % s.bytes.size();
+                const size_t n = std::min(piece_size, s.bytes.size() - at);
+                XChangeProperty(dpy, requestor, property, s.type, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(s.bytes.data() + at),
+                                int(n));
+                s.sent += piece_size;
+                XFlush(dpy);
+                return;
+            }
             const size_t n = std::min(piece_size, s.bytes.size() - s.sent);
             XChangeProperty(dpy, requestor, property, s.type, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(s.bytes.data() + s.sent),
@@ -290,6 +325,9 @@ private:
     Answers how;
     size_t filler_count;
     size_t piece_size;
+    std::function<void()> on_piece;
+    std::mutex asked_lock;
+    std::vector<std::string> asked;
     std::vector<Sending> sending;
     Window window = 0;
     std::vector<std::pair<Atom, std::string>> data;

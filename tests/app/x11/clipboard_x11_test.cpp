@@ -45,6 +45,7 @@
 #include "tests/support/debugcapture.h"
 #include "w32/clipboard.h"
 #include "w32/kernel.h"
+#include "w32/x11.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -338,13 +339,18 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
         const char* what;
         std::vector<std::pair<std::string, std::string>> offered;
         XClipboardHolder::Answers answers;
-        bool told = false; // "Coller" stays, and the paste says why
+        // "Coller" stays, and the paste says why, with these words.
+        const char* told = nullptr;
     } const cases[] = {
         {"text", {{"UTF8_STRING", "texte"}, {"STRING", "texte"}}, XClipboardHolder::kAnswers},
         {"objects that do not read",
          {{"Zuvi-1.0-stream", "pas des objets"}},
-         XClipboardHolder::kAnswers},
-        {"an owner that never answers", {}, XClipboardHolder::kSilent, true},
+         XClipboardHolder::kAnswers,
+         "ce n'est pas un document Lumbra complet"},
+        {"an owner that never answers",
+         {},
+         XClipboardHolder::kSilent,
+         "l'autre programme n'a pas r"},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -369,9 +375,10 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
         // control-V then adds nothing to the page.
         XClipboardHolder holder(c.offered, c.answers);
         ASSERT_TRUE(holder.Holds());
-        if (c.told) {
-            // Whether its copy holds objects is not known: "Coller" stays
-            // lit, and control-V asks again, adds nothing and says why.
+        if (c.told != nullptr) {
+            // A stream offered (or an owner that does not tell whether it
+            // offers one) keeps "Coller" lit; control-V asks for the
+            // stream, adds nothing and says why.
             for (int i = 0; i < 100; ++i)
                 XProgramPause();
             EXPECT_EQ(run.Bar(), lit) << "\"Coller\" did not stay";
@@ -386,10 +393,13 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
             })) << "no box";
             const std::string text = XPropertyText(peer, box, "_ZUVI_TEXT");
             EXPECT_NE(text.find("presse-papiers n'a pas pu"), std::string::npos) << text;
-            EXPECT_NE(text.find("l'autre programme n'a pas r"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.told), std::string::npos) << text;
             run.Key(XK_Return);
             EXPECT_TRUE(XWaitUntil(peer, [&] { return !XViewable(peer, box); }));
             EXPECT_EQ(Cyan(peer, main, kX, kY, kW, kH), 0) << "the cut rectangle was pasted";
+            // The keys go to the main window again, as a click there gives them.
+            XSetInputFocus(peer, main, RevertToParent, CurrentTime);
+            XSync(peer, False);
             continue;
         }
         std::vector<unsigned long> greyed;
@@ -402,6 +412,53 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
         EXPECT_EQ(Cyan(peer, main, kX, kY, kW, kH), 0) << "the cut rectangle was pasted";
         EXPECT_EQ(run.Bar(), greyed);
     }
+}
+
+// A program started while another client holds a copy of objects (in
+// pieces) does not read it at start nor at rest: "Coller" is lit by the
+// client's list of targets alone, and control-V asks for the stream and
+// pastes its objects.
+TEST(LumbraClipboard, AProgramStartedBesideAnotherClientsCopyReadsItOnlyWhenPasting)
+{
+    ZUVI_REQUIRE_XVFB();
+    // The stream of a rectangle, as a first program copies it.
+    std::string stream;
+    {
+        OneProgram first;
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(first.Take(kRectX, kRectY)) << "the rectangle tool was not taken";
+        DragInto(first.peer, first.main, 164, 184, 264, 264);
+        ASSERT_TRUE(XWaitUntil(first.peer, [&] {
+            return Cyan(first.peer, first.main, 120, 150, 300, 280) > 4000;
+        })) << "no rectangle drawn";
+        ASSERT_TRUE(first.Take(kSelectX, kSelectY)) << "the selection mode was not taken";
+        DragInto(first.peer, first.main, 140, 160, 350, 395);
+        std::vector<unsigned long> bar;
+        ASSERT_TRUE(first.Rested(bar));
+        first.Control(XK_c);
+        ASSERT_TRUE(XWaitUntil(first.peer, [&] {
+            return XAskClipboard(first.peer, "Zuvi-1.0-stream", stream) && !stream.empty();
+        })) << "the first program's copy was not read";
+    }
+    XClipboardHolder holder({{"Zuvi-1.0-stream", stream}}, XClipboardHolder::kAnswers, 0,
+                            stream.size() / 3 + 1);
+    ASSERT_TRUE(holder.Holds());
+    OneProgram run;
+    ASSERT_TRUE(run.Start());
+    std::vector<unsigned long> bar;
+    ASSERT_TRUE(run.Rested(bar));
+    for (int i = 0; i < 50; ++i)
+        XProgramPause();
+    for (const std::string& target : holder.Asked())
+        EXPECT_EQ(target, "TARGETS") << "the copy was asked for before a paste";
+    ASSERT_TRUE(run.Take(kSelectX, kSelectY)) << "the selection mode was not taken";
+    EXPECT_EQ(Cyan(run.peer, run.main, 120, 150, 300, 280), 0);
+    run.Control(XK_v);
+    EXPECT_TRUE(XWaitUntil(run.peer, [&] {
+        return Cyan(run.peer, run.main, 120, 150, 300, 280) > 4000;
+    })) << "control-V did not paste the other client's rectangle";
+    const std::vector<std::string> asked = holder.Asked();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "Zuvi-1.0-stream"), asked.end());
 }
 
 // Another client's text offered as UTF-8 only (no STRING), pasted into a
@@ -942,6 +999,205 @@ TEST_F(ClipboardFollowX11, APasteInPiecesPastesAndOneThatFailsTellsWhy)
         EXPECT_EQ(layer->CountChildren(), count);
         EXPECT_EQ(view->RetDocument()->IsModified(), modified);
     }
+}
+
+namespace {
+
+// Waits, serving, until the program has seen another client take the
+// clipboard (the sequence number moved from `before`) and its clipboard
+// tick looked at it.
+bool Taken(const std::function<void()>& pump, DWORD before)
+{
+    for (int round = 0; round < 300; ++round) {
+        ::poll(nullptr, 0, 10);
+        pump();
+        if (GetClipboardSequenceNumber() != before) {
+            for (int i = 0; i < 20; ++i) {
+                ::poll(nullptr, 0, 5);
+                pump();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const kPasteFailed = "Le contenu du presse-papiers n'a pas pu \xeatre coll\xe9 : ";
+
+} // namespace
+
+// Another client's copy lights "Coller" by its list of targets alone: only
+// TARGETS is asked of it, however long the program rests, and its bytes
+// are asked for when the user pastes. A stream of objects pastes them;
+// text alone greys "Coller"; bytes that are no objects light it, and the
+// paste refuses them in a box and changes nothing.
+TEST_F(ClipboardFollowX11, AnotherClientsCopyIsReadOnlyWhenPasted)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    const CSelectObjectRef sel = view->RetSelectObject();
+    CTreeNodeRef layer;
+    sel->GetEditParent(layer);
+    AddRectangles(view, 20);
+    ASSERT_TRUE(view->RunCommand("ClipboardCopy"));
+    Pump();
+    const std::string stream = OwnStream();
+    ASSERT_GT(stream.size(), 1000u);
+    // The rectangles cut: the page is empty and the program's own copy
+    // is on the clipboard.
+    ASSERT_TRUE(view->RunCommand("ClipboardCut"));
+    Pump();
+    const std::vector<std::string> only_targets{"TARGETS"};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> offered;
+        bool lit;
+        int added;
+        const char* cause; // the box's, null for none
+    } const cases[] = {
+        {"objects", {{"Zuvi-1.0-stream", stream}}, true, 20, nullptr},
+        {"objects in pieces", {{"Zuvi-1.0-stream", stream}}, true, 20, nullptr},
+        {"text", {{"UTF8_STRING", "texte"}, {"STRING", "texte"}}, false, 0, nullptr},
+        {"bytes that are no objects",
+         {{"Zuvi-1.0-stream", std::string(5000, 'x')}},
+         true,
+         0,
+         "ce n'est pas un document Lumbra complet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DWORD before = GetClipboardSequenceNumber();
+        auto owner = std::make_unique<XClipboardHolder>(
+            c.offered, XClipboardHolder::kAnswers, 0,
+            std::string(c.what).find("pieces") != std::string::npos ? stream.size() / 4 + 1 : 0);
+        XClipboardHolder& holder = *owner;
+        ASSERT_TRUE(holder.Holds());
+        ASSERT_TRUE(Taken([this] { Pump(); }, before));
+        // At rest, and the commands' states asked again and again.
+        for (int i = 0; i < 5; ++i) {
+            sel->UpdateAllCommands();
+            Pump();
+        }
+        EXPECT_EQ(sel->CanPaste(), c.lit);
+        EXPECT_EQ(holder.Asked(), only_targets) << "more than the targets asked before a paste";
+
+        const int count = layer->CountChildren();
+        const bool modified = view->RetDocument()->IsModified();
+        DebugCapture capture;
+        EXPECT_EQ(view->ClipboardPaste(), c.added != 0);
+        Pump();
+        EXPECT_EQ(layer->CountChildren(), count + c.added);
+        if (c.added == 0) {
+            EXPECT_EQ(view->RetDocument()->IsModified(), modified);
+        }
+        if (c.lit) {
+            const std::vector<std::string> asked = holder.Asked();
+            EXPECT_NE(std::find(asked.begin(), asked.end(), "Zuvi-1.0-stream"), asked.end())
+                << "the paste did not ask for the stream";
+        }
+        if (c.cause == nullptr) {
+            EXPECT_TRUE(capture.Boxes().empty());
+        } else {
+            ASSERT_EQ(capture.Boxes().size(), 1u);
+            EXPECT_EQ(capture.LastBox().text, std::string(kPasteFailed) + c.cause + ".");
+        }
+        // The pasted objects (selected) cut again; where nothing was
+        // pasted, the client still holds the clipboard as it ends, and
+        // the program hears of it before it goes on.
+        view->RunCommand("ClipboardCut");
+        Pump();
+        const DWORD held = GetClipboardSequenceNumber();
+        owner.reset();
+        if (c.added == 0) {
+            EXPECT_TRUE(Taken([this] { Pump(); }, held));
+        }
+    }
+}
+
+// An owner that sends piece after piece and never the last is cut by the
+// bound on the whole reading (30 s, whatever each piece's wait): the paste
+// adds nothing, says why, and "Coller" stays. Meanwhile the program's
+// window, uncovered by another client's, is painted again.
+TEST_F(ClipboardFollowX11, APasteWhoseOwnerSendsPiecesForeverIsCut)
+{
+    ASSERT_TRUE(W32_ClipboardShared());
+    const CPageViewRef view(Main()->RetPageView());
+    ASSERT_TRUE(view.IsValid());
+    CTreeNodeRef layer;
+    view->RetSelectObject()->GetEditParent(layer);
+    AddRectangles(view, 20);
+    ASSERT_TRUE(view->RunCommand("ClipboardCopy"));
+    Pump();
+    const std::string stream = OwnStream();
+    const DWORD before = GetClipboardSequenceNumber();
+
+    // The window's top left (menu and tool bars) as shown, and another
+    // client's window of one colour to lay over it during the paste.
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const Window main = Window(W32_X11Window(Hwnd(Main()->RetWindow())));
+    ASSERT_NE(main, Window(0));
+    XWindowAttributes shown{};
+    XGetWindowAttributes(peer, main, &shown);
+    const int kW = std::min(300, shown.width), kH = std::min(120, shown.height);
+    const std::vector<unsigned long> painted = Pixels(peer, main, 0, 0, kW, kH);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer, main, DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+    XSetWindowAttributes over{};
+    over.override_redirect = True;
+    over.background_pixel = 0xFF00FF;
+    const Window cover = XCreateWindow(peer, DefaultRootWindow(peer), x, y, unsigned(kW),
+                                       unsigned(kH), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &over);
+    bool covered = false, painted_again = false;
+
+    // Each piece comes a second after the one before, on the process's
+    // clock; the monotonic clock sees them at once. The cover comes and
+    // goes at the third and sixth pieces.
+    std::atomic<int> pieces{0};
+    auto owner = std::make_unique<XClipboardHolder>(
+        std::vector<std::pair<std::string, std::string>>{{"Zuvi-1.0-stream", stream}},
+        XClipboardHolder::kDrips, 0, 1000, [&] {
+            const int piece = ++pieces;
+            W32_AdvanceTestClock(1000);
+            if (piece == 3) {
+                XMapRaised(peer, cover);
+                XSync(peer, False);
+                covered = Pixels(peer, main, 0, 0, kW, kH) != painted;
+            } else if (piece == 6) {
+                XUnmapWindow(peer, cover);
+                XSync(peer, False);
+            } else if (piece > 6 && !painted_again) {
+                painted_again = Pixels(peer, main, 0, 0, kW, kH) == painted;
+            }
+        });
+    ASSERT_TRUE(owner->Holds());
+    ASSERT_TRUE(Taken([this] { Pump(); }, before));
+    const int count = layer->CountChildren();
+    const bool modified = view->RetDocument()->IsModified();
+    DebugCapture capture;
+    EXPECT_TRUE(view->RetSelectObject()->CanPaste());
+    EXPECT_FALSE(view->ClipboardPaste());
+    Pump();
+    EXPECT_LE(pieces.load(), 40) << "the reading went on past its bound";
+    ASSERT_EQ(capture.Boxes().size(), 1u);
+    EXPECT_EQ(capture.LastBox().text,
+              std::string(kPasteFailed) +
+                  "l'autre programme ne l'a pas envoy\xe9 en entier dans les 30 secondes.");
+    EXPECT_EQ(layer->CountChildren(), count);
+    EXPECT_EQ(view->RetDocument()->IsModified(), modified);
+    EXPECT_TRUE(view->RetSelectObject()->CanPaste()) << "\"Coller\" is gone";
+    EXPECT_TRUE(covered) << "the other client's window did not show";
+    EXPECT_TRUE(painted_again) << "the window uncovered was not painted during the paste";
+    XDestroyWindow(peer, cover);
+    XCloseDisplay(peer);
+    // The client ends holding the clipboard: the program hears of it
+    // before it goes on.
+    const DWORD held = GetClipboardSequenceNumber();
+    owner.reset();
+    EXPECT_TRUE(Taken([this] { Pump(); }, held));
 }
 
 namespace {
