@@ -833,6 +833,7 @@ void CPageView::ButtonPress(const ZuEventRef& event)
     if (window.IsValid())
         window->SetMainResponder(ZuResponderRef(this), true);
     const int mask = RetModifiers(event);
+    dragMask = mask;
     pointerPos = DPoint{event->RetX(), event->RetY()};
     DPoint page = pointerPos;
     ViewToPage(page);
@@ -883,17 +884,30 @@ void CPageView::DragNotify(const ZuEventRef& event)
 {
     if (event.IsInvalid() || selection.IsInvalid() || document.IsInvalid())
         return;
-    const int mask = RetModifiers(event);
-    input.reticleShown = false;
     pointerPos = DPoint{event->RetX(), event->RetY()};
+    dragMask = RetModifiers(event);
+    DragAt(dragMask, true);
+}
+
+void CPageView::DragAt(int mask, bool scroll)
+{
+    if (selection.IsInvalid() || document.IsInvalid())
+        return;
+    const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
+    // The hand moves the view itself, and the right button's search looks
+    // for what lies under the pointer, not for where it went.
+    if (!scroll && (family == HAND || family == CONTEXT || family == NONE))
+        return;
+    input.reticleShown = false;
+    // The view scrolls first: the gesture goes to the page point the
+    // pointer is over once it has, as its release will.
+    if (scroll && (family == SELECTION || family == GLASS || family == DRAWING))
+        ScrollToShow(pointerPos, 0.0);
     DPoint page = pointerPos;
     ViewToPage(page);
     input.leftPress = input.leftPress || !IsClick(page, input.pressPage);
     input.magnet = Magnetize(page);
     ShowRulerMarks(page);
-    const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
-    if (family == SELECTION || family == GLASS || family == DRAWING)
-        ScrollToShow(pointerPos, 0.0);
     // Held past the view's edges, the pointer keeps the view scrolling on
     // the tick, which stopped while it was inside.
     if (pressTicked && PastEdge(pointerPos))
