@@ -566,7 +566,7 @@ void CPageView::Tick(unsigned id)
     // pointer: the gesture goes on to it as a motion there would, so that
     // what it shows is what its release makes.
     if (buttonDown && ScrollToShow(pointerPos, 0.0))
-        DragAt(dragMask, false);
+        DragAt(dragMask, false, false);
     if (tool == 6 || (RetPaletteTool(1) == 0 && selection.IsValid() && selection->HasSelection())) {
         // Only a march with nothing else in the tick may leave the
         // feedback behind the screen until something else runs.

@@ -1061,9 +1061,10 @@ private:
     // the auto scroll carries the gesture on with them.
     int dragMask = 0;
     // A drag at pointerPos (window pixels) with those modifiers: what a
-    // motion there does, the auto scroll's step included when scroll is
-    // set.
-    void DragAt(int mask, bool scroll);
+    // motion there does (motion set), or a step of the auto scroll carrying
+    // the gesture on (motion clear); the view scrolls a step first when
+    // scroll is set.
+    void DragAt(int mask, bool motion, bool scroll);
     // The tick follows the caret: started when it shows (it blinks), and
     // stopped once it goes when nothing else needs it.
     void CaretTick(bool shown);

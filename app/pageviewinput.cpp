@@ -884,19 +884,24 @@ void CPageView::DragNotify(const ZuEventRef& event)
 {
     if (event.IsInvalid() || selection.IsInvalid() || document.IsInvalid())
         return;
-    pointerPos = DPoint{event->RetX(), event->RetY()};
+    // A report of the pointer where it was already (as comes before a
+    // button's change) is no motion: it does not scroll the view a step
+    // further than the feedback shows, which is the tick's to do.
+    const DPoint at{event->RetX(), event->RetY()};
+    const bool moved = at.x != pointerPos.x || at.y != pointerPos.y;
+    pointerPos = at;
     dragMask = RetModifiers(event);
-    DragAt(dragMask, true);
+    DragAt(dragMask, true, moved);
 }
 
-void CPageView::DragAt(int mask, bool scroll)
+void CPageView::DragAt(int mask, bool motion, bool scroll)
 {
     if (selection.IsInvalid() || document.IsInvalid())
         return;
     const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
     // The hand moves the view itself, and the right button's search looks
     // for what lies under the pointer, not for where it went.
-    if (!scroll && (family == HAND || family == CONTEXT || family == NONE))
+    if (!motion && (family == HAND || family == CONTEXT || family == NONE))
         return;
     input.reticleShown = false;
     // The view scrolls first: the gesture goes to the page point the
