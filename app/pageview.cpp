@@ -562,8 +562,11 @@ void CPageView::Tick(unsigned id)
                 ZuObjectRef(this), look.IsValid() ? int(look->RetAutoRepeatTime()) : 50, 0, false);
     }
     const int tool = RetPaletteTool(2);
-    if (buttonDown)
-        ScrollToShow(pointerPos, 0.0);
+    // Each step of the scroll brings another page point under the held
+    // pointer: the gesture goes on to it as a motion there would, so that
+    // what it shows is what its release makes.
+    if (buttonDown && ScrollToShow(pointerPos, 0.0))
+        DragAt(dragMask, false, false);
     if (tool == 6 || (RetPaletteTool(1) == 0 && selection.IsValid() && selection->HasSelection())) {
         // Only a march with nothing else in the tick may leave the
         // feedback behind the screen until something else runs.
@@ -886,8 +889,11 @@ bool CPageView::OnEditZoom()
 bool CPageView::SetScrollX(double x)
 {
     if (viewSettings.IsInvalid())
-        return true;
-    viewSettings->x = Clamp01(x, 0.5);
+        return false;
+    const double to = Clamp01(x, 0.5);
+    if (to == viewSettings->x)
+        return false;
+    viewSettings->x = to;
     renderNeeded = true;
     Display(true);
     UpdateRulerScales();
@@ -897,8 +903,11 @@ bool CPageView::SetScrollX(double x)
 bool CPageView::SetScrollY(double y)
 {
     if (viewSettings.IsInvalid())
-        return true;
-    viewSettings->y = Clamp01(y, 0.5);
+        return false;
+    const double to = Clamp01(y, 0.5);
+    if (to == viewSettings->y)
+        return false;
+    viewSettings->y = to;
     renderNeeded = true;
     Display(true);
     UpdateRulerScales();
@@ -948,23 +957,19 @@ bool CPageView::AutoScroll(const DPoint& p, double margin)
     bool scrolled = false;
     if (px < 0.0) {
         const double step = margin == 0.0 ? 0.01 / g.zoom : -(px - margin) / g.zoom / g.areaW;
-        SetScrollX(g.x - step);
-        scrolled = true;
+        scrolled = SetScrollX(g.x - step) || scrolled;
     }
     if (px > g.w) {
         const double step = margin == 0.0 ? 0.01 / g.zoom : (px - g.w + margin) / g.zoom / g.areaW;
-        SetScrollX(g.x + step);
-        scrolled = true;
+        scrolled = SetScrollX(g.x + step) || scrolled;
     }
     if (py < 0.0) {
         const double step = margin == 0.0 ? 0.01 / g.zoom : -(py - margin) / g.zoom / g.areaH;
-        SetScrollY(g.y - step);
-        scrolled = true;
+        scrolled = SetScrollY(g.y - step) || scrolled;
     }
     if (py > g.h) {
         const double step = margin == 0.0 ? 0.01 / g.zoom : (py - g.h + margin) / g.zoom / g.areaH;
-        SetScrollY(g.y + step);
-        scrolled = true;
+        scrolled = SetScrollY(g.y + step) || scrolled;
     }
     if (scrolled)
         UpdateScrollers();

@@ -211,11 +211,15 @@ public:
     bool OnEditZoom();
 
     // ---- Scrolling
+    // The view's position along one axis (a fraction of the span it scrolls
+    // across, clamped); false, and nothing drawn, when it is there already.
     bool SetScrollX(double x);
     bool SetScrollY(double y);
     void UpdateScrollers();
     bool OnScrollH();
     bool OnScrollV();
+    // True when the view moved to bring p (window pixels) within margin of
+    // its edges; at the end of its scroll it does not move.
     bool AutoScroll(const DPoint& p, double margin);
     bool ScrollToShow(const DPoint& p, double margin) { return AutoScroll(p, margin); }
 
@@ -1057,6 +1061,14 @@ private:
     // Whether the press of the gesture held started the tick: its drags
     // start it again once the pointer is past the view's edges.
     bool pressTicked = false;
+    // The modifiers of the last press or drag of the button held: a step of
+    // the auto scroll carries the gesture on with them.
+    int dragMask = 0;
+    // A drag at pointerPos (window pixels) with those modifiers: what a
+    // motion there does (motion set), or a step of the auto scroll carrying
+    // the gesture on (motion clear); the view scrolls a step first when
+    // scroll is set.
+    void DragAt(int mask, bool motion, bool scroll);
     // The tick follows the caret: started when it shows (it blinks), and
     // stopped once it goes when nothing else needs it.
     void CaretTick(bool shown);

@@ -849,6 +849,7 @@ void CPageView::ButtonPress(const ZuEventRef& event)
     if (window.IsValid())
         window->SetMainResponder(ZuResponderRef(this), true);
     const int mask = RetModifiers(event);
+    dragMask = mask;
     pointerPos = DPoint{event->RetX(), event->RetY()};
     DPoint page = pointerPos;
     ViewToPage(page);
@@ -899,17 +900,35 @@ void CPageView::DragNotify(const ZuEventRef& event)
 {
     if (event.IsInvalid() || selection.IsInvalid() || document.IsInvalid())
         return;
-    const int mask = RetModifiers(event);
+    // A report of the pointer where it was already (as comes before a
+    // button's change) is no motion: it does not scroll the view a step
+    // further than the feedback shows, which is the tick's to do.
+    const DPoint at{event->RetX(), event->RetY()};
+    const bool moved = at.x != pointerPos.x || at.y != pointerPos.y;
+    pointerPos = at;
+    dragMask = RetModifiers(event);
+    DragAt(dragMask, true, moved);
+}
+
+void CPageView::DragAt(int mask, bool motion, bool scroll)
+{
+    if (selection.IsInvalid() || document.IsInvalid())
+        return;
+    const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
+    // The hand moves the view itself, and the right button's search looks
+    // for what lies under the pointer, not for where it went.
+    if (!motion && (family == HAND || family == CONTEXT || family == NONE))
+        return;
     input.reticleShown = false;
-    pointerPos = DPoint{event->RetX(), event->RetY()};
+    // The view scrolls first: the gesture goes to the page point the
+    // pointer is over once it has, as its release will.
+    if (scroll && (family == SELECTION || family == GLASS || family == DRAWING))
+        ScrollToShow(pointerPos, 0.0);
     DPoint page = pointerPos;
     ViewToPage(page);
     input.leftPress = input.leftPress || !IsClick(page, input.pressPage);
     input.magnet = Magnetize(page);
     ShowRulerMarks(page);
-    const Family family = Route(this, rightButtonHeld, RetPaletteTool(2));
-    if (family == SELECTION || family == GLASS || family == DRAWING)
-        ScrollToShow(pointerPos, 0.0);
     // Held past the view's edges, the pointer keeps the view scrolling on
     // the tick, which stopped while it was inside.
     if (pressTicked && PastEdge(pointerPos))

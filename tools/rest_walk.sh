@@ -33,6 +33,10 @@
 #           holds dense_N.lumbra already.
 # A bare program that only wakes 20 times a second (the view's tick) is
 # measured over the same 10 s in each round, beside them.
+# Then (unless REST_HELD=0) a regular polygon is dragged from the middle of
+# the view to past its left edge and held there: the view scrolls to its
+# end, and the ticks over 10 s with the button still held are read the same
+# way ("held" rests), before the button is let go and the polygon undone.
 # With REST_SHOTS naming a folder, a grab of the screen at each rest is put
 # there (program-zoom-shape.png); with REST_PERF naming one, each rest is
 # recorded once more under `perf record` (call graphs through DWARF) there
@@ -253,6 +257,35 @@ deep() {
     sleep 0.6
     settle
 }
+# A drag held past the view's left edge until the scroll has reached its
+# end (at 100 %, some 150 steps of the view's tick), then rested on there
+# with the button held.
+held() {
+    palette dessiner
+    palette regulier
+    xdotool mousemove $cx $cy mousedown 1
+    sleep 0.2
+    xdotool mousemove 200 $cy
+    sleep 0.2
+    xdotool mousemove 20 $cy
+    sleep ${REST_HELD_WAIT:-15}
+    [ -n "${REST_SHOTS:-}" ] && import -window root "$REST_SHOTS/$tag-held.png"
+    local r p0 s0 b0 p1 s1 b1 u0 u1 v0 v1
+    for r in $(seq 1 "$runs"); do
+        p0=$(ticks $app) s0=$(ticks $xvfb) b0=$(ticks $bare)
+        u0=$(runtime $app) v0=$(runtime $bare)
+        sleep 10
+        p1=$(ticks $app) s1=$(ticks $xvfb) b1=$(ticks $bare)
+        u1=$(runtime $app) v1=$(runtime $bare)
+        echo "$tag held run $r: program $((p1 - p0)) server $((s1 - s0)) bare $((b1 - b0))" \
+            "(ms: program $(((u1 - u0) / 1000)) bare $(((v1 - v0) / 1000)))"
+    done
+    xdotool mouseup 1
+    sleep 0.8
+    undo_button
+    sleep 0.6
+    settle
+}
 # The page of rectangles opened through "Ouvrir", seen whole, all selected
 # by a band and rested on.
 dense_page() {
@@ -306,6 +339,7 @@ for program in "${programs[@]}"; do
             # first corner at the drag's end).
             shape circle arc $((cx + 320)) $cy $((cx + 226)) $((cy + 226))
             shape polygon regulier $((cx + 200)) $cy $((cx + 150)) $((cy + 87))
+            [ "${REST_HELD:-1}" = 0 ] || held
         done
         ;;
     esac
