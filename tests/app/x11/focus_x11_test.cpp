@@ -614,10 +614,11 @@ TEST(LumbraFocus, ATipLeavesTheKeysWhereTheyWereAndTheFormatListMovesOneRowAClic
     Snapshot("list-3-scrolled");
 }
 
-// Under a window manager, "Exporter" stays in front of the palettes: with
-// the dialog up, "Dessiner" then "Attributs" in "Outils" open "Attributs"
-// where the dialog lies, and "Modifier" is clicked; the screen shows the
-// whole dialog as it showed it before, each time. Escape closes it.
+// Under a window manager, "Exporter" stays in front of the palettes:
+// "Attributs" open where the dialog comes ("Dessiner" then "Attributs" in
+// "Outils"), the dialog up, a click into "Attributs" and "Modifier" in
+// "Outils" clicked: the screen shows the whole dialog as it showed it
+// before, each time. Escape closes it.
 TEST(LumbraFocus, UnderAWindowManagerTheExportDialogStaysInFrontOfThePalettes)
 {
     ZUVI_REQUIRE_XVFB();
@@ -627,6 +628,14 @@ TEST(LumbraFocus, UnderAWindowManagerTheExportDialogStaysInFrontOfThePalettes)
     ASSERT_TRUE(p.Start());
     Hands& hands = p.hands;
     Display* const peer = p.peer;
+    hands.Click(p.tools, 20, 32);
+    hands.Click(p.tools, 19, 192);
+    Window attributes = 0;
+    ASSERT_TRUE(XWaitUntil(peer, [&] { return (attributes = hands.NamedLike("Attributs")) != 0; }))
+        << "no \"Attributs\"";
+    // Time for the manager to place and show it.
+    for (int i = 0; i < 25; ++i)
+        XProgramPause();
     ASSERT_TRUE(p.FileMenu(5));
     Window dialog = 0;
     int dw = 0, dh = 0;
@@ -651,11 +660,9 @@ TEST(LumbraFocus, UnderAWindowManagerTheExportDialogStaysInFrontOfThePalettes)
             return hands.Look(dialog, 0, top, dw, dh - top).pixels == shown.Rows(top, dh - top);
         });
     };
-    hands.Click(p.tools, 20, 32);
-    hands.Click(p.tools, 19, 192);
-    ASSERT_TRUE(XWaitUntil(peer, [&] { return hands.NamedLike("Attributs") != 0; }))
-        << "no \"Attributs\"";
-    // Time for the manager to place and show it.
+    int aw = 0, ah = 0;
+    hands.Size(attributes, aw, ah);
+    hands.Click(attributes, aw - 6, ah - 6);
     for (int i = 0; i < 25; ++i)
         XProgramPause();
     Snapshot("modal-1-attributes");
