@@ -13,7 +13,7 @@
 # what it read (xclip -i) and Ctrl+V pastes it; the pasted objects, copied
 # again, are read back by xclip: the same bytes; the program's own copy is
 # pasted then, for reference. Then a reader that goes midway (xclip
-# stopped after 0.5 s): with a stream beyond the server's largest request,
+# stopped after 3 s): with a stream beyond the server's largest request,
 # the program tells it in a box. Last, a box up (a file that is no drawing
 # opened): xclip asks for the targets and reads the copy meanwhile.
 # Printed: each reading's size, time and
@@ -142,7 +142,10 @@ echo "$(box_up)"
 # turn: a motion of the pointer).
 xdotool key ctrl+c
 settle
-timeout 0.5 xclip -o -selection clipboard -t Zuvi-1.0-stream > /dev/null || :
+# Read once whole first: the stream is made then, and the reader stopped
+# below has had pieces (one gone before anything reached it is not told).
+xclip -o -selection clipboard -t Zuvi-1.0-stream > /dev/null
+timeout 3 xclip -o -selection clipboard -t Zuvi-1.0-stream > /dev/null || :
 sleep 6
 xdotool mousemove 400 500 mousemove 410 505
 sleep 2
@@ -293,6 +296,12 @@ head -c 4096 /dev/urandom > "$HOME/bad.lumbra"
 xdotool key ctrl+c
 settle
 xdotool mousemove $((51 + 23)) 70 click 1
+# The pastes changed the drawing: "Non" to the question whether to save it.
+sleep 2
+question=$(xdotool search --onlyvisible --name '^Question$' | head -1 || :)
+if [ -n "$question" ]; then
+    xdotool mousemove --window "$question" 182 80 click 1
+fi
 until_ok xdotool search --onlyvisible --name '^Ouvrir$'
 sleep 0.5
 xdotool key Home shift+End
@@ -305,7 +314,8 @@ if timeout 10 xclip -o -selection clipboard -t TARGETS > "$work/targets"; then
 else
     echo "box up, TARGETS not answered in 10 s"
 fi
-read_stream "$work/during_box" "box up, copy read by xclip"
+timeout 60 xclip -o -selection clipboard -t Zuvi-1.0-stream > "$work/during_box" || :
+echo "box up, copy read by xclip: $(stat -c %s "$work/during_box") bytes"
 cmp -s "$work/first" "$work/during_box" && echo "the same bytes" || echo "the bytes differ"
 xdotool key Return
 sleep 7
