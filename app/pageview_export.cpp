@@ -615,8 +615,14 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
             // A stopped image is not made: the page is not ended, and the
             // job leaves the file as it was, without a word.
             stopped = gs->RetStopped();
-            if (!stopped)
+            if (!stopped) {
                 port->ShowPage();
+                // The interpreter renders and writes the page in one step
+                // that nothing cuts short: a stop asked meanwhile is seen
+                // once it ends, and the image is then not kept.
+                gs->SettleQueued();
+                stopped = gs->PollStop();
+            }
             if (!gs->EndRender() && !stopped)
                 std::snprintf(cause, sizeof cause, "%s",
                               gs->OutputFileFailed() ? FileFault(gs->RetOutputError()).c_str()

@@ -248,18 +248,26 @@ TEST_F(ExportShellTest, EscapeInTheBusyBoxStopsTheExportAndKeepsTheFile)
         CTreeNodeRef n = ZuNew<CTreeNode>(Zuvi_app_zone);
         n->SetObject(r);
         n->InsertLastChild(parent);
+        return n;
     };
     // A square, the one that presses Escape, and a square after them.
     attach(ZuNew<CGraRect>(Zuvi_app_zone), -80, 0);
     TEscapeRectRef escape = ZuNew<TEscapeRect>(Zuvi_app_zone);
-    escape->presses = 1;
     attach(escape, -40, 0);
-    attach(ZuNew<CGraRect>(Zuvi_app_zone), 50, 0);
+    CTreeNodeRef after = attach(ZuNew<CGraRect>(Zuvi_app_zone), 50, 0);
     const std::string capture_file = dir.Path() + "/sent.ps";
     GSContext::SetCaptureFile(capture_file.c_str());
     std::ofstream(dir.Path() + "/carte.png", std::ios::binary) << "l'image d'avant";
-    for (const bool stop : {true, false}) {
-        SCOPED_TRACE(stop ? "stopped" : "whole");
+    // Escape pressed halfway, then as the last drawing goes (the page is
+    // then made, and not kept), then not at all.
+    for (const int run : {0, 1, 2}) {
+        const bool stop = run < 2;
+        SCOPED_TRACE(run);
+        escape->presses = stop ? 1 : 0;
+        if (run == 1)
+            after->Unlink();
+        if (run == 2)
+            after->InsertLastChild(parent);
         std::remove(capture_file.c_str());
         ASSERT_TRUE(ZuObjectRef(view)->Action(ZuAtomRef("FileExport"), ZuObjectRef(), 0));
         Pump();
@@ -273,7 +281,7 @@ TEST_F(ExportShellTest, EscapeInTheBusyBoxStopsTheExportAndKeepsTheFile)
         EXPECT_FALSE(busy->RetWindow()->IsVisible());
         const std::string sent = ReadAll(capture_file);
         EXPECT_NE(sent.find("-80.000000 0.000000 moveto"), std::string::npos);
-        EXPECT_EQ(sent.find("50.000000 0.000000 moveto") != std::string::npos, !stop);
+        EXPECT_EQ(sent.find("50.000000 0.000000 moveto") != std::string::npos, run == 2);
         const std::string bytes = ReadAll(dir.Path() + "/carte.png");
         if (stop) {
             EXPECT_EQ(bytes, "l'image d'avant");
