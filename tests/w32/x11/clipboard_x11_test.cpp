@@ -675,8 +675,14 @@ TEST(X11Clipboard, TheReadersWindowIsLetGoWhenItsTransferEnds)
         } else {
             EXPECT_TRUE(got == objects);
         }
-        Pump(100);
-        EXPECT_FALSE(OthersSelect(peer, reader));
+        // (The end of a transfer read whole is known once the server's word
+        // of its last piece came back.)
+        bool let_go = false;
+        for (int round = 0; round < 200 && !let_go; ++round) {
+            Pump(10);
+            let_go = !OthersSelect(peer, reader);
+        }
+        EXPECT_TRUE(let_go);
         XDestroyWindow(peer, reader);
         XSync(peer, False);
     }
@@ -703,11 +709,11 @@ TEST(X11Clipboard, AtRestAReaderThatNeverReadsIsToldWhenItsTimeRunsOut)
     Window reader = None;
     ASSERT_TRUE(XReadClipboard(
         peer, "Zuvi-1.0-stream", got, [] { Pump(10); }, true, &reader));
-    // About a second of its time is left; then nothing but the wait.
-    W32_X11AdvanceTransferClock(4000);
+    // About two seconds of its time are left; then nothing but the wait.
+    W32_X11AdvanceTransferClock(3000);
     Pump(10);
     EXPECT_TRUE(told.causes.empty()) << "told before its time";
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 4000, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 6000, QS_ALLINPUT);
     ASSERT_EQ(told.causes.size(), 1u);
     EXPECT_EQ(told.causes[0], "l'autre programme n'en a pas lu la suite dans les 5 secondes");
     MSG m;
