@@ -496,10 +496,10 @@ void PointerOver(Display* peer, Window window, int x, int y)
 }
 
 // The question about a changed document is up; the pointer rests on a
-// button of the tool palette until its tip shows (the tip takes the
-// activation), then goes out of the program onto the bare screen, which
-// hides the tip and hands the activation back to the main window, which
-// passes it on to the question. The question still answers a click: "Non"
+// button of the tool palette (no tip shows, which took the activation
+// once: the palettes take no input while the question is up), then goes
+// out of the program onto the bare screen and back, which hands the
+// activation back to the main window, which passes it on to the question. The question still answers a click: "Non"
 // closes it and drops the changes, where the main window and the question
 // used to take the focus from each other without end.
 TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
@@ -535,10 +535,11 @@ TEST(LumbraProgram, TheQuestionAboutChangesAnswersAfterThePointerWentOutAndBack)
         return question != 0 && XViewable(peer, question);
     }));
 
-    // A tip over the palette's button, then the bare screen.
+    // A rest on the palette's button (no tip shows: while the question is
+    // up the palettes take no input), then the bare screen.
     const int before_tip = ViewableTopLevels(peer);
     PointerOver(peer, tools, 23, 120);
-    EXPECT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) > before_tip; }));
+    XSync(peer, False);
     XTestFakeMotionEvent(peer, -1, DisplayWidth(peer, DefaultScreen(peer)) - 20,
                          DisplayHeight(peer, DefaultScreen(peer)) - 20, 0);
     EXPECT_TRUE(XWaitUntil(peer, [&] { return ViewableTopLevels(peer) == before_tip; }));
