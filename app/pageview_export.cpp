@@ -13,7 +13,6 @@
 #include "app/treenode.h"
 #include "ghost/gslibmain.h"
 #include "sd/common/sd_filename.h"
-#include "sd/win32/sd_grailwdo.h"
 #include "si/classfactory.h"
 #include "si/memzone.h"
 #include "w32/debug.h"
@@ -91,24 +90,20 @@ public:
         if (shown.IsValid())
             shown->Close();
     }
-    // Whether Escape was pressed in the box since it opened: the key
-    // presses waiting for its window are taken (the box answers no other
-    // key while the run holds the program).
+    // Whether Escape was pressed since the box opened, in the box or in
+    // any other of the program's windows: under a window manager the keys
+    // may stay with the window that had them before the box showed. The
+    // key presses waiting are taken (the program answers no other key
+    // while the run holds it).
     bool Stopped()
     {
         if (box.IsInvalid())
             return false;
-        const ZuWindowRef& window = box->RetWindow();
-        const ZuGrailWindowRef screen =
-            window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
-        if (screen.IsInvalid() || screen->RetPrivateWindowInfo() == nullptr)
-            return false;
-        const HWND hwnd = screen->RetPrivateWindowInfo()->hwnd;
         MSG msg;
-        while (PeekMessageA(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
-            if (msg.wParam == VK_ESCAPE)
-                return true;
-        return false;
+        bool escape = false;
+        while (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
+            escape = escape || msg.wParam == VK_ESCAPE;
+        return escape;
     }
     static bool StopAsked(void* busy) { return static_cast<RunBusyBox*>(busy)->Stopped(); }
 
