@@ -618,7 +618,10 @@ bool CPageView::ExportRun(const ZuStringRef& name, const double size[2], int res
                 gs->SettleQueued();
                 stopped = gs->PollStop();
             }
-            if (!gs->EndRender() && !stopped)
+            // The GIF's encoding after the render asks for the stop too.
+            const bool ended = gs->EndRender();
+            stopped = stopped || gs->RetStopped();
+            if (!ended && !stopped)
                 std::snprintf(cause, sizeof cause, "%s",
                               gs->OutputFileFailed() ? FileFault(gs->RetOutputError()).c_str()
                                                      : kCauseInterpreter);

@@ -113,7 +113,7 @@ int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length)
     return static_cast<int>(done);
 }
 
-bool Encode(Image& image, HANDLE file)
+bool Encode(Image& image, HANDLE file, bool (*stopped)(void*), void* arg, bool& stop)
 {
     int error = 0;
     GifFileType* gif = EGifOpen(file, WriteToFile, &error);
@@ -124,9 +124,15 @@ bool Encode(Image& image, HANDLE file)
     if (map && EGifPutScreenDesc(gif, image.width, image.height, 8, 0, map) == GIF_OK &&
         EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK) {
         ok = true;
-        for (int r = 0; r < image.height && ok; ++r)
+        for (int r = 0; r < image.height && ok; ++r) {
+            if (stopped != nullptr && (r & 63) == 0 && stopped(arg)) {
+                stop = true;
+                ok = false;
+                break;
+            }
             ok = EGifPutLine(gif, image.indices.data() + static_cast<size_t>(r) * image.width,
                              image.width) == GIF_OK;
+        }
     }
     if (map)
         GifFreeMapObject(map);
@@ -137,7 +143,8 @@ bool Encode(Image& image, HANDLE file)
 
 } // namespace
 
-bool GSWriteGifFromBmp(const char* bmp_name, const char* gif_name)
+bool GSWriteGifFromBmp(const char* bmp_name, const char* gif_name, bool (*stopped)(void*),
+                       void* arg)
 {
     if (!bmp_name || !gif_name)
         return false;
@@ -154,9 +161,10 @@ bool GSWriteGifFromBmp(const char* bmp_name, const char* gif_name)
     if (file == INVALID_HANDLE_VALUE)
         return false;
     SetLastError(0);
-    bool ok = Encode(image, file) && FlushFileBuffers(file);
+    bool stop = false;
+    bool ok = Encode(image, file, stopped, arg, stop) && FlushFileBuffers(file);
     // What the system said of the write or the sync that failed.
-    const DWORD error = ok ? 0 : GetLastError();
+    const DWORD error = ok || stop ? 0 : GetLastError();
     CloseHandle(file);
     if (!ok) {
         DeleteFileA(gif_name);

@@ -1720,7 +1720,7 @@ bool GSContext::EndRender()
     open_job = nullptr;
     ForgetPendingEntries();
     const bool written = FinishFile(ran && !job_failed);
-    output_file_failed = !written && ((ran && !job_failed) || RetOutputError() != 0);
+    output_file_failed = !written && !stopped && ((ran && !job_failed) || RetOutputError() != 0);
     return written;
 }
 
@@ -1739,6 +1739,17 @@ bool GSContext::RestoreJob(const char* save)
     return ran;
 }
 
+// The user's stop, asked between rows of a GIF's encoding: the render job
+// is closed by then, but its stop check is still the one its caller set.
+bool GSContext::EncodingStopped(void* self)
+{
+    GSContext* const context = static_cast<GSContext*>(self);
+    if (!context->stopped && context->stop_check != nullptr &&
+        context->stop_check(context->stop_arg))
+        context->stopped = true;
+    return context->stopped;
+}
+
 bool GSContext::FinishFile(bool ok)
 {
     RevokeOutput();
@@ -1754,7 +1765,7 @@ bool GSContext::FinishFile(bool ok)
     ok = ok && FileHasBytes(temp_render);
     const char* done = temp_render;
     if (ok && gif_kind) {
-        ok = GSWriteGifFromBmp(temp_render, temp_final);
+        ok = GSWriteGifFromBmp(temp_render, temp_final, &GSContext::EncodingStopped, this);
         if (!ok)
             output_error = GetLastError();
         DropTemp(temp_render);

@@ -405,6 +405,7 @@ private:
     // device; true when the restore ran.
     bool RestoreJob(const char* save);
     bool FinishFile(bool ok);
+    static bool EncodingStopped(void* self);
     // The bits per pixel of the port's surface, 0 without one.
     static unsigned PortDepth(const ZuGrailPortRef& port);
     static bool QuickBltTakes(const ZuGrailPortRef& port);

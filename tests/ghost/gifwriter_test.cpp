@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,4 +118,28 @@ TEST(GifWriterTest, RefusesWhatIsNotAPaletteBmp)
     // A BMP stored top row first reads the same.
     Write("in.bmp", Bmp(8, -2));
     EXPECT_TRUE(GSWriteGifFromBmp("in.bmp", "out.gif"));
+}
+
+// A stop asked between rows (the user's Escape during a big export) ends
+// the writing with no file left; a check that never stops changes nothing.
+TEST(GifWriterTest, AStopBetweenRowsLeavesNoFile)
+{
+    ScratchDir dir;
+    Write("in.bmp", Bmp(8));
+    ASSERT_TRUE(GSWriteGifFromBmp("in.bmp", "plain.gif"));
+    int asked = 0;
+    auto never = [](void* n) {
+        ++*static_cast<int*>(n);
+        return false;
+    };
+    ASSERT_TRUE(GSWriteGifFromBmp("in.bmp", "checked.gif", never, &asked));
+    EXPECT_GT(asked, 0);
+    std::ifstream plain("plain.gif", std::ios::binary), checked("checked.gif", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), {}),
+              std::string(std::istreambuf_iterator<char>(checked), {}));
+
+    Write("out.gif", {1, 2, 3});
+    auto now = [](void*) { return true; };
+    EXPECT_FALSE(GSWriteGifFromBmp("in.bmp", "out.gif", now, nullptr));
+    EXPECT_FALSE(Exists("out.gif"));
 }
