@@ -394,6 +394,14 @@ TEST(LumbraClipboard, AnotherClientsLaterCopyThatHoldsNoObjectsPastesNothing)
             const std::string text = XPropertyText(peer, box, "_ZUVI_TEXT");
             EXPECT_NE(text.find("presse-papiers n'a pas pu"), std::string::npos) << text;
             EXPECT_NE(text.find(c.told), std::string::npos) << text;
+            // The box takes the keys once it is drawn, a moment after it is
+            // mapped: a Return sent before would go to the main window.
+            EXPECT_TRUE(XWaitUntil(peer, [&] {
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(peer, &focus, &revert);
+                return focus == box;
+            })) << "the box did not take the keys";
             run.Key(XK_Return);
             EXPECT_TRUE(XWaitUntil(peer, [&] { return !XViewable(peer, box); }));
             EXPECT_EQ(Cyan(peer, main, kX, kY, kW, kH), 0) << "the cut rectangle was pasted";
