@@ -183,6 +183,20 @@ void CGraPath::GetPiece(DPoint& s, DPoint& e) const
     e = BezierPoint(p0, p1, p2, p3, piece_parameter + PIECE);
 }
 
+bool CGraPath::NextPiece()
+{
+    if (numbers[walk_index] == LINE) {
+        walk_index += 5;
+        return true;
+    }
+    piece_parameter += PIECE;
+    if (piece_parameter < 1.0)
+        return false;
+    piece_parameter = 0.0;
+    walk_index += 9;
+    return true;
+}
+
 namespace {
 
 // A piece's length; one that is no finite number (coordinates from outside
@@ -216,15 +230,8 @@ bool CGraPath::NextStep(double step, bool extend)
         piece_offset = 0.0;
         const int element = walk_index;
         const double last_parameter = piece_parameter;
-        if (numbers[walk_index] == LINE) {
-            walk_index += 5;
-        } else {
-            piece_parameter += PIECE;
-            if (piece_parameter < 1.0)
-                continue;
-            piece_parameter = 0.0;
-            walk_index += 9;
-        }
+        if (!NextPiece())
+            continue;
         if (extend && !SkipValues()) {
             past_end = true;
             walk_index = element;
@@ -252,15 +259,7 @@ double CGraPath::Length()
         DPoint s, e;
         GetPiece(s, e);
         length += PieceLength(s, e);
-        if (numbers[walk_index] == LINE) {
-            walk_index += 5;
-        } else {
-            piece_parameter += PIECE;
-            if (piece_parameter < 1.0)
-                continue;
-            piece_parameter = 0.0;
-            walk_index += 9;
-        }
+        NextPiece();
     }
     ResetWalk();
     return length;

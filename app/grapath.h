@@ -91,6 +91,9 @@ public:
 private:
     // The current piece of the element at the walk index (code 1 or 2).
     void GetPiece(DPoint& s, DPoint& e) const;
+    // Moves the walk to the next piece: the next element after a line or a
+    // curve's last piece (true), or the curve's next piece (false).
+    bool NextPiece();
 
     double numbers[MAX_NUMBERS];
     int count;
