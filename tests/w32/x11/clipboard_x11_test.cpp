@@ -763,6 +763,59 @@ TEST(X11Clipboard, AReaderGoneBeforeAnythingWasSentIsNotTold)
     XCloseDisplay(peer);
 }
 
+// A reader gone after some pieces reached it is told of once, with its
+// cause; the copy stays on offer and the next reader gets it whole.
+TEST(X11Clipboard, AReaderGoneMidwayIsToldOnce)
+{
+    ZUVI_REQUIRE_XVFB();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const std::string objects = CopyLarge(peer);
+    ToldCauses told;
+    W32_SetClipboardFailureNotice(&ToldCauses::Tell, &told);
+    std::string got;
+    Window reader = None;
+    ASSERT_TRUE(XReadClipboard(
+        peer, "Zuvi-1.0-stream", got, [] { Pump(10); }, true, &reader));
+    const Atom into = XInternAtom(peer, "PEER_SELECTION", False);
+    XSync(peer, False);
+    XEvent stale;
+    while (XCheckTypedWindowEvent(peer, reader, PropertyNotify, &stale)) {}
+    XDeleteProperty(peer, reader, into); // asks for the first piece
+    XFlush(peer);
+    size_t pieces = 0;
+    for (int round = 0; round < 500 && pieces < 2; ++round) {
+        Pump(10);
+        XEvent e;
+        while (pieces < 2 && XCheckTypedWindowEvent(peer, reader, PropertyNotify, &e)) {
+            if (e.xproperty.atom != into || e.xproperty.state != PropertyNewValue)
+                continue;
+            std::string piece;
+            Atom type = None;
+            ASSERT_TRUE(XTakeProperty(peer, reader, into, piece, &type));
+            ASSERT_FALSE(piece.empty()) << "the copy ended after " << pieces << " pieces";
+            ++pieces;
+        }
+    }
+    ASSERT_EQ(pieces, 2u);
+    XDestroyWindow(peer, reader);
+    XSync(peer, False);
+    for (int round = 0; round < 100 && told.causes.empty(); ++round)
+        Pump(10);
+    Pump(100);
+    ASSERT_EQ(told.causes.size(), 1u);
+    EXPECT_EQ(told.causes[0], "l'autre programme est parti");
+    W32_X11AdvanceTransferClock(6000);
+    Pump(100);
+    EXPECT_EQ(told.causes.size(), 1u) << "told again: " << told.causes.back();
+    EXPECT_TRUE(XReadClipboard(peer, "Zuvi-1.0-stream", got, [] { Pump(10); }));
+    EXPECT_TRUE(got == objects);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    W32_SetClipboardFailureNotice(nullptr, nullptr);
+    XCloseDisplay(peer);
+}
+
 // While a message box holds the thread that pumps, other clients still get
 // their answers: the list of targets, and a copy in pieces read whole; no
 // transfer fails for the time the box was up.
