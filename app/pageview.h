@@ -1009,8 +1009,10 @@ private:
         int selected = 0;
         unsigned renders = 0;
         std::vector<KeptHoverStep> steps;
-        // The bytes the steps hold; no step more is kept past kMostKeptBytes
-        // (its offset is drawn afresh at each showing).
+        // The bytes the steps hold. The first is always kept (an image of
+        // the area, as the feedback itself); the others' tiles no further
+        // than kMostKeptBytes beyond it (a step past that is drawn afresh
+        // at each showing).
         size_t keptBytes = 0;
         static constexpr size_t kMostKeptBytes = size_t(16) << 20;
         // Where the steps differ (a few boxes of the area), known for that

@@ -523,7 +523,8 @@ void CPageView::StoreHoverStep(const ZuRect& area, double offset)
     // Past the most the steps may hold, this offset is drawn afresh each
     // time it comes.
     const size_t size = step.bytes.size() + step.tiles.size() * sizeof(uint32_t);
-    if (h.keptBytes + size > HoverSteps::kMostKeptBytes)
+    if (!h.steps.empty() &&
+        h.keptBytes + size > h.steps.front().bytes.size() + HoverSteps::kMostKeptBytes)
         return;
     h.keptBytes += size;
     h.steps.push_back(std::move(step));
