@@ -530,10 +530,12 @@ void CPageView::StartAutoScroll()
     app->InsertTickResponder(ZuObjectRef(this),
                              look.IsValid() ? int(look->RetAutoRepeatTime()) : 50, 0, false);
     autoScrollOn = true;
+    tickAsleep = false;
 }
 
 void CPageView::StopAutoScroll()
 {
+    tickAsleep = false;
     if (!autoScrollOn)
         return;
     const ZuAppRef& app = ZuApp::Current();
@@ -565,8 +567,10 @@ void CPageView::Tick(unsigned id)
     // Each step of the scroll brings another page point under the held
     // pointer: the gesture goes on to it as a motion there would, so that
     // what it shows is what its release makes.
-    if (buttonDown && ScrollToShow(pointerPos, 0.0))
+    const bool scrolled = buttonDown && ScrollToShow(pointerPos, 0.0);
+    if (scrolled)
         DragAt(dragMask, false, false);
+    hoverMarched = false;
     if (tool == 6 || (RetPaletteTool(1) == 0 && selection.IsValid() && selection->HasSelection())) {
         // Only a march with nothing else in the tick may leave the
         // feedback behind the screen until something else runs.
@@ -587,6 +591,32 @@ void CPageView::Tick(unsigned id)
     // loop for nothing until the pointer leaves.
     if (tick_depth == 1 && autoScrollOn && !TickNeeded())
         StopAutoScroll();
+    // Nor does it wake the loop 20 times a second to show what is already
+    // on the screen: a scroll held at its end (a motion of the pointer
+    // starts it again), a hover frame whose dashes all lie out of the view
+    // (what is composed into the window next wakes it).
+    if (tick_depth == 1 && autoScrollOn && TickIdle(scrolled)) {
+        StopAutoScroll();
+        tickAsleep = input.hoverNode.IsValid();
+    }
+}
+
+bool CPageView::TickIdle(bool scrolled)
+{
+    if (scrolled || hoverMarched || input.rubberBand || rightButtonHeld)
+        return false;
+    // The caret blinks.
+    return !(input.caretShown && overlay.editCursor && selection.IsValid() &&
+             selection->IsEditingObject() && RetPaletteTool(2) == 7);
+}
+
+void CPageView::WakeTick()
+{
+    if (!tickAsleep)
+        return;
+    tickAsleep = false;
+    if (TickNeeded())
+        StartAutoScroll();
 }
 
 // ---------------------------------------------------------------------------
@@ -2548,8 +2578,10 @@ void CPageView::Compose(const ZuGrailPortRef& port, const ZuRect& area, ZuDrawOp
         ~Composing() { now = was; }
     } composing(composeArea, area);
     // Whatever is composed into the window may change what it shows.
-    if (port == RetGrailPort())
+    if (port == RetGrailPort()) {
         ++windowComposes;
+        WakeTick();
+    }
     GSView::Draw(port, area, op);
     if (document.IsInvalid() || viewSettings.IsInvalid() || selection.IsInvalid())
         return;

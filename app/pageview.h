@@ -57,6 +57,18 @@
 
 ZU_HANDLE(CPageView, GSView)
 
+// A step of a hover frame's dashes kept by the view: the first of a round
+// whole (the area's pixels as the interaction image's SavePart gives them);
+// each other as the tiles (8 pixels a side, numbered row after row) where
+// it differs from the first, their pixels one after the other. At a deep
+// zoom the area is the whole view, and only the dashes and the outline
+// differ from step to step.
+struct KeptHoverStep {
+    double offset = 0.0;
+    std::vector<uint32_t> tiles;
+    std::vector<unsigned char> bytes;
+};
+
 class CPageView : public GSView, public IChangeUnit {
     ZU_CLASS(CPageView, GSView)
 public:
@@ -168,6 +180,15 @@ public:
     virtual void StartAutoScroll();
     virtual void StopAutoScroll();
     bool IsAutoScrolling() const { return autoScrollOn; }
+    // The bytes the hover frame's kept steps hold.
+    size_t RetHoverStepBytes() const { return hoverSteps.keptBytes; }
+    // A step of the hover frame's area (w x h pixels, 3 bytes each) kept
+    // as the tiles where its bytes differ from the first step's; and the
+    // area's bytes of a step kept so (the first itself: its own bytes).
+    static void DiffHoverStep(int w, int h, const std::vector<unsigned char>& first,
+                              const std::vector<unsigned char>& bytes, KeptHoverStep& out);
+    static void WholeHoverStep(int w, int h, const KeptHoverStep& first, const KeptHoverStep& step,
+                               std::vector<unsigned char>& out);
     void Tick(unsigned id) override;
     // The last pointer position (window pixels) and whether a button is
     // held: what the auto scroll follows.
@@ -405,6 +426,11 @@ public:
     // the hover frame's dashes that were kept stay (a frame larger than
     // the view draws its steps over the whole view).
     void EraseFeedback(const ZuRect& area);
+    // The feedback port takes the view's zoom and scroll as they are now:
+    // a whole clear sets them, but a zoom or a scroll leaves the port as
+    // it was, and a hover frame drawn at rest after one would stand where
+    // the object stood before it (at the old zoom, about the old middle).
+    void FollowOverlayTransform();
     void DrawReticle(const ZuGrailPortRef& port);
     // What a line of text in editing draws over, in page coordinates.
     DRect TextExtent(const CGraObjectRef& o);
@@ -982,7 +1008,13 @@ private:
         int mode = 0;
         int selected = 0;
         unsigned renders = 0;
-        std::vector<std::pair<double, std::vector<unsigned char>>> steps;
+        std::vector<KeptHoverStep> steps;
+        // The bytes the steps hold. The first is always kept (an image of
+        // the area, as the feedback itself); the others' tiles no further
+        // than kMostKeptBytes beyond it (a step past that is drawn afresh
+        // at each showing).
+        size_t keptBytes = 0;
+        static constexpr size_t kMostKeptBytes = size_t(16) << 20;
         // Where the steps differ (a few boxes of the area), known for that
         // many steps.
         std::vector<ZuRect> parts;
@@ -1031,6 +1063,7 @@ private:
         SettleHoverStep();
         hoverSteps.shown.clear();
         hoverSteps.steps.clear();
+        hoverSteps.keptBytes = 0;
         hoverSteps.packed.clear();
         hoverSteps.node = CTreeNodeRef();
     }
@@ -1055,6 +1088,20 @@ private:
     // button's frame, a hover frame's dashes, or the caret of the text in
     // editing with the text tool.
     bool TickNeeded();
+    // Whether the tick just run changed nothing and nothing it follows
+    // changes by itself: a scroll that did not move (at its end) and a
+    // hover frame with no dash in the view (or one that does not march
+    // under the tool). `scrolled` says whether this tick scrolled.
+    bool TickIdle(bool scrolled);
+    // The tick stopped with a hover frame still up (TickIdle): whatever
+    // is composed into the window next (a scroll, a zoom, a render, the
+    // object or the selection changed) may bring dashes into the view, and
+    // wakes it.
+    bool tickAsleep = false;
+    // A step of the hover frame went to the feedback or the screen in the
+    // tick under way; clear when all its steps show the same in the view.
+    bool hoverMarched = false;
+    void WakeTick();
     // Whether the auto scroll would move the view for a pointer at p (window
     // pixels): p lies past the view's edges.
     bool PastEdge(const DPoint& p);

@@ -369,6 +369,8 @@ void CPageView::MarchHoverFrame(int drawFlags)
     // object's outline); the rest shows the same at every step.
     // Once they have been composed, a step's pixels in those parts are
     // copied back as the window showed them.
+    // All the steps alike in the view: nothing of the frame marches there.
+    hoverMarched = parts == nullptr || !parts->empty();
     if (parts != nullptr) {
         if (!parts->empty() && !ShowKeptStep(input.hoverDashOffset) &&
             RefreshParts(parts->data(), int(parts->size())))

@@ -108,11 +108,24 @@ void CPageView::ClearFeedback(const ZuRect& area)
     EraseFeedback(area);
 }
 
+void CPageView::FollowOverlayTransform()
+{
+    if (overlayPort.IsInvalid())
+        return;
+    Geometry g;
+    GetGeometry(g);
+    CGraTransform t;
+    overlayPort->GetTransform(t);
+    if (t.dx != g.ox || t.dy != g.oy || t.scale != g.zoom || t.angle != 0.0)
+        SetPortTransform(overlayPort);
+}
+
 void CPageView::EraseFeedback(const ZuRect& area)
 {
     if (overlayPort.IsInvalid())
         return;
     SettleHoverStep();
+    FollowOverlayTransform();
     ++feedbackClears;
     // What was drawn within the area is gone.
     ZuRect outside = feedbackDrawn;
@@ -173,26 +186,39 @@ constexpr size_t kMostStepParts = 256;
 constexpr int kFinestTile = 8;
 constexpr size_t kMostRuns = 256;
 
+// The pixels of a tile of the area (w x h pixels, 3 bytes each), by its
+// index, row after row: its place in the area's bytes and its size (the
+// tiles along the right and bottom edges are cut).
+struct TileBox {
+    int x, y, w, h;
+};
+TileBox TileOf(int w, int h, uint32_t index)
+{
+    const int across = (w + kFinestTile - 1) / kFinestTile;
+    const int x = int(index % uint32_t(across)) * kFinestTile;
+    const int y = int(index / uint32_t(across)) * kFinestTile;
+    return TileBox{x, y, std::min(kFinestTile, w - x), std::min(kFinestTile, h - y)};
+}
+
 // The box of the pixels where some step differs from the first, for each
 // tile of kFinestTile pixels (empty where none differ), `across` a row.
 std::vector<PixelBox> DifferingTiles(int w, int h, int& across,
-                                     const std::vector<const std::vector<unsigned char>*>& steps)
+                                     const std::vector<KeptHoverStep>& steps)
 {
     across = (w + kFinestTile - 1) / kFinestTile;
     const int down = (h + kFinestTile - 1) / kFinestTile;
     std::vector<PixelBox> tiles(size_t(across) * size_t(down));
     const size_t row = size_t(w) * 3;
-    const unsigned char* first = steps.front()->data();
+    const unsigned char* first = steps.front().bytes.data();
     for (size_t k = 1; k < steps.size(); ++k) {
-        const unsigned char* step = steps[k]->data();
-        for (int y = 0; y < h; ++y) {
-            const size_t at = row * size_t(y);
-            if (std::memcmp(step + at, first + at, row) == 0)
-                continue;
-            for (int x = 0; x < w; ++x)
-                if (std::memcmp(step + at + size_t(x) * 3, first + at + size_t(x) * 3, 3) != 0)
-                    tiles[size_t(y / kFinestTile) * size_t(across) + size_t(x / kFinestTile)].Add(
-                        PixelBox{x, y, x, y});
+        const unsigned char* step = steps[k].bytes.data();
+        for (uint32_t index : steps[k].tiles) {
+            const TileBox t = TileOf(w, h, index);
+            for (int y = t.y; y < t.y + t.h; ++y, step += size_t(t.w) * 3)
+                for (int x = 0; x < t.w; ++x)
+                    if (std::memcmp(step + size_t(x) * 3,
+                                    first + row * size_t(y) + size_t(t.x + x) * 3, 3) != 0)
+                        tiles[index].Add(PixelBox{t.x + x, y, t.x + x, y});
         }
     }
     return tiles;
@@ -277,22 +303,16 @@ void JoinParts(std::vector<PixelBox>& parts)
 // area (the view's coordinates), outside which every step shows the same
 // (none when they all show the same). False when the steps are not of the
 // area's size.
-bool StepParts(const ZuRect& area,
-               const std::vector<std::pair<double, std::vector<unsigned char>>>& steps,
+bool StepParts(const ZuRect& area, const std::vector<KeptHoverStep>& steps,
                std::vector<ZuRect>& out)
 {
     out.clear();
     const int w = int(area.DX()), h = int(area.DY());
-    std::vector<const std::vector<unsigned char>*> bytes;
-    for (const auto& step : steps) {
-        if (w <= 0 || h <= 0 || step.second.size() != size_t(w) * size_t(h) * 3)
-            return false;
-        bytes.push_back(&step.second);
-    }
-    if (bytes.empty())
+    if (steps.empty() || w <= 0 || h <= 0 ||
+        steps.front().bytes.size() != size_t(w) * size_t(h) * 3)
         return false;
     int across = 0;
-    const std::vector<PixelBox> fine = DifferingTiles(w, h, across, bytes);
+    const std::vector<PixelBox> fine = DifferingTiles(w, h, across, steps);
     // The tiles grow until their runs are few enough to join.
     std::vector<PixelBox> parts;
     for (int scale = 1;; scale *= 2) {
@@ -310,6 +330,52 @@ bool StepParts(const ZuRect& area,
 }
 
 } // namespace
+
+void CPageView::DiffHoverStep(int w, int h, const std::vector<unsigned char>& first,
+                              const std::vector<unsigned char>& bytes, KeptHoverStep& out)
+{
+    out.tiles.clear();
+    out.bytes.clear();
+    const int across = (w + kFinestTile - 1) / kFinestTile;
+    const int down = (h + kFinestTile - 1) / kFinestTile;
+    const size_t row = size_t(w) * 3;
+    for (int ty = 0; ty < down; ++ty)
+        for (int tx = 0; tx < across; ++tx) {
+            const uint32_t index = uint32_t(ty) * uint32_t(across) + uint32_t(tx);
+            const TileBox t = TileOf(w, h, index);
+            const size_t span = size_t(t.w) * 3;
+            bool differs = false;
+            for (int y = t.y; y < t.y + t.h && !differs; ++y) {
+                const size_t at = row * size_t(y) + size_t(t.x) * 3;
+                differs = std::memcmp(bytes.data() + at, first.data() + at, span) != 0;
+            }
+            if (!differs)
+                continue;
+            out.tiles.push_back(index);
+            for (int y = t.y; y < t.y + t.h; ++y) {
+                const size_t at = row * size_t(y) + size_t(t.x) * 3;
+                out.bytes.insert(out.bytes.end(), bytes.begin() + long(at),
+                                 bytes.begin() + long(at + span));
+            }
+        }
+}
+
+void CPageView::WholeHoverStep(int w, int h, const KeptHoverStep& first, const KeptHoverStep& step,
+                               std::vector<unsigned char>& out)
+{
+    out = first.bytes;
+    if (&step == &first)
+        return;
+    const size_t row = size_t(w) * 3;
+    size_t from = 0;
+    for (uint32_t index : step.tiles) {
+        const TileBox t = TileOf(w, h, index);
+        const size_t span = size_t(t.w) * 3;
+        for (int y = t.y; y < t.y + t.h; ++y, from += span)
+            std::memcpy(out.data() + row * size_t(y) + size_t(t.x) * 3, step.bytes.data() + from,
+                        span);
+    }
+}
 
 bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, double offset,
                                  const std::vector<ZuRect>*& parts)
@@ -332,6 +398,7 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         h.selected != selected || h.renders != renders) {
         SettleHoverStep();
         h.steps.clear();
+        h.keptBytes = 0;
         h.shown.clear();
         h.packed.clear();
         h.partsChecked = 0;
@@ -344,11 +411,10 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
         return false;
     }
     size_t i = 0;
-    while (i < h.steps.size() && h.steps[i].first != offset)
+    while (i < h.steps.size() && h.steps[i].offset != offset)
         ++i;
     if (i == h.steps.size())
         return false;
-    const auto& step = h.steps[i];
     if (h.partsChecked != h.steps.size()) {
         h.partsChecked = h.steps.size();
         h.partsKnown = StepParts(area, h.steps, h.parts);
@@ -374,10 +440,17 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
     bool restored = true;
     h.pending = -1;
     ZuApp::CancelPutOff(this);
+    // The step's pixels whole, made again from the first's and its own
+    // tiles when something below needs them.
+    std::vector<unsigned char> wholeBytes;
+    auto whole = [&]() -> const std::vector<unsigned char>& {
+        if (wholeBytes.empty())
+            WholeHoverStep(int(area.DX()), int(area.DY()), h.steps.front(), h.steps[i], wholeBytes);
+        return wholeBytes;
+    };
     if (h.partsKnown) {
         std::vector<unsigned char>& packed = h.packed[i];
-        if (packed.empty() &&
-            !interactionContext->PackParts(box, area, step.second, h.parts, packed))
+        if (packed.empty() && !interactionContext->PackParts(box, area, whole(), h.parts, packed))
             packed.clear();
         if (!packed.empty() && h.mayPutOff) {
             h.pending = int(i);
@@ -386,10 +459,9 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
             restored = interactionContext->RestoreParts(box, area, h.parts, packed);
         } else
             for (const ZuRect& part : h.parts)
-                restored =
-                    restored && interactionContext->RestorePart(box, area, step.second, &part);
+                restored = restored && interactionContext->RestorePart(box, area, whole(), &part);
     } else {
-        restored = interactionContext->RestorePart(box, area, step.second);
+        restored = interactionContext->RestorePart(box, area, whole());
     }
     if (!restored)
         return false;
@@ -416,6 +488,7 @@ void CPageView::SettleHoverStep()
     if (!restored) {
         h.shown.clear();
         h.steps.clear();
+        h.keptBytes = 0;
         h.packed.clear();
         h.node = CTreeNodeRef();
     }
@@ -436,8 +509,25 @@ void CPageView::StoreHoverStep(const ZuRect& area, double offset)
         return;
     RenderHold hold(*this, false);
     std::vector<unsigned char> bytes;
-    if (hold.Held() && interactionContext->SavePart(box, area, bytes))
-        h.steps.emplace_back(offset, std::move(bytes));
+    if (!hold.Held() || !interactionContext->SavePart(box, area, bytes))
+        return;
+    const int w = int(area.DX()), ht = int(area.DY());
+    if (w <= 0 || ht <= 0 || bytes.size() != size_t(w) * size_t(ht) * 3)
+        return;
+    KeptHoverStep step;
+    step.offset = offset;
+    if (h.steps.empty())
+        step.bytes = std::move(bytes);
+    else
+        DiffHoverStep(w, ht, h.steps.front().bytes, bytes, step);
+    // Past the most the steps may hold, this offset is drawn afresh each
+    // time it comes.
+    const size_t size = step.bytes.size() + step.tiles.size() * sizeof(uint32_t);
+    if (!h.steps.empty() &&
+        h.keptBytes + size > h.steps.front().bytes.size() + HoverSteps::kMostKeptBytes)
+        return;
+    h.keptBytes += size;
+    h.steps.push_back(std::move(step));
 }
 
 bool CPageView::ShowKeptStep(double offset)
@@ -1086,8 +1176,9 @@ void CPageView::DrawSelectionOutlines()
 void CPageView::DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int drawFlags)
 {
     CGraObjectRef o = GraObjectOf(node);
-    if (o.IsInvalid() || document.IsInvalid())
+    if (o.IsInvalid() || document.IsInvalid() || overlayPort.IsInvalid())
         return;
+    FollowOverlayTransform();
     const double z = RetZoom();
     CPenDefRef pen = document->GetPen(2);
     if (pen.IsValid()) {

@@ -31,12 +31,14 @@
 #           `pageview_motion_bench` (REST_BENCH, by default this tree's
 #           build/bench) or taken from the folder REST_PAGES names when it
 #           holds dense_N.lumbra already.
+#   held    (also after the shapes at each zoom unless REST_HELD=0) a
+#           regular polygon dragged at 100 % from the middle of the view to
+#           past its left edge and held there: the view scrolls to its end,
+#           and the ticks over 10 s with the button still held are read the
+#           same way ("held" rests), before the button is let go and the
+#           polygon undone.
 # A bare program that only wakes 20 times a second (the view's tick) is
 # measured over the same 10 s in each round, beside them.
-# Then (unless REST_HELD=0) a regular polygon is dragged from the middle of
-# the view to past its left edge and held there: the view scrolls to its
-# end, and the ticks over 10 s with the button still held are read the same
-# way ("held" rests), before the button is let go and the polygon undone.
 # With REST_SHOTS naming a folder, a grab of the screen at each rest is put
 # there (program-zoom-shape.png); with REST_PERF naming one, each rest is
 # recorded once more under `perf record` (call graphs through DWARF) there
@@ -341,6 +343,13 @@ for program in "${programs[@]}"; do
             shape polygon regulier $((cx + 200)) $cy $((cx + 150)) $((cy + 87))
             [ "${REST_HELD:-1}" = 0 ] || held
         done
+        ;;
+    esac
+    case $cases in
+    *" held "*)
+        tag=p$n-100
+        typed_zoom 100
+        held
         ;;
     esac
     case $cases in

@@ -1025,6 +1025,102 @@ TEST_F(PageSendTest, ARestOnAnObjectLargerThanTheViewSendsOnlyDashesInView)
         const unsigned long runs = GSRetLib()->RetRunCount();
         Ticks(8);
         EXPECT_EQ(GSRetLib()->RetRunCount(), runs);
+        // The steps are kept as what differs from the first: about one
+        // image of the frame's area, not one a step.
+        const ZuRect kept = View()->HoverFrameArea(n);
+        EXPECT_LE(double(View()->RetHoverStepBytes()), 1.5 * kept.DX() * kept.DY() * 3)
+            << "area " << Text(kept);
+        if (row.seen == INSIDE) {
+            // Nothing of the frame marches in the view: the tick stopped
+            // (nothing wakes the program), the hover stays.
+            EXPECT_FALSE(View()->IsAutoScrolling()) << "the tick runs on with nothing to march";
+            EXPECT_EQ(View()->RetInput().hoverNode, n);
+            // The view scrolled on to where the frame shows: the tick
+            // wakes with what is composed, and the dashes march there.
+            const DPoint there = row.shape == RECTANGLE
+                                     ? DPoint{middle.x + 13.0, middle.y + 13.0}
+                                     : DPoint{middle.x + 15.0 / std::sqrt(2.0) - 0.5,
+                                              middle.y + 15.0 / std::sqrt(2.0) - 0.5};
+            View()->CentreOn(there);
+            RenderWhole();
+            EXPECT_TRUE(View()->IsAutoScrolling()) << "the tick sleeps on after a scroll";
+            Ticks(9);
+            checking = true;
+            const std::vector<ZuRect> sent = Sent([&] { Ticks(1); });
+            EXPECT_FALSE(sent.empty()) << "the dashes do not march after the scroll";
+            EXPECT_TRUE(View()->IsAutoScrolling());
+            checking = false;
+        }
+        Mouse(5, 5, 0);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// A zoom typed or a scroll, and then the pointer onto an object: its hover
+// frame is drawn where the object now is, not where it stood before (at
+// the old zoom about the old middle, or before the scroll). At the deepest
+// zoom, with the view inside the object, nothing of the frame is in the
+// view, and the feedback holds no ink. Each event leaves the screen as a
+// whole redraw leaves it.
+TEST_F(PageSendTest, AHoverAfterAZoomOrAScrollFramesTheObjectWhereItIs)
+{
+    enum Change { ZOOM, SCROLL };
+    const struct Row {
+        const char* name;
+        Change change;
+    } rows[] = {
+        {"the deepest zoom typed", ZOOM},
+        {"a scroll", SCROLL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        step = row.name;
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        const DPoint middle = Page(350, 350);
+        const CTreeNodeRef n = Filled(DPoint{middle.x - 15.0, middle.y - 15.0},
+                                      DPoint{middle.x + 15.0, middle.y + 15.0}, 0.2, 0.6, 1.0);
+        View()->CentreOn(middle);
+        RenderWhole();
+        Tool(1, 6);
+        // Hovered once, then left: the feedback port knows this view.
+        int x = 0, y = 0;
+        Middle(n, x, y);
+        Mouse(x, y, 0);
+        ASSERT_EQ(View()->RetInput().hoverNode, n);
+        Mouse(5, 5, 0);
+        ASSERT_TRUE(View()->RetInput().hoverNode.IsInvalid());
+        if (row.change == ZOOM)
+            View()->SetZoom(3527.0 * CPageView::ZOOM_100, true);
+        else
+            View()->SetScrollX(View()->RetScrollX() + 0.02);
+        PumpChecked();
+        checking = true;
+        Middle(n, x, y);
+        ASSERT_TRUE(View()->RetBox().IsInside(x, y));
+        Mouse(x + 3, y + 2, 0);
+        ASSERT_EQ(View()->RetInput().hoverNode, n);
+        // Where the feedback has ink, in the window's pixels.
+        const ZuRect view = View()->RetBox();
+        const int w = int(view.DX()), h = int(view.DY());
+        const int pitch = (w + 31) / 32 * 4;
+        std::vector<unsigned char> bits(size_t(pitch) * size_t(h), 0);
+        View()->RetInteractionContext()->CopyTo1Bit(0, 0, w, h, bits.data(), pitch);
+        const int blank = bits[0] >> 7 & 1;
+        ZuRect ink;
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px)
+                if ((bits[size_t(py) * size_t(pitch) + size_t(px / 8)] >> (7 - px % 8) & 1) !=
+                    blank)
+                    ink += ZuRect(view.X1() + px, view.Y1() + py, view.X1() + px, view.Y1() + py);
+        if (row.change == ZOOM) {
+            EXPECT_TRUE(ink.IsEmpty()) << "ink at " << Text(ink);
+        } else {
+            EXPECT_FALSE(ink.IsEmpty());
+            ExpectWithin({ink}, {FrameOf(n)});
+        }
+        checking = false;
         Mouse(5, 5, 0);
     }
     EXPECT_EQ(failures, 0);

@@ -38,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,65 @@ TEST_F(PageViewTest, MagnifierAndHandModesExcludeEachOther)
     view->SetPointerShape(7);
     EXPECT_EQ(std::string(view->RetCursor()->RetString()->AccessLatin()), "lumbra_Sprite07");
     EXPECT_EQ(view->RetPaletteTool(2), -1);
+}
+
+// A hover step kept as the tiles where it differs from the first comes
+// back whole as it was given, for areas of every size (tiles cut at the
+// right and bottom edges) and steps that differ in a few scattered pixels,
+// in boxes, everywhere or nowhere; the tiles kept are those that differ.
+TEST(KeptHoverStepTest, AStepKeptAsItsDifferingTilesComesBackWhole)
+{
+    std::mt19937 random(174);
+    for (int round = 0; round < 200; ++round) {
+        const int w = 1 + int(random() % 40), h = 1 + int(random() % 40);
+        SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(w) + " x " + std::to_string(h));
+        std::vector<unsigned char> first(size_t(w) * size_t(h) * 3);
+        for (unsigned char& b : first)
+            b = (unsigned char)(random() % 3);
+        std::vector<unsigned char> step = first;
+        const int kind = round % 4;
+        if (kind == 1) {
+            for (int k = 0; k < 5; ++k)
+                step[random() % step.size()] ^= 0x80;
+        } else if (kind == 2) {
+            const int x1 = int(random() % unsigned(w)), y1 = int(random() % unsigned(h));
+            const int x2 = x1 + int(random() % unsigned(w - x1));
+            const int y2 = y1 + int(random() % unsigned(h - y1));
+            for (int y = y1; y <= y2; ++y)
+                for (int x = x1; x <= x2; ++x)
+                    step[(size_t(y) * size_t(w) + size_t(x)) * 3 + random() % 3] ^= 0x40;
+        } else if (kind == 3) {
+            for (unsigned char& b : step)
+                b = (unsigned char)(b + 1);
+        }
+        KeptHoverStep kept, whole;
+        whole.bytes = first;
+        CPageView::DiffHoverStep(w, h, first, step, kept);
+        std::vector<unsigned char> back;
+        CPageView::WholeHoverStep(w, h, whole, kept, back);
+        EXPECT_TRUE(back == step);
+        CPageView::WholeHoverStep(w, h, whole, whole, back);
+        EXPECT_TRUE(back == first);
+        // The tiles that differ, counted the plain way.
+        const int across = (w + 7) / 8, down = (h + 7) / 8;
+        std::vector<uint32_t> differing;
+        for (int ty = 0; ty < down; ++ty)
+            for (int tx = 0; tx < across; ++tx) {
+                bool differs = false;
+                for (int y = ty * 8; y < std::min(h, ty * 8 + 8); ++y)
+                    for (int x = tx * 8; x < std::min(w, tx * 8 + 8); ++x)
+                        for (int c = 0; c < 3; ++c) {
+                            const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c);
+                            differs = differs || step[at] != first[at];
+                        }
+                if (differs)
+                    differing.push_back(uint32_t(ty * across + tx));
+            }
+        EXPECT_EQ(kept.tiles, differing);
+        if (kind == 0) {
+            EXPECT_TRUE(kept.bytes.empty());
+        }
+    }
 }
 
 TEST_F(PageViewTest, AutoScrollRegistersOnceAndNestedTicksReArmOnce)

@@ -204,7 +204,7 @@ protected:
 // showed it at the release, and the view did scroll under it.
 TEST_F(AutoScrollGestureTest, WhatTheFeedbackShowsAtTheReleaseIsWhatIsMade)
 {
-    const int gestures[] = {10, 11, 12, 13, 14, 15, 18, HELD_BAND, HELD_MOVE, HELD_HANDLE};
+    const int gestures[] = {10, 11, 12, 13, 14, 15, 16, 18, HELD_BAND, HELD_MOVE, HELD_HANDLE};
     const int kTicks = 6;
     // The pixels the feedback and the made object drawn alike may differ
     // by: the rounding.
@@ -295,6 +295,30 @@ TEST_F(AutoScrollGestureTest, WhatTheFeedbackShowsAtTheReleaseIsWhatIsMade)
                     o = Obj(last);
                 }
                 ASSERT_TRUE(o.IsValid());
+                if (gesture == 16) {
+                    // A line of text is made empty, to be typed: it starts
+                    // at the press, at a corner of the line shown, and
+                    // goes the way the line shown went, to its far corner.
+                    DPoint a = o->GetHandlePosition(0), b = o->GetHandlePosition(1);
+                    view->PageToViewLocal(a);
+                    view->PageToViewLocal(b);
+                    const bool left = std::fabs(a.x - shown.X1()) <= kSlack;
+                    const bool top = std::fabs(a.y - shown.Y1()) <= kSlack;
+                    EXPECT_TRUE(left || std::fabs(a.x - shown.X2()) <= kSlack)
+                        << "starts at " << a.x << ", shown " << Describe(shown);
+                    EXPECT_TRUE(top || std::fabs(a.y - shown.Y2()) <= kSlack)
+                        << "starts at " << a.y << ", shown " << Describe(shown);
+                    const DPoint far{left ? shown.X2() : shown.X1(), top ? shown.Y2() : shown.Y1()};
+                    const double ux = b.x - a.x, uy = b.y - a.y, n = std::hypot(ux, uy);
+                    ASSERT_GT(n, 0.0);
+                    // The far corner's distance from the line made.
+                    EXPECT_LE(std::fabs(ux * (far.y - a.y) - uy * (far.x - a.x)) / n, 2 * kSlack)
+                        << "made towards (" << b.x << ", " << b.y << "), shown " << Describe(shown);
+                    if (sel->GetCreatedObject().IsValid() || sel->IsEditingObject()) {
+                        ASSERT_TRUE(ClickPaletteEntry(palette, 70));
+                    }
+                    continue;
+                }
                 made = Drawn(o, 16);
             } else if (gesture == HELD_BAND) {
                 // Each square wholly in the view is picked when it lies in
@@ -351,8 +375,9 @@ TEST_F(AutoScrollGestureTest, WhatTheFeedbackShowsAtTheReleaseIsWhatIsMade)
 }
 
 // A rectangle drawn past each edge and held until the scroll reached its
-// end: the ticks after that render nothing and send nothing to the screen,
-// and the scroll stays ready for the pointer to come back.
+// end: the tick that found nothing to move stops, so that the ticks after
+// render nothing and send nothing to the screen (nor wake the program);
+// the pointer moved on past another edge starts the scroll again.
 TEST_F(AutoScrollGestureTest, AScrollAtItsEndDrawsNothingMore)
 {
     for (HeldEdge edge : {HELD_LEFT, HELD_RIGHT, HELD_TOP, HELD_BOTTOM}) {
@@ -375,14 +400,29 @@ TEST_F(AutoScrollGestureTest, AScrollAtItsEndDrawsNothingMore)
             last = now;
         }
         ASSERT_TRUE(last == 0.0 || last == 1.0) << last;
-        ASSERT_TRUE(view->IsAutoScrolling());
+        EXPECT_FALSE(view->IsAutoScrolling()) << "the tick runs on at the scroll's end";
         const unsigned renders = view->RetRenderCount();
         const unsigned long long put = W32_HeadlessPutPixels();
         for (int i = 0; i < 10; ++i)
             Tick();
         EXPECT_EQ(view->RetRenderCount(), renders);
         EXPECT_EQ(W32_HeadlessPutPixels(), put);
+        // Past the next edge round the corner too: the scroll goes on
+        // along it.
+        const HeldEdge next = edge == HELD_LEFT    ? HELD_TOP
+                              : edge == HELD_TOP   ? HELD_RIGHT
+                              : edge == HELD_RIGHT ? HELD_BOTTOM
+                                                   : HELD_LEFT;
+        const DPoint corner = PastEdge(next, out, 20);
+        const double along =
+            next == HELD_LEFT || next == HELD_RIGHT ? view->RetScrollX() : view->RetScrollY();
+        At(corner, MK_LBUTTON);
         EXPECT_TRUE(view->IsAutoScrolling());
-        At(out, 0);
+        for (int i = 0; i < 3; ++i)
+            Tick();
+        EXPECT_NE(next == HELD_LEFT || next == HELD_RIGHT ? view->RetScrollX() : view->RetScrollY(),
+                  along)
+            << "the scroll does not go on past " << kHeldEdgeNames[next];
+        At(corner, 0);
     }
 }
