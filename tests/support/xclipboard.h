@@ -142,9 +142,13 @@ inline bool XReadClipboard(Display* peer, const char* target, std::string& out,
     XEvent e;
     Atom type = None;
     std::string value;
+    // The answer is read and kept: deleting an announcement asks for the
+    // first piece, whose notice must not be taken for an old one below.
     if (wait(SelectionNotify, e) && e.xselection.property != None &&
-        XTakeProperty(peer, own, into, value, &type, stop_after_announcement)) {
+        XTakeProperty(peer, own, into, value, &type, true)) {
         if (type != incr) {
+            XDeleteProperty(peer, own, into);
+            XFlush(peer);
             out = value;
             read = true;
         } else if (stop_after_announcement) {
