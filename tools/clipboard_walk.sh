@@ -24,7 +24,12 @@
 # stream read first; the program's memory and processor time are measured
 # before, and 4 s after, without a paste (nothing read: the owner is asked
 # for its targets alone); xclip's own reading of the same bytes is timed
-# for reference, then Ctrl+V and the time until the program is idle again.
+# for reference, then Ctrl+V and the time until the program is idle again,
+# beside the time the program's own copy of the same objects takes to
+# paste, measured just before. Each paste is followed by Escape, which
+# waits in the queue until the paste is done: the pasted objects are
+# selected, and their frame marching (a step every 50 ms) would keep the
+# processor time moving for as long as they stay selected.
 # Last, a slow owner (a small client built here with cc, which sends
 # 1,000 bytes every 2 s and never the end): the program at rest beside it,
 # then Ctrl+V, cut by the paste's whole bound (30 s) with a box, the
@@ -176,7 +181,13 @@ settle_from() {
 
 foreign_copy_at_rest() {
     local clip rss0 cpu0 rss1 cpu1 start end
+    # For reference: the program's own copy (of the same objects) pasted.
     xdotool key Escape
+    xdotool mousemove 400 500
+    settle
+    start=$(now_ms)
+    xdotool key ctrl+v Escape
+    echo "the program's own copy pasted: idle again after $(settle_from "$start") ms"
     xdotool mousemove 1200 1000
     settle
     rss0=$(rss_kb)
@@ -195,7 +206,7 @@ foreign_copy_at_rest() {
     echo "xclip reads them in $((end - start)) ms"
     xdotool mousemove 400 500
     start=$(now_ms)
-    xdotool key ctrl+v
+    xdotool key ctrl+v Escape
     echo "Ctrl+V: the program idle again after $(settle_from "$start") ms," \
         "memory $(rss_kb) kB"
     echo "$(box_up)"

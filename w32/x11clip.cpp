@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include <poll.h>
 #include <time.h>
@@ -293,9 +294,10 @@ bool W32_X11Transfers::Convert(Atom target, std::string& out, int* format_out, l
                 read_cause = kRefused;
                 return false;
             }
-            if (TypeOf(clip_window, atoms[A_SELECTION]) == atoms[A_INCR])
+            size_t announced = 0;
+            if (Announced(clip_window, atoms[A_SELECTION], announced))
                 return ReadPieces(out, format_out, std::min(wait_ms, kPieceWait), whole_ms,
-                                  most_bytes, most_units > 0, start, meanwhile);
+                                  most_bytes, most_units > 0, start, meanwhile, announced);
             const bool read =
                 ReadWhole(clip_window, atoms[A_SELECTION], out, format_out, most_units);
             XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
@@ -312,24 +314,38 @@ bool W32_X11Transfers::Convert(Atom target, std::string& out, int* format_out, l
     return false;
 }
 
-Atom W32_X11Transfers::TypeOf(Window w, Atom property)
+bool W32_X11Transfers::Announced(Window w, Atom property, size_t& size)
 {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(dpy, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+    size = 0;
+    XGetWindowProperty(dpy, w, property, 0, 1, False, AnyPropertyType, &type, &format, &count,
                        &after, &data);
+    // The announcement's value is the least the copy holds (32 bits,
+    // which Xlib gives as a long).
+    if (type == atoms[A_INCR] && format == 32 && count == 1 && data != nullptr)
+        size = size_t(static_cast<unsigned long>(*reinterpret_cast<long*>(data)) & 0xFFFFFFFFul);
     if (data != nullptr)
         XFree(data);
-    return type;
+    return type == atoms[A_INCR];
 }
 
 bool W32_X11Transfers::ReadPieces(std::string& out, int* format_out, int piece_ms, int whole_ms,
                                   size_t most_bytes, bool cut, unsigned long long start,
-                                  const std::function<void()>& meanwhile)
+                                  const std::function<void()>& meanwhile, size_t announced)
 {
     out.clear();
+    // The pieces go straight into room made for the size announced (the
+    // least the copy holds): no copy of the bytes so far at each growth.
+    // Untouched, the room costs no memory; an owner that announces more
+    // than it sends has it given back with the bytes.
+    if (announced > 0) {
+        try {
+            out.reserve(std::min(announced, most_bytes));
+        } catch (const std::bad_alloc&) {}
+    }
     // The announcement's own notices are old: a piece comes only once
     // the announcement is deleted.
     XSync(dpy, False);
@@ -361,29 +377,31 @@ bool W32_X11Transfers::ReadPieces(std::string& out, int* format_out, int piece_m
         ++events_taken;
         if (e.xproperty.atom != atoms[A_SELECTION] || e.xproperty.state != PropertyNewValue)
             continue;
-        std::string piece;
+        // The piece goes on the end of the bytes so far, and its property
+        // is deleted by the request that reads its last part (which asks
+        // the owner for the next).
+        const size_t before = out.size();
         int format = 0;
-        const bool read = ReadWhole(clip_window, atoms[A_SELECTION], piece, &format);
-        XDeleteProperty(dpy, clip_window, atoms[A_SELECTION]);
+        const bool read = TakePiece(clip_window, atoms[A_SELECTION], out, &format);
         XFlush(dpy);
         if (!read) {
+            std::string().swap(out);
             read_cause = kRefused;
             return false;
         }
-        if (piece.empty())
+        if (out.size() == before)
             return true;
         if (format_out != nullptr)
             *format_out = format;
-        if (out.size() + piece.size() > most_bytes) {
+        if (out.size() > most_bytes) {
             if (cut) {
-                out.append(piece, 0, most_bytes - out.size());
+                out.resize(most_bytes);
                 return true;
             }
             std::string().swap(out);
             read_cause = kTooBig;
             return false;
         }
-        out += piece;
         // Pieces that come at once still leave the windows painted.
         if (meanwhile)
             meanwhile();
@@ -438,6 +456,37 @@ bool W32_X11Transfers::ReadWhole(Window w, Atom property, std::string& out, int*
         // Offsets count 32-bit units of the property.
         offset += long(size_t(count) * size_t(format) / 32);
         if (after == 0 || (most_units > 0 && offset >= most_units))
+            return true;
+    }
+}
+
+bool W32_X11Transfers::TakePiece(Window w, Atom property, std::string& out, int* format_out)
+{
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        // Deleted by the request that reads to its end, as one that asks
+        // for its deletion does then (and only then).
+        if (XGetWindowProperty(dpy, w, property, offset, 1L << 20, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success ||
+            type == None || type == atoms[A_INCR]) {
+            if (data != nullptr)
+                XFree(data);
+            // What is left of the property goes all the same.
+            if (type != None)
+                XDeleteProperty(dpy, w, property);
+            return false;
+        }
+        const size_t item = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
+        out.append(reinterpret_cast<const char*>(data), size_t(count) * item);
+        if (format_out != nullptr)
+            *format_out = format;
+        XFree(data);
+        offset += long(size_t(count) * size_t(format) / 32);
+        if (after == 0)
             return true;
     }
 }

@@ -147,15 +147,24 @@ public:
                  int wait_ms = kAnswerWait, int whole_ms = kWholeWait,
                  size_t most_bytes = kMostRead, const std::function<void()>& meanwhile = {});
 
-    Atom TypeOf(Window w, Atom property);
-
     // The pieces of an owner's answer in pieces: each is read and deleted,
     // which asks for the next, until an empty one; each within piece_ms of
     // the one before, all within whole_ms of `start` and most_bytes at
-    // most (cut there, and read so far, when `cut`).
+    // most (cut there, and read so far, when `cut`). Room is made at
+    // first for the size the owner announced (`announced`).
     bool ReadPieces(std::string& out, int* format_out, int piece_ms, int whole_ms,
                     size_t most_bytes, bool cut, unsigned long long start,
-                    const std::function<void()>& meanwhile);
+                    const std::function<void()>& meanwhile, size_t announced = 0);
+
+    // Whether the property holds an announcement of bytes in pieces
+    // (INCR), and the size it announces then (the least they hold; 0 when
+    // it names none).
+    bool Announced(Window w, Atom property, size_t& size);
+
+    // One piece of an owner's answer in pieces appended to out, its
+    // property deleted by the request that reads its end; false when
+    // there is no such property (or an announcement in its place).
+    bool TakePiece(Window w, Atom property, std::string& out, int* format_out);
 
     // Whether a reading must not leave the event waiting: another
     // program's request, or its reader's deletion of a piece this program

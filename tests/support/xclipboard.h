@@ -14,8 +14,12 @@
 // the first piece and then nothing, as a program that hangs; one that
 // drips sends piece after piece of its bytes over and over and never the
 // empty one (up to a thousand pieces, then nothing), calling each_piece
-// before each, as a program that would hold its reader forever. It
-// records the name of each target it was asked for, in order.
+// before each, as a program that would hold its reader forever. Given a
+// list of piece sizes instead, it sends every target in pieces (one of no
+// bytes too: the announcement, then the empty piece), their sizes taken
+// from the list in turn, over and over, as programs that size their
+// pieces each their own way. It records the name of each target it was
+// asked for, in order.
 
 #include <algorithm>
 #include <atomic>
@@ -138,9 +142,13 @@ inline bool XReadClipboard(Display* peer, const char* target, std::string& out,
     XEvent e;
     Atom type = None;
     std::string value;
+    // The answer is read and kept: deleting an announcement asks for the
+    // first piece, whose notice must not be taken for an old one below.
     if (wait(SelectionNotify, e) && e.xselection.property != None &&
-        XTakeProperty(peer, own, into, value, &type, stop_after_announcement)) {
+        XTakeProperty(peer, own, into, value, &type, true)) {
         if (type != incr) {
+            XDeleteProperty(peer, own, into);
+            XFlush(peer);
             out = value;
             read = true;
         } else if (stop_after_announcement) {
@@ -181,9 +189,10 @@ public:
     enum Answers { kAnswers, kSilent, kNoTargetList, kStopsMidway, kDrips };
     explicit XClipboardHolder(const std::vector<std::pair<std::string, std::string>>& offered,
                               Answers answers = kAnswers, size_t fillers = 0, size_t piece = 0,
-                              std::function<void()> each_piece = {})
+                              std::function<void()> each_piece = {},
+                              std::vector<size_t> piece_sizes = {})
         : dpy(XOpenDisplay(nullptr)), how(answers), filler_count(fillers), piece_size(piece),
-          on_piece(std::move(each_piece))
+          on_piece(std::move(each_piece)), piece_list(std::move(piece_sizes))
     {
         if (dpy == nullptr)
             return;
@@ -206,6 +215,11 @@ public:
     XClipboardHolder& operator=(const XClipboardHolder&) = delete;
 
     bool Holds() const { return dpy != nullptr; }
+
+    // The size the owner's announcement of pieces names from now on, in
+    // place of the bytes' own (owners name the least their copy holds, or
+    // anything at all).
+    void Announce(long size) { announce = size; }
 
     // The targets asked for so far, in order.
     std::vector<std::string> Asked()
@@ -258,13 +272,14 @@ private:
                 reply.property = r.property;
             }
             for (const auto& d : data)
-                if (d.first == r.target && piece_size != 0 && d.second.size() > piece_size) {
+                if (d.first == r.target &&
+                    (!piece_list.empty() || (piece_size != 0 && d.second.size() > piece_size))) {
                     XSelectInput(dpy, r.requestor, PropertyChangeMask);
-                    const long size = long(d.second.size());
+                    const long size = announce >= 0 ? long(announce) : long(d.second.size());
                     XChangeProperty(dpy, r.requestor, r.property, XInternAtom(dpy, "INCR", False),
                                     32, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(&size), 1);
-                    sending.push_back(Sending{r.requestor, r.property, r.target, d.second, 0});
+                    sending.push_back(Sending{r.requestor, r.property, r.target, d.second, 0, 0});
                     reply.property = r.property;
                 } else if (d.first == r.target) {
                     XChangeProperty(dpy, r.requestor, r.property, r.target, 8, PropModeReplace,
@@ -301,7 +316,9 @@ private:
                 XFlush(dpy);
                 return;
             }
-            const size_t n = std::min(piece_size, s.bytes.size() - s.sent);
+            const size_t size =
+                piece_list.empty() ? piece_size : piece_list[s.pieces++ % piece_list.size()];
+            const size_t n = std::min(size, s.bytes.size() - s.sent);
             XChangeProperty(dpy, requestor, property, s.type, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(s.bytes.data() + s.sent),
                             int(n));
@@ -319,6 +336,7 @@ private:
         Atom type;
         std::string bytes;
         size_t sent;
+        size_t pieces; // sent so far
     };
 
     Display* dpy;
@@ -326,6 +344,8 @@ private:
     size_t filler_count;
     size_t piece_size;
     std::function<void()> on_piece;
+    std::vector<size_t> piece_list;
+    std::atomic<long> announce{-1};
     std::mutex asked_lock;
     std::vector<std::string> asked;
     std::vector<Sending> sending;

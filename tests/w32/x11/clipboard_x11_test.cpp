@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "tests/support/xprogram.h"
 #include "tests/support/xvfb.h"
 #include "tests/support/xwindows.h"
+#include "w32/backend.h"
 #include "w32/debug.h"
 #include "w32/kernel.h"
 #include "w32/systime.h"
@@ -495,6 +497,108 @@ TEST(X11Clipboard, AnotherClientsCopyInPiecesIsReadWhole)
             EXPECT_STREQ(cause, c.cause);
         }
         CloseClipboard();
+    }
+}
+
+namespace {
+
+// Random bytes of a seed, nuls and 0xFF among them.
+std::string RandomBytes(std::mt19937& random, size_t size)
+{
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(random() & 0xFF);
+    return bytes;
+}
+
+// Another client's copy of the stream read by the display's backend, as a
+// paste has it read: its bytes, or "<none>" with the cause. In pieces, the
+// owner announces their size, or `announce` when that is not -1.
+std::string ReadTheirs(const std::string& theirs, std::vector<size_t> pieces, long announce = -1)
+{
+    const DWORD before = GetClipboardSequenceNumber();
+    XClipboardHolder holder({{"Zuvi-1.0-stream", theirs}}, XClipboardHolder::kAnswers, 0, 0, {},
+                            std::move(pieces));
+    holder.Announce(announce);
+    if (!holder.Holds() || !SequenceMoves(before))
+        return "<no owner>";
+    std::string got;
+    if (!W32_TheBackend().ClipboardData("Zuvi-1.0-stream", got)) {
+        const char* cause = W32_ClipboardReadFailure();
+        return std::string("<none>: ") + (cause != nullptr ? cause : "");
+    }
+    return got;
+}
+
+} // namespace
+
+// The bytes read are the bytes the owner sent, however it sends them: in
+// one property (up to the server's largest), or in pieces of any size (no
+// bytes and one byte, at and across the piece's size, pieces as large as
+// the server takes), and over a seeded random sequence of sizes and splits.
+TEST(X11Clipboard, AnotherClientsCopyIsReadByteForByteHoweverItIsSent)
+{
+    ZUVI_REQUIRE_XVFB();
+    std::mt19937 random(172);
+    // The most one request of the owner's may put in a property.
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const size_t most = size_t(XExtendedMaxRequestSize(peer)) * 4 - 64;
+    XCloseDisplay(peer);
+    const struct {
+        size_t size;
+        std::vector<size_t> pieces; // empty: in one property
+        long announce = -1;         // -1: the size itself
+    } cases[] = {
+        {0, {}},
+        {1, {}},
+        {4093, {}},
+        {most, {}},
+        {0, {4096}},
+        {1, {4096}},
+        {4095, {4096}},
+        {4096, {4096}},
+        {4097, {4096}},
+        {3 * 4096 + 7, {4096}},
+        {2003, {1}},
+        {65536 + 5, {65536}},
+        {123457, {1000, 1, 37, 4096, 65536}},
+        {most, {most}},
+        {most * 2 + 11, {most, 3}},
+        // Announced as less than they are, more, or nothing at all.
+        {50000, {4096}, 0},
+        {50000, {4096}, 1},
+        {50000, {4096}, 49999},
+        {50000, {4096}, 50001},
+        {50000, {4096}, 1L << 30},
+        {3, {1}, 0xFFFFFFFFL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.size << " bytes in " << c.pieces.size() << " piece size(s), the first "
+                     << (c.pieces.empty() ? 0 : c.pieces[0]) << ", announced " << c.announce);
+        const std::string theirs = RandomBytes(random, c.size);
+        const std::string got = ReadTheirs(theirs, c.pieces, c.announce);
+        ASSERT_EQ(got.size(), theirs.size()) << got.substr(0, 200);
+        EXPECT_TRUE(got == theirs) << "the bytes differ";
+    }
+    // Sizes and splits at random, from a seed: each copy in 1 to 80 pieces
+    // of sizes about its share, some far from it.
+    for (int round = 0; round < 24; ++round) {
+        const size_t size = random() % 400000;
+        const size_t share = size / (1 + random() % 80) + 1;
+        std::vector<size_t> pieces(1 + random() % 6);
+        for (size_t& p : pieces)
+            p = random() % 4 == 0 ? 1 + random() % 9 : share / 2 + random() % (share + 1) + 1;
+        // Announced as they are, or as any size up to twice theirs.
+        const long announce = random() % 2 == 0 ? -1 : long(random() % (2 * size + 2));
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << size << " bytes, "
+                     << "pieces about " << share << ", announced " << announce);
+        const std::string theirs = RandomBytes(random, size);
+        const std::string got = ReadTheirs(theirs, pieces, announce);
+        ASSERT_EQ(got.size(), theirs.size()) << got.substr(0, 200);
+        EXPECT_TRUE(got == theirs) << "the bytes differ";
     }
 }
 
