@@ -433,6 +433,9 @@ thread_local const char* refusal = nullptr;
 // The size of the last archive this thread read whole or wrote: a save
 // gathers its archive in a block of about that size from the start.
 thread_local std::size_t last_archive_bytes = 0;
+// The objects of that archive: a save makes room for about as many in the
+// table it writes through from the start.
+thread_local std::size_t last_archive_objects = 0;
 // What the last whole reading of an archive of kLearnFrom bytes or more on
 // this thread left its zone holding more, for each byte of its archive: a
 // save's reading back, or the next opening, makes about as much for each
@@ -595,8 +598,10 @@ bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
         if (accepted)
             accepted();
         body(archive);
+        const std::size_t objects = archive->RetObjectCount();
         archive->FinallyAwake();
         read = true;
+        last_archive_objects = objects;
         const std::uint64_t after = zone != nullptr ? zone->RetBytesInUse() : 0;
         if (archive_bytes >= kLearnFrom)
             last_read_ratio = after > before ? double(after - before) / double(archive_bytes) : 0;
@@ -666,6 +671,10 @@ bool WriteArchiveFile(
             // reading's objects wait for the user's rest, and what they
             // held serves this one.
             Zuvi_ReleaseNow();
+            // The table the writing looks its objects up in is made whole
+            // before the memory of the reading back is made ready beside
+            // it: both take memory from the system, one at a time.
+            archive->ExpectObjects(last_archive_objects);
             // The memory the reading back will take is made ready while
             // the archive is gathered.
             ZoneReadying readying;
@@ -705,6 +714,7 @@ bool WriteArchiveFile(
             }
             archive->SetOutputInPlace(gathered);
             body(archive);
+            last_archive_objects = archive->RetObjectCount();
             archive->Reset();
             gathered->StopPreparing();
             last_archive_bytes = gathered->Length();
@@ -729,7 +739,9 @@ bool WriteArchiveFile(
                 throw ZuExcStream(ZuExcStream::ZU_STREAM_WRITE_FAILED, job.error);
         } else {
             archive->SetOutput(out);
+            archive->ExpectObjects(last_archive_objects);
             body(archive);
+            last_archive_objects = archive->RetObjectCount();
             archive->Reset();
         }
         // Closing syncs the new file and renames it over the name.

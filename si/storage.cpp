@@ -255,6 +255,17 @@ public:
             std::fill(slots.begin(), slots.end(), Slot{});
         count = 0;
     }
+    // Room for `keys` keys in all, made at once: grown by doubling, the
+    // table would be made again at each size, its keys moved each time
+    // into memory not yet touched, and every table left behind given back.
+    void Reserve(std::size_t keys)
+    {
+        std::size_t size = slots.empty() ? 64 : slots.size();
+        while (keys * 4 > size * 3)
+            size *= 2;
+        if (size > slots.size())
+            GrowTo(size);
+    }
 
 private:
     struct Slot {
@@ -272,19 +283,24 @@ private:
         std::uint64_t const page = ((address >> 12) * 0x9E3779B97F4A7C15ull) >> shift;
         return std::size_t(page + ((address >> 4) & 0xFF)) & mask;
     }
-    void Grow()
+    void Grow() { GrowTo(slots.empty() ? 64 : slots.size() * 2); }
+    // `size` is a power of two, larger than the table.
+    void GrowTo(std::size_t size)
     {
-        std::vector<Slot> old;
-        old.swap(slots);
-        std::size_t size = old.empty() ? 64 : old.size() * 2;
+        // The new table is made before the old one leaves: a table that
+        // cannot be made leaves the map as it was.
+        std::vector<Slot> table;
         std::vector<Slot>& spare = Spare();
         if (spared && size >= kSpareSlots && spare.size() >= size) {
             // Empty, of a power of two.
-            slots.swap(spare);
-            size = slots.size();
+            table.swap(spare);
+            size = table.size();
         } else {
-            slots.assign(size, Slot{});
+            table.assign(size, Slot{});
         }
+        std::vector<Slot> old;
+        old.swap(slots);
+        slots.swap(table);
         mask = size - 1;
         shift = 64;
         for (std::size_t s = size; s > 1; s >>= 1)
@@ -873,6 +889,21 @@ std::uint32_t ZuStorage::LookForRef(ZuObject* held, ZuObject* obj, const ClassIn
     index->mapped = index->by_id.size();
     is_new = true;
     return slot;
+}
+
+void ZuStorage::ExpectObjects(std::size_t count)
+{
+    if (count > kMostExpected)
+        count = kMostExpected;
+    // Only a saving: the run goes on without it.
+    try {
+        index->by_object.Reserve(count);
+    } catch (const std::bad_alloc&) {}
+}
+
+std::size_t ZuStorage::RetObjectCount() const
+{
+    return index->by_id.size();
 }
 
 // Entries that reading made join the map (oldest first, as they would have

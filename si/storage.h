@@ -113,6 +113,16 @@ public:
     // input knows; the default knows nothing and answers the largest value.
     virtual std::uint64_t RetRemainingData() const;
 
+    // Makes room at once, in the table a writing looks its objects up in,
+    // for `count` objects in all (those of the run so far included): a run
+    // about to write as many objects as one before it (a document saved
+    // again) spares the table's growth, which in a program just started
+    // fills new memory again at each size. The bytes written are the same.
+    // The room stays with the storage from run to run, as grown room does.
+    void ExpectObjects(std::size_t count);
+    // The objects in the run's table so far: those written, or read.
+    std::size_t RetObjectCount() const;
+
     // Writes a class record (tag 0x80 and its name as an atom); used by the
     // << operator for records other than the predefined ones.
     void StoreSyncType(ZuStorageSync& record);
@@ -122,6 +132,8 @@ public:
     // Nested object data records allowed while reading; deeper input is
     // refused as corrupt rather than run off the stack.
     enum { MAX_DATA_DEPTH = 2000 };
+    // ExpectObjects makes room for no more objects than this.
+    static constexpr std::size_t kMostExpected = std::size_t(1) << 24;
 
 protected:
     ZuStorage();

@@ -342,6 +342,69 @@ TEST_F(StorageTest, GraphsOverTheTablesBlocksReadAgainAfterFailedReadsStoreTheSa
     }
 }
 
+// Room made ahead in the table a writing looks its objects up in (for
+// none, fewer, as many, more objects than the run writes, or beyond what is
+// ever made; before the run's first object or halfway, the table holding
+// objects already) leaves the bytes those of a writing without it: over a
+// table of cases and seeded random graphs, each against a storage of its
+// own that never made room ahead.
+TEST_F(StorageTest, RoomMadeAheadForTheObjectsWrittenLeavesTheBytesAsTheyWere)
+{
+    struct Case {
+        int n;
+        std::size_t expected;
+        bool halfway;
+    };
+    std::vector<Case> cases = {
+        {1, 0, false},         {1, 1, false},         {40, 40, false},
+        {40, 1000, true},      {3000, 10, false},     {3000, 3000, false},
+        {3000, 2999, true},    {3000, 100000, false}, {3000, std::size_t(1) << 30, true},
+        {70000, 70000, false}, {70000, 50000, true},
+    };
+    std::uint32_t seed = 20261217;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 12; i++)
+        cases.push_back({int(next() % 5000) + 1, std::size_t(next() % 8000), next() % 2 == 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " objects, room for " << c.expected
+                                          << (c.halfway ? " halfway" : " first"));
+        const std::size_t n = std::size_t(c.n);
+        std::vector<ZuTestNodeRef> nodes(n);
+        for (std::size_t i = 0; i < n; i++) {
+            nodes[i] = ZuTestNode::Make(int(next() % 1000));
+            if (next() % 7 == 0)
+                nodes[i]->name = ZuAtomRef(next() % 2 ? "bord" : "fond");
+        }
+        for (std::size_t i = 0; i < n; i++) {
+            nodes[i]->a = nodes[(i + 1) % n];
+            nodes[i]->b = nodes[next() % n];
+        }
+        auto write = [&](const ZuTestStorageRef& s, bool ahead) {
+            s->StartStoring();
+            if (ahead && !c.halfway)
+                s->ExpectObjects(c.expected);
+            s->StoreObject(nodes[n / 2]->b);
+            if (ahead && c.halfway)
+                s->ExpectObjects(c.expected);
+            s->StoreObject(nodes[0]);
+            s->StoreObject(nodes[n - 1]);
+            return s->Bytes();
+        };
+        const Bytes plain = write(ZuTestStorage::Make(), false);
+        const Bytes ahead = write(store, true);
+        EXPECT_TRUE(ahead == plain);
+        EXPECT_EQ(n, store->RetObjectCount());
+        // A second run in the same storage, its room kept from the first.
+        EXPECT_TRUE(write(store, true) == plain);
+        store->StartStoring();
+        for (const ZuTestNodeRef& node : nodes)
+            node->Delete();
+    }
+}
+
 TEST_F(StorageTest, AbsentBlockGivesDefaultsAndContinuesAfterItsEnd)
 {
     // What an older writer left: the node's block is replaced by a mark.
