@@ -3920,7 +3920,7 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
     // A painted shape is written whole at its end, once it is known how
     // much of it can reach the output (FitBrushShape).
     double device[6] = {};
-    const bool bounded = !measuring && DeviceMapping(device);
+    const bool bounded = !measuring && brushFitting && DeviceMapping(device);
     const auto piece = [&](BrushPiece::Op op, const DPoint* at, int n) {
         BrushPiece p = {};
         p.op = op;

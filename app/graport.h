@@ -260,6 +260,10 @@ public:
     // dashes and a brush's copies are fitted to what the device shows.
     void SetDeviceScale(double pixelsPerPoint) { deviceScale = pixelsPerPoint; }
     double RetDeviceScale() const { return deviceScale; }
+    // Whether a brush's copies that reach past the output are fitted to it
+    // (FitBrushShape): on, but for a comparison with the copies painted
+    // whole.
+    void SetBrushFitting(bool on) { brushFitting = on; }
     // Device pixels to a unit of the drawing as the port writes it now.
     double PixelsPerUnit() const;
 
@@ -536,6 +540,7 @@ protected:
     // false when it gave none.
     bool AskOutputBox(DRect& box);
     bool outputBoxAsked = false;
+    bool brushFitting = true;
     bool outputBoxKnown = false;
     DRect outputBox = {};
     // In a measure with the pen (EndBounds, QueueEndBounds) of a fancy
