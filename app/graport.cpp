@@ -3768,7 +3768,7 @@ void FitCurve(const BrushPiece& from, const BrushPiece& curve, const DRect& seen
 // times `side` (1 or -1) is at most `limit`: the parts beyond it go along
 // its edge. Curves lie within it whole.
 void CutPath(std::vector<BrushPiece>& path, int axis, double side, double limit, bool closed,
-             std::vector<BrushPiece>& out)
+             const double back[6], std::vector<BrushPiece>& out)
 {
     out.clear();
     const size_t n = path.size();
@@ -3784,13 +3784,21 @@ void CutPath(std::vector<BrushPiece>& path, int axis, double side, double limit,
             out.back().op = BrushPiece::LINE;
     };
     const auto cross = [&](const BrushPiece& from, const BrushPiece& to) {
-        const double t = (limit - value(from)) / (value(to) - value(from));
+        // Measured from the end within: the other may lie so far that a
+        // step from it would lose the edge in its rounding.
+        const BrushPiece& within = inside(from) ? from : to;
+        const BrushPiece& beyond = inside(from) ? to : from;
+        const double t = (limit - value(within)) / (value(beyond) - value(within));
         BrushPiece p = {};
         p.op = BrushPiece::LINE;
-        p.at[2] = Along(from.at[2], to.at[2], t);
-        p.device[2] = Along(from.device[2], to.device[2], t);
-        // Exactly on the edge, whatever the rounding.
+        p.device[2] = Along(within.device[2], beyond.device[2], t);
+        // Exactly on the edge, whatever the rounding; in the drawing's
+        // units from there (a step between points far apart would lose
+        // it in their rounding).
         (axis == 0 ? p.device[2].x : p.device[2].y) = side * limit;
+        const DPoint& d = p.device[2];
+        p.at[2] = DPoint{back[0] * d.x + back[2] * d.y + back[4],
+                         back[1] * d.x + back[3] * d.y + back[5]};
         out.push_back(p);
     };
     size_t i = 0;
@@ -3893,11 +3901,24 @@ CGraPort::BrushReach CGraPort::FitBrushShape(std::vector<BrushPiece>& pieces, do
         else
             fitted.push_back(pieces[i]);
     }
+    // The device's pixels back to the drawing's units.
+    double m[6], back[6];
+    if (!DeviceMapping(m))
+        return BrushReach::WHOLE;
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+        return BrushReach::WHOLE;
+    back[0] = m[3] / det;
+    back[1] = -m[1] / det;
+    back[2] = -m[2] / det;
+    back[3] = m[0] / det;
+    back[4] = -(back[0] * m[4] + back[2] * m[5]);
+    back[5] = -(back[1] * m[4] + back[3] * m[5]);
     std::vector<BrushPiece> cutOut;
     const double limits[2][2] = {{near.x2, -near.x1}, {near.y2, -near.y1}};
     for (int axis = 0; axis < 2; ++axis)
         for (int side = 0; side < 2; ++side) {
-            CutPath(fitted, axis, side == 0 ? 1.0 : -1.0, limits[axis][side], closed, cutOut);
+            CutPath(fitted, axis, side == 0 ? 1.0 : -1.0, limits[axis][side], closed, back, cutOut);
             fitted.swap(cutOut);
         }
     if (fitted.empty())
