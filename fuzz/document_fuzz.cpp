@@ -48,6 +48,9 @@ void WriteSeeds(const char* dir)
             (std::string(dir) + (brush ? "/far-brush.lumbra" : "/far-numbers.lumbra")).c_str()));
         far->Delete();
     }
+    CDocumentRef huge = Zuvi_FuzzHugeBrushDocument();
+    huge->WriteFile(ZuStringRef((std::string(dir) + "/far-brush-sizes.lumbra").c_str()));
+    huge->Delete();
     CDocumentRef plain = Make<CDocumentRef>();
     plain->Reset();
     plain->WriteFile(ZuStringRef((std::string(dir) + "/new.lumbra").c_str()));
