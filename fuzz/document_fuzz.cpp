@@ -9,7 +9,8 @@
 // there: a new document, one with pages, layers, guides, samples and a
 // drawing object with a shadow, one with every kind of drawing object,
 // definition and brush, and two that the reading refuses: a group that
-// holds itself, an object held twice (fuzz/fulldocument.h).
+// holds itself, an object held twice, and documents of far numbers and of
+// brush copies sized a million (fuzz/fulldocument.h).
 #include "app/document.h"
 #include "app/graobject.h"
 #include "app/treeit.h"
