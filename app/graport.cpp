@@ -3640,7 +3640,6 @@ void CGraPort::WriteBlend(const CColorDefRef& colour, int first, int second, dou
 bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
                          const ChangeRecord& placement, double t, int colourOffset)
 {
-    outputBoxAsked = false;
     return PutBrush(brush, colour, placement, t, colourOffset, BrushUse::PAINT);
 }
 
@@ -3941,7 +3940,7 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
     // A painted shape is written whole at its end, once it is known how
     // much of it can reach the output (FitBrushShape).
     double device[6] = {};
-    const bool bounded = !measuring && brushFitting && DeviceMapping(device);
+    const bool bounded = !measuring && brushFitting && strokeCopies && DeviceMapping(device);
     const auto piece = [&](BrushPiece::Op op, const DPoint* at, int n) {
         BrushPiece p = {};
         p.op = op;
@@ -4151,8 +4150,15 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
     const bool measuring = use == BrushUse::MEASURE;
     if (path.IsInvalid() || brush.IsInvalid() || fancyPen.IsInvalid())
         return false;
-    // The output is asked for once a stroke, where a copy reaches far.
+    // The output is asked for once a stroke, where a copy reaches far. The
+    // copies of a stroke alone are fitted: a fill's cells and a pattern's
+    // tile are drawn under matrices of their own.
     outputBoxAsked = false;
+    struct Fitting {
+        bool& on;
+        explicit Fitting(bool& flag) : on(flag) { on = true; }
+        ~Fitting() { on = false; }
+    } copiesFitted(strokeCopies);
     CGraPath* walk = path.CheckAndResolve();
     const CPenDef* f = fancyPen.CheckAndResolve();
     const double p = f->GetMotifParam();

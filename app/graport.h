@@ -541,6 +541,8 @@ protected:
     bool AskOutputBox(DRect& box);
     bool outputBoxAsked = false;
     bool brushFitting = true;
+    // While a fancy stroke paints its copies.
+    bool strokeCopies = false;
     bool outputBoxKnown = false;
     DRect outputBox = {};
     // In a measure with the pen (EndBounds, QueueEndBounds) of a fancy
