@@ -3643,6 +3643,289 @@ bool CGraPort::DrawBrush(const CPatternDefRef& brush, const CColorDefRef& colour
     return PutBrush(brush, colour, placement, t, colourOffset, BrushUse::PAINT);
 }
 
+bool CGraPort::DeviceMapping(double m[6]) const
+{
+    const CGraTransform wanted =
+        boundsMode ? CGraTransform{0.0, 0.0, kMeasureScale, 0.0} : transform;
+    const double turn = wanted.angle * (3.14159265358979323846 / 180.0);
+    const double a = wanted.scale * std::cos(turn);
+    const double b = wanted.scale * std::sin(turn);
+    // "scale", "translate", "rotate": x a - y b, x b + y a, then moved.
+    double base[6] = {a, b, -b, a, wanted.scale * wanted.dx, wanted.scale * wanted.dy};
+    if (mirrored) {
+        const double* r = mirrorMatrix;
+        const double turned[6] = {
+            r[0] * base[0] + r[2] * base[1],        r[1] * base[0] + r[3] * base[1],
+            r[0] * base[2] + r[2] * base[3],        r[1] * base[2] + r[3] * base[3],
+            r[0] * base[4] + r[2] * base[5] + r[4], r[1] * base[4] + r[3] * base[5] + r[5]};
+        std::copy(turned, turned + 6, base);
+    }
+    for (int i = 0; i < 6; ++i) {
+        m[i] = base[i] * deviceScale;
+        if (!std::isfinite(m[i]))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+using BrushPiece = CGraPort::BrushPiece;
+
+// The pieces that together make a curve's part beyond this many halvings
+// are kept whole: a curve of any size a file can give is down to the
+// output's size long before.
+constexpr int kBrushCurveHalvings = 64;
+// The pieces a shape's fitted path holds at most; past them it is painted
+// as given.
+constexpr size_t kFittedPieces = 4096;
+
+struct PieceBox {
+    double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+    void Add(const DPoint& p)
+    {
+        x1 = Min(x1, p.x);
+        y1 = Min(y1, p.y);
+        x2 = Max(x2, p.x);
+        y2 = Max(y2, p.y);
+    }
+    // Within the box, once grown by `by`.
+    bool Within(const DRect& r, double by) const
+    {
+        return x1 - by >= r.x1 && y1 - by >= r.y1 && x2 + by <= r.x2 && y2 + by <= r.y2;
+    }
+    // Apart from the box, once grown by `by`.
+    bool Apart(const DRect& r, double by) const
+    {
+        return x1 - by > r.x2 || y1 - by > r.y2 || x2 + by < r.x1 || y2 + by < r.y1;
+    }
+};
+
+DRect Grown(const DRect& r, double by)
+{
+    return DRect{r.x1 - by, r.y1 - by, r.x2 + by, r.y2 + by};
+}
+
+DPoint Mid(const DPoint& p, const DPoint& q)
+{
+    return DPoint{0.5 * (p.x + q.x), 0.5 * (p.y + q.y)};
+}
+
+DPoint Along(const DPoint& p, const DPoint& q, double t)
+{
+    return DPoint{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+}
+
+// A curve from `from` (its end point: at[2], device[2]) through the
+// piece's handles, appended to `out`: where its handles' box lies within
+// `near`, whole; where the box is apart from `seen`, as the line to its
+// end (the curve and the line then bound no point within `seen`);
+// otherwise its halves, each the same way.
+void FitCurve(const BrushPiece& from, const BrushPiece& curve, const DRect& seen, const DRect& near,
+              int halvings, std::vector<BrushPiece>& out)
+{
+    PieceBox box;
+    box.Add(from.device[2]);
+    for (const DPoint& p : curve.device)
+        box.Add(p);
+    if (box.Apart(seen, 0.0)) {
+        BrushPiece line = curve;
+        line.op = BrushPiece::LINE;
+        out.push_back(line);
+        return;
+    }
+    if (box.Within(near, 0.0) || halvings >= kBrushCurveHalvings || out.size() >= kFittedPieces) {
+        out.push_back(curve);
+        return;
+    }
+    // The halves at t = 1/2, in both spaces alike (the map is affine).
+    BrushPiece first = curve, second = curve;
+    BrushPiece start = from;
+    const DPoint* at[2][4] = {
+        {&from.at[2], &curve.at[0], &curve.at[1], &curve.at[2]},
+        {&from.device[2], &curve.device[0], &curve.device[1], &curve.device[2]}};
+    for (int space = 0; space < 2; ++space) {
+        const DPoint p01 = Mid(*at[space][0], *at[space][1]);
+        const DPoint p12 = Mid(*at[space][1], *at[space][2]);
+        const DPoint p23 = Mid(*at[space][2], *at[space][3]);
+        const DPoint p012 = Mid(p01, p12);
+        const DPoint p123 = Mid(p12, p23);
+        const DPoint middle = Mid(p012, p123);
+        DPoint* one = space == 0 ? first.at : first.device;
+        DPoint* two = space == 0 ? second.at : second.device;
+        one[0] = p01;
+        one[1] = p012;
+        one[2] = middle;
+        two[0] = p123;
+        two[1] = p23;
+    }
+    FitCurve(start, first, seen, near, halvings + 1, out);
+    FitCurve(first, second, seen, near, halvings + 1, out);
+}
+
+// The path cut to the half-plane where the device's coordinate `axis`
+// times `side` (1 or -1) is at most `limit`: the parts beyond it go along
+// its edge. Curves lie within it whole.
+void CutPath(std::vector<BrushPiece>& path, int axis, double side, double limit, bool closed,
+             const double back[6], std::vector<BrushPiece>& out)
+{
+    out.clear();
+    const size_t n = path.size();
+    if (n == 0)
+        return;
+    const auto value = [&](const BrushPiece& p) {
+        return side * (axis == 0 ? p.device[2].x : p.device[2].y);
+    };
+    const auto inside = [&](const BrushPiece& p) { return value(p) <= limit; };
+    const auto put = [&](const BrushPiece& p) {
+        out.push_back(p);
+        if (out.back().op == BrushPiece::MOVE)
+            out.back().op = BrushPiece::LINE;
+    };
+    const auto cross = [&](const BrushPiece& from, const BrushPiece& to) {
+        // Measured from the end within: the other may lie so far that a
+        // step from it would lose the edge in its rounding.
+        const BrushPiece& within = inside(from) ? from : to;
+        const BrushPiece& beyond = inside(from) ? to : from;
+        const double t = (limit - value(within)) / (value(beyond) - value(within));
+        BrushPiece p = {};
+        p.op = BrushPiece::LINE;
+        p.device[2] = Along(within.device[2], beyond.device[2], t);
+        // Exactly on the edge, whatever the rounding; in the drawing's
+        // units from there (a step between points far apart would lose
+        // it in their rounding).
+        (axis == 0 ? p.device[2].x : p.device[2].y) = side * limit;
+        const DPoint& d = p.device[2];
+        p.at[2] = DPoint{back[0] * d.x + back[2] * d.y + back[4],
+                         back[1] * d.x + back[3] * d.y + back[5]};
+        out.push_back(p);
+    };
+    size_t i = 0;
+    const BrushPiece* before = &path[n - 1];
+    if (!closed) {
+        if (inside(path[0]))
+            put(path[0]);
+        before = &path[0];
+        i = 1;
+    }
+    for (; i < n; ++i) {
+        const BrushPiece& now = path[i];
+        if (inside(now)) {
+            if (!inside(*before))
+                cross(*before, now);
+            put(now);
+        } else if (inside(*before)) {
+            cross(*before, now);
+        }
+        before = &now;
+    }
+    if (out.empty())
+        return;
+    // A closed path starts at a point reached by a line (its closing
+    // line then is that one).
+    if (closed) {
+        size_t first = 0;
+        while (first < out.size() && out[first].op == BrushPiece::CURVE)
+            ++first;
+        std::rotate(out.begin(), out.begin() + long(first), out.end());
+    }
+    out[0].op = BrushPiece::MOVE;
+}
+
+} // namespace
+
+bool CGraPort::AskOutputBox(DRect& box)
+{
+    if (outputBoxAsked) {
+        box = outputBox;
+        return outputBoxKnown;
+    }
+    outputBoxAsked = true;
+    outputBoxKnown = false;
+    // The clip's box in the device's own space: the output, or the part of
+    // it the drawing may paint.
+    Put("gsave");
+    Put("initmatrix");
+    Put("clippath");
+    Put("{pathbbox} stopped");
+    Put("{$error /newerror false put grestore false 0 printobject}");
+    Put("{0 printobject 0 printobject 0 printobject 0 printobject grestore}");
+    Put("ifelse");
+    Put("flush");
+    if (!SendBuffer() || resultCount != 4)
+        return false;
+    const double k = deviceScale;
+    outputBox = DRect{results[3] * k, results[2] * k, results[1] * k, results[0] * k};
+    outputBoxKnown = std::isfinite(outputBox.x1) && std::isfinite(outputBox.y1) &&
+                     std::isfinite(outputBox.x2) && std::isfinite(outputBox.y2) &&
+                     outputBox.x1 <= outputBox.x2 && outputBox.y1 <= outputBox.y2;
+    box = outputBox;
+    return outputBoxKnown;
+}
+
+CGraPort::BrushReach CGraPort::FitBrushShape(std::vector<BrushPiece>& pieces, double reach,
+                                             bool closed)
+{
+    PieceBox box;
+    for (const BrushPiece& p : pieces)
+        for (int k = p.op == BrushPiece::CURVE ? 0 : 2; k < 3; ++k)
+            box.Add(p.device[k]);
+    // What is not a number stays as it is: the interpreter refuses it.
+    if (pieces.empty() || !std::isfinite(box.x1) || !std::isfinite(box.y1) ||
+        !std::isfinite(box.x2) || !std::isfinite(box.y2) || !(reach >= 0.0))
+        return BrushReach::WHOLE;
+    const DRect anyOutput{-kFarthestShown, -kFarthestShown, kFarthestShown, kFarthestShown};
+    if (box.Within(anyOutput, reach))
+        return BrushReach::WHOLE;
+    DRect seen;
+    if (!AskOutputBox(seen))
+        return BrushReach::WHOLE;
+    // A pixel's slack about the output. Every part within `near` is painted
+    // as given; the lines that stand for the rest lie beyond `cut`, farther
+    // from the output than the stroke reaches: they do not show.
+    seen = Grown(seen, 2.0);
+    if (box.Apart(seen, reach))
+        return BrushReach::NONE;
+    const double margin = reach + 8.0;
+    const DRect cut = Grown(seen, margin);
+    const DRect near = Grown(seen, 2.0 * margin);
+    if (box.Within(near, 0.0) || pieces[0].op != BrushPiece::MOVE)
+        return BrushReach::WHOLE;
+    std::vector<BrushPiece> fitted;
+    fitted.reserve(pieces.size() * 2);
+    fitted.push_back(pieces[0]);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        if (pieces[i].op == BrushPiece::CURVE)
+            FitCurve(fitted.back(), pieces[i], cut, near, 0, fitted);
+        else
+            fitted.push_back(pieces[i]);
+    }
+    // The device's pixels back to the drawing's units.
+    double m[6], back[6];
+    if (!DeviceMapping(m))
+        return BrushReach::WHOLE;
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+        return BrushReach::WHOLE;
+    back[0] = m[3] / det;
+    back[1] = -m[1] / det;
+    back[2] = -m[2] / det;
+    back[3] = m[0] / det;
+    back[4] = -(back[0] * m[4] + back[2] * m[5]);
+    back[5] = -(back[1] * m[4] + back[3] * m[5]);
+    std::vector<BrushPiece> cutOut;
+    const double limits[2][2] = {{near.x2, -near.x1}, {near.y2, -near.y1}};
+    for (int axis = 0; axis < 2; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            CutPath(fitted, axis, side == 0 ? 1.0 : -1.0, limits[axis][side], closed, back, cutOut);
+            fitted.swap(cutOut);
+        }
+    if (fitted.empty())
+        return BrushReach::NONE;
+    pieces.swap(fitted);
+    return BrushReach::CLIPPED;
+}
+
 bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
                         const ChangeRecord& placement, double t, int colourOffset, BrushUse use)
 {
@@ -3654,8 +3937,35 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
         TransformPoints(p, p, placement);
         return p;
     };
+    // A painted shape is written whole at its end, once it is known how
+    // much of it can reach the output (FitBrushShape).
+    double device[6] = {};
+    const bool bounded = !measuring && brushFitting && strokeCopies && DeviceMapping(device);
+    const auto piece = [&](BrushPiece::Op op, const DPoint* at, int n) {
+        BrushPiece p = {};
+        p.op = op;
+        for (int k = 0; k < n; ++k) {
+            p.at[3 - n + k] = at[k];
+            p.device[3 - n + k] = DPoint{device[0] * at[k].x + device[2] * at[k].y + device[4],
+                                         device[1] * at[k].x + device[3] * at[k].y + device[5]};
+        }
+        brushPieces.push_back(p);
+    };
     // The shape under way: filled (even-odd) and/or stroked.
     bool open = false, filled = false, stroked = false;
+    // Its colours, and its stroke's width, cap and join.
+    int first = 0, second = 0, cap = 0, join = 0;
+    double width = 0.0;
+    const auto writeStroke = [&]() {
+        Put("[] 0");
+        Put("setdash");
+        PutReal(width);
+        Put("setlinewidth");
+        PutInt(cap);
+        Put("setlinecap");
+        PutInt(join);
+        Put("setlinejoin");
+    };
     auto finish = [&]() {
         if (!open)
             return;
@@ -3671,6 +3981,24 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
             open = false;
             return;
         }
+        open = false;
+        // How far past its path the stroke paints: half its width, out to
+        // its miters' points or its square caps' corners.
+        const double reach = stroked ? 0.5 * std::fabs(width) * PixelsPerUnit() *
+                                           Max(std::fabs(emittedPen.limit), 2.0)
+                                     : 0.0;
+        if (bounded && FitBrushShape(brushPieces, reach, filled) == BrushReach::NONE)
+            return;
+        if (colour.IsValid())
+            WriteBlend(colour, first, second, t);
+        if (stroked)
+            writeStroke();
+        static const char* const kOps[] = {"moveto", "lineto", "curveto"};
+        for (const BrushPiece& p : brushPieces) {
+            for (int k = p.op == BrushPiece::CURVE ? 0 : 2; k < 3; ++k)
+                PutPoint(p.at[k]);
+            Put(kOps[p.op]);
+        }
         if (filled) {
             Put("closepath");
             if (stroked) {
@@ -3684,7 +4012,6 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
         } else if (stroked) {
             Put("stroke");
         }
-        open = false;
     };
     // A measure is not guarded as a drawing is: a value the interpreter
     // would refuse (a point or width far past any page or not a number, a
@@ -3720,40 +4047,43 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
             filled = (flags & 2) != 0;
             stroked = (flags & 1) != 0;
             open = true;
-            if (colour.IsValid() && !measuring)
-                WriteBlend(colour, ColourIndex(record[2]) + colourOffset,
-                           ColourIndex(record[3]) + colourOffset, t);
+            first = ColourIndex(record[2]) + colourOffset;
+            second = ColourIndex(record[3]) + colourOffset;
             if (stroked) {
-                double width = 0.0;
-                b->GetShapeWidthAt(index, width, t);
+                double w = 0.0;
+                b->GetShapeWidthAt(index, w, t);
                 const DPoint o = place(DPoint{0.0, 0.0});
-                const DPoint e = place(DPoint{width, 0.0});
-                const int cap = LineStyleIndex(ColourIndex(record[6]));
-                const int join = LineStyleIndex(ColourIndex(record[7]));
-                if (refused({Distance(o, e)}))
+                const DPoint e = place(DPoint{w, 0.0});
+                cap = LineStyleIndex(ColourIndex(record[6]));
+                join = LineStyleIndex(ColourIndex(record[7]));
+                width = Distance(o, e);
+                if (refused({width}))
                     return abandon();
-                Put("[] 0");
-                Put("setdash");
-                PutReal(Distance(o, e));
-                Put("setlinewidth");
-                PutInt(cap);
-                Put("setlinecap");
-                PutInt(join);
-                Put("setlinejoin");
+                if (measuring)
+                    writeStroke();
             }
             b->GetHandleAt(index, 0, point, t);
             const DPoint at = place(DPoint{point[0], point[1]});
             if (refused({at.x, at.y}))
                 return abandon();
-            PutPoint(at);
-            Put("moveto");
+            if (measuring) {
+                PutPoint(at);
+                Put("moveto");
+            } else {
+                brushPieces.clear();
+                piece(BrushPiece::MOVE, &at, 1);
+            }
         } else if (op == CPatternDef::OP_POINT) {
             b->GetHandleAt(index, 0, point, t);
             const DPoint at = place(DPoint{point[0], point[1]});
             if (refused({at.x, at.y}) || (measuring && !open))
                 return abandon();
-            PutPoint(at);
-            Put("lineto");
+            if (open && !measuring) {
+                piece(BrushPiece::LINE, &at, 1);
+            } else {
+                PutPoint(at);
+                Put("lineto");
+            }
         } else if (op == CPatternDef::OP_CURVE) {
             DPoint at[3];
             for (int k = 0; k < 3; ++k) {
@@ -3763,9 +4093,13 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
             if (refused({at[0].x, at[0].y, at[1].x, at[1].y, at[2].x, at[2].y}) ||
                 (measuring && !open))
                 return abandon();
-            for (const DPoint& p : at)
-                PutPoint(p);
-            Put("curveto");
+            if (open && !measuring) {
+                piece(BrushPiece::CURVE, at, 3);
+            } else {
+                for (const DPoint& p : at)
+                    PutPoint(p);
+                Put("curveto");
+            }
         }
         if (!b->NextElement(index) && b->GetOpcode(index) != CPatternDef::OP_END)
             break;
@@ -3816,6 +4150,15 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
     const bool measuring = use == BrushUse::MEASURE;
     if (path.IsInvalid() || brush.IsInvalid() || fancyPen.IsInvalid())
         return false;
+    // The output is asked for once a stroke, where a copy reaches far. The
+    // copies of a stroke alone are fitted: a fill's cells and a pattern's
+    // tile are drawn under matrices of their own.
+    outputBoxAsked = false;
+    struct Fitting {
+        bool& on;
+        explicit Fitting(bool& flag) : on(flag) { on = true; }
+        ~Fitting() { on = false; }
+    } copiesFitted(strokeCopies);
     CGraPath* walk = path.CheckAndResolve();
     const CPenDef* f = fancyPen.CheckAndResolve();
     const double p = f->GetMotifParam();

@@ -116,6 +116,19 @@ public:
     // finest sample): such a one, where it would cost more than the few
     // above, is drawn at this period instead (see FitDashes).
     static constexpr double kFinePixel = 0.125;
+    // Screens and exports reach no farther than this from the origin of
+    // their device's own space, in device pixels: a brush's copy within it
+    // is painted as given; one that reaches farther is painted as far as
+    // the output shows it (the output asked of the interpreter).
+    static constexpr double kFarthestShown = 32768.0;
+    // One piece of a brush's shape as painted: a "moveto", "lineto" or
+    // "curveto" to at[2] (at[0] and at[1] the curve's handles), in the
+    // drawing's units and in device pixels (see DeviceMapping).
+    struct BrushPiece {
+        enum Op { MOVE, LINE, CURVE } op;
+        DPoint at[3];
+        DPoint device[3];
+    };
 
     // What an answer of the interpreter was.
     enum AnswerKind {
@@ -247,6 +260,10 @@ public:
     // dashes and a brush's copies are fitted to what the device shows.
     void SetDeviceScale(double pixelsPerPoint) { deviceScale = pixelsPerPoint; }
     double RetDeviceScale() const { return deviceScale; }
+    // Whether a brush's copies that reach past the output are fitted to it
+    // (FitBrushShape): on, but for a comparison with the copies painted
+    // whole.
+    void SetBrushFitting(bool on) { brushFitting = on; }
     // Device pixels to a unit of the drawing as the port writes it now.
     double PixelsPerUnit() const;
 
@@ -505,6 +522,29 @@ protected:
     bool PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& brush,
                         const CPulsarDefRef& pulsar, const CColorDefRef& colour, bool closed,
                         BrushUse use);
+    // A point of the drawing in the device's pixels, about the origin of
+    // the device's own space, as the matrix written paints it; false when
+    // the matrix is no finite one (nothing is then bounded).
+    bool DeviceMapping(double m[6]) const;
+    // The shape's path, its paint aside: as given where every point of it
+    // is near enough to the output; nothing where none of it can reach the
+    // output (within `reach` device pixels, its stroke's); otherwise the
+    // parts that can reach it, the rest replaced by lines where no output
+    // shows them. `closed` for a path the paint closes.
+    enum class BrushReach { WHOLE, NONE, CLIPPED };
+    BrushReach FitBrushShape(std::vector<BrushPiece>& pieces, double reach, bool closed);
+    // Where painting, the pieces of the shape under way (PutBrush).
+    std::vector<BrushPiece> brushPieces;
+    // The box of the output in device pixels (see DeviceMapping), asked
+    // of the interpreter once a stroke where a copy may reach past it;
+    // false when it gave none.
+    bool AskOutputBox(DRect& box);
+    bool outputBoxAsked = false;
+    bool brushFitting = true;
+    // While a fancy stroke paints its copies.
+    bool strokeCopies = false;
+    bool outputBoxKnown = false;
+    DRect outputBox = {};
     // In a measure with the pen (EndBounds, QueueEndBounds) of a fancy
     // pen whose marks follow the recorded outline, as EndStroke and
     // EndPath paint them: the box of the outline stroked with the pen and

@@ -59,6 +59,9 @@ void WriteSeeds(const ZuFuzzStorageRef&, const char* dir)
             (std::string(dir) + (brush ? "/far-brush.lumbra" : "/far-numbers.lumbra")).c_str()));
         far->Delete();
     }
+    CDocumentRef huge = Zuvi_FuzzHugeBrushDocument();
+    huge->WriteFile(ZuStringRef((std::string(dir) + "/far-brush-sizes.lumbra").c_str()));
+    huge->Delete();
     plain->Delete();
     every->Delete();
 }

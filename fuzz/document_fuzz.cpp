@@ -9,7 +9,8 @@
 // there: a new document, one with pages, layers, guides, samples and a
 // drawing object with a shadow, one with every kind of drawing object,
 // definition and brush, and two that the reading refuses: a group that
-// holds itself, an object held twice (fuzz/fulldocument.h).
+// holds itself, an object held twice, and documents of far numbers and of
+// brush copies sized a million (fuzz/fulldocument.h).
 #include "app/document.h"
 #include "app/graobject.h"
 #include "app/treeit.h"
@@ -48,6 +49,9 @@ void WriteSeeds(const char* dir)
             (std::string(dir) + (brush ? "/far-brush.lumbra" : "/far-numbers.lumbra")).c_str()));
         far->Delete();
     }
+    CDocumentRef huge = Zuvi_FuzzHugeBrushDocument();
+    huge->WriteFile(ZuStringRef((std::string(dir) + "/far-brush-sizes.lumbra").c_str()));
+    huge->Delete();
     CDocumentRef plain = Make<CDocumentRef>();
     plain->Reset();
     plain->WriteFile(ZuStringRef((std::string(dir) + "/new.lumbra").c_str()));

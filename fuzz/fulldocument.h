@@ -380,6 +380,36 @@ inline CDocumentRef Zuvi_FuzzFarDocument(bool brush)
     return doc;
 }
 
+// A document of brush pens whose copies are sized a million (a far number
+// in a file reads so): along a line from -10,000 to 10,000 and an arc of
+// radius 10,000, each copy covering the page many times over. Each copy
+// must cost the interpreter no more than the output it covers; the caller
+// deletes the document.
+inline CDocumentRef Zuvi_FuzzHugeBrushDocument()
+{
+    using namespace zuvi_fuzz_far;
+    CDocumentRef doc = New<CDocumentRef>();
+    doc->Reset();
+    const CTreeNodeRef page =
+        zuvi_fuzz_full::Attach(New<CGraObjectRef>(), doc->GetTree()->RetRoot());
+    const CTreeNodeRef layer = zuvi_fuzz_full::Attach(New<CGraObjectRef>(), page);
+    CPenDefRef pen = New<CPenDefRef>();
+    pen->SetValue(CPenDef::KIND_FANCY);
+    pen->SetMotifParam(50.0);
+    pen->SetMotifPair(0, 1e6);
+    pen->SetMotifPair(1, 1e6);
+    const CGraObjectRef line = Line(-1e4, 1e4, 0.0, pen);
+    SetEach(line, 11, zuvi_fuzz_full::Definition(11, 2));
+    zuvi_fuzz_full::Attach(line, layer);
+    const CGraObjectRef arc = Arc(223, 0.0, 0.0, 0.4, 2.0);
+    arc->SetPropertyValue(2, 1e4);
+    arc->SetPropertyValue(3, 1e4);
+    SetEach(arc, 10, pen);
+    SetEach(arc, 11, zuvi_fuzz_full::Definition(11, 2));
+    zuvi_fuzz_full::Attach(arc, layer);
+    return doc;
+}
+
 // Below `layer`, a group of a rectangle and an arc whose node also holds,
 // with `itself`, two children that hold the group (a walk of its members
 // without the group's guard branches twice at each level); without, the

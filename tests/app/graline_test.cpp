@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/arcdef.h"
 #include "app/document.h"
+#include "app/graarc.h"
 #include "app/graline.h"
 #include "app/grapolyl.h"
 #include "app/misc.h"
@@ -586,6 +589,134 @@ TEST_F(CGraLineTest, AnOddBrushSpoilsNoMeasureBesideIt)
                         std::isfinite(b.y2))
                 << k;
         }
+    }
+}
+
+// A brush's copies that reach past the output are fitted to it: left out
+// where they cannot reach it, cut to it where they reach far past it. What
+// shows is the same, pixel for pixel, as the copies painted whole: brushes
+// of every kind, as the card sets them and far larger than the view, along
+// lines, arcs and polygons, at zooms and resolutions of screens and
+// exports, turned and moved, and a seeded random run of them.
+TEST_F(CGraLineTest, BrushCopiesFittedToTheOutputDrawTheSamePixels)
+{
+    Live(160, 120, 1.0);
+    struct Case {
+        int prefab;
+        int path; // 0 line, 1 arc, 2 closed polygon, 3 line along the view's edge
+        double step, size0, size1, lift;
+        double zoom, pixels, angle;
+        DPoint offset;
+    };
+    const auto draw = [&](const Case& c, bool fitting) {
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(c.step);
+        pen->SetMotifPair(0, c.size0);
+        pen->SetMotifPair(1, c.size1);
+        pen->SetMotifValue1(c.lift);
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        EXPECT_TRUE(brush->LoadPrefab(c.prefab));
+        CGraObjectRef o;
+        if (c.path == 0) {
+            o = Line(P(-20, -12), P(31, 21));
+        } else if (c.path == 3) {
+            o = Line(P(1, -40), P(1, 90));
+        } else if (c.path == 1) {
+            CGraArcRef a = Make<CGraArcRef>();
+            CArcDefRef def = Make<CArcDefRef>();
+            def->SetValue(221);
+            def->SetMode(223);
+            EXPECT_TRUE(a->SetDefinition(51, def));
+            const double values[] = {10, 8, 30, 18, 0.4, 4.5};
+            for (int i = 0; i < 6; ++i)
+                a->SetPropertyValue(i, values[i]);
+            o = a;
+        } else {
+            CGraPolyLineRef p = Make<CGraPolyLineRef>();
+            const DPoint points[] = {P(-8, -6), P(30, 6), P(24, 23), P(2, 30)};
+            for (const DPoint& at : points)
+                p->SetPoints(&at, 1);
+            p->DragPoint(points[0], 0);
+            SetClosed(p, true);
+            o = p;
+        }
+        o->SetDefinition(10, pen);
+        o->SetDefinition(11, brush);
+        port->SetBrushFitting(fitting);
+        port->SetDeviceScale(c.pixels);
+        port->SetTransform(CGraTransform{c.offset.x, c.offset.y, c.zoom, c.angle});
+        EXPECT_TRUE(port->ErasePage());
+        o->Draw(port, 7);
+        port->Flush();
+        display->ReadBack();
+        uint32_t w = 0, h = 0;
+        display->GetSize(w, h);
+        const unsigned char* rows = display->RetBuffer();
+        return std::vector<unsigned char>(rows, rows + size_t(h) * display->RetRowBytes());
+    };
+    const auto same = [&](const Case& c, const std::string& what) {
+        const std::vector<unsigned char> plain = draw(c, false);
+        const std::vector<unsigned char> fitted = draw(c, true);
+        port->SetBrushFitting(true);
+        port->SetDeviceScale(1.0);
+        size_t differ = 0;
+        for (size_t i = 0; i < plain.size(); ++i)
+            differ += plain[i] != fitted[i];
+        EXPECT_EQ(differ, 0u) << what;
+    };
+    const double exportPixels = 300.0 / 72.0;
+    std::vector<Case> cases;
+    for (int prefab = 0; prefab < CPatternDef::PREFAB_COUNT; ++prefab)
+        for (int path = 0; path < 3; ++path) {
+            // As the card sets them, on a screen and in an export.
+            cases.push_back({prefab, path, 4.0, 1.0, 1.0, 0.0, 3.0, 1.0, 0.0, P(20, 20)});
+            cases.push_back({prefab, path, 3.0, 2.5, 0.7, 0.3, 1.5, exportPixels, 0.0, P(0, 0)});
+            // Copies far wider than the view in an export's pixels, zoomed
+            // in, turned, the view inside them or beside them. (Arcs bend
+            // their copies: far smaller sizes reach as far. The copies
+            // painted whole stay within the interpreter's exact range.)
+            const double k = path == 1 ? 0.05 : 1.0;
+            cases.push_back(
+                {prefab, path, 4.0, 150.0 * k, 3.0, 0.0, 16.0, exportPixels, 30.0, P(-5, 2)});
+            cases.push_back(
+                {prefab, path, 5.0, 3.0, 300.0 * k, 0.2, 8.0, exportPixels, 0.0, P(-10, -6)});
+            cases.push_back({prefab, path, 6.0, 400.0 * k, 400.0 * k, 0.0, 6.0, exportPixels, -75.0,
+                             P(40, 30)});
+        }
+    // Copies long and thin along the view's edge, a pixel of them in it.
+    for (int prefab = 0; prefab < CPatternDef::PREFAB_COUNT; ++prefab)
+        for (const double pixels : {1.0, exportPixels}) {
+            cases.push_back({prefab, 3, 4.0, 3000.0, 0.3, 0.0, 2.0, pixels, 0.0, P(0, 0)});
+            cases.push_back({prefab, 3, 4.0, 0.3, 3000.0, 0.0, 2.0, pixels, 0.0, P(0, 0)});
+        }
+    for (const Case& c : cases) {
+        same(c, "brush " + std::to_string(c.prefab) + " path " + std::to_string(c.path) +
+                    " sizes " + std::to_string(c.size0) + " " + std::to_string(c.size1) + " zoom " +
+                    std::to_string(c.zoom));
+        if (HasFailure())
+            return;
+    }
+    std::mt19937 random(173);
+    const auto uniform = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(random);
+    };
+    for (int round = 0; round < 120; ++round) {
+        Case c;
+        c.prefab = int(random() % CPatternDef::PREFAB_COUNT);
+        c.path = int(random() % 3);
+        c.step = uniform(2.0, 9.0);
+        const double most = c.path == 1 ? 1.3 : 2.5;
+        c.size0 = std::pow(10.0, uniform(-0.5, most)) * (random() % 5 == 0 ? -1.0 : 1.0);
+        c.size1 = std::pow(10.0, uniform(-0.5, most));
+        c.lift = random() % 2 ? 0.0 : uniform(-1.0, 1.0);
+        c.zoom = std::pow(2.0, uniform(-1.0, 4.0));
+        c.pixels = random() % 2 ? 1.0 : exportPixels;
+        c.angle = random() % 2 ? 0.0 : uniform(-180.0, 180.0);
+        c.offset = P(uniform(-40.0, 40.0), uniform(-40.0, 40.0));
+        same(c, "round " + std::to_string(round));
+        if (HasFailure())
+            return;
     }
 }
 

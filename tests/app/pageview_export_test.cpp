@@ -2,6 +2,7 @@
 // device each run asks for, the files the devices write, what goes out,
 // the failures with their messages, the image the view shows against the
 // image it exports, and the page drawing performer on a library thread.
+#include "app/arcdef.h"
 #include "app/colordef.h"
 #include "app/graarc.h"
 #include "app/gragroup.h"
@@ -30,6 +31,7 @@
 #include "si/thread.h"
 #include "tests/support/controls.h"
 #include "tests/support/debugcapture.h"
+#include "tests/support/imagefiles.h"
 #include "tests/support/scratchdir.h"
 #include "tests/support/storagetest.h"
 #include "tests/support/unprivileged.h"
@@ -1688,6 +1690,92 @@ TEST_F(PageExportTest, CraftedHatchingsOpenAndExportAtABoundedCost)
         for (const std::string* sent : {&screen->sent, &view->last->sent})
             for (const double overlap : TileOverlaps(*sent))
                 EXPECT_LE(overlap, 4.0);
+    }
+}
+
+// Crafted documents whose brush copies no card lets a user size: copies a
+// file sizes at up to a million (a far number reads as a million), along
+// a line from -10,000 to 10,000 and an arc of radius 10,000, each copy
+// covering the page many times over. Each opens and exports with the
+// export dialog's defaults at a bounded cost: no copy sends the
+// interpreter points far past the page, and the page is the copies'
+// colour throughout, as each of them covers it.
+TEST_F(PageExportTest, CraftedBrushSizesOpenAndExportAtABoundedCost)
+{
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        bool arc;
+        double size;
+    } cases[] = {
+        {"a line, copies of a million", false, 1e6},
+        {"a line, copies of 100,000", false, 1e5},
+        {"a line, copies of 10,000", false, 1e4},
+        {"an arc, copies of a million", true, 1e6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (Layer(0)->RetFirstChild().IsValid())
+            Layer(0)->RetFirstChild()->Unlink();
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(50.0);
+        pen->SetMotifPair(0, c.size);
+        pen->SetMotifPair(1, c.size);
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        ASSERT_TRUE(brush->LoadPrefab(0));
+        CGraObjectRef o;
+        if (c.arc) {
+            CGraArcRef a = Make<CGraArcRef>();
+            CArcDefRef def = Make<CArcDefRef>();
+            def->SetValue(221);
+            def->SetMode(223);
+            ASSERT_TRUE(a->SetDefinition(51, def));
+            const double values[] = {0, 0, 1e4, 1e4, 0.4, 2.0};
+            for (int i = 0; i < 6; ++i)
+                a->SetPropertyValue(i, values[i]);
+            o = a;
+        } else {
+            CGraLineRef line = Make<CGraLineRef>();
+            const DPoint ends[2] = {{-1e4, 0}, {1e4, 0}};
+            line->SetPoints(ends, 2);
+            line->PlacePoint(ends[1], 0);
+            o = line;
+        }
+        o->SetDefinition(10, pen);
+        o->SetDefinition(11, brush);
+        Attach(o, Layer(0));
+        ASSERT_TRUE(doc->WriteFile(ZuStringRef("crafted.lumbra")));
+
+        TRunContextRef screen = ZuNew<TRunContext>(Zuvi_app_zone);
+        ASSERT_TRUE(screen->CreateContext(320, 240, GS_VIEW_RGB24));
+        view->SetContext(screen);
+        DebugCapture capture;
+        ASSERT_TRUE(view->OpenDocument(ZuStringRef("crafted.lumbra")));
+        EXPECT_TRUE(view->RenderPage());
+        const double page[2] = {1000.0, 1414.0};
+        EXPECT_TRUE(
+            view->ExportRun(ZuStringRef("crafted.gif"), page, 300, 8, ZuStringRef("gifgray"), 2));
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        std::vector<unsigned char> indices;
+        int w = 0, h = 0;
+        const std::string gif = ReadAll("crafted.gif");
+        ASSERT_TRUE(
+            ReadTestGifIndices(std::vector<unsigned char>(gif.begin(), gif.end()), indices, w, h));
+        EXPECT_EQ(w, 1000);
+        ASSERT_FALSE(indices.empty());
+        EXPECT_EQ(std::count(indices.begin(), indices.end(), indices[0]), long(indices.size()));
+        ASSERT_TRUE(view->last.IsValid());
+        // The export's output is the page; a screen's the display device
+        // its contexts share, larger than the view.
+        const std::pair<const std::string*, double> sends[] = {{&screen->sent, 1e7},
+                                                               {&view->last->sent, 1e5}};
+        for (const auto& sent : sends) {
+            double farthest = 0.0;
+            for (const double v : NumbersOf(*sent.first))
+                farthest = std::max(farthest, std::fabs(v));
+            EXPECT_LE(farthest, sent.second);
+        }
     }
 }
 
