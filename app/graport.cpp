@@ -1270,7 +1270,15 @@ constexpr double kLongestDash = 1e9;
 // longer than any page at its resolution) it is drawn longer still, and
 // where that would make it longer than kLongestDash, the path is stroked
 // whole.
-void FitDashes(RequestedPen& req, double along, double pixels)
+// A measure (`solidMeasure`) of more than FEW_DASHES dashes strokes the
+// path whole instead, and the answer is true: the interpreter makes the
+// outline of each dash before it takes their box, a path of hundreds of
+// bytes a dash (a million dashes, most of a gigabyte and many seconds).
+// The undashed stroke holds every dash but for the caps a dash ends with
+// inside the path, which reach at most half the pen's width (round) or
+// that times the square root of 2 (square) from a point of the path:
+// grown by that, its box holds the dashes' (see MeasureReach).
+bool FitDashes(RequestedPen& req, double along, double pixels, bool solidMeasure)
 {
     int last = -1;
     for (int i = 0; i < 5; i++) {
@@ -1284,6 +1292,12 @@ void FitDashes(RequestedPen& req, double along, double pixels)
         period += req.dash[i] + req.gap[i];
     if (last >= 0) {
         const double dashes = (last + 1) * (along / period);
+        if (solidMeasure && !(dashes <= CGraPort::FEW_DASHES)) {
+            for (int i = 0; i < 5; i++)
+                req.dash[i] = req.gap[i] = 0.0;
+            req.offset = 0.0;
+            return true;
+        }
         double longer = 1.0;
         if (!(dashes <= CGraPort::FEW_DASHES)) {
             const double seen = period * pixels;
@@ -1310,12 +1324,32 @@ void FitDashes(RequestedPen& req, double along, double pixels)
         req.dash[i] = req.gap[i] = 0.0;
     if (last < 0) {
         req.offset = 0.0;
-        return;
+        return false;
     }
     double offset = std::fmod(req.offset, period);
     if (offset < 0.0)
         offset += period;
     req.offset = std::isfinite(offset) ? offset : 0.0;
+    return false;
+}
+
+// How far past the undashed stroke the caps of its dashes reach, from a
+// point of the path: half the width for a round cap, its diagonal for a
+// square one, nothing for a butt cap (its edge lies across the stroke).
+double MeasureReach(const RequestedPen& req)
+{
+    const double half = Min(std::fabs(req.width), kLongestDash) / 2.0;
+    if (!std::isfinite(half))
+        return kLongestDash;
+    return req.cap == 1 ? half : req.cap == 2 ? half * std::sqrt(2.0) : 0.0;
+}
+
+// `box` grown by `by` on each side (a measure's box: see MeasureReach).
+DRect GrownBy(const DRect& box, double by)
+{
+    if (!(by > 0.0))
+        return box;
+    return DRect{box.x1 - by, box.y1 - by, box.x2 + by, box.y2 + by};
 }
 
 } // namespace
@@ -1352,9 +1386,10 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
         }
         req.offset = p->GetDashOffset();
     }
-    FitDashes(req, pathLength, PixelsPerUnit());
     if (widthOverride)
         req.width = width;
+    if (FitDashes(req, pathLength, PixelsPerUnit(), boundsMode && dashMeasureBounding))
+        measureReach = MeasureReach(req);
     PenSettings& e = emittedPen;
     const bool same = req.width == e.width && req.cap == e.cap && req.join == e.join &&
                       req.limit == e.limit && req.kind == e.kind;
@@ -2146,6 +2181,7 @@ void CGraPort::BeginBounds()
     pathOpen = false;
     lastX = lastY = 0.0;
     pathLength = 0.0;
+    measureReach = 0.0;
     EmitMatrix();
     // The marks of a fancy pen follow the outline collected from here.
     RestartRecording();
@@ -2181,7 +2217,7 @@ bool CGraPort::EndBounds(DRect& out, bool withPen, bool close)
     if (!SendBuffer() || resultCount != 4)
         return false;
     // The interpreter prints the top of its stack first: ury, urx, lly, llx.
-    out = DRect{results[3], results[2], results[1], results[0]};
+    out = GrownBy(DRect{results[3], results[2], results[1], results[0]}, measureReach);
     return true;
 }
 
@@ -2254,6 +2290,10 @@ void CGraPort::QueueEndBounds(bool withPen, bool close, BoundsDone done)
     }
     boundsMode = false;
     pathOpen = false;
+    if (measureReach > 0.0)
+        done = [done = std::move(done), reach = measureReach](bool ok, const DRect& box) {
+            done(ok, GrownBy(box, reach));
+        };
     queuedBounds.push_back(std::move(done));
     // A chunk of 1,000 measures prints well within the longest sequence
     // the interpreter writes.

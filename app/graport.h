@@ -264,6 +264,11 @@ public:
     // (FitBrushShape): on, but for a comparison with the copies painted
     // whole.
     void SetBrushFitting(bool on) { brushFitting = on; }
+    // Whether a measure of a stroke of more than FEW_DASHES dashes takes
+    // the box of the stroke undashed, grown by the reach of the dashes'
+    // caps (see FitDashes): on, but for a comparison with the dashes
+    // measured one by one.
+    void SetDashMeasureBounding(bool on) { dashMeasureBounding = on; }
     // Device pixels to a unit of the drawing as the port writes it now.
     double PixelsPerUnit() const;
 
@@ -667,6 +672,11 @@ protected:
     // dashes it holds.
     double pathLength;
     double deviceScale = 1.0;
+    bool dashMeasureBounding = true;
+    // What a measure's box grows by on each side, in the drawing's units:
+    // the reach of the caps of the dashes its stroke was measured without
+    // (0 when measured as drawn).
+    double measureReach = 0.0;
     CGraPathRef path;
 
     // A segment the path object could not keep: the path is stroked plainly.

@@ -720,6 +720,147 @@ TEST_F(CGraLineTest, BrushCopiesFittedToTheOutputDrawTheSamePixels)
     }
 }
 
+// A dashed stroke is measured as drawn while it holds up to FEW_DASHES
+// dashes: the box is the one the dashes measured one by one give, to the
+// last bit, at once and on the queue, for lines, zigzags, closed polygons
+// and arcs under every cap and join and patterns of one to five pairs.
+// Past that, the box is the stroke's undashed, grown by the reach of the
+// dashes' caps: it holds every dash measured one by one, and stands off
+// them by no more than a gap and that reach. A file's far line of a million
+// dashes is measured without them, its box the line's own.
+TEST_F(CGraLineTest, ManyDashesMeasuredWithoutTheirOutlines)
+{
+    Live(80, 80, 4.0);
+    const auto shape = [&](int kind) {
+        if (kind == 0)
+            return CGraObjectRef(Line(P(-20, -12), P(31, 21)));
+        if (kind == 3) {
+            CGraArcRef a = Make<CGraArcRef>();
+            CArcDefRef def = Make<CArcDefRef>();
+            def->SetValue(221);
+            def->SetMode(223);
+            EXPECT_TRUE(a->SetDefinition(51, def));
+            const double values[] = {10, 8, 30, 18, 0.4, 4.5};
+            for (int i = 0; i < 6; ++i)
+                a->SetPropertyValue(i, values[i]);
+            return CGraObjectRef(a);
+        }
+        // A zigzag of sharp turns, open or closed.
+        CGraPolyLineRef p = Make<CGraPolyLineRef>();
+        std::vector<DPoint> points;
+        for (int i = 0; i < 40; ++i)
+            points.push_back(P(-20 + 1.1 * i, i % 2 ? 20.0 : -20.0));
+        for (const DPoint& at : points)
+            p->SetPoints(&at, 1);
+        p->DragPoint(points[0], 0);
+        SetClosed(p, kind == 2);
+        return CGraObjectRef(p);
+    };
+    struct Pattern {
+        int pairs;
+        double dash, gap, offset;
+    };
+    const auto dress = [&](const CGraObjectRef& o, double width, int cap, int join,
+                           const Pattern& d) {
+        CPenDefRef pen = Pen(o);
+        pen->SetWidth(width);
+        pen->SetCap(cap);
+        pen->SetJoin(join);
+        for (int i = 0; i < d.pairs; ++i) {
+            pen->SetDash(i, d.dash * (1 + i % 3));
+            pen->SetGap(i, d.gap * (1 + i % 2));
+        }
+        pen->SetDashOffset(d.offset);
+    };
+    // The box measured at once, bounded also on the queue (which must
+    // agree).
+    const auto measure = [&](const CGraObjectRef& o, bool bounding) {
+        port->SetDashMeasureBounding(bounding);
+        EXPECT_TRUE(o->UpdateBoundingBox(port));
+        const DRect once = o->GetBoundingBox();
+        if (!bounding)
+            return once;
+        o->MoveBoxFrom(o, P(3, 3));
+        port->BeginQueuedBounds();
+        o->QueueBoundingBox(port);
+        EXPECT_TRUE(port->FlushQueuedBounds());
+        const DRect queued = o->GetBoundingBox();
+        EXPECT_TRUE(once.x1 == queued.x1 && once.y1 == queued.y1 && once.x2 == queued.x2 &&
+                    once.y2 == queued.y2);
+        return once;
+    };
+    const std::string shapes[] = {"line", "zigzag", "closed zigzag", "arc"};
+    const struct {
+        double width;
+        int cap, join;
+    } pens[] = {{0.5, 0, 0}, {2.0, 1, 1}, {2.0, 2, 2}, {0.3, 2, 0}, {1.0, 1, 2}, {3.0, 0, 2}};
+    // As a card sets them, up to many thousands of dashes.
+    const Pattern ordinary[] = {{1, 2.0, 1.0, 0.3}, {3, 0.5, 0.25, -7.0}, {5, 0.01, 0.02, 1e3}};
+    for (int kind = 0; kind < 4; ++kind)
+        for (const auto& pen : pens)
+            for (const Pattern& d : ordinary) {
+                SCOPED_TRACE(shapes[kind] + " width " + std::to_string(pen.width) + " cap " +
+                             std::to_string(pen.cap) + " join " + std::to_string(pen.join) +
+                             " pairs " + std::to_string(d.pairs));
+                const CGraObjectRef o = shape(kind);
+                dress(o, pen.width, pen.cap, pen.join, d);
+                const DRect plain = measure(o, false);
+                const DRect bounded = measure(o, true);
+                EXPECT_TRUE(plain.x1 == bounded.x1 && plain.y1 == bounded.y1 &&
+                            plain.x2 == bounded.x2 && plain.y2 == bounded.y2);
+                if (HasFailure())
+                    return;
+            }
+    // Past FEW_DASHES: patterns of some hundred thousand dashes.
+    const double pixel = 1.0 / CGraPort::kMeasureScale;
+    const struct {
+        int kind;
+        double width;
+        int cap, join;
+        Pattern d;
+    } many[] = {
+        {1, 2.0, 2, 2, {1, 0.006, 0.009, 0.004}},
+        {2, 1.0, 1, 2, {2, 0.004, 0.005, 0.0}},
+        {0, 1.5, 0, 0, {1, 0.0002, 0.0002, 0.0001}},
+        {3, 0.8, 2, 1, {1, 0.0004, 0.0005, 0.0}},
+    };
+    for (const auto& c : many) {
+        SCOPED_TRACE(shapes[c.kind] + " of many dashes");
+        const CGraObjectRef o = shape(c.kind);
+        dress(o, c.width, c.cap, c.join, c.d);
+        const DRect plain = measure(o, false);
+        const DRect bounded = measure(o, true);
+        EXPECT_LE(bounded.x1, plain.x1 + pixel);
+        EXPECT_LE(bounded.y1, plain.y1 + pixel);
+        EXPECT_GE(bounded.x2, plain.x2 - pixel);
+        EXPECT_GE(bounded.y2, plain.y2 - pixel);
+        const double off = 2 * c.d.gap + c.width / 2 * std::sqrt(2.0) + pixel;
+        EXPECT_GE(bounded.x1, plain.x1 - off);
+        EXPECT_GE(bounded.y1, plain.y1 - off);
+        EXPECT_LE(bounded.x2, plain.x2 + off);
+        EXPECT_LE(bounded.y2, plain.y2 + off);
+    }
+    // A file's far line of a million dashes, measured without them.
+    const auto far = [&]() {
+        CGraObjectRef o = Line(P(-1e4, -35), P(1e4, -35));
+        dress(o, 1.0, 0, 0, {5, 0.01, 0.01, -1e9});
+        CPenDefRef pen = Pen(o);
+        for (int i = 0; i < 5; ++i)
+            pen->SetDash(i, 0.01);
+        return o;
+    };
+    const CGraObjectRef line = far();
+    ASSERT_TRUE(line->UpdateBoundingBox(port));
+    ExpectBox(line->GetBoundingBox(), -1e4, -35.5, 1e4, -34.5, 0.01);
+    Record();
+    recorder->answers = {BoxAnswer(-1e4, -35.5, 1e4, -34.5)};
+    recorder->Clear();
+    ASSERT_TRUE(far()->UpdateBoundingBox(port));
+    const std::string sent = recorder->All();
+    EXPECT_NE(sent.find("[] 0 setdash"), std::string::npos) << sent;
+    EXPECT_EQ(Count(sent, "0.010000"), 0u) << sent;
+}
+
 TEST_F(CGraLineTest, CopyAndStoredRecord)
 {
     CGraLineRef l = Line(P(1.5, -2), P(30, 40.25));

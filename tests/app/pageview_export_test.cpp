@@ -7,6 +7,7 @@
 #include "app/graarc.h"
 #include "app/gragroup.h"
 #include "app/graline.h"
+#include "app/graport.h"
 #include "app/gralinetext.h"
 #include "app/grapolyl.h"
 #include "app/grarect.h"
@@ -1777,6 +1778,66 @@ TEST_F(PageExportTest, CraftedBrushSizesOpenAndExportAtABoundedCost)
             EXPECT_LE(farthest, sent.second);
         }
     }
+}
+
+// A crafted line from -10,000 to 10,000 whose five dash pairs are 0.01
+// apart (a million dashes, what the pattern allows along it, at a far
+// offset) opens, shows and exports with the export dialog's defaults, and
+// an edit measures its box as the line's own: the measure strokes it
+// undashed, not as a million dash outlines (which took the interpreter
+// most of a gigabyte and many seconds).
+TEST_F(PageExportTest, CraftedFarDashesOpenExportAndMeasureAtABoundedCost)
+{
+    ScratchDir dir;
+    CPenDefRef pen = Make<CPenDefRef>();
+    pen->SetValue(CPenDef::KIND_PLAIN);
+    pen->SetWidth(1.0);
+    for (int i = 0; i < 5; ++i) {
+        pen->SetDash(i, 0.01);
+        pen->SetGap(i, 0.01);
+    }
+    pen->SetDashOffset(-1e9);
+    CGraLineRef line = Make<CGraLineRef>();
+    const DPoint ends[2] = {{-1e4, -35}, {1e4, -35}};
+    line->SetPoints(ends, 2);
+    line->PlacePoint(ends[1], 0);
+    line->SetDefinition(10, pen);
+    Attach(line, Layer(0));
+    ASSERT_TRUE(doc->WriteFile(ZuStringRef("crafted.lumbra")));
+
+    TRunContextRef screen = ZuNew<TRunContext>(Zuvi_app_zone);
+    ASSERT_TRUE(screen->CreateContext(320, 240, GS_VIEW_RGB24));
+    view->SetContext(screen);
+    DebugCapture capture;
+    ASSERT_TRUE(view->OpenDocument(ZuStringRef("crafted.lumbra")));
+    EXPECT_TRUE(view->RenderPage());
+    const double page[2] = {1000.0, 1414.0};
+    EXPECT_TRUE(
+        view->ExportRun(ZuStringRef("crafted.gif"), page, 300, 8, ZuStringRef("gifgray"), 2));
+    EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+    unsigned w = 0, h = 0;
+    EXPECT_TRUE(ImageSize(ReadAll("crafted.gif"), w, h));
+    EXPECT_EQ(w, 1000u);
+
+    CTreeNodeRef opened;
+    view->RetDocument()->GetTree()->GetNode(opened, view->RetView()->current_page, 0);
+    ASSERT_TRUE(opened.IsValid() && opened->RetFirstChild().IsValid());
+    CGraObjectRef o(opened->RetFirstChild()->RetObject());
+    CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone);
+    port->SetTarget(screen);
+    port->InitBinaryMode();
+    port->InitGraphics();
+    screen->sent.clear();
+    ASSERT_TRUE(o->UpdateBoundingBox(port));
+    const DRect box = o->GetBoundingBox();
+    EXPECT_NEAR(box.x1, -1e4, 0.01);
+    EXPECT_NEAR(box.x2, 1e4, 0.01);
+    EXPECT_NEAR(box.y1, -35.5, 0.01);
+    EXPECT_NEAR(box.y2, -34.5, 0.01);
+    EXPECT_NE(screen->sent.find("[] 0 setdash"), std::string::npos);
+    EXPECT_EQ(screen->sent.find("0.010000"), std::string::npos);
+    port->SetTarget(GSContextRef());
+    port->Delete();
 }
 
 // Lines wider than their spacing cover the area: exported anti-aliased,
