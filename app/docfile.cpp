@@ -450,73 +450,72 @@ thread_local std::size_t last_archive_objects = 0;
 thread_local double last_read_ratio = 1.5;
 constexpr std::size_t kLearnFrom = std::size_t(1) << 20;
 
-// A reading that lacks less memory than this has none readied: a thread
+// A task that lacks less memory than this has none readied: a thread
 // would cost more than the faults it spares.
 constexpr std::size_t kReadyFrom = std::size_t(2) << 20;
 
-// What the memory made ready for this thread's last reading added.
+// What the memory made ready for this thread's last task added.
 thread_local std::size_t last_made_ready = 0;
 
-// The memory a reading will take, made ready on a thread of its own while
-// the owner goes on (gathers the archive it will read back, or reads a
-// file whose header is an archive's): as much as the last whole reading
-// made for each byte of its archive, in the zone its objects are made in.
-// Stopped where it stands when the reading ends, whole or refused, and
-// when this goes: what the reading did not take goes back to the system
-// at once, so that a refused file leaves nothing behind and an opening
-// holds no more than it made.
-class ZoneReadying {
-public:
-    ZoneReadying() { last_made_ready = 0; }
-    ~ZoneReadying() { Stop(); }
-    ZoneReadying(const ZoneReadying&) = delete;
-    ZoneReadying& operator=(const ZoneReadying&) = delete;
-    // Starts readying in `zone` what a reading of `archive_bytes` takes.
-    void Start(ZuMemZone* zone, std::size_t archive_bytes)
-    {
-        last_made_ready = 0;
-        job.zone = zone;
-        const auto wanted = std::size_t(last_read_ratio * double(archive_bytes) * 1.125);
-        if (zone != nullptr && wanted >= kReadyFrom)
-            job.bytes = zone->LackingBytes(wanted);
-        if (job.bytes >= kReadyFrom)
-            thread.Start(&Run, &job);
-    }
-    // Returns once all is ready.
-    void Wait()
-    {
-        if (!thread.Pending())
-            return;
-        thread.Wait();
-        last_made_ready = job.added;
-    }
-    // Ends the readying between two buffers and gives back what it made
-    // that the zone did not take.
-    void Stop()
-    {
-        if (job.zone == nullptr)
-            return;
-        job.stop.store(true);
-        Wait();
-        job.zone->GiveBackReadyBuffers();
-        job.zone = nullptr;
-    }
+} // namespace
 
-private:
-    struct Job {
-        ZuMemZone* zone = nullptr;
-        std::size_t bytes = 0;
-        std::size_t added = 0;
-        std::atomic<bool> stop{false};
-    };
-    static void Run(void* arg)
-    {
-        Job& job = *static_cast<Job*>(arg);
-        job.added = job.zone->PrepareBuffers(job.bytes, &job.stop);
-    }
-    Job job;
-    Zuvi_ThreadJob thread;
-};
+ZoneReadying::ZoneReadying()
+{
+    last_made_ready = 0;
+}
+
+ZoneReadying::~ZoneReadying()
+{
+    Stop();
+}
+
+void ZoneReadying::Start(ZuMemZone* zone, std::size_t bytes)
+{
+    last_made_ready = 0;
+    job.zone = zone;
+    if (zone != nullptr && bytes >= kReadyFrom)
+        job.bytes = zone->LackingBytes(bytes);
+    if (job.bytes >= kReadyFrom)
+        thread.Start(&Run, &job);
+}
+
+void ZoneReadying::Wait()
+{
+    if (!thread.Pending())
+        return;
+    thread.Wait();
+    last_made_ready = job.added;
+}
+
+void ZoneReadying::Stop()
+{
+    if (job.zone == nullptr)
+        return;
+    job.stop.store(true);
+    Wait();
+    job.zone->GiveBackReadyBuffers();
+    job.zone = nullptr;
+}
+
+void ZoneReadying::Run(void* arg)
+{
+    Job& job = *static_cast<Job*>(arg);
+    job.added = job.zone->PrepareBuffers(job.bytes, &job.stop);
+}
+
+std::size_t MemoryMadeReady()
+{
+    return last_made_ready;
+}
+
+namespace {
+
+// The memory a reading of `archive_bytes` will take: as much as the last
+// whole reading made for each byte of its archive, and an eighth more.
+std::size_t ReadingTakes(std::size_t archive_bytes)
+{
+    return std::size_t(last_read_ratio * double(archive_bytes) * 1.125);
+}
 
 bool IsBareName(const ZuStringRef& name)
 {
@@ -678,7 +677,7 @@ bool WriteArchiveFile(
             // The memory the reading back will take is made ready while
             // the archive is gathered.
             ZoneReadying readying;
-            readying.Start(archive->RetMemZone(), last_archive_bytes);
+            readying.Start(archive->RetMemZone(), ReadingTakes(last_archive_bytes));
             WriteJob job;
             job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
                                                     : nullptr;
@@ -807,7 +806,7 @@ bool ReadArchiveFile(const ZuStringRef& name, const std::function<void(const ZuS
     const bool read = ReadArchive(in, bytes, body, CFileArchiveRef(), [&] {
         if (opened)
             opened(size);
-        readying.Start(in->RetMemZone(), bytes);
+        readying.Start(in->RetMemZone(), ReadingTakes(bytes));
     });
     readying.Stop();
     if (read && bytes > 0)

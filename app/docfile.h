@@ -17,13 +17,17 @@
 #ifndef LUMBRA_APP_DOCFILE_H
 #define LUMBRA_APP_DOCFILE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "sd/win32/sd_system.h"
 #include "si/storage.h"
 #include "si/string.h"
+
+class ZuMemZone;
 
 // Stores through `body` into an archive written to the file. With
 // `read_back`, the archive is gathered in memory first and `read_back`
@@ -43,6 +47,47 @@ bool ArchiveSaveNotReadBack();
 // reading of a file or a save's reading back (taken from the system ahead
 // of the objects it made).
 std::size_t ArchiveMemoryMadeReady();
+
+// The memory a task that makes many objects will take (a reading, a paste),
+// made ready on a thread of its own while the owner goes on (gathers the
+// archive it will read back, reads a file whose header is an archive's,
+// makes the copies): on a virtual machine the first touch of fresh memory
+// costs as much as the making itself, and the thread takes it beside the
+// owner. Stopped where it stands when the task ends, whole or refused, and
+// when this goes: what the task did not take goes back to the system at
+// once, so that a refused reading leaves nothing behind and a task holds
+// no more than it made.
+class ZoneReadying {
+public:
+    ZoneReadying();
+    ~ZoneReadying();
+    ZoneReadying(const ZoneReadying&) = delete;
+    ZoneReadying& operator=(const ZoneReadying&) = delete;
+    // Starts readying in `zone` what it lacks to hold `bytes` more; nothing
+    // for less than a few megabytes (a thread would cost more than the
+    // faults it spares).
+    void Start(ZuMemZone* zone, std::size_t bytes);
+    // Returns once all is ready.
+    void Wait();
+    // Ends the readying between two buffers and gives back what it made
+    // that the zone did not take.
+    void Stop();
+
+private:
+    struct Job {
+        ZuMemZone* zone = nullptr;
+        std::size_t bytes = 0;
+        std::size_t added = 0;
+        std::atomic<bool> stop{false};
+    };
+    static void Run(void* arg);
+    Job job;
+    Zuvi_ThreadJob thread;
+};
+
+// The bytes of memory this thread's last ZoneReadying made ready (an
+// opening's, a save's reading back's, a paste's).
+std::size_t MemoryMadeReady();
 
 // Why the last WriteArchiveFile or ReadArchiveFile of this thread failed,
 // when a call of the system failed it: the platform's error of that call

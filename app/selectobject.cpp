@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/docfile.h"
 #include "app/editshell.h"
 #include "app/gragroup.h"
 #include "app/tree.h"
@@ -16,6 +17,7 @@
 #include "si/except.h"
 #include "si/classfactory.h"
 #include "si/error.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "si/time.h"
 
@@ -2406,6 +2408,9 @@ void CSelectObject::ReplaceSelectedByCopies(F change, bool share)
 
 CTreeRef CSelectObject::CopySelectionToTree()
 {
+    // What the copies take in the program's zone, which their paste takes
+    // again: a paste makes that memory ready beside its copying.
+    const std::uint64_t before = Zuvi_app_zone != nullptr ? Zuvi_app_zone->RetBytesInUse() : 0;
     CTreeRef tree = ZuNew<CTree>(nullptr, __LINE__, kSource);
     const CTreeNodeRef root = tree->RetRoot();
     CTreeNodeRef parent;
@@ -2420,6 +2425,8 @@ CTreeRef CSelectObject::CopySelectionToTree()
         measures.Add(copy);
     });
     tree->SetBoxesMeasured(measures.Finish());
+    const std::uint64_t after = Zuvi_app_zone != nullptr ? Zuvi_app_zone->RetBytesInUse() : 0;
+    tree->SetMadeBytes(after > before ? std::size_t(after - before) : 0);
     return tree;
 }
 
@@ -2492,6 +2499,13 @@ bool CSelectObject::PasteEachMeasured()
     return PasteWith(plain);
 }
 
+bool CSelectObject::PasteUnreadied()
+{
+    CopyWays plain;
+    plain.pasteMemoryReadied = false;
+    return PasteWith(plain);
+}
+
 bool CSelectObject::PasteWith(const CopyWays& ways)
 {
     refusal = nullptr;
@@ -2516,6 +2530,13 @@ bool CSelectObject::PasteWith(const CopyWays& ways)
     // What the palettes are told next, learnt from each copy while it is
     // at hand: the selection is the copies, in the order they are put in.
     KindLearner learnt;
+    // The copies take about what the clipboard's objects took when they
+    // were made: that memory, where the zone lacks it, is made ready on a
+    // thread of its own while the copies are made (a big paste's first
+    // touch of fresh memory costs the system as much as the copying).
+    ZoneReadying readying;
+    if (ways.pasteMemoryReadied)
+        readying.Start(Zuvi_app_zone, clipboard->RetMadeBytes() + clipboard->RetMadeBytes() / 8);
     // The copies go in one after another: one action records them all.
     CUndoActionRef run;
     // The copies, in the order they go in: the selection's frame is
@@ -2551,6 +2572,8 @@ bool CSelectObject::PasteWith(const CopyWays& ways)
         learnt.Learn(copy);
         ++selectedCount;
     });
+    // What the copies did not take goes back.
+    readying.Stop();
     // The copies' boxes before the boxes that enclose them.
     measures.Finish();
     UpdateEnclosingBoxes(parent, true);

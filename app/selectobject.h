@@ -320,6 +320,9 @@ public:
     // copies measured when they were copied.
     bool PasteEachAsAnAction();
     bool PasteEachMeasured();
+    // Paste with no memory made ready beside the copying, where Paste
+    // readies what the clipboard's objects took when they were made.
+    bool PasteUnreadied();
     // The current definitions of the kinds given to the selected objects
     // (step 100, merged with the step before when they can merge); while a
     // drawing tool makes an object, to that object only, unrecorded.
@@ -716,11 +719,13 @@ private:
     bool copiesAtRelease = false;
     // The ways a release and a paste make their copies: the program's (all
     // on), or a plain one that the program's is held to (see
-    // SelectReleaseInNewNodes, PasteEachAsAnAction, PasteEachMeasured).
+    // SelectReleaseInNewNodes, PasteEachAsAnAction, PasteEachMeasured,
+    // PasteUnreadied).
     struct CopyWays {
         bool copiesInNodes = true;
         bool pasteRuns = true;
         bool pastedBoxesKept = true;
+        bool pasteMemoryReadied = true;
     };
     bool SelectReleaseWith(const DPoint& p, int modifiers, int handle, const CopyWays& ways);
     bool PasteWith(const CopyWays& ways);

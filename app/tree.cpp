@@ -1,6 +1,8 @@
 #include "app/tree.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -117,6 +119,48 @@ CTreeNode* NextBelow(CTreeNode* n, CTreeNode* top)
     return nullptr;
 }
 
+// The nodes a walk met: open addressing with linear probing over a
+// power-of-two table of pointers, grown at three quarters. A walk of a big
+// clipboard meets every one of its nodes, and a node set of the standard
+// kind makes a block of the heap for each.
+class NodeSet {
+public:
+    NodeSet() : slots(64, nullptr), mask(63) {}
+    // True when the node was not in the set yet (and now is).
+    bool Insert(const CTreeNode* node)
+    {
+        if ((count + 1) * 4 > slots.size() * 3)
+            Grow();
+        std::size_t i = Home(node);
+        for (; slots[i] != nullptr; i = (i + 1) & mask)
+            if (slots[i] == node)
+                return false;
+        slots[i] = node;
+        ++count;
+        return true;
+    }
+
+private:
+    std::size_t Home(const CTreeNode* node) const
+    {
+        const std::uint64_t address = std::uint64_t(reinterpret_cast<std::uintptr_t>(node));
+        return std::size_t(((address >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    void Grow()
+    {
+        std::vector<const CTreeNode*> old(slots.size() * 2, nullptr);
+        old.swap(slots);
+        mask = slots.size() - 1;
+        count = 0;
+        for (const CTreeNode* node : old)
+            if (node != nullptr)
+                Insert(node);
+    }
+    std::vector<const CTreeNode*> slots;
+    std::size_t mask;
+    std::size_t count = 0;
+};
+
 } // namespace
 
 int CTree::GroupsAround(const CTreeNodeRef& node)
@@ -141,13 +185,14 @@ int CTree::GroupsWithin(const CTreeNodeRef& top)
         return 0;
     int most = 0;
     std::vector<std::pair<CTreeNode*, int>> left{{head, 0}};
-    std::unordered_set<CTreeNode*> seen{head};
+    NodeSet seen;
+    seen.Insert(head);
     while (!left.empty()) {
         const auto [n, above] = left.back();
         left.pop_back();
         most = std::max(most, above);
         const int below = above + (HoldsGroup(n) ? 1 : 0);
-        for (CTreeNode* c = n->first_child.Resolve(); c != nullptr && seen.insert(c).second;
+        for (CTreeNode* c = n->first_child.Resolve(); c != nullptr && seen.Insert(c);
              c = c->next.Resolve())
             left.emplace_back(c, below);
     }

@@ -11,6 +11,8 @@
 #ifndef LUMBRA_APP_TREE_H
 #define LUMBRA_APP_TREE_H
 
+#include <cstddef>
+
 #include "app/treenode.h"
 
 ZU_HANDLE(CTree, ZuObject)
@@ -36,6 +38,12 @@ public:
     // tree read from a stream, whose boxes are those it held. Not stored.
     bool AreBoxesMeasured() const { return boxes_measured; }
     void SetBoxesMeasured(bool measured) { boxes_measured = measured; }
+    // The memory the tree's objects took in the program's zone when they
+    // were made (the copies a copy or a cut puts on the clipboard): a paste
+    // of them makes about as much. 0 when not known (a tree read from a
+    // stream). Not stored.
+    std::size_t RetMadeBytes() const { return made_bytes; }
+    void SetMadeBytes(std::size_t bytes) { made_bytes = bytes; }
 
     // Whether the links below root agree: every node met once, each child's
     // parent its parent, prev mirroring next, the ends and both counters
@@ -84,6 +92,7 @@ private:
 
     CTreeNodeRef root;
     bool boxes_measured = false;
+    std::size_t made_bytes = 0;
 };
 ZU_CLASS_END(CTree)
 

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -171,11 +172,12 @@ public:
     {
         if (spared && slots.size() >= kSpareSlots) {
             Clear();
-            Spare() = std::move(slots);
+            // The table kept before goes with this map.
+            Spare().swap(slots);
         }
     }
     // The table kept for the next map goes back to the system.
-    static void ReleaseSpare() { std::vector<Slot>().swap(Spare()); }
+    static void ReleaseSpare() { SlotTable().swap(Spare()); }
     // A big table outlives its map, the newest one of the thread: the next
     // map that grows that big there takes it, in memory already touched
     // (new memory costs the system a fault a page at its first write, as
@@ -252,7 +254,7 @@ public:
     void Clear()
     {
         if (count)
-            std::fill(slots.begin(), slots.end(), Slot{});
+            slots.Zero();
         count = 0;
     }
     // Room for `keys` keys in all, made at once: grown by doubling, the
@@ -272,6 +274,48 @@ private:
         const ZuObject* key = nullptr;
         Value value{};
     };
+    // An empty slot is all bits zero (a null key, a zero or null value).
+    static_assert(std::is_trivially_copyable<Slot>::value, "slots are copied as bytes");
+    // A table of slots that are all bits zero when empty. A new table comes
+    // from the system's zeroed memory as it is (a big one straight from the
+    // platform): filled slot by slot, as a vector fills it, each page would
+    // be written once more after the system cleared it, which for the table
+    // of a big drawing's save was a twentieth of the save.
+    class SlotTable {
+    public:
+        SlotTable() = default;
+        ~SlotTable() { std::free(table); }
+        SlotTable(const SlotTable&) = delete;
+        SlotTable& operator=(const SlotTable&) = delete;
+        // `n` empty slots; throws bad_alloc when there is no room.
+        explicit SlotTable(std::size_t n) : table(static_cast<Slot*>(std::calloc(n, sizeof(Slot))))
+        {
+            if (table == nullptr)
+                throw std::bad_alloc();
+            length = n;
+        }
+        void swap(SlotTable& other)
+        {
+            std::swap(table, other.table);
+            std::swap(length, other.length);
+        }
+        std::size_t size() const { return length; }
+        bool empty() const { return length == 0; }
+        Slot& operator[](std::size_t i) { return table[i]; }
+        const Slot& operator[](std::size_t i) const { return table[i]; }
+        const Slot* begin() const { return table; }
+        const Slot* end() const { return table + length; }
+        // Every slot empty again.
+        void Zero()
+        {
+            if (length != 0)
+                std::memset(static_cast<void*>(table), 0, length * sizeof(Slot));
+        }
+
+    private:
+        Slot* table = nullptr;
+        std::size_t length = 0;
+    };
     // Objects of one page of memory have their slots side by side: a
     // page's number is spread over the table, the place in the page kept
     // (16 bytes a slot). A store meets the objects of a drawing mostly in
@@ -289,16 +333,16 @@ private:
     {
         // The new table is made before the old one leaves: a table that
         // cannot be made leaves the map as it was.
-        std::vector<Slot> table;
-        std::vector<Slot>& spare = Spare();
+        SlotTable table;
+        SlotTable& spare = Spare();
         if (spared && size >= kSpareSlots && spare.size() >= size) {
             // Empty, of a power of two.
             table.swap(spare);
             size = table.size();
         } else {
-            table.assign(size, Slot{});
+            SlotTable(size).swap(table);
         }
-        std::vector<Slot> old;
+        SlotTable old;
         old.swap(slots);
         slots.swap(table);
         mask = size - 1;
@@ -312,13 +356,13 @@ private:
     }
 
     static constexpr std::size_t kSpareSlots = std::size_t(1) << 16;
-    static std::vector<Slot>& Spare()
+    static SlotTable& Spare()
     {
-        thread_local std::vector<Slot> table;
+        thread_local SlotTable table;
         return table;
     }
 
-    std::vector<Slot> slots;
+    SlotTable slots;
     std::size_t mask = 0;
     unsigned shift = 64;
     std::size_t count = 0;

@@ -3,6 +3,9 @@
 // properties and its stored record inside a stored tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -314,6 +317,107 @@ TEST_F(CGraGroupTest, AGroupAmongItsOwnMembersIsWalkedOnce)
     // Unlinked again before the tree is deleted: the tree owns each node's
     // object, and the group must not be deleted twice.
     node->GetChild(1)->RetObject() = ZuObjectRef();
+}
+
+// How many groups a subtree adds around its deepest object (what a paste
+// checks its clipboard's objects against): the walk, which keeps the nodes
+// it met in a table of its own, counts what a plain recursion counts, over
+// a table of shapes and seeded random trees of groups and lines, big
+// enough that the table grows many times and its slots collide.
+TEST_F(CGraGroupTest, GroupsWithinASubtreeCountTheDeepestChainOfGroups)
+{
+    std::function<int(const CTreeNodeRef&)> plain = [&](const CTreeNodeRef& n) {
+        const ZuObjectRef& o = n->RetObject();
+        const int own = o.IsValid() && o->IsKindOf(CGraGroupRef::RetRuntime()) ? 1 : 0;
+        int most = 0;
+        for (CTreeNodeRef c = n->RetFirstChild(); c.IsValid(); c = c->RetNext())
+            most = std::max(most, own + plain(c));
+        return most;
+    };
+    const auto line = [&](const CTreeNodeRef& parent) {
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(Make<CGraLineRef>());
+        n->InsertLastChild(parent);
+        return n;
+    };
+    const auto groupIn = [&](const CTreeNodeRef& parent) {
+        CTreeNodeRef n = Make<CTreeNodeRef>();
+        n->SetObject(Make<CGraGroupRef>());
+        n->InsertLastChild(parent);
+        return n;
+    };
+    struct Case {
+        const char* what;
+        int expected;
+        std::function<void(const CTreeNodeRef&)> build;
+    } const cases[] = {
+        {"nothing", 0, [](const CTreeNodeRef&) {}},
+        {"lines only", 0,
+         [&](const CTreeNodeRef& root) {
+             for (int i = 0; i < 3000; i++)
+                 line(root);
+         }},
+        {"an empty group", 0, [&](const CTreeNodeRef& root) { groupIn(root); }},
+        {"a group of lines", 1,
+         [&](const CTreeNodeRef& root) {
+             const CTreeNodeRef g = groupIn(root);
+             for (int i = 0; i < 5; i++)
+                 line(g);
+         }},
+        {"groups forty deep, the deepest empty", 39,
+         [&](const CTreeNodeRef& root) {
+             CTreeNodeRef at = root;
+             for (int i = 0; i < 40; i++)
+                 at = groupIn(at);
+         }},
+        {"the deep chain last among many lines", 12,
+         [&](const CTreeNodeRef& root) {
+             for (int i = 0; i < 4000; i++)
+                 line(root);
+             CTreeNodeRef at = root;
+             for (int i = 0; i < 12; i++)
+                 at = groupIn(at);
+             line(at);
+         }},
+        {"groups of groups side by side", 3,
+         [&](const CTreeNodeRef& root) {
+             for (int i = 0; i < 300; i++) {
+                 const CTreeNodeRef g = groupIn(root);
+                 for (int k = 0; k < 3; k++)
+                     line(groupIn(groupIn(g)));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTreeRef t = Make<CTreeRef>();
+        c.build(t->RetRoot());
+        EXPECT_EQ(c.expected, plain(t->RetRoot()));
+        EXPECT_EQ(c.expected, CTree::GroupsWithin(t->RetRoot()));
+        t->Delete();
+    }
+    for (unsigned seed = 1; seed <= 12; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        CTreeRef t = Make<CTreeRef>();
+        std::vector<CTreeNodeRef> groups{t->RetRoot()};
+        const int nodes = 500 + int(random() % 6000);
+        for (int i = 0; i < nodes; i++) {
+            // Mostly at the newest groups, so that chains grow deep.
+            const std::size_t n = groups.size();
+            const std::size_t at =
+                random() % 3 == 0 ? random() % n : n - 1 - random() % std::min<std::size_t>(n, 4);
+            if (random() % 4 == 0)
+                groups.push_back(groupIn(groups[at]));
+            else
+                line(groups[at]);
+        }
+        EXPECT_EQ(plain(t->RetRoot()), CTree::GroupsWithin(t->RetRoot()));
+        // And from a group inside, as a subtree.
+        const CTreeNodeRef inner = groups[groups.size() / 2];
+        EXPECT_EQ(plain(inner), CTree::GroupsWithin(inner));
+        t->Delete();
+    }
 }
 
 TEST_F(CGraGroupTest, StoredInsideATreeWithItsMembers)

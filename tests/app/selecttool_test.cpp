@@ -19,6 +19,7 @@
 
 #include "app/arcdef.h"
 #include "app/arrowdef.h"
+#include "app/docfile.h"
 #include "app/graarc.h"
 #include "app/graarrow.h"
 #include "app/graline.h"
@@ -28,6 +29,7 @@
 #include "app/pendef.h"
 #include "app/positiondef.h"
 #include "ghost/gscontext.h"
+#include "si/memzone.h"
 #include "si/rtclass.h"
 #include "tests/app/selecttest.h"
 
@@ -951,6 +953,115 @@ TEST_F(CSelectToolTest, PastedCopiesKeepingTheirBoxesLeaveWhatCopiesMeasuredAgai
         ASSERT_EQ(plain.size(), kept.size());
     }
     shared = CPenDefRef();
+    std::remove(file.c_str());
+    for (const char* name : {"default.sample"})
+        std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
+// A paste makes ready, on a thread of its own, the memory its copies will
+// take (what the clipboard's objects took when they were copied), beside
+// the copying: a table of copies and cuts of a big page pasted once or
+// more, with undos between, and seeded random sequences of bands, copies,
+// cuts, pastes, undos and redos over it, made once with the memory readied
+// and once without, leave the same tree, objects, boxes, selection, frame
+// and steps after every paste, and the same file; the first paste of each
+// readied memory, and no paste leaves any of it waiting in the zone.
+TEST_F(CSelectToolTest, APasteWithItsMemoryMadeReadyLeavesWhatAPlainPasteLeaves)
+{
+    const std::string folder = "/tmp/selecttool_ready_" + std::to_string(getpid());
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string file = folder + "/page.lumbra";
+    // Enough objects that their copies take a few megabytes: less is never
+    // readied (a thread would cost more than it spares).
+    const int kCount = 1500;
+    const auto state = [&] {
+        std::string out = LayerState();
+        for (int i = 0; i < 4; i++)
+            out += Real(sel->GetBoxCorner(i).x) + Real(sel->GetBoxCorner(i).y);
+        return out;
+    };
+    const auto paste = [&](bool readied, std::vector<std::string>& states) {
+        // The zone gives back what it holds free: the paste then lacks
+        // the memory its copies take, as in a program just started.
+        ZuMemZone::TrimAll();
+        ASSERT_TRUE(readied ? sel->Paste() : sel->PasteUnreadied());
+        EXPECT_EQ(0u, Zuvi_app_zone->RetReadyBytes()) << "memory left waiting";
+        states.push_back(state());
+    };
+    struct Case {
+        const char* what;
+        unsigned seed;
+        bool cut;
+        int pastes;
+        bool undoBetween;
+    } const cases[] = {
+        {"a copy pasted once", 1, false, 1, false},
+        {"a copy pasted three times", 2, false, 3, false},
+        {"a cut pasted twice", 3, true, 2, false},
+        {"pasted, undone and pasted again", 4, false, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> plain, readied;
+        for (bool ready : {false, true}) {
+            std::vector<std::string>& states = ready ? readied : plain;
+            shell.SetClipboard(CTreeRef());
+            RandomPage(c.seed, kCount, 11, 5);
+            Band(-10, -10, 210, 210);
+            ASSERT_TRUE(c.cut ? sel->Cut() : sel->Copy());
+            ASSERT_GT(shell.RetClipboard()->RetMadeBytes(), std::size_t(4) << 20);
+            for (int i = 0; i < c.pastes; i++) {
+                if (c.undoBetween && i > 0) {
+                    ASSERT_TRUE(sel->Undo());
+                }
+                paste(ready, states);
+                if (ready && i == 0) {
+                    EXPECT_GT(MemoryMadeReady(), std::size_t(0)) << "nothing made ready";
+                }
+            }
+            states.push_back(SavedBytes(file));
+        }
+        ASSERT_EQ(plain.size(), readied.size());
+        for (size_t i = 0; i < plain.size(); i++)
+            ASSERT_TRUE(plain[i] == readied[i]) << "state " << i << " differs";
+    }
+    for (unsigned seed : {5u, 6u, 7u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::string> plain, readied;
+        for (bool ready : {false, true}) {
+            std::vector<std::string>& states = ready ? readied : plain;
+            shell.SetClipboard(CTreeRef());
+            RandomPage(seed, kCount, 11, 5);
+            Band(-10, -10, 210, 210);
+            std::mt19937 random(seed * 7919u + 3);
+            const auto coin = [&](int n) { return int(random() % unsigned(n)); };
+            for (int step = 0; step < 8; step++) {
+                const int what = coin(8);
+                if (what < 2) {
+                    Band(coin(60) - 10, coin(60) - 10, 120 + coin(90), 120 + coin(90));
+                    if (coin(3) == 0)
+                        sel->Cut();
+                    else
+                        sel->Copy();
+                } else if (what < 5) {
+                    if (shell.RetClipboard().IsValid())
+                        paste(ready, states);
+                } else if (what < 6) {
+                    sel->Undo();
+                } else if (what < 7) {
+                    sel->Redo();
+                } else {
+                    Band(coin(100) - 10, coin(100) - 10, 100 + coin(110), 100 + coin(110));
+                }
+                states.push_back(state());
+            }
+            states.push_back(SavedBytes(file));
+        }
+        ASSERT_EQ(plain.size(), readied.size());
+        for (size_t i = 0; i < plain.size(); i++)
+            ASSERT_TRUE(plain[i] == readied[i]) << "state " << i << " differs";
+    }
     std::remove(file.c_str());
     for (const char* name : {"default.sample"})
         std::remove((folder + "/" + name).c_str());

@@ -405,6 +405,65 @@ TEST_F(StorageTest, RoomMadeAheadForTheObjectsWrittenLeavesTheBytesAsTheyWere)
     }
 }
 
+// The big table a writing looks its objects up in outlives its storage,
+// emptied, for the next storage of the thread that needs one as big; a new
+// one comes from zeroed memory as it is. A writing in a kept table, after
+// the objects of the last were deleted and new ones made in their memory,
+// writes the bytes of a storage that found no table kept: over seeded
+// random graphs of sizes about the least kept, each written after a graph
+// of another size.
+TEST_F(StorageTest, ATableKeptFromTheLastStorageWritesAsAFreshOne)
+{
+    std::uint32_t seed = 20261218;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto graph = [&](std::size_t n) {
+        std::vector<ZuTestNodeRef> nodes(n);
+        for (std::size_t i = 0; i < n; i++)
+            nodes[i] = ZuTestNode::Make(int(next() % 1000));
+        for (std::size_t i = 0; i < n; i++) {
+            nodes[i]->a = nodes[(i + 1) % n];
+            nodes[i]->b = nodes[next() % n];
+        }
+        return nodes;
+    };
+    auto write = [](const std::vector<ZuTestNodeRef>& nodes, bool expect) {
+        const ZuTestStorageRef s = ZuTestStorage::Make();
+        s->StartStoring();
+        if (expect)
+            s->ExpectObjects(nodes.size());
+        s->StoreObject(nodes[0]);
+        s->StoreObject(nodes[nodes.size() / 2]->b);
+        const Bytes bytes = s->Bytes();
+        s->Delete();
+        ZuObjectRef::RealiseDeletions();
+        return bytes;
+    };
+    const std::size_t sizes[] = {60000, 70000, 52000, 140000, 90000};
+    for (int round = 0; round < 5; round++) {
+        const std::size_t before = sizes[round];
+        const std::size_t n = sizes[(round + 2) % 5] + next() % 3000;
+        SCOPED_TRACE(::testing::Message() << n << " objects after " << before);
+        ZuStorage::ReleaseSpareTables();
+        std::vector<ZuTestNodeRef> first = graph(before);
+        write(first, round % 2 == 0);
+        for (const ZuTestNodeRef& node : first)
+            node->Delete();
+        first.clear();
+        ZuObjectRef::RealiseDeletions();
+        // Made where the first graph's objects were.
+        const std::vector<ZuTestNodeRef> nodes = graph(n);
+        const Bytes kept = write(nodes, round % 2 == 1);
+        ZuStorage::ReleaseSpareTables();
+        const Bytes fresh = write(nodes, false);
+        EXPECT_TRUE(kept == fresh);
+        for (const ZuTestNodeRef& node : nodes)
+            node->Delete();
+    }
+}
+
 TEST_F(StorageTest, AbsentBlockGivesDefaultsAndContinuesAfterItsEnd)
 {
     // What an older writer left: the node's block is replaced by a mark.
