@@ -3872,7 +3872,105 @@ void CutPath(std::vector<BrushPiece>& path, int axis, double side, double limit,
     out[0].op = BrushPiece::MOVE;
 }
 
+// How far a shape's path keeps from the output's box, in device pixels,
+// for its fill to be taken as covering the box: well past the
+// interpreter's flattening of curves and the rounding of the points
+// written.
+constexpr double kCoverMargin = 8.0;
+// The halvings of one piece of a path, and the pieces in all, looked at
+// to tell whether the path keeps from a box; past them it is taken as
+// reaching it.
+constexpr int kCoverHalvings = 64;
+constexpr long kCoverPieces = 100000;
+// The device coordinates past which a path is not taken as covering
+// anything: within them the interpreter paints each point as given.
+constexpr double kCoverFarthest = 4194304.0;
+
+// Whether the curve p[0]..p[3] (a line: its ends doubled) keeps out of
+// `box`; then, for the point `centre` within the box, the parity of its
+// crossings with the half-line from there towards +x (a point counts
+// above where its y is above the centre's) is added to `odd`. `budget`
+// counts the pieces looked at.
+bool KeepsOut(const DPoint p[4], const DRect& box, const DPoint& centre, int halvings, long& budget,
+              bool& odd)
+{
+    if (--budget < 0)
+        return false;
+    PieceBox hull;
+    for (int k = 0; k < 4; ++k)
+        hull.Add(p[k]);
+    if (hull.Apart(box, 0.0)) {
+        // The curve lies within its points' hull: wholly left of the
+        // centre, or wholly above or not above it, it crosses the
+        // half-line an even number of times; wholly right of it, as often
+        // as its ends lie on two sides. (A hull apart from the box does not
+        // hold the centre: one of these holds.)
+        const bool above0 = p[0].y > centre.y;
+        bool sameSide = true;
+        for (int k = 1; k < 4; ++k)
+            sameSide = sameSide && (p[k].y > centre.y) == above0;
+        if (hull.x2 < centre.x || sameSide)
+            return true;
+        if (hull.x1 > centre.x) {
+            odd ^= above0 != (p[3].y > centre.y);
+            return true;
+        }
+    }
+    if (halvings >= kCoverHalvings)
+        return false;
+    const DPoint p01 = Mid(p[0], p[1]);
+    const DPoint p12 = Mid(p[1], p[2]);
+    const DPoint p23 = Mid(p[2], p[3]);
+    const DPoint p012 = Mid(p01, p12);
+    const DPoint p123 = Mid(p12, p23);
+    const DPoint middle = Mid(p012, p123);
+    const DPoint first[4] = {p[0], p01, p012, middle};
+    const DPoint second[4] = {middle, p123, p23, p[3]};
+    return KeepsOut(first, box, centre, halvings + 1, budget, odd) &&
+           KeepsOut(second, box, centre, halvings + 1, budget, odd);
+}
+
 } // namespace
+
+bool CGraPort::CoversOutput(const std::vector<BrushPiece>& pieces) const
+{
+    if (!outputBoxAsked || !outputBoxKnown || pieces.empty() || pieces[0].op != BrushPiece::MOVE)
+        return false;
+    const DRect box = Grown(outputBox, kCoverMargin);
+    const DPoint centre = Mid(DPoint{box.x1, box.y1}, DPoint{box.x2, box.y2});
+    for (const BrushPiece& p : pieces)
+        for (int k = p.op == BrushPiece::CURVE ? 0 : 2; k < 3; ++k)
+            if (!(std::fabs(p.device[k].x) <= kCoverFarthest &&
+                  std::fabs(p.device[k].y) <= kCoverFarthest))
+                return false;
+    // Each subpath as the fill closes it, from its start back to it.
+    long budget = kCoverPieces;
+    bool odd = false;
+    DPoint start = pieces[0].device[2], at = start;
+    const auto line = [&](const DPoint& to) {
+        const DPoint ends[4] = {at, at, to, to};
+        at = to;
+        return KeepsOut(ends, box, centre, 0, budget, odd);
+    };
+    for (size_t i = 1; i <= pieces.size(); ++i) {
+        const BrushPiece* p = i < pieces.size() ? &pieces[i] : nullptr;
+        if (p == nullptr || p->op == BrushPiece::MOVE) {
+            if (!line(start))
+                return false;
+            if (p != nullptr)
+                start = at = p->device[2];
+        } else if (p->op == BrushPiece::LINE) {
+            if (!line(p->device[2]))
+                return false;
+        } else {
+            const DPoint curve[4] = {at, p->device[0], p->device[1], p->device[2]};
+            at = p->device[2];
+            if (!KeepsOut(curve, box, centre, 0, budget, odd))
+                return false;
+        }
+    }
+    return odd;
+}
 
 bool CGraPort::AskOutputBox(DRect& box)
 {
@@ -4022,12 +4120,25 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
             return;
         }
         open = false;
+        // A shape a later one of its stroke covers is not painted (see
+        // HiddenShapes).
+        const long shape = strokeCopies ? hidden.met++ : 0;
+        const bool afterPaint = hidden.afterPaint;
+        hidden.afterPaint = filled || stroked;
+        if (shape < hidden.paintFrom)
+            return;
         // How far past its path the stroke paints: half its width, out to
         // its miters' points or its square caps' corners.
         const double reach = stroked ? 0.5 * std::fabs(width) * PixelsPerUnit() *
                                            Max(std::fabs(emittedPen.limit), 2.0)
                                      : 0.0;
         if (bounded && FitBrushShape(brushPieces, reach, filled) == BrushReach::NONE)
+            return;
+        if (bounded && hidden.watch && filled && afterPaint && CoversOutput(brushPieces)) {
+            hidden.lastCovering = shape;
+            hidden.looking = true;
+        }
+        if (hidden.looking)
             return;
         if (colour.IsValid())
             WriteBlend(colour, first, second, t);
@@ -4196,9 +4307,19 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
     outputBoxAsked = false;
     struct Fitting {
         bool& on;
-        explicit Fitting(bool& flag) : on(flag) { on = true; }
-        ~Fitting() { on = false; }
-    } copiesFitted(strokeCopies);
+        HiddenShapes& hidden;
+        Fitting(bool& flag, HiddenShapes& shapes) : on(flag), hidden(shapes)
+        {
+            on = true;
+            hidden = HiddenShapes{};
+        }
+        ~Fitting()
+        {
+            on = false;
+            hidden = HiddenShapes{};
+        }
+    } copiesFitted(strokeCopies, hidden);
+    hidden.watch = !measuring && hiddenLeftOut;
     CGraPath* walk = path.CheckAndResolve();
     const CPenDef* f = fancyPen.CheckAndResolve();
     const double p = f->GetMotifParam();
@@ -4274,72 +4395,93 @@ bool CGraPort::PutFancyStroke(const CPenDefRef& fancyPen, const CPatternDefRef& 
     EmitPen();
     if (colour.IsValid() && !measuring)
         EmitColor(colour, colour->GetIndex());
-    if (pv) {
-        pv->SetAxis(0);
-        pv->BeginPath(steps, true);
-    }
-    walk->ResetWalk();
-    for (int copy = 0; copy < copies; copy++) {
-        DPoint at;
-        double direction = 0.0;
-        if (!walk->GetWalkPoint(at, direction))
-            break;
-        double step, size0, size1, value1, angle, t;
+    // A pass over the copies; the walk and the pulsar's sequence start
+    // again with each.
+    const auto paintCopies = [&]() {
         if (pv) {
             pv->SetAxis(0);
-            pv->SetRotation(direction);
-            step = pv->GetVariation(0) + extra;
-            size0 = pv->GetVariation(1);
-            size1 = pv->GetVariation(2);
-            value1 = pv->GetVariation(3);
-            angle = pv->GetVariation(4);
-            t = pv->GetVariation(5);
-        } else {
-            step = p + extra;
-            size0 = s0;
-            size1 = s1;
-            value1 = m1;
-            angle = m2;
-            t = m3;
+            pv->BeginPath(steps, true);
         }
-        DPoint c1, c2, c3, c4;
-        if (!walk->NextQuad(step, step, angle, (mode & 0x8) != 0, (mode & 0x4) != 0, fitting, c1,
-                            c2, c3, c4, direction))
-            break;
-        if (skip > 0.0)
-            walk->NextStep(skip, fitting);
-        if (mode & 0x40) {
-            std::swap(c1, c2);
-            std::swap(c3, c4);
+        walk->ResetWalk();
+        for (int copy = 0; copy < copies; copy++) {
+            DPoint at;
+            double direction = 0.0;
+            if (!walk->GetWalkPoint(at, direction))
+                break;
+            double step, size0, size1, value1, angle, t;
+            if (pv) {
+                pv->SetAxis(0);
+                pv->SetRotation(direction);
+                step = pv->GetVariation(0) + extra;
+                size0 = pv->GetVariation(1);
+                size1 = pv->GetVariation(2);
+                value1 = pv->GetVariation(3);
+                angle = pv->GetVariation(4);
+                t = pv->GetVariation(5);
+            } else {
+                step = p + extra;
+                size0 = s0;
+                size1 = s1;
+                value1 = m1;
+                angle = m2;
+                t = m3;
+            }
+            DPoint c1, c2, c3, c4;
+            if (!walk->NextQuad(step, step, angle, (mode & 0x8) != 0, (mode & 0x4) != 0, fitting,
+                                c1, c2, c3, c4, direction))
+                break;
+            if (skip > 0.0)
+                walk->NextStep(skip, fitting);
+            if (mode & 0x40) {
+                std::swap(c1, c2);
+                std::swap(c3, c4);
+            }
+            if (mode & 0x80) {
+                std::swap(c1, c4);
+                std::swap(c2, c3);
+            }
+            if ((mode & 0x100) && Distance(c1, c2) < Distance(c3, c4)) {
+                std::swap(c1, c4);
+                std::swap(c2, c3);
+            }
+            const bool lookedAt = hidden.looking;
+            // A copy of no size draws nothing (and would divide by zero).
+            if (size0 != 0.0 && size1 != 0.0 && std::isfinite(size0) && std::isfinite(size1)) {
+                const double lift = 0.5 * value1 * s1;
+                ChangeRecord placement = {};
+                placement.kind = 4;
+                placement.a = DPoint{-0.5 / size0, -0.5 / size1 + lift};
+                placement.b = DPoint{0.5 / size0, 0.5 / size1 + lift};
+                placement.c = c1;
+                placement.d = c2;
+                placement.e = c3;
+                placement.f = c4;
+                PutBrush(brush, colour, placement, t, 0, use);
+            }
+            // A measure's answer comes at its end: its text goes on in pieces.
+            // A copy only looked at, or whose shapes lie under a later one,
+            // wrote nothing.
+            const bool leftOut =
+                lookedAt || (hidden.paintFrom > 0 && hidden.met <= hidden.paintFrom);
+            if (!measuring && !leftOut && !EndOperation())
+                return false;
+            if (pv) {
+                pv->SetAxis(0);
+                pv->NextStep();
+            }
         }
-        if (mode & 0x80) {
-            std::swap(c1, c4);
-            std::swap(c2, c3);
-        }
-        if ((mode & 0x100) && Distance(c1, c2) < Distance(c3, c4)) {
-            std::swap(c1, c4);
-            std::swap(c2, c3);
-        }
-        // A copy of no size draws nothing (and would divide by zero).
-        if (size0 != 0.0 && size1 != 0.0 && std::isfinite(size0) && std::isfinite(size1)) {
-            const double lift = 0.5 * value1 * s1;
-            ChangeRecord placement = {};
-            placement.kind = 4;
-            placement.a = DPoint{-0.5 / size0, -0.5 / size1 + lift};
-            placement.b = DPoint{0.5 / size0, 0.5 / size1 + lift};
-            placement.c = c1;
-            placement.d = c2;
-            placement.e = c3;
-            placement.f = c4;
-            PutBrush(brush, colour, placement, t, 0, use);
-        }
-        // A measure's answer comes at its end: its text goes on in pieces.
-        if (!measuring && !EndOperation())
+        return true;
+    };
+    if (!paintCopies())
+        return false;
+    // A shape covered the whole output: the copies are painted again from
+    // the last one that does.
+    if (hidden.lastCovering >= 0) {
+        HiddenShapes again;
+        again.paintFrom = hidden.lastCovering;
+        hidden = again;
+        if (!paintCopies())
             return false;
-        if (pv) {
-            pv->SetAxis(0);
-            pv->NextStep();
-        }
     }
     colourDirty = true;
     penDirty = true;

@@ -269,6 +269,10 @@ public:
     // caps (see FitDashes): on, but for a comparison with the dashes
     // measured one by one.
     void SetDashMeasureBounding(bool on) { dashMeasureBounding = on; }
+    // Whether, where a copy's shape fitted to the output covers it whole,
+    // the shapes its stroke paints before it are left out (they cannot
+    // show): on, but for a comparison with each of them painted.
+    void SetHiddenCopiesLeftOut(bool on) { hiddenLeftOut = on; }
     // Device pixels to a unit of the drawing as the port writes it now.
     double PixelsPerUnit() const;
 
@@ -546,6 +550,26 @@ protected:
     bool AskOutputBox(DRect& box);
     bool outputBoxAsked = false;
     bool brushFitting = true;
+    bool hiddenLeftOut = true;
+    // Whether the shape's path, filled even-odd, covers the output's box
+    // (asked for this stroke) with a margin throughout: false where it
+    // cannot be told.
+    bool CoversOutput(const std::vector<BrushPiece>& pieces) const;
+    // The shapes a fancy stroke paints, counted in its copies' order. Its
+    // first pass paints them until one covers the whole output, then only
+    // looks on for the last such one; a second pass then paints from that
+    // one on. A shape whose path follows one that painted nothing (neither
+    // filled nor stroked: its path stays in the next one's fill) is not
+    // taken as covering.
+    struct HiddenShapes {
+        bool watch = false;     // covering shapes are looked for
+        bool looking = false;   // a covering shape was met: nothing painted
+        bool afterPaint = true; // the shape before painted its path
+        long met = 0;           // shapes met so far in this pass
+        long paintFrom = 0;     // the first shape painted
+        long lastCovering = -1; // the last covering shape met, or -1
+    };
+    HiddenShapes hidden;
     // While a fancy stroke paints its copies.
     bool strokeCopies = false;
     bool outputBoxKnown = false;

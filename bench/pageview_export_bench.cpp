@@ -8,6 +8,16 @@
 // the same resolution and size, to png16m and to bmp256, 1 page (its
 // start-up counts) and 20 pages (it drops out); its time per iteration is
 // divided by the pages. The export files go to /tmp.
+//
+// The crafted brush documents: a brush pen whose copies a file sizes at a
+// million (10,000 along the arc), five apart along a line from -10,000 to
+// 10,000 and along an arc of radius 10,000, each copy covering the page
+// (about 4,000 copies on the line). Each is exported with the export
+// dialog's defaults (a grey GIF 1000x1414, anti-aliasing "Super") through
+// CPageView::ExportRun; beside it, the same page is drawn by a port into
+// the same device and file as the export makes them, the copies a later
+// one covers whole left out (as the export does) and, the reference, each
+// of them painted (as before).
 #include "app/document.h"
 #include "app/graarc.h"
 #include "app/graline.h"
@@ -15,6 +25,8 @@
 #include "app/grapolyc.h"
 #include "app/grarect.h"
 #include "app/motifdef.h"
+#include "app/arcdef.h"
+#include "app/patterndef.h"
 #include "app/pageview.h"
 #include "app/pendef.h"
 #include "app/tree.h"
@@ -259,6 +271,141 @@ BENCHMARK(BM_GsExportPostScript)
     ->Args({0, 20})
     ->Args({1, 1})
     ->Args({1, 20})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One crafted brush document: its page, its layer and the stroke.
+struct Crafted {
+    CDocumentRef doc;
+    CGraObjectRef stroke;
+};
+
+Crafted BuildCrafted(bool arc)
+{
+    static Runtime runtime;
+    (void)runtime;
+    Crafted out;
+    out.doc = Make<CDocumentRef>();
+    out.doc->Reset();
+    CTreeNodeRef page = Make<CTreeNodeRef>();
+    page->InsertLastChild(out.doc->GetTree()->RetRoot());
+    CTreeNodeRef layer = Make<CTreeNodeRef>();
+    layer->SetObject(Make<CGraObjectRef>());
+    layer->InsertLastChild(page);
+    CPenDefRef pen = Make<CPenDefRef>();
+    pen->SetValue(CPenDef::KIND_FANCY);
+    pen->SetMotifParam(5.0);
+    const double size = arc ? 1e4 : 1e6;
+    pen->SetMotifPair(0, size);
+    pen->SetMotifPair(1, size);
+    CPatternDefRef brush = Make<CPatternDefRef>();
+    brush->LoadPrefab(0);
+    if (arc) {
+        CGraArcRef a = Make<CGraArcRef>();
+        CArcDefRef def = Make<CArcDefRef>();
+        def->SetValue(221);
+        def->SetMode(223);
+        a->SetDefinition(51, def);
+        const double values[] = {0, 0, 1e4, 1e4, 0.4, 2.0};
+        for (int i = 0; i < 6; ++i)
+            a->SetPropertyValue(i, values[i]);
+        out.stroke = a;
+    } else {
+        CGraLineRef line = Make<CGraLineRef>();
+        const DPoint ends[2] = {{-1e4, 0}, {1e4, 0}};
+        line->SetPoints(ends, 2);
+        line->PlacePoint(ends[1], 0);
+        out.stroke = line;
+    }
+    out.stroke->SetDefinition(10, pen);
+    out.stroke->SetDefinition(11, brush);
+    CTreeNodeRef node = Make<CTreeNodeRef>();
+    node->SetObject(out.stroke);
+    node->InsertLastChild(layer);
+    return out;
+}
+
+const Crafted& CraftedOf(int arc)
+{
+    static const Crafted line = BuildCrafted(false), arced = BuildCrafted(true);
+    return arc ? arced : line;
+}
+
+const char* const kCraftedFile = "/tmp/zuvi_crafted_bench.gif";
+const double kCraftedSize[2] = {1000.0, 1414.0};
+
+// The export as the dialog's defaults make it; row: the line or the arc.
+void BM_CraftedBrushExport(benchmark::State& state)
+{
+    const Crafted& crafted = CraftedOf(int(state.range(0)));
+    ZuExportBenchViewRef view = ZuNew<ZuExportBenchView>(Zuvi_app_zone);
+    view->SetDocument(crafted.doc);
+    view->ResetDisplay();
+    for (auto _ : state)
+        if (!view->ExportRun(ZuStringRef(kCraftedFile), kCraftedSize, 300, 8,
+                             ZuStringRef("gifgray"), 2))
+            state.SkipWithError("export failed");
+    std::remove(kCraftedFile);
+    state.SetLabel(state.range(0) ? "arc, copies of 10,000" : "line, copies of a million");
+}
+BENCHMARK(BM_CraftedBrushExport)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same page drawn by a port into the export's device and file, the
+// covered copies left out (second argument 1) or each painted (0).
+void BM_CraftedBrushPage(benchmark::State& state)
+{
+    const Crafted& crafted = CraftedOf(int(state.range(0)));
+    const bool leftOut = state.range(1) != 0;
+    const double pageW = crafted.doc->GetPageWidth(), pageH = crafted.doc->GetPageHeight();
+    const double r = CPageView::ExportResolution(kCraftedSize[0], pageW);
+    size_t fills = 0;
+    for (auto _ : state) {
+        ZuExportBenchTapRef gs = ZuNew<ZuExportBenchTap>(Zuvi_app_zone);
+        gs->keep = true;
+        if (!gs->CreateRenderDevice(uint32_t(kCraftedSize[0]), uint32_t(kCraftedSize[1]), r, 8,
+                                    ZuStringRef("gifgray")) ||
+            !gs->BeginRender(kCraftedFile, CPageView::ExportAlphaBits(2))) {
+            state.SkipWithError("no render device");
+            return;
+        }
+        CGraPortRef port = ZuNew<CGraPort>(Zuvi_app_zone, __LINE__, ZU_SRC_FILE);
+        port->InitBinaryMode();
+        port->SetTarget(gs);
+        port->InitGraphics();
+        port->ErasePage();
+        CGraTransform t;
+        port->InitTransform(t);
+        t.dx = pageW / 2.0;
+        t.dy = pageH / 2.0;
+        t.scale = CPageView::ZOOM_100;
+        port->SetTransform(t);
+        port->SetDeviceScale(r / 72.0);
+        port->SetHiddenCopiesLeftOut(leftOut);
+        port->SetDeferred(true);
+        crafted.stroke->DrawShadow(port, 7);
+        crafted.stroke->Draw(port, 7 | CGraObject::DRAW_ON_PAPER);
+        port->SetDeferred(false);
+        port->ShowPage();
+        if (!gs->EndRender())
+            state.SkipWithError("render failed");
+        port->Flush();
+        port->SetTarget(GSContextRef());
+        fills = 0;
+        for (size_t at = gs->sent.find("eofill"); at != std::string::npos;
+             at = gs->sent.find("eofill", at + 1))
+            ++fills;
+    }
+    std::remove(kCraftedFile);
+    state.SetLabel(std::string(state.range(0) ? "arc" : "line") +
+                   (leftOut ? ", covered copies left out, " : ", every copy painted, ") +
+                   std::to_string(fills) + " fills");
+}
+BENCHMARK(BM_CraftedBrushPage)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

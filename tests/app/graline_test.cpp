@@ -3,9 +3,14 @@
 // box and hits in the interpreter, and its stored record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,8 @@
 #include "si/except.h"
 #include "si/string.h"
 #include "tests/app/gratest.h"
+#include "tests/support/imagefiles.h"
+#include "tests/support/scratchdir.h"
 
 // A line that stores a colour where its pen belongs; its class name has the
 // line's length, so that a test can rename it in the stream.
@@ -44,6 +51,22 @@ protected:
 };
 ZU_CLASS_END(CGraLinX)
 ZU_IMPLEMENT_CLASS(CGraLinX, "tests/app/graline_test", ZU_CLASS_PLAIN)
+
+// A context of the interpreter that keeps the texts it is sent.
+ZU_HANDLE(TBrushTap, GSContext)
+class TBrushTap : public GSContext {
+    ZU_CLASS(TBrushTap, GSContext)
+public:
+    TBrushTap() {}
+    bool ExecuteText(const char* text, int n) override
+    {
+        sent.append(text, n > 0 ? size_t(n) : std::strlen(text));
+        return GSContext::ExecuteText(text, n);
+    }
+    std::string sent;
+};
+ZU_CLASS_END(TBrushTap)
+ZU_IMPLEMENT_CLASS(TBrushTap, "tests/app/graline_test", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -859,6 +882,349 @@ TEST_F(CGraLineTest, ManyDashesMeasuredWithoutTheirOutlines)
     const std::string sent = recorder->All();
     EXPECT_NE(sent.find("[] 0 setdash"), std::string::npos) << sent;
     EXPECT_EQ(Count(sent, "0.010000"), 0u) << sent;
+}
+
+// Where a brush's copy, as fitted to the output, covers it whole, the
+// shapes its stroke paints before it are left out: none of them can show.
+// What shows is the same, pixel for pixel, as every fitted copy painted,
+// and as every copy painted whole, on a screen and in an export
+// anti-aliased as "Super" does it: copies of sizes varied at random along
+// the path, from specks to far larger than the view, covering it and not
+// in turn, their colours blended along the path; shapes whose even-odd
+// hole takes the view in; shapes stroked, and filled and stroked; a shape
+// that paints nothing before one that covers (its path is a hole in the
+// next one's fill); a shape that covers all but a strip at the view's
+// edge; along lines, arcs and a path that goes back and forth through the
+// view with a shadow; and a seeded random run of them. Where a copy
+// covers, fewer shapes are painted than with every fitted copy painted.
+TEST_F(CGraLineTest, BrushCopiesUnderACoveringCopyAreLeftOutWithTheSamePixels)
+{
+    const int kWidth = 160, kHeight = 120;
+    // Brushes of this test beside the prefabricated ones.
+    enum { HOLE = 100, OUTLINED = 101, UNPAINTED = 102, EDGE = 103 };
+    struct Case {
+        int brush;
+        // 0 line, 1 arc, 2 back and forth through the view (with a shadow),
+        // 3 a copy's step
+        int path;
+        double step, size;
+        bool varied; // sizes and colours varied at random along the path
+        double zoom, pixels, angle;
+        DPoint offset;
+        bool render; // an anti-aliased export's render, not the screen
+        // EDGE: the pixels its second shape leaves of the view, at its
+        // right (less than none: the pixels it reaches past it).
+        double edge = 0.0;
+    };
+    // A shape record: mode bits (1 stroked, 2 filled), colours from `c0` to
+    // `c1`, a stroke's width, from (x, y).
+    const auto shape = [](int mode, int c0, int c1, double width, double x, double y) {
+        return std::vector<double>{
+            10, double(mode), double(c0), double(c1), width, width, 0, 0, x, y, x, y};
+    };
+    const auto point = [](double x, double y) { return std::vector<double>{20, x, y, x, y}; };
+    const auto square = [&](std::vector<std::vector<double>>& out, double r) {
+        for (const DPoint& p : {P(r, -r), P(r, r), P(-r, r), P(-r, -r)})
+            out.push_back(point(p.x, p.y));
+    };
+    const auto makeBrush = [&](int kind, double edge) {
+        CPatternDefRef brush = Make<CPatternDefRef>();
+        if (kind < CPatternDef::PREFAB_COUNT) {
+            EXPECT_TRUE(brush->LoadPrefab(kind));
+            // Its first shape's colour blended along the path.
+            int first = 0;
+            brush->FirstElement(first);
+            double record[CPatternDef::MAX_RECORD];
+            brush->GetElement(first, record);
+            record[3] = double((int(record[2]) + 2) % 4);
+            brush->SetElement(first, record);
+            return brush;
+        }
+        std::vector<std::vector<double>> records;
+        if (kind == HOLE) {
+            // A square with a square hole: the inner one goes round the
+            // same way, the even-odd fill leaves it out.
+            records.push_back(shape(2, 0, 1, 0.0, -0.5, -0.5));
+            square(records, 0.5);
+            records.push_back(point(-0.12, -0.12));
+            square(records, 0.12);
+            records.push_back(point(-0.5, -0.5));
+        } else if (kind == OUTLINED) {
+            records.push_back(shape(3, 1, 2, 0.04, -0.45, -0.45));
+            square(records, 0.45);
+            records.push_back(shape(1, 3, 0, 0.02, -0.2, -0.2));
+            square(records, 0.2);
+        } else if (kind == EDGE) {
+            // A shape that covers all, then one that leaves a strip of the
+            // view's right side, its edge at `edge` across.
+            records.push_back(shape(2, 0, 0, 0.0, -0.5, -0.5));
+            square(records, 0.5);
+            records.push_back(shape(2, 1, 1, 0.0, -0.5, -0.5));
+            for (const DPoint& p : {P(edge, -0.5), P(edge, 0.5), P(-0.5, 0.5), P(-0.5, -0.5)})
+                records.push_back(point(p.x, p.y));
+        } else {
+            // A path that paints nothing: it stays in the next one's fill,
+            // where it takes the view out of the shape that covers it.
+            records.push_back(shape(0, 0, 0, 0.0, -0.3, -0.3));
+            square(records, 0.3);
+            records.push_back(shape(2, 2, 3, 0.0, -0.5, -0.5));
+            square(records, 0.5);
+        }
+        brush->Clear();
+        for (const std::vector<double>& r : records) {
+            int used = 0;
+            brush->GetLength(used);
+            EXPECT_TRUE(brush->InsertElement(used, r.data()));
+        }
+        return brush;
+    };
+    const auto makePath = [&](int kind, double step) {
+        if (kind == 0)
+            return CGraObjectRef(Line(P(-20, -12), P(31, 21)));
+        // A step long: a copy at each end.
+        if (kind == 3)
+            return CGraObjectRef(Line(P(-0.5 * step, 3), P(0.5 * step, 3)));
+        if (kind == 1) {
+            CGraArcRef a = Make<CGraArcRef>();
+            CArcDefRef def = Make<CArcDefRef>();
+            def->SetValue(221);
+            def->SetMode(223);
+            EXPECT_TRUE(a->SetDefinition(51, def));
+            const double values[] = {10, 8, 30, 18, 0.4, 4.5};
+            for (int i = 0; i < 6; ++i)
+                a->SetPropertyValue(i, values[i]);
+            return CGraObjectRef(a);
+        }
+        CGraPolyLineRef p = Make<CGraPolyLineRef>();
+        const DPoint points[] = {P(-60, 3), P(8, 6), P(70, 30), P(4, 2), P(-5, 80), P(6, 5)};
+        for (const DPoint& at : points)
+            p->SetPoints(&at, 1);
+        p->DragPoint(points[5], 0);
+        return CGraObjectRef(p);
+    };
+    CColorDefRef colours = Make<CColorDefRef>();
+    colours->SetCount(4);
+    const double rgb[4][3] = {{0.9, 0.1, 0.1}, {0.1, 0.7, 0.2}, {0.2, 0.2, 0.9}, {0.95, 0.8, 0.1}};
+    for (int i = 0; i < 4; ++i) {
+        colours->SetIndex(i);
+        colours->SetRGB(rgb[i][0], rgb[i][1], rgb[i][2]);
+    }
+    colours->SetIndex(0);
+    // What a drawing sent: how many shapes it painted, and its farthest
+    // point in device pixels (about the view, any number taken as one).
+    struct Sent {
+        size_t painted = 0;
+        double farthest = 0.0;
+    };
+    // The pixels drawn. Mode 0: every copy painted whole; 1: fitted to the
+    // output, every one painted; 2: fitted, those under a covering one
+    // left out; 3: as 0, only written (nothing drawn).
+    const auto draw = [&](const Case& c, int mode, Sent& sent) {
+        CPenDefRef pen = Make<CPenDefRef>();
+        pen->SetValue(CPenDef::KIND_FANCY);
+        pen->SetMotifParam(c.step);
+        pen->SetMotifPair(0, c.size);
+        pen->SetMotifPair(1, c.size);
+        pen->SetMotifValue3(0.5);
+        CGraObjectRef o = makePath(c.path, c.step);
+        o->SetDefinition(10, pen);
+        // The view's pixels a unit, and the edge across the last copy (at
+        // the path's end).
+        const double seen = c.zoom * (c.render ? c.pixels : 1.0);
+        o->SetDefinition(
+            11, makeBrush(c.brush, ((kWidth - c.edge) / seen - 0.5 * c.step) / (c.size * c.step)));
+        o->SetDefinition(15, colours);
+        if (c.varied) {
+            CPulsarDefRef pulsar = Make<CPulsarDefRef>();
+            pulsar->SetValue(CPulsarDef::VARIABLE);
+            pulsar->SetAxis(0);
+            // Both sizes from nothing to twice theirs, the colours' blend
+            // from one to the other.
+            for (const int i : {1, 2, 5}) {
+                pulsar->SetValueKind(i, CPulsarDef::RANDOM);
+                pulsar->SetAmplitude(i, 1.0);
+                pulsar->SetValueFlags(i, 1);
+            }
+            o->SetDefinition(12, pulsar);
+        }
+        TBrushTapRef tap = Make<TBrushTapRef>();
+        GraRecorderRef written = Make<GraRecorderRef>();
+        ScratchDir dir;
+        const std::string file = dir.Path() + "/render.png";
+        if (mode == 3) {
+        } else if (c.render) {
+            EXPECT_TRUE(tap->CreateRenderDevice(kWidth, kHeight, 72.0 * c.pixels, 24,
+                                                ZuStringRef("png16m")));
+            EXPECT_TRUE(tap->BeginRender(file.c_str(), 4));
+        } else {
+            EXPECT_TRUE(tap->CreateContext(kWidth, kHeight, GS_VIEW_RGB24));
+        }
+        CGraPortRef drawn = Make<CGraPortRef>();
+        drawn->SetTarget(mode == 3 ? GSContextRef(written) : GSContextRef(tap));
+        EXPECT_TRUE(mode == 3 || drawn->InitBinaryMode());
+        drawn->InitGraphics();
+        EXPECT_TRUE(drawn->ErasePage());
+        drawn->SetBrushFitting(mode == 1 || mode == 2);
+        drawn->SetHiddenCopiesLeftOut(mode == 2);
+        drawn->SetDeviceScale(c.pixels);
+        drawn->SetTransform(CGraTransform{c.offset.x, c.offset.y, c.zoom, c.angle});
+        const size_t before = tap->sent.size();
+        // The shadow's pass first, its copies in its own colour.
+        if (c.path == 2) {
+            o->SetDefinition(CGraObject::SHADOW_POSITION,
+                             ShadowAt(CPositionDef::BOTTOM_RIGHT, 1.5, 2.5));
+            o->DrawShadow(drawn, 7);
+        }
+        o->Draw(drawn, 7);
+        drawn->Flush();
+        const std::string text = mode == 3 ? written->All() : tap->sent.substr(before);
+        sent.painted = Count(text, "eofill") + Count(text, "stroke ");
+        std::istringstream words(text);
+        std::string word;
+        while (words >> word) {
+            char* end = nullptr;
+            const double v = std::strtod(word.c_str(), &end);
+            if (end == word.c_str() + word.size() && std::isfinite(v))
+                sent.farthest = std::max(sent.farthest, std::fabs(v) * c.zoom * c.pixels);
+        }
+        std::vector<unsigned char> pixels;
+        if (mode == 3) {
+        } else if (c.render) {
+            EXPECT_TRUE(drawn->ShowPage());
+            drawn->Flush();
+            EXPECT_TRUE(tap->EndRender());
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                                   std::istreambuf_iterator<char>()};
+            EXPECT_TRUE(ReadTestPngPixels(bytes, pixels));
+        } else {
+            tap->ReadBack();
+            const unsigned char* rows = tap->RetBuffer();
+            pixels.assign(rows, rows + size_t(kHeight) * tap->RetRowBytes());
+        }
+        drawn->SetTarget(GSContextRef());
+        return pixels;
+    };
+    // Left out or not, the fitted copies paint the same pixels. The copies
+    // painted whole, where they stay within the interpreter's exact range
+    // (no point sent past kExact device pixels), paint them too, but for
+    // the rounding of their far points in the interpreter: an edge that
+    // crosses the view may take a pixel more or less (kRounded in all).
+    // Answers whether shapes were left out, and whether the case was held
+    // to the copies painted whole.
+    const double kExact = 300000.0;
+    const size_t kRounded = size_t(kWidth * kHeight) / 1000;
+    const auto same = [&](const Case& c, const std::string& what, bool& heldToPlain) {
+        Sent plainSent, fittedSent, leftSent;
+        draw(c, 3, plainSent);
+        // (A path that paints nothing is fitted as a path of its own, not
+        // as the part of the next one's fill it is: where it reaches far
+        // past the view, the fitted copies paint other pixels.)
+        heldToPlain = plainSent.farthest <= kExact && c.brush != UNPAINTED;
+        const std::vector<unsigned char> plain =
+            heldToPlain ? draw(c, 0, plainSent) : std::vector<unsigned char>();
+        const std::vector<unsigned char> fitted = draw(c, 1, fittedSent);
+        const std::vector<unsigned char> left = draw(c, 2, leftSent);
+        EXPECT_FALSE(left.empty()) << what;
+        EXPECT_EQ(left.size(), fitted.size()) << what;
+        EXPECT_TRUE(!heldToPlain || left.size() == plain.size()) << what;
+        size_t differFitted = 0, differPlain = 0;
+        const size_t pixel = left.size() / size_t(kWidth * kHeight);
+        for (size_t i = 0; i + pixel <= left.size(); i += pixel) {
+            const auto at = left.begin() + long(i);
+            differFitted += i < fitted.size() && !std::equal(at, at + long(pixel), &fitted[i]);
+            differPlain += i < plain.size() && !std::equal(at, at + long(pixel), &plain[i]);
+        }
+        EXPECT_EQ(differFitted, 0u) << what;
+        if (heldToPlain) {
+            EXPECT_LE(differPlain, kRounded) << what;
+        }
+        EXPECT_LE(leftSent.painted, fittedSent.painted) << what;
+        return leftSent.painted < fittedSent.painted;
+    };
+    const double exportPixels = 300.0 / 72.0;
+    // Each case, and whether shapes are left out: 1 some, 0 none, -1
+    // either. (The copies painted whole stay within the interpreter's
+    // exact range; arcs bend their copies, far smaller ones reach as far.)
+    std::vector<std::pair<Case, int>> cases;
+    const int brushes[] = {0, 7, 8, 10, 16, HOLE, OUTLINED, UNPAINTED};
+    for (const int brush : brushes)
+        for (int path = 0; path < 3; ++path)
+            for (const bool varied : {false, true}) {
+                // A shape after one that paints nothing never covers.
+                const int covering = brush == UNPAINTED ? 0 : -1;
+                // Copies far larger than the view: each covers it (but for
+                // a hole that takes it in), or (varied) some do and some
+                // do not.
+                cases.push_back({{brush, path, 4.0, 300.0, varied, 16.0, exportPixels, 0.0,
+                                  P(-5, 2), path != 1},
+                                 path == 0 && !varied && brush < HOLE ? 1 : covering});
+                cases.push_back({{brush, path, 5.0, 250.0, varied, 8.0, exportPixels, 30.0,
+                                  P(-10, -6), path == 1},
+                                 covering});
+                // Copies as large as the view or smaller: none covers.
+                if (!varied)
+                    cases.push_back(
+                        {{brush, path, 3.0, 2.5, varied, 3.0, 1.0, 0.0, P(20, 20), path == 2}, 0});
+            }
+    // Two copies: the second one's first shape covers the view, its
+    // second one leaves a strip of it (the first shape then shows there),
+    // or reaches past it by a pixel (within the interpreter's rounding: it
+    // is not taken as covering) or by many. The first copy is left out.
+    for (const double edge : {25.0, 5.0, 1.0, -1.0, -40.0}) {
+        Case c = {EDGE, 3, 4.0, 300.0, false, 16.0, exportPixels, 0.0, P(0, 0), true};
+        c.edge = edge;
+        cases.push_back({c, 1});
+    }
+    size_t leftOut = 0;
+    for (const auto& [c, expected] : cases) {
+        const std::string what = "brush " + std::to_string(c.brush) + " path " +
+                                 std::to_string(c.path) + " size " + std::to_string(c.size) +
+                                 (c.varied ? " varied" : "") + (c.render ? " rendered" : "") +
+                                 " edge " + std::to_string(c.edge);
+        bool heldToPlain = false;
+        const bool covered = same(c, what, heldToPlain);
+        EXPECT_TRUE(heldToPlain || c.brush == UNPAINTED) << what;
+        if (expected >= 0) {
+            EXPECT_EQ(covered, expected == 1) << what;
+        }
+        leftOut += covered;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GE(leftOut, cases.size() / 4);
+    std::mt19937 random(1734);
+    const auto uniform = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(random);
+    };
+    const int rounds = 40;
+    leftOut = 0;
+    size_t leftOutHeld = 0;
+    for (int round = 0; round < rounds; ++round) {
+        Case c;
+        c.brush = int(random() % (CPatternDef::PREFAB_COUNT + 3));
+        if (c.brush >= CPatternDef::PREFAB_COUNT)
+            c.brush = HOLE + (c.brush - CPatternDef::PREFAB_COUNT);
+        c.path = int(random() % 3);
+        c.step = uniform(2.0, 6.0);
+        c.varied = random() % 2 != 0;
+        c.zoom = std::pow(2.0, uniform(1.0, 4.0));
+        c.pixels = random() % 3 ? exportPixels : 1.0;
+        // Copies from 20,000 device pixels wide to far past any
+        // output.
+        c.size = std::pow(10.0, uniform(4.3, 5.4)) / (c.step * c.zoom * c.pixels);
+        c.angle = random() % 2 ? 0.0 : uniform(-180.0, 180.0);
+        c.offset = P(uniform(-20.0, 20.0), uniform(-20.0, 20.0));
+        c.render = random() % 3 == 0;
+        bool heldToPlain = false;
+        const bool covered = same(c, "round " + std::to_string(round), heldToPlain);
+        leftOut += covered;
+        leftOutHeld += covered && heldToPlain;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GE(leftOut, size_t(rounds / 4));
+    EXPECT_GE(leftOutHeld, size_t(rounds / 8));
 }
 
 TEST_F(CGraLineTest, CopyAndStoredRecord)

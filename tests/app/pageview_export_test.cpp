@@ -1699,20 +1699,24 @@ TEST_F(PageExportTest, CraftedHatchingsOpenAndExportAtABoundedCost)
 // a line from -10,000 to 10,000 and an arc of radius 10,000, each copy
 // covering the page many times over. Each opens and exports with the
 // export dialog's defaults at a bounded cost: no copy sends the
-// interpreter points far past the page, and the page is the copies'
-// colour throughout, as each of them covers it.
+// interpreter points far past the page, the page is the copies' colour
+// throughout, as each of them covers it, and the export paints the last
+// that covers it whole and those after it, a few, not a fill of the page
+// for each of hundreds or thousands.
 TEST_F(PageExportTest, CraftedBrushSizesOpenAndExportAtABoundedCost)
 {
     ScratchDir dir;
     const struct {
         const char* what;
         bool arc;
-        double size;
+        double size, step;
     } cases[] = {
-        {"a line, copies of a million", false, 1e6},
-        {"a line, copies of 100,000", false, 1e5},
-        {"a line, copies of 10,000", false, 1e4},
-        {"an arc, copies of a million", true, 1e6},
+        {"a line, copies of a million", false, 1e6, 50.0},
+        {"a line, copies of 100,000", false, 1e5, 50.0},
+        {"a line, copies of 10,000", false, 1e4, 50.0},
+        {"an arc, copies of a million", true, 1e6, 50.0},
+        {"a line, 4,000 copies of a million", false, 1e6, 5.0},
+        {"an arc, copies of 10,000 five apart", true, 1e4, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1720,7 +1724,7 @@ TEST_F(PageExportTest, CraftedBrushSizesOpenAndExportAtABoundedCost)
             Layer(0)->RetFirstChild()->Unlink();
         CPenDefRef pen = Make<CPenDefRef>();
         pen->SetValue(CPenDef::KIND_FANCY);
-        pen->SetMotifParam(50.0);
+        pen->SetMotifParam(c.step);
         pen->SetMotifPair(0, c.size);
         pen->SetMotifPair(1, c.size);
         CPatternDefRef brush = Make<CPatternDefRef>();
@@ -1767,6 +1771,11 @@ TEST_F(PageExportTest, CraftedBrushSizesOpenAndExportAtABoundedCost)
         ASSERT_FALSE(indices.empty());
         EXPECT_EQ(std::count(indices.begin(), indices.end(), indices[0]), long(indices.size()));
         ASSERT_TRUE(view->last.IsValid());
+        size_t fills = 0;
+        for (size_t at = view->last->sent.find("eofill"); at != std::string::npos;
+             at = view->last->sent.find("eofill", at + 1))
+            ++fills;
+        EXPECT_LE(fills, 20u);
         // The export's output is the page; a screen's the display device
         // its contexts share, larger than the view.
         const std::pair<const std::string*, double> sends[] = {{&screen->sent, 1e7},
