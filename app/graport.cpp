@@ -3972,6 +3972,28 @@ bool CGraPort::CoversOutput(const std::vector<BrushPiece>& pieces) const
     return odd;
 }
 
+void CGraPort::FitCarried(const std::vector<BrushPiece>& carried, double reach, bool filled,
+                          bool stroked, std::vector<BrushPiece>& fill,
+                          std::vector<BrushPiece>& stroke)
+{
+    std::vector<BrushPiece> part;
+    for (size_t i = 0; i < carried.size();) {
+        size_t end = i + 1;
+        while (end < carried.size() && carried[end].op != BrushPiece::MOVE)
+            ++end;
+        for (const bool closed : {true, false}) {
+            if (closed ? !filled : !stroked)
+                continue;
+            part.assign(carried.begin() + long(i), carried.begin() + long(end));
+            if (FitBrushShape(part, reach, closed) != BrushReach::NONE) {
+                std::vector<BrushPiece>& to = closed ? fill : stroke;
+                to.insert(to.end(), part.begin(), part.end());
+            }
+        }
+        i = end;
+    }
+}
+
 bool CGraPort::AskOutputBox(DRect& box)
 {
     if (outputBoxAsked) {
@@ -4127,13 +4149,33 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
         hidden.afterPaint = filled || stroked;
         if (shape < hidden.paintFrom)
             return;
+        // A shape that paints nothing leaves its path to the next shape's
+        // paint: it is fitted with that one, as a part of its fill or
+        // stroke.
+        if (bounded && !filled && !stroked) {
+            if (!hidden.looking)
+                hidden.carried.insert(hidden.carried.end(), brushPieces.begin(), brushPieces.end());
+            return;
+        }
         // How far past its path the stroke paints: half its width, out to
         // its miters' points or its square caps' corners.
         const double reach = stroked ? 0.5 * std::fabs(width) * PixelsPerUnit() *
                                            Max(std::fabs(emittedPen.limit), 2.0)
                                      : 0.0;
-        if (bounded && FitBrushShape(brushPieces, reach, filled) == BrushReach::NONE)
-            return;
+        // The carried paths, each fitted as this shape's paint takes it: as
+        // a closed area for its fill, as an open line for its stroke (a
+        // shape both filled and stroked is then painted in two paths).
+        std::vector<BrushPiece> carriedFill, carriedStroke;
+        if (bounded && !hidden.carried.empty()) {
+            FitCarried(hidden.carried, reach, filled, stroked, carriedFill, carriedStroke);
+            hidden.carried.clear();
+        }
+        const bool carriedSome = !carriedFill.empty() || !carriedStroke.empty();
+        if (bounded && FitBrushShape(brushPieces, reach, filled) == BrushReach::NONE) {
+            if (!carriedSome)
+                return;
+            brushPieces.clear();
+        }
         if (bounded && hidden.watch && filled && afterPaint && CoversOutput(brushPieces)) {
             hidden.lastCovering = shape;
             hidden.looking = true;
@@ -4145,12 +4187,33 @@ bool CGraPort::PutBrush(const CPatternDefRef& brush, const CColorDefRef& colour,
         if (stroked)
             writeStroke();
         static const char* const kOps[] = {"moveto", "lineto", "curveto"};
-        for (const BrushPiece& p : brushPieces) {
-            for (int k = p.op == BrushPiece::CURVE ? 0 : 2; k < 3; ++k)
-                PutPoint(p.at[k]);
-            Put(kOps[p.op]);
+        const auto putPieces = [&](const std::vector<BrushPiece>& pieces) {
+            for (const BrushPiece& p : pieces) {
+                for (int k = p.op == BrushPiece::CURVE ? 0 : 2; k < 3; ++k)
+                    PutPoint(p.at[k]);
+                Put(kOps[p.op]);
+            }
+        };
+        if (filled && stroked && carriedSome) {
+            putPieces(carriedFill);
+            putPieces(brushPieces);
+            if (!brushPieces.empty())
+                Put("closepath");
+            Put("eofill");
+            putPieces(carriedStroke);
+            putPieces(brushPieces);
+            if (!brushPieces.empty())
+                Put("closepath");
+            Put("stroke");
+            return;
         }
+        putPieces(filled ? carriedFill : carriedStroke);
+        putPieces(brushPieces);
         if (filled) {
+            if (brushPieces.empty()) {
+                Put("eofill");
+                return;
+            }
             Put("closepath");
             if (stroked) {
                 Put("gsave");

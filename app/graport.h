@@ -542,6 +542,11 @@ protected:
     // shows them. `closed` for a path the paint closes.
     enum class BrushReach { WHOLE, NONE, CLIPPED };
     BrushReach FitBrushShape(std::vector<BrushPiece>& pieces, double reach, bool closed);
+    // The paths of shapes that painted nothing (each begun by a MOVE),
+    // fitted as closed areas into `fill` where the shape that paints them
+    // fills, as open lines into `stroke` where it strokes.
+    void FitCarried(const std::vector<BrushPiece>& carried, double reach, bool filled, bool stroked,
+                    std::vector<BrushPiece>& fill, std::vector<BrushPiece>& stroke);
     // Where painting, the pieces of the shape under way (PutBrush).
     std::vector<BrushPiece> brushPieces;
     // The box of the output in device pixels (see DeviceMapping), asked
@@ -568,6 +573,9 @@ protected:
         long met = 0;           // shapes met so far in this pass
         long paintFrom = 0;     // the first shape painted
         long lastCovering = -1; // the last covering shape met, or -1
+        // The paths of shapes that painted nothing, left to the next
+        // shape's paint (as the interpreter leaves a path not painted).
+        std::vector<BrushPiece> carried;
     };
     HiddenShapes hidden;
     // While a fancy stroke paints its copies.

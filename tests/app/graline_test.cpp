@@ -901,7 +901,15 @@ TEST_F(CGraLineTest, BrushCopiesUnderACoveringCopyAreLeftOutWithTheSamePixels)
 {
     const int kWidth = 160, kHeight = 120;
     // Brushes of this test beside the prefabricated ones.
-    enum { HOLE = 100, OUTLINED = 101, UNPAINTED = 102, EDGE = 103 };
+    enum {
+        HOLE = 100,
+        OUTLINED = 101,
+        UNPAINTED = 102,
+        EDGE = 103,
+        // As UNPAINTED, the shape after it filled and stroked, or stroked.
+        UNPAINTED_OUTLINED = 104,
+        UNPAINTED_LINE = 105
+    };
     struct Case {
         int brush;
         // 0 line, 1 arc, 2 back and forth through the view (with a shadow),
@@ -967,7 +975,8 @@ TEST_F(CGraLineTest, BrushCopiesUnderACoveringCopyAreLeftOutWithTheSamePixels)
             // where it takes the view out of the shape that covers it.
             records.push_back(shape(0, 0, 0, 0.0, -0.3, -0.3));
             square(records, 0.3);
-            records.push_back(shape(2, 2, 3, 0.0, -0.5, -0.5));
+            const int mode = kind == UNPAINTED ? 2 : kind == UNPAINTED_OUTLINED ? 3 : 1;
+            records.push_back(shape(mode, 2, 3, mode == 2 ? 0.0 : 0.04, -0.5, -0.5));
             square(records, 0.5);
         }
         brush->Clear();
@@ -1117,10 +1126,7 @@ TEST_F(CGraLineTest, BrushCopiesUnderACoveringCopyAreLeftOutWithTheSamePixels)
     const auto same = [&](const Case& c, const std::string& what, bool& heldToPlain) {
         Sent plainSent, fittedSent, leftSent;
         draw(c, 3, plainSent);
-        // (A path that paints nothing is fitted as a path of its own, not
-        // as the part of the next one's fill it is: where it reaches far
-        // past the view, the fitted copies paint other pixels.)
-        heldToPlain = plainSent.farthest <= kExact && c.brush != UNPAINTED;
+        heldToPlain = plainSent.farthest <= kExact;
         const std::vector<unsigned char> plain =
             heldToPlain ? draw(c, 0, plainSent) : std::vector<unsigned char>();
         const std::vector<unsigned char> fitted = draw(c, 1, fittedSent);
@@ -1147,12 +1153,13 @@ TEST_F(CGraLineTest, BrushCopiesUnderACoveringCopyAreLeftOutWithTheSamePixels)
     // either. (The copies painted whole stay within the interpreter's
     // exact range; arcs bend their copies, far smaller ones reach as far.)
     std::vector<std::pair<Case, int>> cases;
-    const int brushes[] = {0, 7, 8, 10, 16, HOLE, OUTLINED, UNPAINTED};
+    const int brushes[] = {
+        0, 7, 8, 10, 16, HOLE, OUTLINED, UNPAINTED, UNPAINTED_OUTLINED, UNPAINTED_LINE};
     for (const int brush : brushes)
         for (int path = 0; path < 3; ++path)
             for (const bool varied : {false, true}) {
                 // A shape after one that paints nothing never covers.
-                const int covering = brush == UNPAINTED ? 0 : -1;
+                const int covering = brush >= UNPAINTED && brush != EDGE ? 0 : -1;
                 // Copies far larger than the view: each covers it (but for
                 // a hole that takes it in), or (varied) some do and some
                 // do not.
@@ -1184,7 +1191,7 @@ TEST_F(CGraLineTest, BrushCopiesUnderACoveringCopyAreLeftOutWithTheSamePixels)
                                  " edge " + std::to_string(c.edge);
         bool heldToPlain = false;
         const bool covered = same(c, what, heldToPlain);
-        EXPECT_TRUE(heldToPlain || c.brush == UNPAINTED) << what;
+        EXPECT_TRUE(heldToPlain) << what;
         if (expected >= 0) {
             EXPECT_EQ(covered, expected == 1) << what;
         }
