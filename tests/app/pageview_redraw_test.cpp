@@ -2,9 +2,10 @@
 // of the same state leaves it: typing, erasing and moving the caret in a
 // line of text (shadowed, tilted, beside a group, over other shapes, while
 // the view scrolls), resting with the pointer on it while the text tool's
-// frame marches, the hover frame of every tool, at 50, 100 and 400 %, and
-// seeded random sequences of input on the page. The check runs after each
-// event (tests/app/redrawcheck.h).
+// frame marches, the hover frame of every tool, at 50, 100 and 400 %,
+// seeded random sequences of input on the page, and rests on one of many
+// selected objects (where a tick at rest must also let go of no handle).
+// The check runs after each event (tests/app/redrawcheck.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
