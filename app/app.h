@@ -82,6 +82,8 @@ public:
 
     // Copies of the shell's handles.
     ZuObjectRef RetToolPalette() const { return tool_palette; }
+    // The tool palette's handle itself, for a look that makes no handle.
+    const ZuObjectRef& ToolPaletteHandle() const { return tool_palette; }
     ZuObjectRef RetToolPalette2() const { return tool_palette2; }
     ZuObjectRef RetPageDlg() const { return page_dlg; }
     ZuObjectRef RetLayerDlg() const { return layer_dlg; }

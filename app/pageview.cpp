@@ -559,9 +559,12 @@ void CPageView::Tick(unsigned id)
     if (tick_depth == 1 && autoScrollOn) {
         const ZuAppRef& app = ZuApp::Current();
         const ZuLookManRef& look = ZuLookMan::Current();
-        if (app.IsValid())
-            app->InsertTickResponder(
-                ZuObjectRef(this), look.IsValid() ? int(look->RetAutoRepeatTime()) : 50, 0, false);
+        const int delay = look.IsValid() ? int(look->RetAutoRepeatTime()) : 50;
+        // The entry of this tick back on the list: no handle to the view is
+        // made and let go at each tick, which the collector would take for
+        // one that may have left objects unreachable.
+        if (app.IsValid() && !app->RenewTickResponder(this, delay, 0))
+            app->InsertTickResponder(ZuObjectRef(this), delay, 0, false);
     }
     const int tool = RetPaletteTool(2);
     // Each step of the scroll brings another page point under the held
@@ -2286,8 +2289,11 @@ bool CPageView::RefreshParts(const ZuRect* areas, int count, const ZuGrailWindow
     // here, and a display that is due (a render with it) stays due.
     const ZuGrailPortRef& port = RetGrailPort();
     const bool compose = port.IsValid() && context.IsValid() && !state.TestBit(ZU_VIEW_NO_DISPLAY);
-    const ZuGrailWindowRef screen =
-        window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowRef();
+    // The window's own handle, not a copy: a step kept goes back at every
+    // tick at rest, and a handle let go at each would have the collector
+    // walk the drawing again and again.
+    const ZuGrailWindowRef& screen =
+        window.IsValid() ? window->RetScreenWindow() : ZuGrailWindowNull;
     // A step kept as the window showed it goes back as it is: its parts'
     // pixels copied into the window and sent, without a pass or a paint
     // each.

@@ -778,6 +778,13 @@ private:
     void GetGeometry(Geometry& g);
     // DrawnBox, with the outline's reach when `outline`.
     DRect DrawnBox(const CGraObjectRef& o, bool outline);
+    DRect DrawnBox(CGraObject* o, bool outline);
+    // The drawing object a node holds (null when none), read through the
+    // node's own handle. The tick at rest asks at every step: a handle of
+    // its own, let go each time, would count as one that may leave objects
+    // unreachable, and have the collector walk the whole drawing again and
+    // again for nothing.
+    static CGraObject* GraObjectIn(const CTreeNodeRef& node);
     bool IsLayerVisible(int layer) const;
     void DrawOtherLayer(const CGraPortRef& into, int layer, const DRect& visible);
     void DrawObjectsAroundGroup(const CGraPortRef& into, const CTreeNodeRef& layer,

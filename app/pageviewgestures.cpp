@@ -322,7 +322,7 @@ void CPageView::SelectRepeat()
         RefreshInteraction();
         return;
     }
-    if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid()) {
+    if (GraObjectIn(input.hoverNode) != nullptr) {
         if (!buttonDown && !PointerOverWindow(window)) {
             // Another window came between the pointer and the object: the
             // hover ends as when the pointer leaves: its frame goes from

@@ -382,8 +382,8 @@ bool CPageView::RestoreHoverStep(const CTreeNodeRef& node, const ZuRect& area, d
 {
     parts = nullptr;
     HoverSteps& h = hoverSteps;
-    CGraObjectRef o = GraObjectOf(node);
-    if (o.IsInvalid() || area.IsEmpty() || interactionContext.IsInvalid() ||
+    const CGraObject* o = GraObjectIn(node);
+    if (o == nullptr || area.IsEmpty() || interactionContext.IsInvalid() ||
         overlayPort.IsInvalid() || overlayPort->IsDeferred())
         return false;
     DRect frame = o->GetBoundingBox();
@@ -814,6 +814,21 @@ DRect CPageView::OutlineBox(const CGraObjectRef& o)
 
 DRect CPageView::DrawnBox(const CGraObjectRef& o, bool outline)
 {
+    return DrawnBox(o.CheckAndResolve(), outline);
+}
+
+CGraObject* CPageView::GraObjectIn(const CTreeNodeRef& node)
+{
+    if (node.IsInvalid())
+        return nullptr;
+    const ZuObjectRef& o = node->RetObject();
+    if (o.IsInvalid() || !o->IsKindOf(CGraObjectRef::RetRuntime()))
+        return nullptr;
+    return static_cast<CGraObject*>(o.Resolve());
+}
+
+DRect CPageView::DrawnBox(CGraObject* o, bool outline)
+{
     // The object's box (its shadow included), and for a line of text the
     // frame drawn around it in editing or under the text tool, which
     // reaches past its glyphs by a fifth of the font's height and to the
@@ -834,11 +849,11 @@ DRect CPageView::DrawnBox(const CGraObjectRef& o, bool outline)
     };
     if (o->IsKindOf(CGraLineTextRef::RetRuntime())) {
         DPoint frame[4];
-        CGraLineTextRef(o)->GetTextFrame(mainPort, true, frame);
+        CGraLineTextRef(static_cast<CGraLineText*>(o))->GetTextFrame(mainPort, true, frame);
         for (const DPoint& p : frame)
             add(p);
     } else if (o->IsKindOf(CGraGroupRef::RetRuntime())) {
-        CGraGroupRef(o)->ForEachMember([&](const CGraObjectRef& member) {
+        CGraGroupRef(static_cast<CGraGroup*>(o))->ForEachMember([&](const CGraObjectRef& member) {
             const DRect m = DrawnBox(member, outline);
             add(DPoint{m.x1, m.y1});
             add(DPoint{m.x2, m.y2});
@@ -1120,9 +1135,9 @@ bool CPageView::TickNeeded()
     // the edges). The band's and the right button's frames march.
     if (buttonDown && PastEdge(pointerPos))
         return true;
-    if (input.rubberBand || (rightButtonHeld && GraObjectOf(input.contextNode).IsValid()))
+    if (input.rubberBand || (rightButtonHeld && GraObjectIn(input.contextNode) != nullptr))
         return true;
-    if (input.hoverNode.IsValid() && GraObjectOf(input.hoverNode).IsValid())
+    if (GraObjectIn(input.hoverNode) != nullptr)
         return true;
     return input.caretShown && overlay.editCursor && selection.IsValid() &&
            selection->IsEditingObject() && RetPaletteTool(2) == 7;
@@ -1211,13 +1226,13 @@ void CPageView::DrawHoverFrame(const CTreeNodeRef& node, double dashOffset, int 
 
 ZuRect CPageView::HoverFrameArea(const CTreeNodeRef& node)
 {
-    CGraObjectRef o = GraObjectOf(node);
-    if (o.IsInvalid() || document.IsInvalid())
+    CGraObject* o = GraObjectIn(node);
+    if (o == nullptr || document.IsInvalid())
         return ZuRect();
     // The frame's pen is 2 pixels wide at most, drawn on the box's edges;
     // the rest is room for rounding and the object's own outline (the text
     // tool's frame around a line of text included).
-    ZuRect area = AreaOf(DrawnBox(o), 4.0);
+    ZuRect area = AreaOf(DrawnBox(o, false), 4.0);
     // A frame over an object of a selection of several draws the outlines
     // of the whole selection with its dashes: they march over every
     // selected object.

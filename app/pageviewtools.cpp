@@ -31,6 +31,14 @@ CToolPaletteRef AsPalette(const ZuObjectRef& o)
     return CToolPaletteRef(o);
 }
 
+// The palette a handle holds, read through that handle (null when none).
+const CToolPalette* PaletteIn(const ZuObjectRef& o)
+{
+    if (o.IsInvalid() || !o->IsKindOf(CToolPaletteRef::RetRuntime()))
+        return nullptr;
+    return static_cast<const CToolPalette*>(o.Resolve());
+}
+
 } // namespace
 
 void CPageView::SetToolPalettes(const ZuObjectRef& tools, const ZuObjectRef& popup)
@@ -54,8 +62,19 @@ ZuObjectRef CPageView::RetToolPalette(int which)
 // of kind selector + 2; -1 without a palette or an active entry.
 int CPageView::RetPaletteTool(int selector)
 {
-    CToolPaletteRef palette = AsPalette(RetToolPalette(0));
-    if (palette.IsInvalid())
+    // Asked a few times at every tick at rest: read through the handles the
+    // view and the application hold. A handle of its own, let go each time,
+    // would count as one that may leave objects unreachable, and have the
+    // collector walk the whole drawing again and again.
+    const CToolPalette* palette = nullptr;
+    if (input.palettesSet) {
+        palette = PaletteIn(input.palette);
+    } else {
+        const ZuAppRef& app = ZuApp::Current();
+        if (app.IsValid() && app->IsKindOf(AppRef::RetRuntime()))
+            palette = PaletteIn(static_cast<const App*>(app.Resolve())->ToolPaletteHandle());
+    }
+    if (palette == nullptr)
         return -1;
     const int code = palette->GetCurrentTool(selector);
     return code < 0 && selector == 1 ? input.page : code;

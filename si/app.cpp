@@ -786,6 +786,26 @@ bool ZuApp::InsertTickResponder(const ZuObjectRef& responder, int delay, unsigne
     TickNode* node = ::new (block) TickNode();
     node->responder = responder;
     node->id = id;
+    LinkTickNode(node, delay);
+    WakeWaitingLoop();
+    return true;
+}
+
+bool ZuApp::RenewTickResponder(const ZuObject* responder, int delay, unsigned id)
+{
+    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_APPLICATION);
+    TickNode* node = tick_firing;
+    if (node == nullptr || tick_renewed || responder == nullptr ||
+        node->responder.Resolve() != responder || node->id != id)
+        return false;
+    tick_renewed = true;
+    LinkTickNode(node, delay);
+    WakeWaitingLoop();
+    return true;
+}
+
+void ZuApp::LinkTickNode(TickNode* node, int delay)
+{
     // Past every node due at or before the same time, counting their
     // delays off; the node after takes the rest off its own.
     std::int64_t remaining = delay;
@@ -807,8 +827,6 @@ bool ZuApp::InsertTickResponder(const ZuObjectRef& responder, int delay, unsigne
     } else {
         tick_tail = node;
     }
-    WakeWaitingLoop();
-    return true;
 }
 
 bool ZuApp::RemoveTickResponder(const ZuObjectRef& responder, unsigned id, bool all_ids)
@@ -823,8 +841,16 @@ bool ZuApp::RemoveTickResponder(const ZuObjectRef& responder, unsigned id, bool 
                 next->delay += node->delay;
             (node->prev != nullptr ? node->prev->next : tick_head) = next;
             (next != nullptr ? next->prev : tick_tail) = node->prev;
-            node->~TickNode();
-            Zuvi_sys_zone->Free(node, __LINE__, ZU_SRC_FILE);
+            // The entry of the tick that runs, renewed: spent again, and
+            // freed once that tick returns (its handle keeps the responder
+            // until then).
+            if (node == tick_firing) {
+                node->next = node->prev = nullptr;
+                tick_renewed = false;
+            } else {
+                node->~TickNode();
+                Zuvi_sys_zone->Free(node, __LINE__, ZU_SRC_FILE);
+            }
             removed = true;
         }
         node = next;
@@ -882,18 +908,41 @@ int ZuApp::HandleTick(std::int64_t time, bool fire)
         // responder throws: a tick is called once, and the responder comes
         // again only if it asked for another tick before it threw, as it
         // would have without the throw. The ticks due after it are called
-        // at the next call.
+        // at the next call. A responder that asks for its next tick from
+        // this one may have the node back (RenewTickResponder): it is on
+        // the list again then, not spent. A tick within this one (a box
+        // of its own waiting) has its own node meanwhile.
         struct Spent {
+            ZuApp* app;
             TickNode* node;
+            TickNode* outer;
+            bool outerRenewed;
             ~Spent()
             {
+                bool spent;
+                {
+                    ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_APPLICATION);
+                    spent = !app->tick_renewed;
+                    app->tick_firing = outer;
+                    app->tick_renewed = outerRenewed;
+                }
+                if (!spent)
+                    return;
                 node->~TickNode();
                 Zuvi_sys_zone->Free(node, __LINE__, ZU_SRC_FILE);
             }
-        } spent{node};
+        } spent{this, node, nullptr, false};
+        {
+            ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_APPLICATION);
+            spent.outer = tick_firing;
+            spent.outerRenewed = tick_renewed;
+            tick_firing = node;
+            tick_renewed = false;
+        }
         // The responder runs without the lock: it may insert or remove
-        // responders itself.
-        ZuObjectRef responder = node->responder;
+        // responders itself. The node's own handle keeps it while it runs
+        // (a copy would be one more handle let go at every tick).
+        const ZuObjectRef& responder = node->responder;
         if (responder.IsValid() && responder->SupportsInterface(&ZuiTickHandler::interface)) {
             auto* handler = static_cast<ZuiTickHandler*>(
                 responder->CastToInterface(&ZuiTickHandler::interface));

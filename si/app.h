@@ -143,6 +143,13 @@ public:
                                      bool replace);
     // Removes the responder's entries of that id (all_ids: of every id).
     virtual bool RemoveTickResponder(const ZuObjectRef& responder, unsigned id, bool all_ids);
+    // From the responder's own Tick(id): its entry just spent goes back
+    // on the list, due delay milliseconds from now, as InsertTickResponder
+    // would put a new one, with the handle it held (no handle to the
+    // responder is made or let go: a tick repeated at rest gives the
+    // collector nothing to look for). False, with nothing done, outside
+    // that responder's tick of that id or once it was renewed.
+    virtual bool RenewTickResponder(const ZuObject* responder, int delay, unsigned id);
 
     virtual const ZuStringRef& RetAppDirectory() const;
     virtual const ZuStringRef& RetZuviDirectory() const;
@@ -223,6 +230,15 @@ private:
     bool fault_told = false;
     TickNode* tick_head = nullptr;
     TickNode* tick_tail = nullptr;
+    // The entry whose responder's Tick runs now; kept, and its handle with
+    // it, until that Tick returns. Off the list unless renewed
+    // (RenewTickResponder); an entry renewed and removed again is off the
+    // list and spent.
+    TickNode* tick_firing = nullptr;
+    bool tick_renewed = false;
+    // Puts a node on the list, due delay milliseconds from now (the lock
+    // is held).
+    void LinkTickNode(TickNode* node, int delay);
     std::int64_t event_time = 0;
     // When the drawing was first held for queued input (-1: it is not).
     std::int64_t drawing_held_since = -1;

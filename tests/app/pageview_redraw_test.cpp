@@ -2,9 +2,10 @@
 // of the same state leaves it: typing, erasing and moving the caret in a
 // line of text (shadowed, tilted, beside a group, over other shapes, while
 // the view scrolls), resting with the pointer on it while the text tool's
-// frame marches, the hover frame of every tool, at 50, 100 and 400 %, and
-// seeded random sequences of input on the page. The check runs after each
-// event (tests/app/redrawcheck.h).
+// frame marches, the hover frame of every tool, at 50, 100 and 400 %,
+// seeded random sequences of input on the page, and rests on one of many
+// selected objects (where a tick at rest must also let go of no handle).
+// The check runs after each event (tests/app/redrawcheck.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1595,4 +1596,203 @@ TEST_F(PageRedrawReticleRandomTest, RandomInputWithTheReticleOverAText)
 {
     RunSeeds(*this, {132u}, false);
     EXPECT_EQ(failures, 0);
+}
+
+namespace {
+
+// A pointer resting on one of a grid of small filled rectangles, many
+// selected as a whole page selected by a band is (more than the few whose
+// outlines march with the frame), a part of them, one, or none: the
+// frame of the one under the pointer marches. Each tick is checked
+// against a whole redraw; and once a round of steps has been drawn, a
+// tick lets go of no handle of an object held elsewhere (the collector's
+// count of such releases stays where it was), so that a rest gives the
+// collector no cause to walk the whole drawing again and again.
+class PageRedrawManyRestTest : public PageRedrawTest {
+public:
+    static constexpr int kColumns = 8, kRows = 6, kLeft = 150, kTop = 150, kStep = 50, kSide = 36;
+    std::vector<CTreeNodeRef> grid;
+
+    void MakeGrid()
+    {
+        grid.clear();
+        for (int i = 0; i < kColumns * kRows; ++i) {
+            const int x = kLeft + kStep * (i % kColumns), y = kTop + kStep * (i / kColumns);
+            grid.push_back(Filled(Page(x, y + kSide), Page(x + kSide, y), 0.1 + 0.02 * (i % 40),
+                                  0.5, 0.9 - 0.015 * (i % 50)));
+        }
+        RenderWhole();
+        Tool(1, 6);
+    }
+    // How the selection is made: 0 every rectangle, by a band around the
+    // grid; 1 a band over a block of them; 2 a click on one; 3 none (a
+    // click on empty page).
+    void Select(int how, int from, int to)
+    {
+        const ZuRect all = GridBox();
+        if (how == 0) {
+            Drag(int(all.X1()) - 10, int(all.Y2()) + 10, int(all.X2()) + 10, int(all.Y1()) - 10);
+        } else if (how == 1) {
+            const ZuRect a = WindowBox(grid[size_t(from)]);
+            const ZuRect b = WindowBox(grid[size_t(to)]);
+            ZuRect both = a;
+            both += b;
+            Drag(int(both.X1()) - 3, int(both.Y2()) + 3, int(both.X2()) + 3, int(both.Y1()) - 3);
+        } else if (how == 2) {
+            int x = 0, y = 0;
+            Middle(grid[size_t(from)], x, y);
+            ClickAt(x, y);
+        } else {
+            ClickAt(int(all.X2()) + 60, int(all.Y2()) + 60);
+        }
+    }
+    ZuRect GridBox()
+    {
+        ZuRect all = WindowBox(grid.front());
+        all += WindowBox(grid.back());
+        return all;
+    }
+    // The zoom (a factor) with the middle of the rectangle where the view
+    // shows the point (fx, fy) of its box (0 its left or top edge, 1 its
+    // right or bottom): at an edge the frame lies partly out of the view.
+    void Place(double zoom, const CTreeNodeRef& n, double fx, double fy)
+    {
+        const DRect b = CGraObjectRef(n->RetObject())->GetBoundingBox();
+        const DPoint centre{(b.x1 + b.x2) / 2.0, (b.y1 + b.y2) / 2.0};
+        View()->SetZoomFactor(zoom, true);
+        View()->CentreOn(centre);
+        const ZuRect box = View()->RetBox();
+        DPoint here = centre;
+        View()->PageToView(here);
+        const double wantX = box.X1() + 3.0 + fx * (box.DX() - 6.0);
+        const double wantY = box.Y1() + 3.0 + fy * (box.DY() - 6.0);
+        DPoint other{2.0 * here.x - wantX, 2.0 * here.y - wantY};
+        View()->ViewToPage(other);
+        View()->CentreOn(other);
+        RenderWhole();
+    }
+    // The pointer on the rectangle's middle, or the view's point nearest
+    // to it.
+    void RestOn(const CTreeNodeRef& n)
+    {
+        int x = 0, y = 0;
+        Middle(n, x, y);
+        const ZuRect box = View()->RetBox();
+        x = std::max(int(box.X1()) + 2, std::min(int(box.X2()) - 2, x));
+        y = std::max(int(box.Y1()) + 2, std::min(int(box.Y2()) - 2, y));
+        Mouse(x + 1, y + 1, 0);
+        Mouse(x, y, 0);
+    }
+    // Ticks of the test clock at rest: the first round's steps drawn and
+    // checked one by one; once the steps are known, those that go back as
+    // the window showed them (a check between ticks composes the view
+    // afresh, and a round is drawn again after it) are counted, with the
+    // handles of objects held elsewhere let go within the ticks themselves
+    // (not in the test's own pumping), and the screen is checked after
+    // the last.
+    void RestTicks(int count)
+    {
+        const int every = int(ZuLookMan::Current()->RetAutoRepeatTime());
+        for (int i = 0; i < count; ++i) {
+            W32_AdvanceTestClock(every);
+            const unsigned clears = View()->RetFeedbackClearCount();
+            const unsigned long before = ZuObjectRef::RetReleaseCount();
+            app->HandleTick(ZuTime::NowGMTAbsTime(), true);
+            if (i >= kCheckedTicks + kRoundTicks) {
+                released += ZuObjectRef::RetReleaseCount() - before;
+                ++settledTicks;
+                marched += View()->RetFeedbackClearCount() != clears;
+            }
+            if (i < kCheckedTicks)
+                PumpChecked();
+            else
+                Pump();
+        }
+        Check();
+    }
+    static constexpr int kCheckedTicks = 8, kRoundTicks = 16;
+    unsigned long released = 0;
+    long settledTicks = 0;
+    long marched = 0;
+};
+
+struct ManyRest {
+    const char* name;
+    double zoom;
+    int select; // PageRedrawManyRestTest::Select
+    int hovered;
+    double fx, fy;
+};
+
+} // namespace
+
+TEST_F(PageRedrawManyRestTest, ATickAtRestShowsAWholeRedrawAndLetsGoOfNoHandle)
+{
+    const double deep = CPageView::ZOOM_MAX;
+    const ManyRest cases[] = {
+        {"all selected, 100 %, frame in view", 1.0, 0, 13, 0.5, 0.5},
+        {"all selected, 70 %", 0.7, 0, 0, 0.5, 0.5},
+        {"all selected, 110 %, frame across the left edge", 1.1, 0, 20, 0.0, 0.5},
+        {"all selected, 400 %, frame across the bottom edge", 4.0, 0, 30, 0.4, 1.0},
+        {"all selected, 250 %, frame across the top right corner", 2.5, 0, 47, 1.0, 0.0},
+        {"a block selected, hovered outside it", 1.0, 1, 40, 0.5, 0.5},
+        {"one selected, another hovered, 200 %", 2.0, 2, 10, 0.6, 0.4},
+        {"none selected, 100 %", 1.0, 3, 22, 0.5, 0.5},
+        {"all selected, deepest, inside the rectangle", deep, 0, 27, 0.5, 0.5},
+    };
+    for (const ManyRest& c : cases) {
+        SCOPED_TRACE(c.name);
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        checking = true;
+        step = c.name;
+        MakeGrid();
+        Select(c.select, 9, 19);
+        Place(c.zoom, grid[size_t(c.hovered)], c.fx, c.fy);
+        RestOn(grid[size_t(c.hovered)]);
+        ASSERT_TRUE(View()->RetInput().hoverNode.IsValid());
+        RestTicks(kCheckedTicks + kRoundTicks + 13);
+        Mouse(5, 5, 0);
+        View()->SetZoomFactor(1.0, true);
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(released, 0u) << "handles let go at rest";
+    EXPECT_GT(marched, settledTicks / 2) << "the dashes do not march";
+}
+
+TEST_F(PageRedrawManyRestTest, RestsAtRandomShowAWholeRedrawAndLetGoOfNoHandle)
+{
+    const double zooms[] = {0.5, 1.0, 1.1, 2.0, 3.7, CPageView::ZOOM_MAX};
+    for (const unsigned seed : {41u, 42u, 43u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        checking = false;
+        View()->NewDocument();
+        Pump();
+        checking = true;
+        MakeGrid();
+        for (int i = 0; i < 14; ++i) {
+            step = "seed " + std::to_string(seed) + " rest " + std::to_string(i);
+            const int count = int(grid.size());
+            const int from = pick(count), to = pick(count);
+            if (i == 0 || pick(3) == 0) {
+                View()->SetZoomFactor(1.0, true);
+                View()->CentreOn(Page(kLeft + kStep * kColumns / 2, kTop + kStep * kRows / 2));
+                RenderWhole();
+                Select(pick(4), std::min(from, to), std::max(from, to));
+            }
+            const int zoom = pick(int(sizeof zooms / sizeof zooms[0]));
+            const CTreeNodeRef& n = grid[size_t(pick(count))];
+            Place(zooms[zoom], n, pick(5) / 4.0, pick(5) / 4.0);
+            RestOn(n);
+            RestTicks(kCheckedTicks + kRoundTicks + 1 + pick(20));
+            Mouse(5, 5, 0);
+        }
+        View()->SetZoomFactor(1.0, true);
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(released, 0u) << "handles let go at rest";
+    EXPECT_GT(marched, settledTicks / 2) << "the dashes do not march";
 }

@@ -951,6 +951,76 @@ TEST_F(AppTest, ATickThatThrowsIsSpentAndTheListIsAsTheResponderLeftIt)
     }
 }
 
+// A responder that asks for its next tick from its own tick has its entry
+// back (RenewTickResponder): it comes again when due, and no handle to it
+// is made or let go on the way (the collector's count of releases stays);
+// outside its tick, for another id, or once renewed, the renewal is
+// refused. Whatever the tick does after the renewal (throws, or removes
+// its entries) leaves the list as it left it.
+TEST_F(AppTest, ATickRenewedFromItsOwnTickComesAgainAndLetsGoOfNoHandle)
+{
+    enum After { NOTHING, THROW, REMOVE, RENEW_AGAIN, OTHER_ID };
+    const struct {
+        const char* name;
+        After after;
+        bool again;
+    } cases[] = {
+        {"renewed", NOTHING, true},
+        {"renewed, then thrown", THROW, true},
+        {"renewed, then its entries removed", REMOVE, false},
+        {"renewed twice", RENEW_AGAIN, true},
+        {"renewed for another id", OTHER_ID, false},
+    };
+    std::int64_t t = 1700000000000;
+    app->HandleTick(t, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        TTickStepsRef r = ZuNew<TTickSteps>(nullptr);
+        std::vector<bool> renewed;
+        r->step = [&](int tick) -> bool {
+            g_log += "r:" + std::to_string(tick) + " ";
+            if (tick > 3)
+                return false;
+            const unsigned id = c.after == OTHER_ID ? 7 : 0;
+            renewed.push_back(ZuApp::Current()->RenewTickResponder(r.Resolve(), 5, id));
+            if (c.after == RENEW_AGAIN) {
+                EXPECT_FALSE(ZuApp::Current()->RenewTickResponder(r.Resolve(), 5, 0));
+            }
+            if (c.after == REMOVE)
+                ZuApp::Current()->RemoveTickResponder(r, 0, false);
+            if (c.after == THROW)
+                throw "dx < MAX_LINE_LENGTH";
+            return false;
+        };
+        EXPECT_FALSE(app->RenewTickResponder(r.Resolve(), 5, 0)) << "outside its tick";
+        const unsigned held = r->RetRefCount();
+        app->InsertTickResponder(r, 10, 0, false);
+        // The releases of the ticks renewed after the first (the first
+        // brings the windows up to date; the last, not renewed, lets go of
+        // its entry's handle).
+        unsigned long releases[2] = {0, 0};
+        for (int i = 0; i < 4; ++i) {
+            t += i == 0 ? 10 : 5;
+            if (c.after == THROW && i < 3)
+                EXPECT_ANY_THROW(app->HandleTick(t, true));
+            else
+                app->HandleTick(t, true);
+            if (i == 0 || i == 2)
+                releases[i / 2] = ZuObjectRef::RetReleaseCount();
+        }
+        if (c.again) {
+            EXPECT_EQ(g_log, "r:1 r:2 r:3 r:4 ");
+            EXPECT_EQ(renewed, std::vector<bool>(3, true));
+            EXPECT_EQ(releases[1], releases[0]);
+        } else {
+            EXPECT_EQ(g_log, "r:1 ");
+        }
+        EXPECT_EQ(app->HandleTick(t, false), -1);
+        EXPECT_EQ(r->RetRefCount(), held);
+    }
+}
+
 // The wall clock set back an hour counts as no time: the responder
 // waiting for 40 ms ticks 40 ms after the step, through the event layer's
 // wait, with event times and ticks read from the test clock.
