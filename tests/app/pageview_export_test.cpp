@@ -498,6 +498,25 @@ protected:
         view->UpdateTool(page);
     }
 
+    // The document written as "crafted.lumbra", opened again as "Ouvrir"
+    // opens it, drawn on a small screen and exported with the export
+    // dialog's defaults (a grey GIF 1000 wide, anti-aliased as "Super"),
+    // with no box: the screen's context in `screen`.
+    void OpenDrawAndExportCrafted(TRunContextRef& screen)
+    {
+        ASSERT_TRUE(doc->WriteFile(ZuStringRef("crafted.lumbra")));
+        screen = ZuNew<TRunContext>(Zuvi_app_zone);
+        ASSERT_TRUE(screen->CreateContext(320, 240, GS_VIEW_RGB24));
+        view->SetContext(screen);
+        DebugCapture capture;
+        ASSERT_TRUE(view->OpenDocument(ZuStringRef("crafted.lumbra")));
+        EXPECT_TRUE(view->RenderPage());
+        const double page[2] = {1000.0, 1414.0};
+        EXPECT_TRUE(
+            view->ExportRun(ZuStringRef("crafted.gif"), page, 300, 8, ZuStringRef("gifgray"), 2));
+        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+    }
+
     ZuWindowRef win;
     CDocumentRef doc;
     TRunViewRef view;
@@ -1672,18 +1691,10 @@ TEST_F(PageExportTest, CraftedHatchingsOpenAndExportAtABoundedCost)
         while (Layer(0)->RetFirstChild().IsValid())
             Layer(0)->RetFirstChild()->Unlink();
         Attach(hatching(c.thickness, c.spacing, c.angle), Layer(0));
-        ASSERT_TRUE(doc->WriteFile(ZuStringRef("crafted.lumbra")));
-
-        TRunContextRef screen = ZuNew<TRunContext>(Zuvi_app_zone);
-        ASSERT_TRUE(screen->CreateContext(320, 240, GS_VIEW_RGB24));
-        view->SetContext(screen);
-        DebugCapture capture;
-        ASSERT_TRUE(view->OpenDocument(ZuStringRef("crafted.lumbra")));
-        EXPECT_TRUE(view->RenderPage());
-        const double page[2] = {1000.0, 1414.0};
-        EXPECT_TRUE(
-            view->ExportRun(ZuStringRef("crafted.gif"), page, 300, 8, ZuStringRef("gifgray"), 2));
-        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        TRunContextRef screen;
+        OpenDrawAndExportCrafted(screen);
+        if (HasFatalFailure())
+            return;
         unsigned w = 0, h = 0;
         EXPECT_TRUE(ImageSize(ReadAll("crafted.gif"), w, h));
         EXPECT_EQ(w, 1000u);
@@ -1750,18 +1761,10 @@ TEST_F(PageExportTest, CraftedBrushSizesOpenAndExportAtABoundedCost)
         o->SetDefinition(10, pen);
         o->SetDefinition(11, brush);
         Attach(o, Layer(0));
-        ASSERT_TRUE(doc->WriteFile(ZuStringRef("crafted.lumbra")));
-
-        TRunContextRef screen = ZuNew<TRunContext>(Zuvi_app_zone);
-        ASSERT_TRUE(screen->CreateContext(320, 240, GS_VIEW_RGB24));
-        view->SetContext(screen);
-        DebugCapture capture;
-        ASSERT_TRUE(view->OpenDocument(ZuStringRef("crafted.lumbra")));
-        EXPECT_TRUE(view->RenderPage());
-        const double page[2] = {1000.0, 1414.0};
-        EXPECT_TRUE(
-            view->ExportRun(ZuStringRef("crafted.gif"), page, 300, 8, ZuStringRef("gifgray"), 2));
-        EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+        TRunContextRef screen;
+        OpenDrawAndExportCrafted(screen);
+        if (HasFatalFailure())
+            return;
         std::vector<unsigned char> indices;
         int w = 0, h = 0;
         const std::string gif = ReadAll("crafted.gif");
@@ -1812,18 +1815,10 @@ TEST_F(PageExportTest, CraftedFarDashesOpenExportAndMeasureAtABoundedCost)
     line->PlacePoint(ends[1], 0);
     line->SetDefinition(10, pen);
     Attach(line, Layer(0));
-    ASSERT_TRUE(doc->WriteFile(ZuStringRef("crafted.lumbra")));
-
-    TRunContextRef screen = ZuNew<TRunContext>(Zuvi_app_zone);
-    ASSERT_TRUE(screen->CreateContext(320, 240, GS_VIEW_RGB24));
-    view->SetContext(screen);
-    DebugCapture capture;
-    ASSERT_TRUE(view->OpenDocument(ZuStringRef("crafted.lumbra")));
-    EXPECT_TRUE(view->RenderPage());
-    const double page[2] = {1000.0, 1414.0};
-    EXPECT_TRUE(
-        view->ExportRun(ZuStringRef("crafted.gif"), page, 300, 8, ZuStringRef("gifgray"), 2));
-    EXPECT_TRUE(capture.Boxes().empty()) << capture.LastBox().text;
+    TRunContextRef screen;
+    OpenDrawAndExportCrafted(screen);
+    if (HasFatalFailure())
+        return;
     unsigned w = 0, h = 0;
     EXPECT_TRUE(ImageSize(ReadAll("crafted.gif"), w, h));
     EXPECT_EQ(w, 1000u);
