@@ -44,14 +44,16 @@ bool g_trim_wanted = false;
 bool g_completed_once = false;
 unsigned long g_releases_at_pass = 0;
 // How many passes were given up since the last completed one, and how many
-// may be before the loop's ticks wait for a pass: with the retries 50 ms
-// apart and twice as far each time, the sixth is given up about 1.6 s after
-// the first and the seventh, about 3 s after it, completes. A tick that
-// keeps waking the loop (the frame marching round an object the pointer
-// rests on, every 50 ms) would otherwise have every pass given up, and
-// retried every 1.6 s, for as long as the pointer rests there: a few
-// percent of a core over a big drawing, and its garbage kept.
-constexpr unsigned kTickPatience = 6;
+// may be before the loop's ticks wait for a pass. A tick that keeps waking
+// the loop (the frame marching round an object the pointer rests on, every
+// 50 ms) ends every pass that does not fit between two of its steps: each
+// such pass is work thrown away (up to a tick's 50 ms of marking, six of
+// them about a third of a second on a page of 64,000 objects), and the pass
+// that completes puts the ticks off all the same. So one pass gives way to
+// the ticks (it may fit between two), and the next puts them off: a step of
+// the dashes comes one pass late, once after the user's last input. Input
+// is never put off.
+constexpr unsigned kTickPatience = 1;
 unsigned g_given_up = 0;
 unsigned g_tick_patience = kTickPatience;
 
@@ -336,14 +338,16 @@ bool CollectGarbage(bool give_way_to_input, bool (*give_way)())
     std::int64_t start = ZuTime::NowGMTAbsTime();
     TicksPutOff ticks;
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_COLLECTOR);
+    // What handles let go of since the last completed pass, for the trace.
+    const unsigned long released_since = ZuObjectRef::RetReleaseCount() - g_releases_at_pass;
     // The current event's own handle, not a copy (whose release would count
     // as one that may leave garbage); the lock keeps it in place.
     const ZuEventRef& event = ZuEvent::Current();
     // Input is looked for only by a pass that gives way to it: the pass
     // gives way as soon as the loop stops sleeping in its wait, or needs
     // the lock from inside it. A tick of the loop's own (the hover's
-    // dashes, a blink) ends the loop's sleep too, but once a few passes in a
-    // row have been given up the ticks are put off until the pass ends: a
+    // dashes, a blink) ends the loop's sleep too, but once a pass has been
+    // given up for one the ticks are put off until the pass ends: a
     // loop ticking faster than a pass lasts would otherwise keep the
     // collector trying for ever and free nothing. Input is never put off.
     const bool ticks_wait = give_way_to_input && g_given_up >= g_tick_patience;
@@ -420,8 +424,9 @@ bool CollectGarbage(bool give_way_to_input, bool (*give_way)())
         g_given_up = 0;
     else if (give_way == nullptr)
         ++g_given_up;
-    Zuvi_Trace("GC %s: %d objects, freed: %d in %d ms\n", completed ? "completed" : "aborted",
-               int(g_marked), int(g_freed), int(ZuTime::NowGMTAbsTime() - start));
+    Zuvi_Trace("GC %s: %d objects, freed: %d in %d ms (%lu released before)\n",
+               completed ? "completed" : "aborted", int(g_marked), int(g_freed),
+               int(ZuTime::NowGMTAbsTime() - start), released_since);
     return completed;
 }
 

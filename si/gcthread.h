@@ -9,10 +9,10 @@
 // or anything it does inside the wait that needs the global lock), the
 // pass gives up within a few hundred objects, takes its marks back and lets
 // the lock go, so that the user does not wait for it. The loop's own ticks
-// (a timer that only looks) end its sleep too, until six passes in a row
-// have been given up (about 3 s): then a tick is put off until the pass ends
-// (ZuEvent::PutTicksOff), or a loop woken more often than a pass lasts
-// would never free anything; input still makes the pass give up. A pass
+// (a timer that only looks) end its sleep too, until one pass has been
+// given up (50 ms later the next is tried): then a tick is put off until
+// the pass ends (ZuEvent::PutTicksOff), or a loop woken more often than a
+// pass lasts would never free anything; input still makes the pass give up. A pass
 // runs only when some handle let go of an object since the last one
 // finished: nothing else can leave objects unreachable. And it waits for
 // the user to rest (no event handled for ZuApp::kRestBeforeGiveBack), as
@@ -83,9 +83,9 @@ constexpr std::int64_t kZuviNoEventYet = INT64_MIN;
 void Zuvi_NoteEventEnd(std::int64_t now);
 
 // How many passes in a row may be given up before the loop's ticks wait for
-// the next (six; tests change it); forgets the passes given up so far.
+// the next (one; tests change it); forgets the passes given up so far.
 void Zuvi_SetTickPatience(unsigned passes);
-// Back to the six.
+// Back to the one.
 void Zuvi_ResetTickPatience();
 
 // Whether a handle let go of an object still held elsewhere since the last

@@ -185,10 +185,11 @@ palette() {
 # The shapes, centred on the view (727 x 880 pixels from (60, 103)).
 cx=424 cy=543
 
-# One rest: the shape's point (x, y) under the pointer, settled, then the
-# program's, the server's and the bare program's ticks over 10 s.
+# One rest, the pointer left where it is: the program's, the server's and
+# the bare program's ticks over 10 s. (The pointer is not put back for each
+# run: a motion to where it already is still comes as an event, handled as
+# input, which a pointer left alone never sends.)
 rest() {
-    xdotool mousemove "$1" "$2"
     sleep 1
     local p0 s0 b0 p1 s1 b1 u0 u1 v0 v1
     p0=$(ticks $app) s0=$(ticks $xvfb) b0=$(ticks $bare)
@@ -206,7 +207,7 @@ rests() {
     settle
     [ -n "${REST_SHOTS:-}" ] && import -window root "$REST_SHOTS/$tag-$label.png"
     for r in $(seq 1 "$runs"); do
-        echo "$tag $label run $r: $(rest "$x" "$y")"
+        echo "$tag $label run $r: $(rest)"
     done
     if [ -n "${REST_PERF:-}" ] && command -v perf > /dev/null; then
         perf record -q --call-graph dwarf -F ${REST_PERF_HZ:-2000} -p $app -o "$REST_PERF/$tag-$label.data" \

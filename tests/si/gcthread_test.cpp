@@ -412,11 +412,11 @@ TEST_F(Collector, APassFinishesAlthoughATickWakesTheLoopDuringEveryPass)
 // After a completed pass, the collector's rounds end without a pass until a
 // handle lets go of an object: only that can leave objects unreachable.
 // The pointer resting on a selected object: the frame's tick wakes the loop
-// every 50 ms, in every pass. After an edit the passes given up are tried
-// again 50 ms later, then twice as late each time; the seventh puts the
-// ticks off and completes, about 3 s after the first, rather than trying
-// every 1.6 s for minutes.
-TEST_F(Collector, ATickInEveryPassPutsTheCollectorOffForSecondsNotMinutes)
+// every 50 ms, in every pass. After an edit the pass given up is tried
+// again 50 ms later with the ticks put off, and completes: no more marking
+// is thrown away, rather than six passes given up over 3 s (or a pass tried
+// every 1.6 s for minutes).
+TEST_F(Collector, ATickInEveryPassLetsOnePassGiveWayAndTheNextComplete)
 {
     Zuvi_ResetTickPatience();
     GcTickRef tick = ZuNew<GcTick>(Zuvi_app_zone);
@@ -432,9 +432,9 @@ TEST_F(Collector, ATickInEveryPassPutsTheCollectorOffForSecondsNotMinutes)
     };
     DebugCapture capture;
     EXPECT_TRUE(gc->Run(thread));
-    EXPECT_EQ(gc->pauses, (std::vector<unsigned>{21000, 50, 100, 200, 400, 800, 1600, 21000}));
+    EXPECT_EQ(gc->pauses, (std::vector<unsigned>{21000, 50, 21000}));
     EXPECT_EQ(CompletedPasses(capture.DebugText()), 1u) << capture.DebugText();
-    EXPECT_EQ(g_ticks, 7u); // one a pass: the last put off until it ended
+    EXPECT_EQ(g_ticks, 2u); // one a pass: the second put off until it ended
     EXPECT_EQ(g_dead, (std::set<std::string>{"a", "b"}));
     gc->script = nullptr;
     thread->Delete();
