@@ -1732,9 +1732,11 @@ TEST_F(PageRedrawManyRestTest, ATickAtRestShowsAWholeRedrawAndLetsGoOfNoHandle)
     const ManyRest cases[] = {
         {"all selected, 100 %, frame in view", 1.0, 0, 13, 0.5, 0.5},
         {"all selected, 70 %", 0.7, 0, 0, 0.5, 0.5},
-        {"all selected, 110 %, frame across the left edge", 1.1, 0, 20, 0.0, 0.5},
-        {"all selected, 400 %, frame across the bottom edge", 4.0, 0, 30, 0.4, 1.0},
-        {"all selected, 250 %, frame across the top right corner", 2.5, 0, 47, 1.0, 0.0},
+        // (With many selected the pointer over the selection's box hovers
+        // its first object, wherever it lies: these rest on one object.)
+        {"none selected, 110 %, frame across the left edge", 1.1, 3, 20, 0.0, 0.5},
+        {"one selected, 400 %, frame across the bottom edge", 4.0, 2, 30, 0.4, 1.0},
+        {"none selected, 250 %, frame across the top right corner", 2.5, 3, 47, 1.0, 0.0},
         {"a block selected, hovered outside it", 1.0, 1, 40, 0.5, 0.5},
         {"one selected, another hovered, 200 %", 2.0, 2, 10, 0.6, 0.4},
         {"none selected, 100 %", 1.0, 3, 22, 0.5, 0.5},
