@@ -79,6 +79,19 @@ protected:
         l->SetHandlePosition(1, b);
         return l;
     }
+    // The arc the brush and dash cases draw along.
+    static CGraArcRef Arc()
+    {
+        CGraArcRef a = Make<CGraArcRef>();
+        CArcDefRef def = Make<CArcDefRef>();
+        def->SetValue(221);
+        def->SetMode(223);
+        EXPECT_TRUE(a->SetDefinition(51, def));
+        const double values[] = {10, 8, 30, 18, 0.4, 4.5};
+        for (int i = 0; i < 6; ++i)
+            a->SetPropertyValue(i, values[i]);
+        return a;
+    }
 };
 
 TEST_F(CGraLineTest, ANewLineHasAPenAColourAndTwoHandles)
@@ -646,15 +659,7 @@ TEST_F(CGraLineTest, BrushCopiesFittedToTheOutputDrawTheSamePixels)
         } else if (c.path == 3) {
             o = Line(P(1, -40), P(1, 90));
         } else if (c.path == 1) {
-            CGraArcRef a = Make<CGraArcRef>();
-            CArcDefRef def = Make<CArcDefRef>();
-            def->SetValue(221);
-            def->SetMode(223);
-            EXPECT_TRUE(a->SetDefinition(51, def));
-            const double values[] = {10, 8, 30, 18, 0.4, 4.5};
-            for (int i = 0; i < 6; ++i)
-                a->SetPropertyValue(i, values[i]);
-            o = a;
+            o = Arc();
         } else {
             CGraPolyLineRef p = Make<CGraPolyLineRef>();
             const DPoint points[] = {P(-8, -6), P(30, 6), P(24, 23), P(2, 30)};
@@ -758,15 +763,7 @@ TEST_F(CGraLineTest, ManyDashesMeasuredWithoutTheirOutlines)
         if (kind == 0)
             return CGraObjectRef(Line(P(-20, -12), P(31, 21)));
         if (kind == 3) {
-            CGraArcRef a = Make<CGraArcRef>();
-            CArcDefRef def = Make<CArcDefRef>();
-            def->SetValue(221);
-            def->SetMode(223);
-            EXPECT_TRUE(a->SetDefinition(51, def));
-            const double values[] = {10, 8, 30, 18, 0.4, 4.5};
-            for (int i = 0; i < 6; ++i)
-                a->SetPropertyValue(i, values[i]);
-            return CGraObjectRef(a);
+            return CGraObjectRef(Arc());
         }
         // A zigzag of sharp turns, open or closed.
         CGraPolyLineRef p = Make<CGraPolyLineRef>();
@@ -994,15 +991,7 @@ TEST_F(CGraLineTest, BrushCopiesUnderACoveringCopyAreLeftOutWithTheSamePixels)
         if (kind == 3)
             return CGraObjectRef(Line(P(-0.5 * step, 3), P(0.5 * step, 3)));
         if (kind == 1) {
-            CGraArcRef a = Make<CGraArcRef>();
-            CArcDefRef def = Make<CArcDefRef>();
-            def->SetValue(221);
-            def->SetMode(223);
-            EXPECT_TRUE(a->SetDefinition(51, def));
-            const double values[] = {10, 8, 30, 18, 0.4, 4.5};
-            for (int i = 0; i < 6; ++i)
-                a->SetPropertyValue(i, values[i]);
-            return CGraObjectRef(a);
+            return CGraObjectRef(Arc());
         }
         CGraPolyLineRef p = Make<CGraPolyLineRef>();
         const DPoint points[] = {P(-60, 3), P(8, 6), P(70, 30), P(4, 2), P(-5, 80), P(6, 5)};
