@@ -43,6 +43,12 @@ void Zuvi_DebugString(const char* message, int line, const char* file)
 void Zuvi_Trace(const char* format, ...)
 {
     char text[1000];
+    // Some traces come once per object read (a big drawing's tree nodes):
+    // one without conversions is its format, which fits or not as it is,
+    // and is not sent when no one reads it.
+    if (std::strchr(format, '%') == nullptr && std::strlen(format) < sizeof text &&
+        !W32_DebugStringsWanted())
+        return;
     va_list args;
     va_start(args, format);
     int size = std::vsnprintf(text, sizeof text, format, args);

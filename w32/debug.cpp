@@ -5,6 +5,7 @@
 #include "w32/x11.h"
 #include "w32/x11box.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,9 @@ struct SinkState {
     std::recursive_mutex lock;
     W32_DebugSink sink = nullptr;
     void* context = nullptr;
+    // Whether a sink other than the default one is installed, read
+    // without the lock.
+    std::atomic<bool> own{false};
 };
 
 // Never destroyed: aborts and late messages during static destruction still
@@ -94,6 +98,12 @@ void W32_SetDebugSink(W32_DebugSink sink, void* context, W32_DebugSink* previous
     }
     st.sink = sink;
     st.context = context;
+    st.own.store(sink != nullptr && sink != W32_DefaultDebugSink, std::memory_order_release);
+}
+
+bool W32_DebugStringsWanted()
+{
+    return State().own.load(std::memory_order_acquire) || W32_DebugOutputShown();
 }
 
 void OutputDebugStringA(LPCSTR text)

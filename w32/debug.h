@@ -57,6 +57,11 @@ int W32_DefaultDebugSink(void* context, W32_DebugKind kind, LPCSTR caption, LPCS
 // Whether ZUVI_DEBUG_OUTPUT asks for the debugger output on standard
 // error (read at each call).
 bool W32_DebugOutputShown();
+// Whether a text given to OutputDebugStringA now would go anywhere: a sink
+// of the program's is installed, or the default one shows the output. A
+// caller that formats its text may ask first and spare the formatting of
+// a text no one reads.
+bool W32_DebugStringsWanted();
 
 // The first button of a box of the given type (IDOK, IDABORT, IDYES, IDRETRY).
 int W32_FirstButton(UINT type);

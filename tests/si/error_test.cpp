@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "si/memzone.h"
@@ -48,6 +49,10 @@ TEST(Error, TraceFormatsUpTo999Characters)
     std::string longest(999, 'a');
     Zuvi_Trace("%s", longest.c_str());
     EXPECT_EQ(capture.DebugText(), longest);
+    // A text without conversions is its format.
+    capture.Clear();
+    Zuvi_Trace("CTreeNode::RestoreInstance\n");
+    EXPECT_EQ(capture.DebugText(), "CTreeNode::RestoreInstance\n");
 }
 
 TEST(ErrorDeath, TraceOfThousandCharactersOrMoreStops)
@@ -55,6 +60,17 @@ TEST(ErrorDeath, TraceOfThousandCharactersOrMoreStops)
     std::string too_long(1000, 'a');
     EXPECT_DEATH(Zuvi_Trace("%s", too_long.c_str()),
                  "si/error:[0-9]+:error: Failed assertion: size >= 0");
+    // So does a text without conversions that long, read by no one.
+    const char* const plain = too_long.c_str();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+    EXPECT_DEATH(
+        {
+            unsetenv("ZUVI_DEBUG_OUTPUT");
+            Zuvi_Trace(plain);
+        },
+        "si/error:[0-9]+:error: Failed assertion: size >= 0");
+#pragma GCC diagnostic pop
 }
 
 TEST(ErrorDeath, AssertionsStopWithTheExpressionFileAndLine)

@@ -64,6 +64,14 @@ TEST(W32Debug, DebuggerOutputIsShownOnlyWhenAskedFor)
         SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
         DebugOutputVariable variable(c.value);
         EXPECT_EQ(W32_DebugOutputShown(), c.shown);
+        // A text is wanted where it is shown, or while a sink of the
+        // program's takes it, and no longer once that sink is gone.
+        EXPECT_EQ(W32_DebugStringsWanted(), c.shown);
+        {
+            DebugCapture capture;
+            EXPECT_TRUE(W32_DebugStringsWanted());
+        }
+        EXPECT_EQ(W32_DebugStringsWanted(), c.shown);
         testing::internal::CaptureStderr();
         OutputDebugStringA("trace\n");
         MessageBoxA(nullptr, "box", "Note", MB_OK);
