@@ -251,14 +251,29 @@ CGraObjectRef ObjectOf(const CTreeNodeRef& node)
 
 // The same drawing without a handle of its own (each handle made takes
 // the global lock): the node's handle keeps it while the node is held.
-CGraObject* DrawingOf(const CTreeNodeRef& node)
+CGraObject* DrawingOf(CTreeNode* node)
 {
-    if (node.IsInvalid())
+    if (node == nullptr)
         return nullptr;
     ZuObject* o = node->RetObject().Resolve();
     if (o == nullptr || !o->IsKindOf(CGraObjectRef::RetRuntime()))
         return nullptr;
     return static_cast<CGraObject*>(o);
+}
+
+// A container's first child and the node after a node, as the links hold
+// them. The render reads the tree and changes nothing in it: its walks
+// over every drawing of a page make no handle for each node they meet
+// (each handle made and let go takes the global lock and the node's list
+// of handles), the tree holding every node they meet.
+CTreeNode* FirstChildOf(const CTreeNodeRef& container)
+{
+    return container.IsValid() ? container->RetFirstChild().Resolve() : nullptr;
+}
+
+CTreeNode* NextOf(CTreeNode* node)
+{
+    return node->RetNext().Resolve();
 }
 
 template <class R>
@@ -1252,15 +1267,15 @@ void SampleCentres(const CTreeNodeRef& container, const DRect& visible, double z
     const bool all = container.IsValid() && container->CountChildren() < 1024;
     uint32_t at = 0;
     size_t place = 0;
-    for (CTreeNodeRef child = container.IsValid() ? container->RetFirstChild() : CTreeNodeRef();
-         child.IsValid(); child = CTreeNodeRef(child->RetNext()), ++place) {
+    for (CTreeNode* child = FirstChildOf(container); child != nullptr;
+         child = NextOf(child), ++place) {
         // A drawing left out of the run costs no interpreter anything.
         if (place < hidden.size() && hidden[place])
             continue;
         if (!all && (at++ * 2654435769u) >> 30 != 0)
             continue;
-        const CGraObjectRef o = ObjectOf(child);
-        if (o.IsInvalid())
+        const CGraObject* const o = DrawingOf(child);
+        if (o == nullptr)
             continue;
         const DRect b = o->GetBoundingBox();
         if (!DoRectsIntersect(b, visible))
@@ -1329,26 +1344,25 @@ int StripChanges(const std::vector<double>& centres, const uint32_t* cuts, int c
 class PartWalk {
 public:
     PartWalk(const CTreeNodeRef& container, size_t cut)
-        : cut(cut), parts{container.IsValid() ? container->RetFirstChild() : CTreeNodeRef()}
+        : cut(cut), parts{FirstChildOf(container), nullptr}
     {
         if (cut == SIZE_MAX)
             return;
         parts[1] = parts[0];
-        for (; parts[1].IsValid() && places[1] < cut; ++places[1])
-            parts[1] = CTreeNodeRef(parts[1]->RetNext());
+        for (; parts[1] != nullptr && places[1] < cut; ++places[1])
+            parts[1] = NextOf(parts[1]);
     }
     // The next child and its place among the container's; false after the
     // last.
-    bool Next(CTreeNodeRef& child, size_t& place)
+    bool Next(CTreeNode*& child, size_t& place)
     {
         for (int tried = 0; tried < 2; ++tried, turn ^= 1) {
-            CTreeNodeRef& next = parts[turn];
-            if (next.IsInvalid() || (turn == 0 && places[0] >= cut))
+            CTreeNode*& next = parts[turn];
+            if (next == nullptr || (turn == 0 && places[0] >= cut))
                 continue;
             child = next;
             place = places[turn]++;
-            // The next node is read before this one's handle lets go.
-            next = next->RetNext();
+            next = NextOf(next);
             turn ^= 1;
             return true;
         }
@@ -1357,7 +1371,7 @@ public:
 
 private:
     size_t cut;
-    CTreeNodeRef parts[2];
+    CTreeNode* parts[2];
     size_t places[2] = {0, 0};
     int turn = 0;
 };
@@ -1484,9 +1498,7 @@ void CPageView::FindHiddenDrawings(const CTreeNodeRef& container, const DRect& v
     constexpr size_t kLook = 1024;
     std::vector<Few> drawings;
     bool looked = false;
-    // Each drawing read through its node's handle: none made a drawing.
-    for (CTreeNodeRef child = container->RetFirstChild(); child.IsValid();
-         child = CTreeNodeRef(child->RetNext())) {
+    for (CTreeNode* child = FirstChildOf(container); child != nullptr; child = NextOf(child)) {
         Few few;
         CGraObject* const object = DrawingOf(child);
         DRect reach;
@@ -1895,7 +1907,7 @@ void CPageView::RenderPass::DrawLevel()
     if (container.IsValid()) {
         PartWalk walk(container, byOrder ? bands[1].from : SIZE_MAX);
         size_t place = 0;
-        for (CTreeNodeRef child; walk.Next(child, place);) {
+        for (CTreeNode* child; walk.Next(child, place);) {
             if (place < hidden.size() && hidden[place]) {
                 ++view.hiddenDrawings;
                 continue;
