@@ -517,7 +517,17 @@ void CColorDef::RestoreInstance(const ZuStorageRef& s)
     const long long stored = s->RestoreInt(0);
     s >> ZuStorageSync::repeat;
     ZuStorage* const storage = Zuvi_StorageOf(s);
-    for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
+    // Mostly the rows lie plainly written in the input, taken at once;
+    // from the first that does not, one at a time.
+    double rows[MAX_VALUES][ROW];
+    const long long wanted = stored < 0            ? 0
+                             : stored < MAX_VALUES ? stored
+                                                   : static_cast<long long>(MAX_VALUES);
+    long long i = storage->RestoreRealBlocksAtHand(&rows[0][0], ROW, unsigned(wanted));
+    for (int k = 0; k < i; ++k)
+        if (std::memcmp(rows[k], Row(k), sizeof rows[k]) != 0)
+            std::memcpy(WritableRow(k), rows[k], sizeof rows[k]);
+    for (; i < stored && storage->CheckForBegin(); ++i) {
         double c[ROW] = {};
         if (i < MAX_VALUES)
             std::memcpy(c, Row(int(i)), sizeof c);

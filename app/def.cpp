@@ -262,11 +262,10 @@ void CDef::StoreInstance(const ZuStorageRef& s)
     s << length;
     s->StoreBinData(text, unsigned(length) + 1);
     s << int(MAX_VALUES) << ZuStorageSync::repeat;
-    ZuStorage* const storage = Zuvi_StorageOf(s);
-    for (int i = 0; i < MAX_VALUES; ++i) {
-        const std::int64_t v = int(static_cast<const CDefValues&>(values)[i]);
-        storage->StoreIntBlock(&v, 1);
-    }
+    std::int64_t each[MAX_VALUES];
+    for (int i = 0; i < MAX_VALUES; ++i)
+        each[i] = int(static_cast<const CDefValues&>(values)[i]);
+    Zuvi_StorageOf(s)->StoreIntBlocks(each, 1, MAX_VALUES);
     s << ZuStorageSync::end_repeat;
     s << ZuStorageSync::mark << count << index << style;
     s << ZuStorageSync::end;
@@ -283,7 +282,16 @@ void CDef::RestoreInstance(const ZuStorageRef& s)
     const long long stored = s->RestoreInt(0);
     s >> ZuStorageSync::repeat;
     ZuStorage* const storage = Zuvi_StorageOf(s);
-    for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
+    // Mostly the ten blocks lie plainly written in the input, taken at
+    // once; from the first that does not, one at a time.
+    std::int64_t taken[MAX_VALUES];
+    const long long wanted = stored < 0            ? 0
+                             : stored < MAX_VALUES ? stored
+                                                   : static_cast<long long>(MAX_VALUES);
+    long long i = storage->RestoreIntBlocksAtHand(taken, 1, unsigned(wanted));
+    for (int k = 0; k < i; ++k)
+        values[k] = int(taken[k]);
+    for (; i < stored && storage->CheckForBegin(); ++i) {
         std::int64_t v = i < MAX_VALUES ? int(values[int(i)]) : 0;
         storage->RestoreIntBlock(&v, 1);
         if (i < MAX_VALUES)

@@ -340,6 +340,13 @@ public:
         for (unsigned i = 0; i < count; i++)
             values[i] = Bounded(values[i]);
     }
+    unsigned RestoreRealBlocksAtHand(double* values, unsigned per, unsigned blocks) override
+    {
+        const unsigned taken = ZuArchive::RestoreRealBlocksAtHand(values, per, blocks);
+        for (std::size_t i = 0; i < std::size_t(taken) * per; i++)
+            values[i] = Bounded(values[i]);
+        return taken;
+    }
     // Reads the archive gathered in `in`, its header checked as SetInput
     // checks it; the storage then takes its items from the bytes in place,
     // as it does over a file.

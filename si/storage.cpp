@@ -1129,14 +1129,12 @@ void ZuStorage::StoreBlockEnd()
 // block's tags and items go to the format straight away, as the calls one
 // by one would put them.
 template <typename T>
-void ZuStorage::StoreBlockOf(const T* values, unsigned count, void (Zuvi_StorageFormat::*plain)(T),
+void ZuStorage::StoreBlockOf(const T* values, unsigned count,
+                             void (Zuvi_StorageFormat::*plain)(const T*, unsigned),
                              void (ZuStorage::*item)(T))
 {
     if (storage_infos->absent_blocks == 0 && !Waits(storage_infos->unknown_data, 0)) {
-        format->StoreTag(F::TYP_SYNC_BEGIN);
-        for (unsigned i = 0; i < count; i++)
-            (format->*plain)(values[i]);
-        format->StoreTag(F::TYP_SYNC_END);
+        (format->*plain)(values, count);
         return;
     }
     StoreBlockBegin();
@@ -1147,12 +1145,40 @@ void ZuStorage::StoreBlockOf(const T* values, unsigned count, void (Zuvi_Storage
 
 void ZuStorage::StoreRealBlock(const double* values, unsigned count)
 {
-    StoreBlockOf(values, count, &Zuvi_StorageFormat::StoreReal, &ZuStorage::StoreReal);
+    StoreBlockOf(values, count, &Zuvi_StorageFormat::StorePlainRealBlock, &ZuStorage::StoreReal);
 }
 
 void ZuStorage::StoreIntBlock(const std::int64_t* values, unsigned count)
 {
-    StoreBlockOf(values, count, &Zuvi_StorageFormat::StoreInt, &ZuStorage::StoreInt);
+    StoreBlockOf(values, count, &Zuvi_StorageFormat::StorePlainIntBlock, &ZuStorage::StoreInt);
+}
+
+template <typename T>
+void ZuStorage::StoreBlocksOf(const T* values, unsigned per, unsigned blocks,
+                              void (Zuvi_StorageFormat::*plain)(const T*, unsigned),
+                              void (ZuStorage::*item)(T))
+{
+    // A plain block leaves nothing waiting: what holds for the first holds
+    // for the rest.
+    if (storage_infos->absent_blocks == 0 && !Waits(storage_infos->unknown_data, 0)) {
+        for (unsigned b = 0; b < blocks; ++b, values += per)
+            (format->*plain)(values, per);
+        return;
+    }
+    for (unsigned b = 0; b < blocks; ++b, values += per)
+        StoreBlockOf(values, per, plain, item);
+}
+
+void ZuStorage::StoreRealBlocks(const double* values, unsigned per, unsigned blocks)
+{
+    StoreBlocksOf(values, per, blocks, &Zuvi_StorageFormat::StorePlainRealBlock,
+                  &ZuStorage::StoreReal);
+}
+
+void ZuStorage::StoreIntBlocks(const std::int64_t* values, unsigned per, unsigned blocks)
+{
+    StoreBlocksOf(values, per, blocks, &Zuvi_StorageFormat::StorePlainIntBlock,
+                  &ZuStorage::StoreInt);
 }
 
 void ZuStorage::StoreAtom(const ZuAtomRef& atom)
@@ -2172,6 +2198,31 @@ void ZuStorage::RestoreRealBlock(double* values, unsigned count)
 void ZuStorage::RestoreIntBlock(std::int64_t* values, unsigned count)
 {
     RestoreBlockOf(values, count, &Zuvi_StorageFormat::TakeIntBlockAtHand, &ZuStorage::RestoreInt);
+}
+
+template <typename T>
+unsigned ZuStorage::RestoreBlocksAtHand(T* values, unsigned per, unsigned blocks,
+                                        unsigned (Zuvi_StorageFormat::*at_hand)(T*, unsigned,
+                                                                                unsigned))
+{
+    if (storage_infos->absent_blocks != 0)
+        return 0;
+    const unsigned taken = (format->*at_hand)(values, per, blocks);
+    for (unsigned b = 0; b < taken; ++b) {
+        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_BEGIN);
+        RecordStructure(ZuLisTree::ZU_LISTREE_LEVEL_END);
+    }
+    return taken;
+}
+
+unsigned ZuStorage::RestoreRealBlocksAtHand(double* values, unsigned per, unsigned blocks)
+{
+    return RestoreBlocksAtHand(values, per, blocks, &Zuvi_StorageFormat::TakeRealBlocksAtHand);
+}
+
+unsigned ZuStorage::RestoreIntBlocksAtHand(std::int64_t* values, unsigned per, unsigned blocks)
+{
+    return RestoreBlocksAtHand(values, per, blocks, &Zuvi_StorageFormat::TakeIntBlocksAtHand);
 }
 
 void ZuStorage::RestoreToBlockEnd()

@@ -100,6 +100,19 @@ public:
     void StoreIntBlock(const std::int64_t* values, unsigned count);
     virtual void RestoreRealBlock(double* values, unsigned count);
     void RestoreIntBlock(std::int64_t* values, unsigned count);
+    // `blocks` such blocks of `per` values each, one after the other (a
+    // colour's rows, a definition's values), as that many calls write
+    // them.
+    void StoreRealBlocks(const double* values, unsigned per, unsigned blocks);
+    void StoreIntBlocks(const std::int64_t* values, unsigned per, unsigned blocks);
+    // Up to `blocks` blocks of `per` values each read, one after the
+    // other, as that many calls of RestoreRealBlock (RestoreIntBlock)
+    // read them where each lies whole and plainly written in the input:
+    // up to the first that does not, which is left for the call. Returns
+    // how many were read. A reader that bounds its reals overrides the
+    // reals' as it does RestoreRealBlock.
+    virtual unsigned RestoreRealBlocksAtHand(double* values, unsigned per, unsigned blocks);
+    unsigned RestoreIntBlocksAtHand(std::int64_t* values, unsigned per, unsigned blocks);
 
     // Takes `count` null object items when they come next and are at hand:
     // a reader may then spare the handles it would read them into. False,
@@ -195,16 +208,27 @@ private:
     void PopAndRestoreData(void* data, unsigned int size);
 
     void ClearTables();
-    // A block of scalars, each item put by `plain` straight to the format
-    // when nothing waits to be written back in it, by `item` otherwise.
+    // A block of scalars, put whole by `plain` straight to the format when
+    // nothing waits to be written back in it, item by item by `item`
+    // otherwise.
     template <typename T>
-    void StoreBlockOf(const T* values, unsigned count, void (Zuvi_StorageFormat::*plain)(T),
+    void StoreBlockOf(const T* values, unsigned count,
+                      void (Zuvi_StorageFormat::*plain)(const T*, unsigned),
                       void (ZuStorage::*item)(T));
     // A block of scalars read: taken whole by `at_hand` when it can be,
     // by `item` one at a time otherwise.
     template <typename T>
     void RestoreBlockOf(T* values, unsigned count,
                         bool (Zuvi_StorageFormat::*at_hand)(T*, unsigned), T (ZuStorage::*item)(T));
+    // Blocks one after the other, as StoreBlockOf writes each.
+    template <typename T>
+    void StoreBlocksOf(const T* values, unsigned per, unsigned blocks,
+                       void (Zuvi_StorageFormat::*plain)(const T*, unsigned),
+                       void (ZuStorage::*item)(T));
+    // Blocks at hand taken by `at_hand`, their structure recorded.
+    template <typename T>
+    unsigned RestoreBlocksAtHand(T* values, unsigned per, unsigned blocks,
+                                 unsigned (Zuvi_StorageFormat::*at_hand)(T*, unsigned, unsigned));
     void StoreReference(ZuObject* held, ZuObject* obj, ClassInfo& info);
     void StorePendingData();
     void RestorePendingData();

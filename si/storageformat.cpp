@@ -134,6 +134,35 @@ unsigned EncodeRealWords(double x, unsigned char* out)
     return n;
 }
 
+// A real item as StoreReal writes it (at most 17 bytes): a short form for
+// 0, 1 and -1, a whole number within the int range as an int, any other
+// as its three words.
+inline unsigned EncodeReal(double x, unsigned char* out)
+{
+    if (x == 0.0) {
+        out[0] = Zuvi_StorageFormat::TYP_REAL_ZERO;
+        return 1;
+    }
+    if (x == 1.0) {
+        out[0] = Zuvi_StorageFormat::TYP_REAL_ONE;
+        return 1;
+    }
+    if (x == -1.0) {
+        out[0] = Zuvi_StorageFormat::TYP_REAL_MINUS_ONE;
+        return 1;
+    }
+    if (std::fabs(x) < 2147483647.0 && x == std::trunc(x)) {
+        // A whole number within the int range (as a remainder of zero by
+        // 1.0 would say, without the division).
+        out[0] = Zuvi_StorageFormat::TYP_REAL_INT;
+        return 1 + EncodeInt(std::int32_t(x), out + 1);
+    }
+    return EncodeRealWords(x, out);
+}
+
+constexpr std::size_t kMostIntBytes = 5;
+constexpr std::size_t kMostRealBytes = 17;
+
 } // namespace
 
 // Each item is made in the writer's room when the longest it can be fits
@@ -141,11 +170,11 @@ unsigned EncodeRealWords(double x, unsigned char* out)
 void Zuvi_StorageFormat::StoreInt(std::int64_t value)
 {
     std::int32_t const v = std::int32_t(std::uint32_t(std::uint64_t(value)));
-    if (out_end - out_next >= 5) {
+    if (std::size_t(out_end - out_next) >= kMostIntBytes) {
         out_next += EncodeInt(v, out_next);
         return;
     }
-    unsigned char out[5];
+    unsigned char out[kMostIntBytes];
     WriteBytes(out, EncodeInt(v, out));
 }
 
@@ -162,23 +191,48 @@ void Zuvi_StorageFormat::StoreCard(std::uint64_t value)
 
 void Zuvi_StorageFormat::StoreReal(double x)
 {
-    if (x == 0.0) {
-        StoreTag(TYP_REAL_ZERO);
-    } else if (x == 1.0) {
-        StoreTag(TYP_REAL_ONE);
-    } else if (x == -1.0) {
-        StoreTag(TYP_REAL_MINUS_ONE);
-    } else if (std::fabs(x) < 2147483647.0 && x == std::trunc(x)) {
-        // A whole number within the int range (as a remainder of zero by
-        // 1.0 would say, without the division).
-        StoreTag(TYP_REAL_INT);
-        StoreInt(std::int32_t(x));
-    } else if (out_end - out_next >= 17) {
-        out_next += EncodeRealWords(x, out_next);
-    } else {
-        unsigned char out[17];
-        WriteBytes(out, EncodeRealWords(x, out));
+    if (std::size_t(out_end - out_next) >= kMostRealBytes) {
+        out_next += EncodeReal(x, out_next);
+        return;
     }
+    unsigned char out[kMostRealBytes];
+    WriteBytes(out, EncodeReal(x, out));
+}
+
+// A block's items made straight in the writer's room when the longest
+// the block can be fits there, else one by one: the same bytes either way.
+void Zuvi_StorageFormat::StorePlainRealBlock(const double* values, unsigned count)
+{
+    if (std::size_t(out_end - out_next) >= 2 + count * kMostRealBytes) {
+        unsigned char* p = out_next;
+        *p++ = TYP_SYNC_BEGIN;
+        for (unsigned i = 0; i < count; i++)
+            p += EncodeReal(values[i], p);
+        *p++ = TYP_SYNC_END;
+        out_next = p;
+        return;
+    }
+    StoreTag(TYP_SYNC_BEGIN);
+    for (unsigned i = 0; i < count; i++)
+        StoreReal(values[i]);
+    StoreTag(TYP_SYNC_END);
+}
+
+void Zuvi_StorageFormat::StorePlainIntBlock(const std::int64_t* values, unsigned count)
+{
+    if (std::size_t(out_end - out_next) >= 2 + count * kMostIntBytes) {
+        unsigned char* p = out_next;
+        *p++ = TYP_SYNC_BEGIN;
+        for (unsigned i = 0; i < count; i++)
+            p += EncodeInt(std::int32_t(std::uint32_t(std::uint64_t(values[i]))), p);
+        *p++ = TYP_SYNC_END;
+        out_next = p;
+        return;
+    }
+    StoreTag(TYP_SYNC_BEGIN);
+    for (unsigned i = 0; i < count; i++)
+        StoreInt(values[i]);
+    StoreTag(TYP_SYNC_END);
 }
 
 void Zuvi_StorageFormat::StoreLongID(std::uint32_t id)
@@ -437,13 +491,29 @@ static inline bool TakePlainCard(const unsigned char*& p, unsigned int& v)
     }
 }
 
+// The `B` bytes after the tag at p, big-endian, sign-extended when `S`,
+// and p moved past them; false, p unmoved, when they do not lie whole
+// before end.
+template <unsigned B, bool S>
+static inline bool TakeIntBytes(const unsigned char*& p, const unsigned char* end, std::int64_t& v)
+{
+    if (std::size_t(end - p) <= B)
+        return false;
+    std::uint64_t u = 0;
+    for (unsigned i = 1; i <= B; i++)
+        u = (u << 8) | p[i];
+    if (S && (u & (std::uint64_t(1) << (8 * B - 1))))
+        u |= ~std::uint64_t(0) << (8 * B);
+    v = std::int64_t(u);
+    p += 1 + B;
+    return true;
+}
+
 // An int item of at most 32 bits at p, read as RestoreInt reads it, and p
 // moved past it; false, p unmoved, for an item of another kind or one that
 // does not lie whole before end.
 static inline bool TakePlainInt(const unsigned char*& p, const unsigned char* end, std::int64_t& v)
 {
-    unsigned bytes;
-    bool sign;
     switch (p[0]) {
     case Zuvi_StorageFormat::TYP_INT_ZERO:
     case Zuvi_StorageFormat::TYP_CARD_ZERO:
@@ -451,37 +521,20 @@ static inline bool TakePlainInt(const unsigned char*& p, const unsigned char* en
         p += 1;
         return true;
     case Zuvi_StorageFormat::TYP_INT8_NEG:
-        bytes = 1, sign = true;
-        break;
+        return TakeIntBytes<1, true>(p, end, v);
     case Zuvi_StorageFormat::TYP_INT16_NEG:
-        bytes = 2, sign = true;
-        break;
+        return TakeIntBytes<2, true>(p, end, v);
     case Zuvi_StorageFormat::TYP_INT32:
-        bytes = 4, sign = true;
-        break;
+        return TakeIntBytes<4, true>(p, end, v);
     case Zuvi_StorageFormat::TYP_INT8_POS:
-        bytes = 1, sign = false;
-        break;
+        return TakeIntBytes<1, false>(p, end, v);
     case Zuvi_StorageFormat::TYP_INT16_POS:
-        bytes = 2, sign = false;
-        break;
+        return TakeIntBytes<2, false>(p, end, v);
     case Zuvi_StorageFormat::TYP_CARD32:
-        bytes = 4, sign = false;
-        break;
+        return TakeIntBytes<4, false>(p, end, v);
     default:
         return false;
     }
-    if (std::size_t(end - p) <= bytes)
-        return false;
-    std::uint64_t u = 0;
-    for (unsigned i = 1; i <= bytes; i++)
-        u = (u << 8) | p[i];
-    const unsigned bits = 8 * bytes;
-    if (sign && (u & (std::uint64_t(1) << (bits - 1))))
-        u |= ~std::uint64_t(0) << bits;
-    v = std::int64_t(u);
-    p += 1 + bytes;
-    return true;
 }
 
 // A real item at p (p before end), read as RestoreReal reads it when it is
@@ -530,34 +583,52 @@ static inline bool TakePlainReal(const unsigned char*& p, const unsigned char* e
 }
 
 template <typename T, typename Take>
-bool Zuvi_StorageFormat::TakeBlockAtHand(T* values, unsigned count, Take take)
+unsigned Zuvi_StorageFormat::TakeBlocksAtHand(T* values, unsigned per, unsigned blocks, Take take)
 {
-    if (push_size || count > kMostBlockItems)
-        return false;
+    if (push_size || per > kMostBlockItems)
+        return 0;
     const unsigned char* p = in_next;
     const unsigned char* const end = in_end;
-    if (p == end || *p != TYP_SYNC_BEGIN)
-        return false;
-    ++p;
-    T taken[kMostBlockItems];
-    for (unsigned i = 0; i < count; i++)
-        if (p == end || !take(p, end, taken[i]))
-            return false;
-    if (p == end || *p != TYP_SYNC_END)
-        return false;
-    in_next = p + 1;
-    std::memcpy(values, taken, count * sizeof(T));
-    return true;
+    unsigned taken = 0;
+    for (; taken < blocks; ++taken) {
+        const unsigned char* q = p;
+        if (q == end || *q != TYP_SYNC_BEGIN)
+            break;
+        ++q;
+        T block[kMostBlockItems];
+        unsigned i = 0;
+        while (i < per && q != end && take(q, end, block[i]))
+            ++i;
+        if (i < per || q == end || *q != TYP_SYNC_END)
+            break;
+        p = q + 1;
+        T* const to = values + std::size_t(taken) * per;
+        for (i = 0; i < per; i++)
+            to[i] = block[i];
+    }
+    in_next = p;
+    return taken;
 }
 
 bool Zuvi_StorageFormat::TakeRealBlockAtHand(double* values, unsigned count)
 {
-    return TakeBlockAtHand(values, count, TakePlainReal);
+    return TakeBlocksAtHand(values, count, 1, TakePlainReal) == 1;
 }
 
 bool Zuvi_StorageFormat::TakeIntBlockAtHand(std::int64_t* values, unsigned count)
 {
-    return TakeBlockAtHand(values, count, TakePlainInt);
+    return TakeBlocksAtHand(values, count, 1, TakePlainInt) == 1;
+}
+
+unsigned Zuvi_StorageFormat::TakeRealBlocksAtHand(double* values, unsigned per, unsigned blocks)
+{
+    return TakeBlocksAtHand(values, per, blocks, TakePlainReal);
+}
+
+unsigned Zuvi_StorageFormat::TakeIntBlocksAtHand(std::int64_t* values, unsigned per,
+                                                 unsigned blocks)
+{
+    return TakeBlocksAtHand(values, per, blocks, TakePlainInt);
 }
 
 double Zuvi_StorageFormat::RestoreReal(double def)

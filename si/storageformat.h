@@ -100,6 +100,10 @@ public:
     void StoreInt(std::int64_t value);
     void StoreCard(std::uint64_t value);
     void StoreReal(double value);
+    // A block of `count` items, each as StoreReal (StoreInt) writes it,
+    // between the block's begin and end tags.
+    void StorePlainRealBlock(const double* values, unsigned count);
+    void StorePlainIntBlock(const std::int64_t* values, unsigned count);
     void StoreID(std::uint32_t id)
     {
         // An identifier in the current base is its low byte.
@@ -178,6 +182,11 @@ public:
     bool TakeRealBlockAtHand(double* values, unsigned count);
     // The same for a block of ints, each of at most 32 bits.
     bool TakeIntBlockAtHand(std::int64_t* values, unsigned count);
+    // Up to `blocks` such blocks of `per` values each, one after the
+    // other: those at hand taken, their values set in turn, up to the first
+    // that is not, which is left where it is. Returns how many were taken.
+    unsigned TakeRealBlocksAtHand(double* values, unsigned per, unsigned blocks);
+    unsigned TakeIntBlocksAtHand(std::int64_t* values, unsigned per, unsigned blocks);
     static constexpr unsigned kMostBlockItems = 8;
 
     // Put-back buffer: bytes given back come out again in the order given.
@@ -258,7 +267,7 @@ private:
     // A block of `count` items next in the input window, each taken by
     // `take` (which moves past an item it takes), as the two above.
     template <typename T, typename Take>
-    bool TakeBlockAtHand(T* values, unsigned count, Take take);
+    unsigned TakeBlocksAtHand(T* values, unsigned per, unsigned blocks, Take take);
     void StoreLongID(std::uint32_t id);
     unsigned char PeekTagRaw();
     void StoreBigEndian(std::uint64_t value, unsigned bytes);

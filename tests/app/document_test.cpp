@@ -22,6 +22,7 @@
 #include "app/docfile.h"
 #include "app/document.h"
 #include "app/arcdef.h"
+#include "app/colordef.h"
 #include "app/graarc.h"
 #include "app/gragroup.h"
 #include "app/gralinetext.h"
@@ -619,6 +620,66 @@ TEST_F(CDocumentFileTest, ADocumentWrittenAndReadBackIsEqual)
         EXPECT_EQ(0, back->GetTree()->RetRoot()->GetSubtreeSize());
         back->Delete();
     }
+}
+
+// A colour's rows read from a file: a component or a transparency that is
+// no number, infinite or huge reads as the bound (or 0), in the first row,
+// a middle one and the last, as every number the file brings.
+TEST_F(CDocumentFileTest, DamagedNumbersOfAColourReadBounded)
+{
+    const double kMarker = 0.40625;
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double stored;
+        double read;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0.0},
+                 {inf, 1e6},
+                 {-inf, -1e6},
+                 {1e300, 1e6},
+                 {-1e300, -1e6},
+                 {12.5, 12.5}};
+    const auto stored = [](double v) {
+        ZuTestStorageRef s = ZuTestStorage::Make();
+        s->StartStoring();
+        s->StoreReal(v);
+        const std::string out(s->Bytes().begin(), s->Bytes().end());
+        s->Delete();
+        return out;
+    };
+    for (const int index : {0, 4, 9})
+        for (const bool transparency : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::to_string(index) + (transparency ? " transparency " : " ") +
+                             std::to_string(c.stored));
+                CColorDefRef colour = Make<CColorDefRef>();
+                colour->SetCount(10);
+                colour->SetIndex(index);
+                if (transparency)
+                    colour->SetTransparency(kMarker);
+                else
+                    colour->SetComponent(1, kMarker);
+                ASSERT_TRUE(WriteArchiveFile(
+                    ZuStringRef("colour.lumbra"), [&](const ZuStorageRef& s) { s << colour; },
+                    nullptr));
+                std::string bytes = Slurp("colour.lumbra");
+                const std::string from = stored(kMarker), to = stored(c.stored);
+                const std::size_t at = bytes.find(from);
+                ASSERT_NE(at, std::string::npos);
+                ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);
+                bytes.replace(at, from.size(), to);
+                std::ofstream("colour.lumbra", std::ios::binary | std::ios::trunc) << bytes;
+                CColorDefRef back;
+                ASSERT_TRUE(ReadArchiveFile(ZuStringRef("colour.lumbra"),
+                                            [&](const ZuStorageRef& s) { s >> back; }));
+                ASSERT_TRUE(back.IsValid());
+                back->SetIndex(index);
+                double got = transparency ? back->GetTransparency() : -1;
+                if (!transparency)
+                    back->GetComponent(1, got);
+                EXPECT_EQ(got, c.read);
+                back->Delete();
+                colour->Delete();
+            }
 }
 
 // A save gathers its archive in a block sized after the last archive read

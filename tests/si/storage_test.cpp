@@ -642,6 +642,161 @@ TEST_F(StorageTest, BlocksInOneCallReadAndWriteAsItemByItem)
     }
 }
 
+// A run of small blocks (a colour's rows, a definition's values) is read
+// by taking the blocks at hand at once and the rest one at a time, as a
+// reader of such a run does, and written in one call: from the same bytes,
+// the same values, the same error and the same place after them as every
+// block read on its own, and the same bytes written as every block written
+// on its own. The runs (seeded) mix plain blocks with blocks of items of
+// other kinds, of too few or too many items, without their begin, cut
+// short, inside an absent block, from a stream or in place.
+TEST_F(StorageTest, RunsOfBlocksReadAndWriteAsBlockByBlock)
+{
+    ZuStorageRef s = store;
+    const double reals[] = {0.0, 1.0, -1.0, 2.0, -300.0, 0.1, -2.5e-300, 1e300, 4294967296.5};
+    const std::int64_t ints[] = {0, 1, -1, 127, 128, -129, 256, 70000, -2147483647 - 1};
+    const Bytes odd[] = {
+        {0x20, 0, 0, 0, 1, 0, 0, 0, 0}, // a 64-bit int
+        {0x31, 0xFD},                   // a whole real whose int is absent
+        {0x50, 0x02, 'a', 'b'},         // an atom
+        {0xFE},                         // a mark
+    };
+    std::uint32_t seed = 0xB10C5EEDu;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    constexpr unsigned kMost = 10;
+    for (int round = 0; round < 2000; ++round) {
+        const bool of_reals = next(2) == 0;
+        const unsigned per = 1 + next(5);
+        const unsigned blocks = 1 + next(kMost);
+        const bool absent_outside = next(10) == 0;
+        // The bytes: the blocks (mostly plain), then an int.
+        store->StartStoring();
+        if (absent_outside)
+            s << ZuStorageSync::mark;
+        Bytes bytes = store->Bytes();
+        bool plain = true;
+        for (unsigned b = 0; b < blocks; ++b) {
+            const unsigned shape = next(4) == 0 ? next(4) : 4;
+            plain = plain && shape >= 3;
+            store->StartStoring();
+            if (shape != 0)
+                s << ZuStorageSync::begin;
+            const unsigned items = shape == 1 ? per + next(2) * 2 - 1 : per;
+            for (unsigned i = 0; i < items; ++i) {
+                if (shape == 2 && i == items / 2) {
+                    const Bytes& o = odd[next(sizeof odd / sizeof odd[0])];
+                    Bytes here = store->Bytes();
+                    here.insert(here.end(), o.begin(), o.end());
+                    bytes.insert(bytes.end(), here.begin(), here.end());
+                    store->StartStoring();
+                    continue;
+                }
+                if (of_reals)
+                    store->StoreReal(reals[next(sizeof reals / sizeof reals[0])]);
+                else
+                    store->StoreInt(ints[next(sizeof ints / sizeof ints[0])]);
+            }
+            s << ZuStorageSync::end;
+            const Bytes& block = store->Bytes();
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        }
+        store->StartStoring();
+        if (absent_outside)
+            s << ZuStorageSync::end;
+        // What follows: the int, then more than the longest item, so that
+        // no block lies at the very end of the input.
+        s << 77 << 0.5 << 0.5;
+        const Bytes& tail = store->Bytes();
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        const bool cut = next(8) == 0;
+        if (cut)
+            bytes.resize(next(unsigned(bytes.size())));
+
+        struct Read {
+            double r[kMost * 5];
+            std::int64_t i[kMost * 5];
+            unsigned taken = 0;
+            bool threw = false;
+            int after = 0;
+            std::size_t left = 0;
+        };
+        for (bool in_place : {true, false}) {
+            Read read[2];
+            for (int way = 0; way < 2; ++way) {
+                Read& got = read[way];
+                for (unsigned k = 0; k < kMost * 5; ++k) {
+                    got.r[k] = -7.5 - k;
+                    got.i[k] = -7 - std::int64_t(k);
+                }
+                store->SetInPlace(in_place);
+                store->StartRestoring(bytes);
+                try {
+                    if (absent_outside)
+                        s >> ZuStorageSync::begin;
+                    unsigned b = 0;
+                    if (way == 1)
+                        b = got.taken = of_reals
+                                            ? store->RestoreRealBlocksAtHand(got.r, per, blocks)
+                                            : store->RestoreIntBlocksAtHand(got.i, per, blocks);
+                    for (; b < blocks && store->CheckForBegin(); ++b)
+                        if (of_reals)
+                            store->RestoreRealBlock(got.r + b * per, per);
+                        else
+                            store->RestoreIntBlock(got.i + b * per, per);
+                    if (absent_outside)
+                        s >> ZuStorageSync::end;
+                    s >> got.after;
+                } catch (const ZuExcStream&) {
+                    got.threw = true;
+                }
+                got.left = store->Remaining();
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + (in_place ? " in place" : ""));
+            EXPECT_EQ(std::memcmp(read[0].r, read[1].r, sizeof read[0].r), 0);
+            EXPECT_TRUE(std::equal(read[0].i, read[0].i + kMost * 5, read[1].i));
+            EXPECT_EQ(read[0].threw, read[1].threw);
+            EXPECT_EQ(read[0].after, read[1].after);
+            EXPECT_EQ(read[0].left, read[1].left);
+            // A run of plain blocks lying whole in place is taken at once.
+            if (in_place && plain && !absent_outside && !cut) {
+                EXPECT_EQ(read[1].taken, blocks);
+            }
+        }
+        store->SetInPlace(true);
+
+        // Written both ways: the same bytes.
+        double rv[kMost * 5];
+        std::int64_t iv[kMost * 5];
+        for (unsigned k = 0; k < per * blocks; ++k) {
+            rv[k] = next(4) == 0 ? double(next(1000000)) / (1 + next(7)) - 4000.0
+                                 : reals[next(sizeof reals / sizeof reals[0])];
+            iv[k] = ints[next(sizeof ints / sizeof ints[0])];
+        }
+        Bytes written[2];
+        for (int way = 0; way < 2; ++way) {
+            store->SetInPlace(next(2) == 0);
+            store->StartStoring();
+            if (way == 1) {
+                store->StoreRealBlocks(rv, per, blocks);
+                store->StoreIntBlocks(iv, per, blocks);
+            } else {
+                for (unsigned b = 0; b < blocks; ++b)
+                    store->StoreRealBlock(rv + b * per, per);
+                for (unsigned b = 0; b < blocks; ++b)
+                    store->StoreIntBlock(iv + b * per, per);
+            }
+            written[way] = store->Bytes();
+        }
+        EXPECT_EQ(written[0], written[1]) << "round " << round;
+        store->SetInPlace(true);
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST_F(StorageTest, MarkMissingFromItsBlockIsSoughtNoFurtherThanTheBlocksEnd)
 {
     // The block holds items but not the mark its reader wants: the items
