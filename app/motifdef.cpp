@@ -501,11 +501,13 @@ void CMotifDef::StoreInstance(const ZuStorageRef& s)
     CDef::StoreInstance(s);
     const PlacingPart& p = Placing();
     s << ZuStorageSync::begin << int(HATCHES) << ZuStorageSync::repeat;
-    ZuStorage* const storage = Zuvi_StorageOf(s);
+    double sets[HATCHES][3];
     for (int i = 0; i < HATCHES; ++i) {
-        const double set[3] = {p.hatch_thickness[i], p.hatch_spacing[i], p.hatch_angle[i]};
-        storage->StoreRealBlock(set, 3);
+        sets[i][0] = p.hatch_thickness[i];
+        sets[i][1] = p.hatch_spacing[i];
+        sets[i][2] = p.hatch_angle[i];
     }
+    Zuvi_StorageOf(s)->StoreRealBlocks(&sets[0][0], 3, HATCHES);
     s << ZuStorageSync::end_repeat;
     s << ZuStorageSync::mark << p.origin_x << p.origin_y << p.occupied_width << p.occupied_height
       << p.step_x << p.step_y << p.offset_x << p.offset_y << p.perspective_x << p.perspective_y
@@ -536,7 +538,19 @@ void CMotifDef::RestoreInstance(const ZuStorageRef& s)
         const long long stored = s->RestoreInt(HATCHES);
         s >> ZuStorageSync::repeat;
         ZuStorage* const storage = Zuvi_StorageOf(s);
-        for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
+        // Mostly the sets lie plainly written in the input, taken at
+        // once; from the first that does not, one at a time.
+        double sets[HATCHES][3];
+        const long long wanted = stored < 0         ? 0
+                                 : stored < HATCHES ? stored
+                                                    : static_cast<long long>(HATCHES);
+        long long i = storage->RestoreRealBlocksAtHand(&sets[0][0], 3, unsigned(wanted));
+        for (int k = 0; k < i; ++k) {
+            p.hatch_thickness[k] = sets[k][0];
+            p.hatch_spacing[k] = sets[k][1];
+            p.hatch_angle[k] = sets[k][2];
+        }
+        for (; i < stored && storage->CheckForBegin(); ++i) {
             double set[3] = {i < HATCHES ? p.hatch_thickness[i] : 0.0,
                              i < HATCHES ? p.hatch_spacing[i] : 0.0,
                              i < HATCHES ? p.hatch_angle[i] : 0.0};

@@ -169,11 +169,12 @@ void CPenDef::StoreInstance(const ZuStorageRef& s)
     s << ZuStorageSync::begin << width << cap << join << miter_limit;
     const DashPart& d = Dashes();
     s << int(PAIRS) << ZuStorageSync::repeat;
-    ZuStorage* const storage = Zuvi_StorageOf(s);
+    double pairs[PAIRS][2];
     for (int i = 0; i < PAIRS; ++i) {
-        const double pair[2] = {d.dash[i], d.gap[i]};
-        storage->StoreRealBlock(pair, 2);
+        pairs[i][0] = d.dash[i];
+        pairs[i][1] = d.gap[i];
     }
+    Zuvi_StorageOf(s)->StoreRealBlocks(&pairs[0][0], 2, PAIRS);
     s << ZuStorageSync::end_repeat << d.dash_offset;
     s << ZuStorageSync::mark << int(d.motif_mode) << d.motif_param << d.motif_pair[0]
       << d.motif_pair[1] << d.motif_value1 << d.motif_value2 << d.motif_value3;
@@ -192,7 +193,18 @@ void CPenDef::RestoreInstance(const ZuStorageRef& s)
     try {
         s >> ZuStorageSync::repeat;
         ZuStorage* const storage = Zuvi_StorageOf(s);
-        for (long long i = 0; i < stored && storage->CheckForBegin(); ++i) {
+        // Mostly the pairs lie plainly written in the input, taken at
+        // once; from the first that does not, one at a time.
+        double pairs[PAIRS][2];
+        const long long wanted = stored < 0       ? 0
+                                 : stored < PAIRS ? stored
+                                                  : static_cast<long long>(PAIRS);
+        long long i = storage->RestoreRealBlocksAtHand(&pairs[0][0], 2, unsigned(wanted));
+        for (int k = 0; k < i; ++k) {
+            part.dash[k] = pairs[k][0];
+            part.gap[k] = pairs[k][1];
+        }
+        for (; i < stored && storage->CheckForBegin(); ++i) {
             double pair[2] = {i < PAIRS ? part.dash[i] : 0.0, i < PAIRS ? part.gap[i] : 0.0};
             storage->RestoreRealBlock(pair, 2);
             if (i < PAIRS) {
