@@ -2,6 +2,7 @@
 
 #include "si/memzone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -520,10 +521,8 @@ void CColorDef::RestoreInstance(const ZuStorageRef& s)
     // Mostly the rows lie plainly written in the input, taken at once;
     // from the first that does not, one at a time.
     double rows[MAX_VALUES][ROW];
-    const long long wanted = stored < 0            ? 0
-                             : stored < MAX_VALUES ? stored
-                                                   : static_cast<long long>(MAX_VALUES);
-    long long i = storage->RestoreRealBlocksAtHand(&rows[0][0], ROW, unsigned(wanted));
+    long long i = storage->RestoreRealBlocksAtHand(
+        &rows[0][0], ROW, unsigned(std::clamp<long long>(stored, 0, MAX_VALUES)));
     for (int k = 0; k < i; ++k)
         if (std::memcmp(rows[k], Row(k), sizeof rows[k]) != 0)
             std::memcpy(WritableRow(k), rows[k], sizeof rows[k]);

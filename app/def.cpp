@@ -1,5 +1,6 @@
 #include "app/def.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "si/classfactory.h"
@@ -285,10 +286,8 @@ void CDef::RestoreInstance(const ZuStorageRef& s)
     // Mostly the ten blocks lie plainly written in the input, taken at
     // once; from the first that does not, one at a time.
     std::int64_t taken[MAX_VALUES];
-    const long long wanted = stored < 0            ? 0
-                             : stored < MAX_VALUES ? stored
-                                                   : static_cast<long long>(MAX_VALUES);
-    long long i = storage->RestoreIntBlocksAtHand(taken, 1, unsigned(wanted));
+    long long i = storage->RestoreIntBlocksAtHand(
+        taken, 1, unsigned(std::clamp<long long>(stored, 0, MAX_VALUES)));
     for (int k = 0; k < i; ++k)
         values[k] = int(taken[k]);
     for (; i < stored && storage->CheckForBegin(); ++i) {

@@ -1,5 +1,6 @@
 #include "app/motifdef.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "si/memzone.h"
@@ -541,10 +542,8 @@ void CMotifDef::RestoreInstance(const ZuStorageRef& s)
         // Mostly the sets lie plainly written in the input, taken at
         // once; from the first that does not, one at a time.
         double sets[HATCHES][3];
-        const long long wanted = stored < 0         ? 0
-                                 : stored < HATCHES ? stored
-                                                    : static_cast<long long>(HATCHES);
-        long long i = storage->RestoreRealBlocksAtHand(&sets[0][0], 3, unsigned(wanted));
+        long long i = storage->RestoreRealBlocksAtHand(
+            &sets[0][0], 3, unsigned(std::clamp<long long>(stored, 0, HATCHES)));
         for (int k = 0; k < i; ++k) {
             p.hatch_thickness[k] = sets[k][0];
             p.hatch_spacing[k] = sets[k][1];

@@ -1,5 +1,6 @@
 #include "app/pendef.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -196,10 +197,8 @@ void CPenDef::RestoreInstance(const ZuStorageRef& s)
         // Mostly the pairs lie plainly written in the input, taken at
         // once; from the first that does not, one at a time.
         double pairs[PAIRS][2];
-        const long long wanted = stored < 0       ? 0
-                                 : stored < PAIRS ? stored
-                                                  : static_cast<long long>(PAIRS);
-        long long i = storage->RestoreRealBlocksAtHand(&pairs[0][0], 2, unsigned(wanted));
+        long long i = storage->RestoreRealBlocksAtHand(
+            &pairs[0][0], 2, unsigned(std::clamp<long long>(stored, 0, PAIRS)));
         for (int k = 0; k < i; ++k) {
             part.dash[k] = pairs[k][0];
             part.gap[k] = pairs[k][1];

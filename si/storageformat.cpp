@@ -160,6 +160,12 @@ inline unsigned EncodeReal(double x, unsigned char* out)
     return EncodeRealWords(x, out);
 }
 
+// An int item as StoreInt writes it: its low 32 bits.
+inline unsigned EncodeIntItem(std::int64_t value, unsigned char* out)
+{
+    return EncodeInt(std::int32_t(std::uint32_t(std::uint64_t(value))), out);
+}
+
 constexpr std::size_t kMostIntBytes = 5;
 constexpr std::size_t kMostRealBytes = 17;
 
@@ -169,13 +175,12 @@ constexpr std::size_t kMostRealBytes = 17;
 // there, else in a buffer of its own: the same bytes either way.
 void Zuvi_StorageFormat::StoreInt(std::int64_t value)
 {
-    std::int32_t const v = std::int32_t(std::uint32_t(std::uint64_t(value)));
     if (std::size_t(out_end - out_next) >= kMostIntBytes) {
-        out_next += EncodeInt(v, out_next);
+        out_next += EncodeIntItem(value, out_next);
         return;
     }
     unsigned char out[kMostIntBytes];
-    WriteBytes(out, EncodeInt(v, out));
+    WriteBytes(out, EncodeIntItem(value, out));
 }
 
 void Zuvi_StorageFormat::StoreCard(std::uint64_t value)
@@ -200,39 +205,35 @@ void Zuvi_StorageFormat::StoreReal(double x)
 }
 
 // A block's items made straight in the writer's room when the longest
-// the block can be fits there, else one by one: the same bytes either way.
-void Zuvi_StorageFormat::StorePlainRealBlock(const double* values, unsigned count)
+// the block can be (`most` bytes an item) fits there, else one by one by
+// `one`: the same bytes either way.
+template <typename T, typename Encode>
+void Zuvi_StorageFormat::StorePlainBlock(const T* values, unsigned count, std::size_t most,
+                                         Encode encode, void (Zuvi_StorageFormat::*one)(T))
 {
-    if (std::size_t(out_end - out_next) >= 2 + count * kMostRealBytes) {
+    if (std::size_t(out_end - out_next) >= 2 + count * most) {
         unsigned char* p = out_next;
         *p++ = TYP_SYNC_BEGIN;
         for (unsigned i = 0; i < count; i++)
-            p += EncodeReal(values[i], p);
+            p += encode(values[i], p);
         *p++ = TYP_SYNC_END;
         out_next = p;
         return;
     }
     StoreTag(TYP_SYNC_BEGIN);
     for (unsigned i = 0; i < count; i++)
-        StoreReal(values[i]);
+        (this->*one)(values[i]);
     StoreTag(TYP_SYNC_END);
+}
+
+void Zuvi_StorageFormat::StorePlainRealBlock(const double* values, unsigned count)
+{
+    StorePlainBlock(values, count, kMostRealBytes, EncodeReal, &Zuvi_StorageFormat::StoreReal);
 }
 
 void Zuvi_StorageFormat::StorePlainIntBlock(const std::int64_t* values, unsigned count)
 {
-    if (std::size_t(out_end - out_next) >= 2 + count * kMostIntBytes) {
-        unsigned char* p = out_next;
-        *p++ = TYP_SYNC_BEGIN;
-        for (unsigned i = 0; i < count; i++)
-            p += EncodeInt(std::int32_t(std::uint32_t(std::uint64_t(values[i]))), p);
-        *p++ = TYP_SYNC_END;
-        out_next = p;
-        return;
-    }
-    StoreTag(TYP_SYNC_BEGIN);
-    for (unsigned i = 0; i < count; i++)
-        StoreInt(values[i]);
-    StoreTag(TYP_SYNC_END);
+    StorePlainBlock(values, count, kMostIntBytes, EncodeIntItem, &Zuvi_StorageFormat::StoreInt);
 }
 
 void Zuvi_StorageFormat::StoreLongID(std::uint32_t id)

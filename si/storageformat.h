@@ -268,6 +268,9 @@ private:
     // `take` (which moves past an item it takes), as the two above.
     template <typename T, typename Take>
     unsigned TakeBlocksAtHand(T* values, unsigned per, unsigned blocks, Take take);
+    template <typename T, typename Encode>
+    void StorePlainBlock(const T* values, unsigned count, std::size_t most, Encode encode,
+                         void (Zuvi_StorageFormat::*one)(T));
     void StoreLongID(std::uint32_t id);
     unsigned char PeekTagRaw();
     void StoreBigEndian(std::uint64_t value, unsigned bytes);

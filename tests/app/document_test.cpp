@@ -638,14 +638,6 @@ TEST_F(CDocumentFileTest, DamagedNumbersOfAColourReadBounded)
                  {1e300, 1e6},
                  {-1e300, -1e6},
                  {12.5, 12.5}};
-    const auto stored = [](double v) {
-        ZuTestStorageRef s = ZuTestStorage::Make();
-        s->StartStoring();
-        s->StoreReal(v);
-        const std::string out(s->Bytes().begin(), s->Bytes().end());
-        s->Delete();
-        return out;
-    };
     for (const int index : {0, 4, 9})
         for (const bool transparency : {false, true})
             for (const auto& c : cases) {
@@ -662,7 +654,8 @@ TEST_F(CDocumentFileTest, DamagedNumbersOfAColourReadBounded)
                     ZuStringRef("colour.lumbra"), [&](const ZuStorageRef& s) { s << colour; },
                     nullptr));
                 std::string bytes = Slurp("colour.lumbra");
-                const std::string from = stored(kMarker), to = stored(c.stored);
+                const std::string from = ZuTestStorage::RealBytes(kMarker),
+                                  to = ZuTestStorage::RealBytes(c.stored);
                 const std::size_t at = bytes.find(from);
                 ASSERT_NE(at, std::string::npos);
                 ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);

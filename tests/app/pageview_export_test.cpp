@@ -1513,22 +1513,10 @@ std::string InterpreterDepths(const GSContextRef& probe)
     return out;
 }
 
-// A number as the document's storage writes it.
-std::string Stored(double value)
-{
-    ZuTestStorageRef s = ZuTestStorage::Make();
-    s->StartStoring();
-    s->StoreReal(value);
-    const std::vector<unsigned char>& bytes = s->Bytes();
-    std::string out(bytes.begin(), bytes.end());
-    s->Delete();
-    return out;
-}
-
 // Every stored copy of `from` replaced by `to`; how many there were.
 int ReplaceNumber(std::string& bytes, double from, double to)
 {
-    const std::string a = Stored(from), b = Stored(to);
+    const std::string a = ZuTestStorage::RealBytes(from), b = ZuTestStorage::RealBytes(to);
     int n = 0;
     for (size_t at = bytes.find(a); at != std::string::npos; at = bytes.find(a, at + b.size())) {
         bytes.replace(at, a.size(), b);

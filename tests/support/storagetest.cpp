@@ -19,6 +19,17 @@ ZuTestStorageRef ZuTestStorage::Make()
     return ZuNew<ZuTestStorage>(Zuvi_app_zone, __LINE__, "tests/support/storagetest");
 }
 
+std::string ZuTestStorage::RealBytes(double value)
+{
+    ZuTestStorageRef s = Make();
+    s->StartStoring();
+    s->StoreReal(value);
+    const std::vector<unsigned char>& bytes = s->Bytes();
+    std::string out(bytes.begin(), bytes.end());
+    s->Delete();
+    return out;
+}
+
 void ZuTestStorage::StartStoring(StorageMode m)
 {
     SetStorageMode(m);

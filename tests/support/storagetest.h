@@ -8,6 +8,7 @@
 #include "si/storage.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 ZU_HANDLE(ZuTestStorage, ZuStorage)
@@ -17,6 +18,8 @@ class ZuTestStorage : public ZuStorage {
 public:
     ZuTestStorage();
     static ZuTestStorageRef Make();
+    // A real as the storage writes it, to find or replace in a file.
+    static std::string RealBytes(double value);
 
     // A new run that writes into an empty buffer.
     void StartStoring(StorageMode m = ZU_STORAGE_REMOTE);
