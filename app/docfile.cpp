@@ -19,7 +19,9 @@
 #include "si/gcthread.h"
 #include "si/memzone.h"
 #include "si/storageformat.h"
+#include "si/globallock.h"
 #include "si/stream.h"
+#include "w32/copyprocess.h"
 #include "w32/file.h"
 #include "w32/winuser.h"
 
@@ -31,6 +33,9 @@
 // holds none of it (Hold).
 struct WriteJob {
     ZuFileWrite* out = nullptr;
+    // The copy of the program reading the bytes back as they come, sent
+    // them before they go to the file (null: none).
+    W32_Copy* aside = nullptr;
     std::atomic<const unsigned char*> bytes{nullptr};
     std::atomic<std::size_t> ready{0};
     std::atomic<std::size_t> written{0};
@@ -77,6 +82,8 @@ void WriteGathered(void* arg)
 {
     WriteJob& job = *static_cast<WriteJob*>(arg);
     std::size_t at = 0;
+    // The copy reading back stops being sent bytes once it went.
+    bool sending = job.aside != nullptr;
     try {
         while (!job.stopped.load(std::memory_order_acquire)) {
             // What is ready once the gathering finished is all there is.
@@ -84,6 +91,8 @@ void WriteGathered(void* arg)
             const std::size_t ready = job.ready.load(std::memory_order_acquire);
             if (ready > at) {
                 const unsigned char* const bytes = job.bytes.load(std::memory_order_relaxed);
+                if (sending && !W32_CopySend(job.aside, bytes + at, ready - at))
+                    sending = false;
                 while (at < ready) {
                     const unsigned piece = unsigned(std::min<std::size_t>(ready - at, 1u << 30));
                     job.out->Write(bytes + at, piece);
@@ -92,6 +101,10 @@ void WriteGathered(void* arg)
                 job.written.store(at, std::memory_order_release);
                 job.idle.Set();
             } else if (last) {
+                if (sending) {
+                    W32_CopyEndSending(job.aside);
+                    sending = false;
+                }
                 job.out->Sync();
                 job.done = true;
                 break;
@@ -102,6 +115,10 @@ void WriteGathered(void* arg)
     } catch (const ZuExcStream& e) {
         job.error = e.RetSystemError();
     } catch (const std::bad_alloc&) {}
+    // On every other way out the copy is told that nothing more comes: it
+    // refuses what it has, and its refusal is not taken.
+    if (sending)
+        W32_CopyEndSending(job.aside);
     job.over.store(true, std::memory_order_release);
     job.idle.Set();
 }
@@ -357,6 +374,39 @@ public:
         in->read = in->Length();
         in_place = true;
     }
+    // Reads the archive a copy of the program is sent as it is gathered
+    // (W32_CopyReceive): the bytes come into a block of its own, of about
+    // `expected` bytes at first, and the storage takes its items in place
+    // from what came; an item beyond it waits for more. The header is read
+    // and checked as SetInput checks it.
+    void SetInputReceived(const ZuStreamRef& in, std::size_t expected)
+    {
+        received_room = std::max<std::size_t>(expected, std::size_t(1) << 20);
+        received = static_cast<unsigned char*>(std::malloc(received_room));
+        if (received == nullptr)
+            throw std::bad_alloc();
+        received_have = received_at = 0;
+        receiving = true;
+        SetInput(in);
+    }
+    void RestoreData(void* data, unsigned size) override
+    {
+        if (!receiving) {
+            ZuArchive::RestoreData(data, size);
+            return;
+        }
+        // Where the input stands: the window's start, or where the last
+        // read left it before any window.
+        const unsigned char* const next = RetInputWindow();
+        const std::size_t at = next != nullptr ? std::size_t(next - received) : received_at;
+        SetInputWindow(nullptr, 0);
+        while (received_have - at < size)
+            Receive(at + size);
+        std::memcpy(data, received + at, size);
+        received_at = at + size;
+        if (received_have > received_at)
+            SetInputWindow(received + received_at, received_have - received_at);
+    }
     // Writes the archive into `out`: the storage puts its items straight
     // into the room after the bytes written, as it does over a file, and
     // the stream is called only when an item does not fit.
@@ -383,9 +433,15 @@ public:
     void NewRun() { SetStorageMode(ZU_STORAGE_REMOTE); }
     void Reset() override
     {
-        if (in_place)
+        if (in_place || receiving)
             SetInputWindow(nullptr, 0);
         in_place = false;
+        if (receiving) {
+            std::free(received);
+            received = nullptr;
+            received_room = received_have = received_at = 0;
+            receiving = false;
+        }
         SettleGathered();
         gathered = nullptr;
         ZuArchive::Reset();
@@ -418,10 +474,49 @@ private:
         SetOutputWindow(nullptr, 0);
     }
 
+    // More of the bytes sent, at least one, into the block (grown to hold
+    // `need` bytes first); the stream cannot be read once nothing more
+    // comes. The window is empty meanwhile: the block may move.
+    void Receive(std::size_t need)
+    {
+        if (received_room - received_have < std::size_t(1) << 16 || received_room < need) {
+            const std::size_t grown = std::max(received_room * 2, need);
+            void* const moved = std::realloc(received, grown);
+            if (moved == nullptr)
+                throw std::bad_alloc();
+            received = static_cast<unsigned char*>(moved);
+            received_room = grown;
+        }
+        const DWORD n = W32_CopyReceive(
+            received + received_have,
+            DWORD(std::min<std::size_t>(received_room - received_have, std::size_t(1) << 30)));
+        if (n == 0)
+            throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_READ);
+        received_have += n;
+    }
+
     bool in_place = false;
     CMemoryStream* gathered = nullptr;
+    bool receiving = false;
+    unsigned char* received = nullptr;
+    std::size_t received_room = 0;
+    std::size_t received_have = 0;
+    std::size_t received_at = 0;
 };
 ZU_CLASS_END(CFileArchive)
+
+// The stream of a reading in a copy of the program: its bytes are those the
+// program sends it (read through the archive, SetInputReceived); `expected`
+// is about how many.
+ZU_HANDLE(CReceivedStream, ZuStream)
+class CReceivedStream : public ZuStream {
+    ZU_CLASS(CReceivedStream, ZuStream)
+public:
+    CReceivedStream() {}
+    std::size_t expected = 0;
+};
+ZU_CLASS_END(CReceivedStream)
+ZU_IMPLEMENT_CLASS(CReceivedStream, "app/docfile", ZU_CLASS_PLAIN)
 ZU_IMPLEMENT_CLASS(CFileArchive, "app/docfile", ZU_CLASS_PLAIN)
 
 namespace {
@@ -599,6 +694,8 @@ bool ReadArchive(const ZuStreamRef& in, std::size_t archive_bytes,
     try {
         if (in->IsKindOf(CMemoryStreamRef::RetRuntime()))
             archive->SetInputInPlace(CMemoryStreamRef(in));
+        else if (in->IsKindOf(CReceivedStreamRef::RetRuntime()))
+            archive->SetInputReceived(in, CReceivedStreamRef(in)->expected);
         else
             archive->SetInput(in);
         if (accepted)
@@ -644,14 +741,106 @@ bool ReadBack(const CMemoryStreamRef& gathered,
     return read;
 }
 
+// A save whose archive is expected this big or bigger is read back by a
+// copy of the program (ReadAside).
+std::size_t read_aside_from = std::size_t(4) << 20;
+// Whether this thread's last save was read back by such a copy alone.
+thread_local bool read_aside = false;
+
+// What a copy of the program reading a save back is given: how it reads,
+// and about how many bytes come.
+struct AsideJob {
+    const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>* read_back;
+    std::size_t expected;
+};
+
+// In the copy: reads the archive back as it is sent, as an opening of its
+// file does (the objects' own checks included), and answers 1 when it read
+// whole, 0 otherwise. What it made goes with the copy.
+void ReadAsideRun(void* arg)
+{
+    const AsideJob& job = *static_cast<const AsideJob*>(arg);
+    unsigned char answer = 0;
+    try {
+        const CReceivedStreamRef in = ZuNew<CReceivedStream>();
+        in->expected = job.expected;
+        // The memory the reading takes is made ready on a thread of the
+        // copy's own beside it, as for a reading back here.
+        ZoneReadying readying;
+        readying.Start(in->RetMemZone(), ReadingTakes(job.expected));
+        std::vector<ZuObjectRef> made;
+        if (ReadArchive(in, 0, [&](const ZuStorageRef& s) { (*job.read_back)(s, made); }))
+            answer = 1;
+    } catch (...) {}
+    W32_CopyAnswer(&answer, 1);
+}
+
+// A save's reading back done beside its store: a copy of the program, made
+// as the store begins, reads the bytes as the thread writing the file
+// sends them, while this one goes on gathering. The store and the reading
+// back, each about half a big save, then take the time of the longer. The
+// copy has the program's memory as it stood, so it reads with the same
+// classes and checks, and nothing it makes or breaks reaches the program.
+class ReadAside {
+public:
+    ReadAside() = default;
+    ~ReadAside() { W32_EndCopy(copy); }
+    ReadAside(const ReadAside&) = delete;
+    ReadAside& operator=(const ReadAside&) = delete;
+
+    void Start(AsideJob& job)
+    {
+        // Made while this thread holds the library's lock: no other thread
+        // is then in the middle of the objects, zones or handles the copy
+        // goes on using, and in the copy this thread holds it still.
+        const ZuGlobalLockAcquisition hold(ZU_GLOBAL_LOCK_HANDLE);
+        copy = W32_StartCopy(&ReadAsideRun, &job);
+    }
+    bool Started() const { return copy != nullptr; }
+    // Whether the copy read the archive whole. Its answer is waited for
+    // twice as long again as the store took (the copy was made as it
+    // began), and a second; past that the copy ends and the program reads
+    // the archive back itself.
+    bool Accepted()
+    {
+        if (copy == nullptr)
+            return false;
+        unsigned char answer = 0;
+        const DWORD wait =
+            DWORD(std::min<unsigned long long>(1000 + 2ull * W32_CopyAge(copy), 60000));
+        if (!W32_CopyWaitAnswer(copy, &answer, 1, wait)) {
+            Kill();
+            return false;
+        }
+        return answer == 1;
+    }
+    void Kill() { W32_CopyKill(copy); }
+
+    W32_Copy* copy = nullptr;
+};
+
 } // namespace
+
+std::size_t SetReadBackAsideFrom(std::size_t bytes)
+{
+    const std::size_t before = read_aside_from;
+    read_aside_from = bytes;
+    return before;
+}
+
+bool ArchiveSaveReadAside()
+{
+    return read_aside;
+}
 
 bool WriteArchiveFile(
     const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
-    const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back)
+    const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back,
+    const std::function<void()>& meanwhile)
 {
     not_read_back = false;
     file_error = 0;
+    read_aside = false;
     if (name.IsInvalid())
         return false;
     const ZuFileWriteRef out = ZuNew<ZuFileWrite>();
@@ -677,31 +866,41 @@ bool WriteArchiveFile(
             // reading's objects wait for the user's rest, and what they
             // held serves this one.
             Zuvi_ReleaseNow();
+            // A big archive is read back by a copy of the program made now,
+            // as the bytes come, while this one gathers them (below).
+            ReadAside aside;
+            AsideJob aside_job{&read_back, last_archive_bytes + last_archive_bytes / 8};
+            if (last_archive_bytes >= read_aside_from)
+                aside.Start(aside_job);
             // The table the writing looks its objects up in is made whole
             // before the memory of the reading back is made ready beside
             // it: both take memory from the system, one at a time.
             archive->ExpectObjects(last_archive_objects);
             // The memory the reading back will take is made ready while
-            // the archive is gathered.
+            // the archive is gathered, when it is read back here.
             ZoneReadying readying;
-            readying.Start(archive->RetMemZone(), ReadingTakes(last_archive_bytes));
+            if (!aside.Started())
+                readying.Start(archive->RetMemZone(), ReadingTakes(last_archive_bytes));
             WriteJob job;
             job.out = out.RetRawObject() != nullptr ? static_cast<ZuFileWrite*>(out.RetRawObject())
                                                     : nullptr;
+            job.aside = aside.copy;
             const CMemoryStreamRef gathered = ZuNew<CMemoryStream>();
             Zuvi_ThreadJob writing;
             const bool threaded = writing.Start(&WriteGathered, &job);
             // The thread lets go of the bytes before they go, on every way
-            // out.
+            // out; a copy that would keep it waiting ends first.
             struct Joined {
                 WriteJob& job;
                 Zuvi_ThreadJob& writing;
+                ReadAside& aside;
                 ~Joined()
                 {
                     job.Stop();
+                    aside.Kill();
                     writing.Wait();
                 }
-            } joined{job, writing};
+            } joined{job, writing, aside};
             if (threaded)
                 gathered->SetWriter(&job);
             gathered->ReserveTotal(last_archive_bytes + last_archive_bytes / 8);
@@ -728,9 +927,19 @@ bool WriteArchiveFile(
             job.Finish();
             if (!threaded)
                 WriteGathered(&job);
-            // The reading back finds the memory made ready.
-            readying.Wait();
-            const bool read = ReadBack(gathered, read_back, archive);
+            if (meanwhile)
+                meanwhile();
+            // The copy's word is taken when it read the whole archive;
+            // otherwise (it refused, went, or takes far longer than the
+            // store took) the archive is read back here, which alone tells
+            // why it is refused. The reading back finds the memory made
+            // ready.
+            bool read = aside.Accepted();
+            read_aside = read;
+            if (!read) {
+                readying.Wait();
+                read = ReadBack(gathered, read_back, archive);
+            }
             readying.Stop();
             if (!read)
                 job.Stop();
@@ -749,6 +958,8 @@ bool WriteArchiveFile(
             body(archive);
             last_archive_objects = archive->RetObjectCount();
             archive->Reset();
+            if (meanwhile)
+                meanwhile();
         }
         // Closing syncs the new file and renames it over the name.
         out->Close();

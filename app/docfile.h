@@ -36,9 +36,25 @@ class ZuMemZone;
 // rests, by the give-back: Zuvi_ReleaseAtRest; at once when the reading
 // fails); when that fails (a stream error, as an opening meets one)
 // nothing is written, the old file stays, and the answer is false.
+// A big archive (about as big as the last one this thread read whole or
+// wrote) is read back by a copy of the program as it is gathered, its
+// objects made and left in the copy; the reading back is done here again
+// only when the copy does not read it whole (to tell why) or does not
+// answer in time. `meanwhile`, when given, runs once `body` stored all,
+// before the reading back here or while the copy's goes on (not when the
+// store failed): the caller's own work after the save, which then takes
+// the time of the longer of the two.
 bool WriteArchiveFile(
     const ZuStringRef& name, const std::function<void(const ZuStorageRef&)>& body,
-    const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back);
+    const std::function<void(const ZuStorageRef&, std::vector<ZuObjectRef>&)>& read_back,
+    const std::function<void()>& meanwhile = {});
+// The size of the archive expected from which a save's reading back is
+// done by a copy of the program (4 MiB unless set; 0: every save's, a
+// size no archive reaches: none); the size before.
+std::size_t SetReadBackAsideFrom(std::size_t bytes);
+// Whether the last WriteArchiveFile of this thread took the word of such a
+// copy (and did not read the archive back itself).
+bool ArchiveSaveReadAside();
 
 // Whether the last WriteArchiveFile of this thread failed because the file
 // it wrote did not read back (rather than because it could not be written).

@@ -398,7 +398,7 @@ bool CDocument::WriteSamples(ZuStringRef& name)
 
 // ---------------------------------------------------------------- document files
 
-bool CDocument::WriteFile(const ZuStringRef& name)
+bool CDocument::WriteFile(const ZuStringRef& name, const std::function<void()>& meanwhile)
 {
     const CDocumentRef self(this);
     return WriteArchiveFile(
@@ -407,7 +407,8 @@ bool CDocument::WriteFile(const ZuStringRef& name)
             CDocumentRef doc;
             ReadDocument(s, doc);
             made.push_back(doc);
-        });
+        },
+        meanwhile);
 }
 
 CDocumentRef CDocument::ReadFile(const ZuStringRef& name,

@@ -98,8 +98,10 @@ public:
 
     // ---- Document files
     // Stores the document in an archive file, atomically; false when the
-    // file could not be written whole (the old file is kept).
-    bool WriteFile(const ZuStringRef& name);
+    // file could not be written whole (the old file is kept). `meanwhile`,
+    // when given, runs once the document is stored, while the file is read
+    // back (WriteArchiveFile).
+    bool WriteFile(const ZuStringRef& name, const std::function<void()>& meanwhile = {});
     // A new document read from an archive file; empty when the file cannot
     // be read or is not a whole, sound document. `opened`, when given,
     // hears the file's size before the reading.

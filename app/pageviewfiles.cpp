@@ -678,7 +678,23 @@ bool CPageView::SaveDocument(const ZuStringRef& name)
         UpdateStatus();
         renderNeeded = true;
     }
-    if (!document->WriteFile(name)) {
+    // The page without its selection is drawn while the file is read
+    // back (by a copy of the program, for a big one): the screen is ready
+    // as the save ends rather than a render after it.
+    // A render that fails is no failed save: the page is drawn again at
+    // the next paint, which tells what it meets as every render does.
+    const auto draw = [this] {
+        if (!renderNeeded || context.IsInvalid())
+            return;
+        RenderHold hold(*this, false);
+        if (!hold.Held())
+            return;
+        try {
+            RenderPage();
+            renderNeeded = false;
+        } catch (...) {}
+    };
+    if (!document->WriteFile(name, draw)) {
         busy.Close();
         ShowSaveFailure(name);
         return false;

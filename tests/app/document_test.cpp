@@ -34,6 +34,7 @@
 #include "app/treeit.h"
 #include "fuzz/fulldocument.h"
 #include "sd/win32/sd_memory.h"
+#include "w32/copyprocess.h"
 #include "si/classfactory.h"
 #include "si/except.h"
 #include "si/gcthread.h"
@@ -531,12 +532,17 @@ protected:
     {
         CDocumentTest::SetUp();
         scratch = new ScratchDir;
+        // Whatever a test sets, the next finds the program's own.
+        aside_from = SetReadBackAsideFrom(0);
+        SetReadBackAsideFrom(aside_from);
     }
     void TearDown() override
     {
+        SetReadBackAsideFrom(aside_from);
         delete scratch;
         CDocumentTest::TearDown();
     }
+    std::size_t aside_from = 0;
     // A new document with a page of `count` rectangles on one layer.
     static CDocumentRef PageOfRectangles(int count)
     {
@@ -1159,6 +1165,151 @@ TEST_F(CDocumentFileTest, AWrittenFileThatDoesNotReadBackKeepsTheOldFile)
     EXPECT_FALSE(ArchiveSaveNotReadBack());
 }
 
+// A big save is read back by a copy of the program as the archive is
+// gathered, and its word is taken only when it read the archive whole.
+// Seeded documents (rectangles, arcs, texts of every length, groups, and
+// sample lists), some holding a record the reading refuses at a random
+// place, each saved with the reading back done here and then by a copy:
+// the same answer, the same file (or the old one kept, and no temporary
+// file left) and the same cause, the copy's word taken exactly when the
+// save went well; the caller's work meanwhile done once either way.
+TEST_F(CDocumentFileTest, AReadingBackBesideTheStoreAnswersAsTheReadingHere)
+{
+    std::mt19937 random(20261217);
+    const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const CDocumentRef doc = NewDocument();
+        CTreeNodeRef page = Make<CTreeNodeRef>();
+        page->InsertLastChild(doc->GetTree()->RetRoot());
+        CTreeNodeRef layer = Make<CTreeNodeRef>();
+        layer->InsertLastChild(page);
+        layer->SetObject(NewGraObject(CGraObjectRef::RetRuntime()));
+        std::vector<CGraObjectRef> made;
+        CTreeNodeRef parent = layer;
+        const int count = below(6000);
+        for (int i = 0; i < count; ++i) {
+            CGraObjectRef o;
+            switch (below(4)) {
+            case 0: {
+                CGraLineTextRef t = Make<CGraLineTextRef>();
+                t->SetText(ZuStringRef(
+                    std::string(std::size_t(below(300)), char('a' + below(26))).c_str()));
+                const DPoint ends[2] = {{10.0 + i, 20.0}, {60.0 + i, 25.0}};
+                t->SetPoints(ends, 2);
+                o = t;
+                break;
+            }
+            case 1: {
+                CGraArcRef a = Make<CGraArcRef>();
+                const double values[] = {150.0 + i, 150, 60, 45, 0.3, 2.0, 0.1 * i};
+                for (int k = 0; k < 7; ++k)
+                    a->SetPropertyValue(k, values[k]);
+                o = a;
+                break;
+            }
+            case 2:
+                if (below(20) == 0) {
+                    // Later drawings go into a group, or back to the layer.
+                    o = Make<CGraGroupRef>();
+                    break;
+                }
+                [[fallthrough]];
+            default: {
+                CGraRectRef r = Make<CGraRectRef>();
+                const DPoint corners[2] = {{i * 0.5, 1.0}, {i * 0.5 + 0.25, 3.0 + i % 7}};
+                r->SetPoints(corners, 2);
+                o = r;
+            }
+            }
+            CTreeNodeRef n = Make<CTreeNodeRef>();
+            n->SetObject(o);
+            n->InsertLastChild(parent);
+            made.push_back(o);
+            if (o->IsKindOf(CGraGroupRef::RetRuntime()))
+                parent = n;
+            else if (parent != layer && below(30) == 0)
+                parent = layer;
+        }
+        for (int list = 0; list < CDocument::SAMPLE_LISTS; ++list)
+            if (below(2) == 0)
+                doc->GetSampleList(list)->InsertNew(0);
+        const bool plant = round % 3 == 2;
+        if (plant) {
+            const ZuObjectRef holder =
+                made.empty() ? ZuObjectRef(doc)
+                             : ZuObjectRef(made[std::size_t(below(int(made.size())))]);
+            holder->SetAttribute("plant", ZuNew<TUnreadableRecord>());
+        }
+        // What the caller does meanwhile runs once, the old file still
+        // in its place.
+        const auto save = [&](std::size_t aside_from) {
+            Spit("doc.lumbra", "old document");
+            SetReadBackAsideFrom(aside_from);
+            DebugCapture quiet;
+            int meanwhile = 0;
+            const bool saved = doc->WriteFile(ZuStringRef("doc.lumbra"), [&] {
+                ++meanwhile;
+                EXPECT_EQ(Slurp("doc.lumbra"), "old document");
+            });
+            EXPECT_EQ(meanwhile, 1);
+            return saved;
+        };
+        Spit("doc.lumbra", "old document");
+        const auto names = Names();
+        const bool here = save(std::numeric_limits<std::size_t>::max());
+        EXPECT_FALSE(ArchiveSaveReadAside());
+        const bool not_read_here = ArchiveSaveNotReadBack();
+        const std::string written_here = Slurp("doc.lumbra");
+        EXPECT_EQ(here, !plant);
+        const bool aside = save(0);
+        EXPECT_EQ(aside, here);
+        EXPECT_EQ(ArchiveSaveReadAside(), here);
+        EXPECT_EQ(ArchiveSaveNotReadBack(), not_read_here);
+        EXPECT_TRUE(Slurp("doc.lumbra") == written_here);
+        EXPECT_EQ(names, Names());
+        doc->Delete();
+    }
+}
+
+// A copy reading a save back that ends without a word, or gives none in
+// time, leaves the reading back to the program: the save goes well, read
+// back here, its file the same.
+TEST_F(CDocumentFileTest, ACopyThatEndsOrHangsLeavesTheReadingBackHere)
+{
+    const CDocumentRef doc = PageOfRectangles(300);
+    const CDocumentRef self = doc;
+    ASSERT_TRUE(WriteArchiveFile(
+        ZuStringRef("plain.lumbra"), [&self](const ZuStorageRef& s) { s << self; }, nullptr));
+    const std::string plain = Slurp("plain.lumbra");
+    SetReadBackAsideFrom(0);
+    for (const bool hangs : {false, true}) {
+        SCOPED_TRACE(hangs ? "hangs" : "ends");
+        bool read_here = false;
+        ASSERT_TRUE(WriteArchiveFile(
+            ZuStringRef("doc.lumbra"), [&self](const ZuStorageRef& s) { s << self; },
+            [&](const ZuStorageRef& s, std::vector<ZuObjectRef>& made) {
+                if (W32_IsCopy()) {
+                    while (hangs)
+                        pause();
+                    _exit(3);
+                }
+                read_here = true;
+                CDocumentRef read;
+                s >> read;
+                made.push_back(read);
+            }));
+        EXPECT_TRUE(read_here);
+        EXPECT_FALSE(ArchiveSaveReadAside());
+        EXPECT_TRUE(Slurp("doc.lumbra") == plain);
+    }
+    // A copy that reads it whole is taken at its word.
+    ASSERT_TRUE(doc->WriteFile(ZuStringRef("doc.lumbra")));
+    EXPECT_TRUE(ArchiveSaveReadAside());
+    EXPECT_TRUE(Slurp("doc.lumbra") == plain);
+    doc->Delete();
+}
+
 // What a save reads back of its file is let go of at the user's rest, not
 // in the save: the document read back waits whole (one, whatever saves came
 // before: each lets go of the last one's first) until the give-back
@@ -1218,6 +1369,8 @@ TEST_F(CDocumentFileTest, WhatASaveReadBackGoesAtTheUsersRest)
 // memory made ready beside it.
 TEST_F(CDocumentFileTest, AReadingFindsItsMemoryMadeReady)
 {
+    // Read back here, not by a copy of the program.
+    SetReadBackAsideFrom(std::numeric_limits<std::size_t>::max());
     const CDocumentRef doc = PageOfRectangles(12000);
     const CDocumentRef self = doc;
     std::vector<std::int64_t> grown;

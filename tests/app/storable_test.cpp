@@ -61,9 +61,11 @@ Bytes Record(const char* name)
 
 // The program's services: never made from bytes.
 const char* const kRefused[] = {
-    "App",       "CFileArchive",  "CMainWindow",  "CToolPalette", "CSplashWindow", "PageDrawThread",
-    "CGraPort",  "CSelectObject", "CDefDlg",      "CExportDlg",   "CFilenameDlg",  "CPageDlg",
-    "CPrintDlg", "CPropertyDlg",  "CQuestionDlg", "CSampleDlg",   "CSetupDlg",     "CMemoryStream",
+    "App",           "CFileArchive",   "CMainWindow",     "CToolPalette",
+    "CSplashWindow", "PageDrawThread", "CGraPort",        "CSelectObject",
+    "CDefDlg",       "CExportDlg",     "CFilenameDlg",    "CPageDlg",
+    "CPrintDlg",     "CPropertyDlg",   "CQuestionDlg",    "CSampleDlg",
+    "CSetupDlg",     "CMemoryStream",  "CReceivedStream",
 };
 
 bool IsProgramClass(const ZuRuntimeRef& rt)
