@@ -76,6 +76,7 @@ W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
         // keep a file the original closed held until the copy ended.
         // Only the standard streams and the channel stay.
         const int channel = ends[1];
+        close(ends[0]);
         if (channel > 3)
             close_range(3, unsigned(channel - 1), 0);
         close_range(unsigned(channel + 1), ~0u, 0);
