@@ -2,6 +2,7 @@
 // socket, unlike a pipe, can be written with no signal for a reader gone).
 #include "w32/copyprocess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -52,6 +53,20 @@ long long NowMs()
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+// Closes the descriptors from `low` to `high` (-1: all above `low`); one
+// by one where the system has no call for a range.
+void CloseRange(int low, int high)
+{
+    if (high >= 0 && high < low)
+        return;
+    if (close_range(unsigned(low), high < 0 ? ~0u : unsigned(high), 0) == 0)
+        return;
+    const long most = sysconf(_SC_OPEN_MAX);
+    const int last = high >= 0 ? high : int(most > 0 ? std::min(most, 1L << 20) : 1024) - 1;
+    for (int fd = low; fd <= last; ++fd)
+        close(fd);
+}
+
 } // namespace
 
 W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
@@ -64,8 +79,10 @@ W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
     const int room = 4 << 20;
     setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     setsockopt(ends[1], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-    const pid_t pid = fork();
+    W32_Copy* const copy = new (std::nothrow) W32_Copy;
+    const pid_t pid = copy != nullptr ? fork() : -1;
     if (pid < 0) {
+        delete copy;
         close(ends[0]);
         close(ends[1]);
         return nullptr;
@@ -77,21 +94,13 @@ W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
         // Only the standard streams and the channel stay.
         const int channel = ends[1];
         close(ends[0]);
-        if (channel > 3)
-            close_range(3, unsigned(channel - 1), 0);
-        close_range(unsigned(channel + 1), ~0u, 0);
+        CloseRange(3, channel - 1);
+        CloseRange(channel + 1, -1);
         copy_fd = channel;
         run(argument);
         _exit(0);
     }
     close(ends[1]);
-    W32_Copy* const copy = new (std::nothrow) W32_Copy;
-    if (copy == nullptr) {
-        close(ends[0]);
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return nullptr;
-    }
     copy->pid = pid;
     copy->fd = ends[0];
     copy->made = NowMs();
