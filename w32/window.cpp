@@ -66,6 +66,12 @@ struct State {
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;
+    // The own window a button went down in while none had the capture: the
+    // display keeps giving it the pointer's moves and the release, wherever
+    // the pointer goes, until every button is up or the program takes or
+    // lets go the capture (a press the program has not taken yet may be
+    // followed by a release outside, which it would otherwise never hear).
+    HWND pressed = nullptr;
     HWND pointer = nullptr; // the own window the pointer was last reported in
     bool app_active = false;
     BYTE async_keys[256] = {};
@@ -787,11 +793,21 @@ void W32_SystemClose(HWND hwnd)
 namespace {
 
 // The own window that gets the pointer at a screen point: the capture
-// window, else the own window there; null when the point is over none.
-HWND PointerTarget(int x, int y)
+// window, else the one the held buttons went down in, else the own window
+// there; null when the point is over none. away: whether it is the
+// pressed window's although the point is not over it.
+HWND PointerTarget(int x, int y, bool* away = nullptr)
 {
     Guard g(S().lock);
-    HWND target = S().capture != nullptr ? S().capture : WindowFromPoint(POINT{x, y});
+    HWND target = S().capture;
+    if (target == nullptr) {
+        const HWND under = WindowFromPoint(POINT{x, y});
+        target = under;
+        if (S().pressed != nullptr && W32_WindowOf(S().pressed) != nullptr)
+            target = S().pressed;
+        if (away != nullptr)
+            *away = target != under;
+    }
     if (W32_WindowOf(target) == nullptr || W32_WindowOf(target)->foreign)
         return nullptr;
     return target;
@@ -822,17 +838,24 @@ void PointerOut()
 void RouteMouse(int x, int y, unsigned buttons)
 {
     static unsigned held = 0;
-    HWND target = PointerTarget(x, y);
+    bool away = false;
+    HWND target = PointerTarget(x, y, &away);
     const unsigned old = held;
     const unsigned down = buttons & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
     if (target == nullptr) {
         held = down;
+        {
+            Guard g(S().lock);
+            S().pressed = nullptr;
+        }
         PointerOut();
         return;
     }
+    bool captured;
     {
         Guard g(S().lock);
         S().pointer = target;
+        captured = S().capture != nullptr || away;
     }
     RECT r;
     GetWindowRect(target, &r);
@@ -845,7 +868,6 @@ void RouteMouse(int x, int y, unsigned buttons)
             k |= MK_CONTROL;
         return WPARAM(k);
     };
-    bool captured = GetCapture() != nullptr;
     if (!captured)
         Send(target, WM_SETCURSOR, WPARAM(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     PostInput(target, WM_MOUSEMOVE, keys(old), at);
@@ -879,6 +901,11 @@ void RouteMouse(int x, int y, unsigned buttons)
         }
         held = now;
     }
+    Guard g(S().lock);
+    if (held == 0)
+        S().pressed = nullptr;
+    else if (old == 0 && S().capture == nullptr)
+        S().pressed = target;
 }
 
 void RoutePointerLeft(int x, int y)
@@ -886,8 +913,13 @@ void RoutePointerLeft(int x, int y)
     // A window manager's frame around a window counts as the window for
     // WindowFromPoint, but the pointer on it is out of the window.
     HWND target = PointerTarget(x, y);
+    bool held;
+    {
+        Guard g(S().lock);
+        held = S().capture != nullptr || S().pressed != nullptr;
+    }
     RECT r;
-    if (target == nullptr || (GetCapture() == nullptr && GetWindowRect(target, &r) &&
+    if (target == nullptr || (!held && GetWindowRect(target, &r) &&
                               (x < r.left || x >= r.right || y < r.top || y >= r.bottom)))
         PointerOut();
 }
@@ -1741,6 +1773,7 @@ HWND SetCapture(HWND hwnd)
             return nullptr;
         old = S().capture;
         S().capture = hwnd;
+        S().pressed = nullptr;
     }
     Notices notices;
     if (old != nullptr && old != hwnd)
@@ -1757,6 +1790,7 @@ BOOL ReleaseCapture()
         Guard g(S().lock);
         old = S().capture;
         S().capture = nullptr;
+        S().pressed = nullptr;
     }
     W32_TheBackend().Grab(nullptr);
     if (old != nullptr)

@@ -426,3 +426,65 @@ TEST_F(AutoScrollGestureTest, AScrollAtItsEndDrawsNothingMore)
         At(corner, 0);
     }
 }
+
+// A quick gesture on a busy program: the press, the pointer dragged out of
+// the window and the button let go there, all before the program took the
+// press. The release still ends the gesture as a release there does: the
+// band picks what it spans, the rectangle is made, the object moved lands,
+// and the view is at rest (no band left marching, no click eaten later).
+TEST_F(AutoScrollGestureTest, AGestureLetGoOutsideTheWindowBeforeItsPressWasTakenEnds)
+{
+    for (int gesture : {int(HELD_BAND), 11, int(HELD_MOVE)}) {
+        SCOPED_TRACE("gesture " + std::to_string(gesture));
+        Fresh();
+        const ZuRect& b = view->RetBox();
+        const double z = view->RetZoom();
+        const DPoint press{b.X1() + 60, b.Y1() + 60};
+        // Past the window's frame, right and below, 40 pixels out: over no
+        // window of the program.
+        double ox = 0, oy = 0;
+        Main()->RetWindow()->GetWindowOrigin(ox, oy);
+        ZuRect frame;
+        Main()->RetWindow()->GetFrameGeometry(frame);
+        const DPoint out{frame.X2() + 40, frame.Y2() + 40};
+        ASSERT_EQ(WindowFromPoint(POINT{int(ox + out.x), int(oy + out.y)}), nullptr);
+        const DPoint c = PageAt(press);
+        CTreeNodeRef square;
+        std::vector<CTreeNodeRef> inBand;
+        Choose(gesture >= 10 ? gesture : 6);
+        if (gesture == HELD_BAND) {
+            for (int i = 1; i <= 4; ++i) {
+                const DPoint p = PageAt(DPoint{press.x + 60 * i, press.y + 50 * i});
+                inBand.push_back(Rect(p.x - 4 / z, p.y - 4 / z, p.x + 4 / z, p.y + 4 / z));
+            }
+        } else if (gesture == HELD_MOVE) {
+            square = Rect(c.x - 20 / z, c.y - 20 / z, c.x + 20 / z, c.y + 20 / z);
+        }
+        view->SetRenderNeeded(true);
+        view->Redraw(true);
+        Pump();
+        const DRect before = square.IsValid() ? Obj(square)->GetBoundingBox() : DRect{};
+        At(press, 0);
+        W32_HeadlessMouse(int(ox + press.x), int(oy + press.y), MK_LBUTTON);
+        W32_HeadlessMouse(int(ox + out.x), int(oy + out.y), MK_LBUTTON);
+        W32_HeadlessMouse(int(ox + out.x), int(oy + out.y), 0);
+        Pump();
+        EXPECT_TRUE(view->AtRest());
+        EXPECT_FALSE(view->RetInput().rubberBand);
+        EXPECT_TRUE(sel->GetCreatedObject().IsInvalid());
+        if (gesture == HELD_BAND) {
+            for (const CTreeNodeRef& n : inBand)
+                EXPECT_NE(Obj(n)->GetEditMode(), 0) << "a square the band spans not picked";
+        } else if (gesture == HELD_MOVE) {
+            // The square moved is the one selected (a move leaves a node of
+            // its own), to the right by the release's way.
+            CTreeNodeRef node;
+            sel->GetFirstSelectedNode(node);
+            ASSERT_TRUE(node.IsValid());
+            const DRect after = Obj(node)->GetBoundingBox();
+            EXPECT_GT(after.x1 - before.x1, 100 / z) << "the square not moved with the release";
+        } else {
+            EXPECT_EQ(Layer()->CountChildren(), 1) << "no rectangle made";
+        }
+    }
+}

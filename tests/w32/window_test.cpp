@@ -856,6 +856,63 @@ TEST_F(Windows, AClickGivesMoveThenButtonMessagesInClientCoordinates)
     EXPECT_TRUE(Drain().empty());
 }
 
+// A press the program has not taken yet (nor so the capture it takes at a
+// press), then a drag out of every window and the release there, as a
+// quick gesture on a busy program comes: the display gives them all to the
+// pressed window, and so does the routing. Once the buttons are up the
+// pointer outside is no window's.
+TEST_F(Windows, AReleaseOutsideBeforeTheProgramTookThePressComesToThePressedWindow)
+{
+    HWND w = Make(100, 80, 200, 150);
+    HWND other = Make(400, 80, 100, 100);
+    ShowWindow(w, SW_SHOW);
+    ShowWindow(other, SW_SHOWNOACTIVATE);
+    Drain();
+    W32_HeadlessMouse(150, 120, 0);
+    W32_HeadlessMouse(150, 120, MK_LBUTTON);
+    W32_HeadlessMouse(60, 40, MK_LBUTTON);   // over no window
+    W32_HeadlessMouse(450, 120, MK_LBUTTON); // over the other one
+    W32_HeadlessMouse(20, 500, 0);           // released over none
+    std::vector<MSG> got = Drain();
+    std::vector<std::pair<UINT, POINT>> mouse;
+    for (const MSG& m : got) {
+        if (m.message < WM_MOUSEMOVE || m.message > WM_MBUTTONUP)
+            continue;
+        EXPECT_EQ(m.hwnd, w) << m.message;
+        mouse.emplace_back(m.message, POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+    }
+    ASSERT_FALSE(mouse.empty());
+    EXPECT_EQ(mouse.back().first, UINT(WM_LBUTTONUP));
+    EXPECT_EQ(mouse.back().second.x, -80);
+    EXPECT_EQ(mouse.back().second.y, 420);
+    const auto down = std::find_if(mouse.begin(), mouse.end(),
+                                   [](const auto& m) { return m.first == WM_LBUTTONDOWN; });
+    ASSERT_NE(down, mouse.end());
+    std::vector<POINT> moves;
+    for (auto m = down; m != mouse.end(); ++m)
+        if (m->first == WM_MOUSEMOVE)
+            moves.push_back(m->second);
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[0].x, -40);
+    EXPECT_EQ(moves[1].x, 350);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // The gesture over, the pointer outside is no window's but for the
+    // leave of the one it was in; a press over the other window is its own.
+    W32_HeadlessMouse(30, 500, 0);
+    for (const MSG& m : Drain())
+        EXPECT_FALSE(m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONUP) << m.message;
+    W32_HeadlessMouse(450, 120, MK_LBUTTON);
+    W32_HeadlessMouse(450, 120, 0);
+    int others = 0;
+    for (const MSG& m : Drain()) {
+        if (m.message < WM_MOUSEMOVE || m.message > WM_MBUTTONUP)
+            continue;
+        EXPECT_EQ(m.hwnd, other) << m.message;
+        others += m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP;
+    }
+    EXPECT_EQ(others, 2);
+}
+
 // A click on one window whose press the program took (and with it the
 // capture) before the rest came: the release, then a drag on another
 // window, all read before the program took the release, and a key. The
