@@ -306,6 +306,10 @@ all_selected() {
     glass_page_button
     settle
     band
+    # The server takes a test button's release after moves asked of it
+    # later when it is busy: moved away at once, the band could end there
+    # and pick a corner of the page, not all of it.
+    sleep 0.3
     xdotool mousemove 1000 900
     settle
 }
