@@ -46,6 +46,9 @@ void TakeBackEnded()
     }
 }
 
+// How long a copy may take to close what it inherited and say so.
+constexpr DWORD kReadyWithin = 10000;
+
 long long NowMs()
 {
     struct timespec t;
@@ -97,12 +100,28 @@ W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
         CloseRange(3, channel - 1);
         CloseRange(channel + 1, -1);
         copy_fd = channel;
+        // The original goes on once the copy holds nothing of its own.
+        const char ready = 1;
+        if (send(channel, &ready, 1, MSG_NOSIGNAL) != 1)
+            _exit(0);
         run(argument);
         _exit(0);
     }
     close(ends[1]);
     copy->pid = pid;
     copy->fd = ends[0];
+    copy->made = NowMs();
+    // Until the copy closed what it inherited, a file the original closes
+    // meanwhile would stay open, and locked, in the copy: the original
+    // waits for its word that it did.
+    char ready = 0;
+    if (!W32_CopyWaitAnswer(copy, &ready, 1, kReadyWithin) || ready != 1) {
+        W32_CopyKill(copy);
+        close(copy->fd);
+        waitpid(pid, nullptr, 0);
+        delete copy;
+        return nullptr;
+    }
     copy->made = NowMs();
     return copy;
 }
