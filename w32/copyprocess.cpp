@@ -110,7 +110,6 @@ W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
     close(ends[1]);
     copy->pid = pid;
     copy->fd = ends[0];
-    copy->made = NowMs();
     // Until the copy closed what it inherited, a file the original closes
     // meanwhile would stay open, and locked, in the copy: the original
     // waits for its word that it did.
