@@ -11,6 +11,8 @@
 //   Undo     the drag taken back
 //   Redo     the drag made again
 //   Save     the document written (and read back, as every save is)
+//   Read     the document file read alone, nothing shown: what a save's
+//            reading back costs (in a copy of the program or here)
 //   MeasureEveryBox  every box of the page measured again through the
 //            view's port: what checking the boxes at each opening would add
 //   Export   the page to a 150 dpi PNG
@@ -367,6 +369,22 @@ void BM_Save(benchmark::State& state)
     Report(state);
 }
 
+void BM_Read(benchmark::State& state)
+{
+    Drawing& d = DrawingOf(int(state.range(0)));
+    for (auto _ : state) {
+        const CDocumentRef doc = CDocument::ReadFile(ZuStringRef(d.file.c_str()));
+        if (doc.IsInvalid()) {
+            state.SkipWithError("document not read");
+            break;
+        }
+        state.PauseTiming();
+        doc->Delete();
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
 // A rectangle near the page's middle picked and let go with the selection
 // tool, its stored box wrong (a quarter of a cell off, as a faulty writer
 // leaves it, the middle still within it: /1) or right (/0): the release measures the picked object again and
@@ -576,6 +594,7 @@ void Register()
                                  {"BM_Undo", BM_Undo},
                                  {"BM_Redo", BM_Redo},
                                  {"BM_Save", BM_Save},
+                                 {"BM_Read", BM_Read},
                                  {"BM_MeasureEveryBox", BM_MeasureEveryBox},
                                  {"BM_Export", BM_Export},
                                  {"BM_OpenExport", BM_OpenExport},
