@@ -23,6 +23,7 @@
 #include "si/stream.h"
 #include "w32/copyprocess.h"
 #include "w32/file.h"
+#include "w32/kernel.h"
 #include "w32/winuser.h"
 
 // The gathered archive going to the file on a thread of its own, piece by
@@ -381,11 +382,8 @@ public:
     // and checked as SetInput checks it.
     void SetInputReceived(const ZuStreamRef& in, std::size_t expected)
     {
-        received_room = std::max<std::size_t>(expected, std::size_t(1) << 20);
-        received = static_cast<unsigned char*>(std::malloc(received_room));
-        if (received == nullptr)
-            throw std::bad_alloc();
         received_have = received_at = 0;
+        MakeReceivedRoom(std::max<std::size_t>(expected, std::size_t(1) << 20));
         receiving = true;
         SetInput(in);
     }
@@ -437,8 +435,7 @@ public:
             SetInputWindow(nullptr, 0);
         in_place = false;
         if (receiving) {
-            std::free(received);
-            received = nullptr;
+            FreeReceived();
             received_room = received_have = received_at = 0;
             receiving = false;
         }
@@ -477,16 +474,54 @@ private:
     // More of the bytes sent, at least one, into the block (grown to hold
     // `need` bytes first); the stream cannot be read once nothing more
     // comes. The window is empty meanwhile: the block may move.
+    // The block the bytes come into, made `wanted` bytes or more, with the
+    // bytes received so far. In large pages where the system has them: in
+    // small pages, the tens of megabytes of a big save would cost the copy
+    // a fault and a clearing for each of thousands of pages, on the way the
+    // save waits for. Otherwise from the C heap.
+    void MakeReceivedRoom(std::size_t wanted)
+    {
+        const std::size_t large = W32_LargePageSize();
+        std::size_t room = wanted;
+        HGLOBAL memory = nullptr;
+        unsigned char* block = nullptr;
+        if (large != 0 && wanted <= SIZE_MAX - large) {
+            room = (wanted + large - 1) / large * large;
+            memory = W32_GlobalAllocLargePages(room);
+            block = memory != nullptr ? static_cast<unsigned char*>(GlobalLock(memory)) : nullptr;
+            if (block == nullptr && memory != nullptr) {
+                GlobalFree(memory);
+                memory = nullptr;
+            }
+        }
+        if (block == nullptr) {
+            room = wanted;
+            block = static_cast<unsigned char*>(std::malloc(room));
+            if (block == nullptr)
+                throw std::bad_alloc();
+        }
+        if (received_have != 0)
+            std::memcpy(block, received, received_have);
+        FreeReceived();
+        received = block;
+        received_memory = memory;
+        received_room = room;
+    }
+    void FreeReceived()
+    {
+        if (received_memory != nullptr) {
+            GlobalUnlock(received_memory);
+            GlobalFree(received_memory);
+        } else {
+            std::free(received);
+        }
+        received = nullptr;
+        received_memory = nullptr;
+    }
     void Receive(std::size_t need)
     {
-        if (received_room - received_have < std::size_t(1) << 16 || received_room < need) {
-            const std::size_t grown = std::max(received_room * 2, need);
-            void* const moved = std::realloc(received, grown);
-            if (moved == nullptr)
-                throw std::bad_alloc();
-            received = static_cast<unsigned char*>(moved);
-            received_room = grown;
-        }
+        if (received_room - received_have < std::size_t(1) << 16 || received_room < need)
+            MakeReceivedRoom(std::max(received_room * 2, need));
         const DWORD n = W32_CopyReceive(
             received + received_have,
             DWORD(std::min<std::size_t>(received_room - received_have, std::size_t(1) << 30)));
@@ -499,6 +534,7 @@ private:
     CMemoryStream* gathered = nullptr;
     bool receiving = false;
     unsigned char* received = nullptr;
+    HGLOBAL received_memory = nullptr; // the block in large pages, if it is
     std::size_t received_room = 0;
     std::size_t received_have = 0;
     std::size_t received_at = 0;

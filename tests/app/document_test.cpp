@@ -1310,6 +1310,27 @@ TEST_F(CDocumentFileTest, ACopyThatEndsOrHangsLeavesTheReadingBackHere)
     doc->Delete();
 }
 
+// A save much bigger than the last one is read whole by the copy: the
+// block its bytes come into, made for about the last one's size, grows
+// several times over with what came kept.
+TEST_F(CDocumentFileTest, ACopyReadsASaveManyTimesTheLastOnesSize)
+{
+    const CDocumentRef small = PageOfRectangles(10);
+    ASSERT_TRUE(small->WriteFile(ZuStringRef("small.lumbra")));
+    const CDocumentRef big = PageOfRectangles(9000);
+    SetReadBackAsideFrom(std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(big->WriteFile(ZuStringRef("here.lumbra")));
+    const std::string here = Slurp("here.lumbra");
+    ASSERT_GT(here.size(), std::size_t(5) << 20);
+    ASSERT_TRUE(small->WriteFile(ZuStringRef("small.lumbra")));
+    SetReadBackAsideFrom(0);
+    ASSERT_TRUE(big->WriteFile(ZuStringRef("aside.lumbra")));
+    EXPECT_TRUE(ArchiveSaveReadAside());
+    EXPECT_TRUE(Slurp("aside.lumbra") == here);
+    small->Delete();
+    big->Delete();
+}
+
 // What a save reads back of its file is let go of at the user's rest, not
 // in the save: the document read back waits whole (one, whatever saves came
 // before: each lets go of the last one's first) until the give-back
