@@ -111,7 +111,11 @@ TEST(W32Global, LargePageBlocksStartOnTheirBoundaryAndGoBackWhole)
         unsigned char* data = static_cast<unsigned char*>(GlobalLock(mem));
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % large == 0, c.large_pages);
+        // An ordinary block may fall on the boundary by chance (one in
+        // every few hundred runs): only a large pages' block must.
+        if (c.large_pages) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % large, 0u);
+        }
         for (SIZE_T i = 0; i < c.size; i += 4096)
             data[i] = static_cast<unsigned char>(i / 4096 + 1);
         data[c.size - 1] = 0x77;
