@@ -889,6 +889,10 @@ bool WriteArchiveFile(
     }
     const CFileArchiveRef archive = ZuNew<CFileArchive>();
     const LetArchiveGo letting(archive);
+    // The store runs whole within this call, on objects its caller holds:
+    // its table needs no handle on each (none linked into every object
+    // written while a copy of the program shares their memory).
+    archive->SetStoredObjectsHeldByCaller(true);
     try {
         if (read_back) {
             // The archive is gathered and read back whole, as an opening

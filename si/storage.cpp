@@ -106,10 +106,12 @@ struct ZuStorage::Recording {
 
 struct ZuStorage::ObjectEntry {
     // The handle made holding the object at once: one handle made, not an
-    // empty one then set, for each object of a big reading.
+    // empty one then set, for each object of a big reading. An entry that
+    // holds none (`hold` false) has its object in the index's held_by_id.
     ObjectEntry(ObjectEntry* next, ZuObject* held, const ZuObject* key, std::uint32_t id,
-                bool is_path_or_string)
-        : next(next), object(held), key(key), id(id), is_path_or_string(is_path_or_string)
+                bool is_path_or_string, bool hold)
+        : next(next), object(hold ? held : nullptr), key(key), id(id),
+          is_path_or_string(is_path_or_string)
     {}
     ObjectEntry* next = nullptr;
     ZuObjectRef object;
@@ -950,6 +952,11 @@ std::size_t ZuStorage::RetObjectCount() const
     return index->by_id.size();
 }
 
+void ZuStorage::SetStoredObjectsHeldByCaller(bool held)
+{
+    stored_held_by_caller = held;
+}
+
 // Entries that reading made join the map (oldest first, as they would have
 // been added one by one).
 void ZuStorage::SyncObjectMap()
@@ -963,8 +970,9 @@ void ZuStorage::SyncObjectMap()
 
 ZuStorage::ObjectEntry* ZuStorage::NewEntry(ZuObject* held, ZuObject* obj, bool is_path_or_string)
 {
-    ObjectEntry* e = index->entries.New(object_table, held, obj,
-                                        object_table ? object_table->id + 1 : 1, is_path_or_string);
+    const bool hold = restore_nesting > 0 || !stored_held_by_caller;
+    ObjectEntry* e = index->entries.New(
+        object_table, held, obj, object_table ? object_table->id + 1 : 1, is_path_or_string, hold);
     object_table = e;
     // A reading makes room for its entries at its first one: a file
     // refused before it makes any takes none.
@@ -1362,8 +1370,8 @@ void ZuStorage::StorePendingData()
         Raise depth(data_depth);
         format->StoreTag(F::TYP_O_DATA);
         StoreID(e->id);
-        // The table holds the object for the whole run.
-        StoreInstanceOf(e->object.RetRawObject());
+        // The table holds the object for the whole run, or its caller does.
+        StoreInstanceOf(index->held_by_id[e->id - 1]);
     }
 }
 

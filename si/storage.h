@@ -135,6 +135,17 @@ public:
     void ExpectObjects(std::size_t count);
     // The objects in the run's table so far: those written, or read.
     std::size_t RetObjectCount() const;
+    // For runs the caller ends before its event loop turns again, storing
+    // only objects it holds itself the whole time (a document's save):
+    // the table then keeps the address of each object written, not a
+    // handle on it. No deletion is carried out before the loop turns, so
+    // an address stands for one object through such a run. A handle is
+    // linked into the object it holds: a write into every object stored,
+    // which a copy of the program made beside the save would make the
+    // program copy page by page. Reading keeps its handles (the table
+    // holds a new object until its holder takes it). The bytes written
+    // are the same. Off at first; stays as set from run to run.
+    void SetStoredObjectsHeldByCaller(bool held);
 
     // Writes a class record (tag 0x80 and its name as an atom); used by the
     // << operator for records other than the predefined ones.
@@ -189,7 +200,8 @@ private:
     // `info` is the class's, or null.
     std::uint32_t LookForRef(ZuObject* held, ZuObject* obj, const ClassInfo* info, bool& is_new);
     // A new entry at the head of the table, pending, not in the object map:
-    // it holds `held`, which resolves to `obj`.
+    // it holds `held`, which resolves to `obj`, by a handle, unless the run
+    // writes objects its caller holds (SetStoredObjectsHeldByCaller).
     ObjectEntry* NewEntry(ZuObject* held, ZuObject* obj, bool is_path_or_string);
     ClassInfo& ClassOf(const ZuObject* obj);
     // The atom a name of this run stands for.
@@ -269,6 +281,7 @@ private:
     // text) and the stack of entries whose data is pending.
     Index* index;
     std::uint32_t restore_nesting;
+    bool stored_held_by_caller = false;
     Recording* recording;
     // The storage's own handle while an outermost store or restore runs,
     // lent to every StoreInstance and RestoreInstance it calls.

@@ -629,4 +629,103 @@ TEST_F(StorageBytesTest, ABigReadingMakingRoomAtOnceReadsWhatThePlainPathReads)
     ZuStorage::ReleaseSpareTables();
 }
 
+// A run whose caller holds what it stores keeps no handle on the objects
+// it writes (no write into them), and writes the bytes the plain path
+// writes: the graph of every kind of item, as it always was; seeded trees
+// of strings shared and not; and objects made for the run and dropped
+// inside it, each written as a new object, as no deletion is carried out
+// before the run ends (an address taken again by another object would be
+// written as a reference to the first).
+TEST_F(StorageBytesTest, ARunWhoseCallerHoldsWhatItStoresWritesThePlainBytes)
+{
+    const auto handles = [](const std::vector<ZuObjectRef>& objects) {
+        std::vector<unsigned> counts;
+        for (const ZuObjectRef& o : objects)
+            counts.push_back(o->RetRefCount());
+        return counts;
+    };
+    const auto seeded = [](unsigned seed) {
+        auto engine = std::make_shared<std::mt19937>(seed);
+        return [engine](int) { return std::size_t((*engine)() % 40); };
+    };
+    const struct {
+        const char* what;
+        std::function<ZuObjectRef(std::vector<ZuObjectRef>&)> make;
+        // Stores the run's items: the root made, and what it makes meanwhile.
+        std::function<void(const ZuTestStorageRef&, const ZuObjectRef&)> store;
+    } cases[] = {
+        {"every kind of item",
+         [](std::vector<ZuObjectRef>& kept) {
+             Graph g;
+             Build(g, 700, NEWER_SOME, true);
+             for (const auto& n : g.nodes)
+                 kept.push_back(n);
+             for (const auto& o : g.observers)
+                 kept.push_back(o);
+             return ZuObjectRef(g.nodes[0]);
+         },
+         [](const ZuTestStorageRef& s, const ZuObjectRef& root) { s->StoreObject(root); }},
+        {"seeded tree 1",
+         [&](std::vector<ZuObjectRef>& kept) {
+             kept.push_back(BigTree(3000, seeded(1)));
+             return kept.back();
+         },
+         [](const ZuTestStorageRef& s, const ZuObjectRef& root) { s->StoreObject(root); }},
+        {"seeded tree 2",
+         [&](std::vector<ZuObjectRef>& kept) {
+             kept.push_back(BigTree(5000, seeded(2)));
+             return kept.back();
+         },
+         [](const ZuTestStorageRef& s, const ZuObjectRef& root) { s->StoreObject(root); }},
+        {"objects made and dropped inside the run",
+         [](std::vector<ZuObjectRef>& kept) {
+             kept.push_back(ZuTestNode::Make(1));
+             return kept.back();
+         },
+         [](const ZuTestStorageRef& s, const ZuObjectRef& root) {
+             s->StoreObject(root);
+             for (int i = 0; i < 50; i++) {
+                 ZuTestNodeRef made = ZuTestNode::Make(100 + i);
+                 made->b = ZuStringRef(("fait " + std::to_string(i)).c_str());
+                 s->StoreObject(made);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZuObjectRef> kept;
+        const ZuObjectRef root = c.make(kept);
+        const std::vector<unsigned> before = handles(kept);
+        Bytes written[2];
+        for (bool held : {false, true}) {
+            ZuTestStorageRef store = ZuTestStorage::Make();
+            store->SetStoredObjectsHeldByCaller(held);
+            store->StartStoring();
+            c.store(store, root);
+            written[held] = store->Bytes();
+            // While the run lasts, its table holds the objects written by a
+            // handle each, or by none.
+            if (held)
+                EXPECT_TRUE(handles(kept) == before);
+            else
+                EXPECT_FALSE(handles(kept) == before);
+            store->StartStoring();
+            store->Delete();
+        }
+        EXPECT_TRUE(written[0] == written[1]);
+        if (std::string(c.what) == "every kind of item") {
+            EXPECT_EQ(kGraphSize, written[1].size());
+            EXPECT_EQ(kGraphDigest, Digest(written[1]));
+        }
+        Graph parts;
+        for (const ZuObjectRef& o : kept) {
+            if (o->IsKindOf(ZuTestNodeRef::RetRuntime()))
+                parts.nodes.push_back(ZuTestNodeRef(o));
+            else
+                parts.observers.push_back(TBytesObserverRef(o));
+        }
+        TakeApart(parts);
+    }
+}
+
 } // namespace
