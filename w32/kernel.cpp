@@ -61,11 +61,38 @@ std::atomic<uint64_t> g_bytes_copied{0};
 // grows into a mapping (the next big copy): its pages are the process's
 // already, where new ones cost a fault and the system's zeroing each.
 // W32_ReleaseFreeMemory gives it back.
+//
+// It is left out of any copy of the process (fork): a copy made while it
+// waits would share its pages, and the next block made of it would copy
+// each page at its first write (a save's gathered archive, some 17,000
+// pages at 64,000 rectangles, written while the copy reading it back
+// lives). The copy forgets it as it starts.
 std::mutex g_spare_lock;
 void* g_spare = nullptr;
 SIZE_T g_spare_length = 0;
 
-// The spare mapping, taken; null when there is none.
+void LockSpareForCopy()
+{
+    g_spare_lock.lock();
+}
+
+void UnlockSpareAfterCopy()
+{
+    g_spare_lock.unlock();
+}
+
+void ForgetSpareInCopy()
+{
+    g_spare = nullptr;
+    g_spare_length = 0;
+    g_spare_lock.unlock();
+}
+
+const int g_spare_watch =
+    pthread_atfork(&LockSpareForCopy, &UnlockSpareAfterCopy, &ForgetSpareInCopy);
+
+// The spare mapping, taken; null when there is none. A copy made after
+// this has it as every other block.
 void* TakeSpare(SIZE_T& length)
 {
     std::lock_guard<std::mutex> guard(g_spare_lock);
@@ -73,6 +100,9 @@ void* TakeSpare(SIZE_T& length)
     length = g_spare_length;
     g_spare = nullptr;
     g_spare_length = 0;
+    if (spare != nullptr) {
+        madvise(spare, length, MADV_DOFORK);
+    }
     return spare;
 }
 
@@ -89,6 +119,7 @@ void KeepOrUnmap(void* mapping, SIZE_T length)
             dropped_length = g_spare_length;
             g_spare = mapping;
             g_spare_length = length;
+            madvise(mapping, length, MADV_DONTFORK);
         }
     }
     if (dropped != nullptr) {

@@ -1,15 +1,19 @@
 #include "w32/copyprocess.h"
 
+#include "w32/kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -18,20 +22,42 @@ namespace {
 
 // What a copy of the test program does, told by the word it holds as it is
 // made (the copy has the memory as it stood).
-enum class CopyDoes { SUM, SILENT, ENDS, LOCKS };
+enum class CopyDoes { SUM, SILENT, ENDS, LOCKS, GROWS };
 struct CopyJob {
     CopyDoes does = CopyDoes::SUM;
     const char* locked = nullptr;
+    SIZE_T grown = 0;
 };
+
+// A block made small and grown to `size`: a mapping from that size on.
+HGLOBAL GrownBlock(SIZE_T size)
+{
+    HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, 1 << 16);
+    if (m != nullptr && GlobalReAlloc(m, size, GMEM_MOVEABLE) == nullptr) {
+        GlobalFree(m);
+        return nullptr;
+    }
+    return m;
+}
 
 // Sums every byte it is sent, weighing each by its place, and answers the
 // sum and the count; or never answers, or ends at once; or tells whether
-// the file the original holds a lock on can be locked.
+// the file the original holds a lock on can be locked; or grows a block of
+// its own and fills it.
 void RunCopy(void* argument)
 {
     const CopyJob& job = *static_cast<const CopyJob*>(argument);
     if (job.does == CopyDoes::ENDS)
         return;
+    if (job.does == CopyDoes::GROWS) {
+        const HGLOBAL m = GrownBlock(job.grown);
+        void* const at = m != nullptr ? GlobalLock(m) : nullptr;
+        if (at != nullptr)
+            std::memset(at, 3, job.grown);
+        const std::uint64_t made = at != nullptr ? 1 : 0;
+        W32_CopyAnswer(&made, sizeof made);
+        return;
+    }
     if (job.does == CopyDoes::LOCKS) {
         const int fd = open(job.locked, O_RDONLY | O_CLOEXEC);
         const std::uint64_t free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
@@ -156,4 +182,42 @@ TEST(W32Copy, TheCopyHoldsNoneOfTheOriginalsFiles)
     W32_EndCopy(copy);
     W32_EndCopy(silent);
     unlink(name);
+}
+
+// A big block let go of is kept for the next one, out of any copy made
+// meanwhile: taken again while a copy lives, its pages are written without
+// a page copied (a save writes its archive into it while a copy reads the
+// archive back); the copy, which never had it, grows blocks of its own.
+TEST(W32Copy, ABigBlockKeptForTheNextIsLeftOutOfCopies)
+{
+    W32_ReleaseFreeMemory();
+    const SIZE_T big = SIZE_T(16) << 20;
+    const HGLOBAL first = GrownBlock(big);
+    ASSERT_NE(first, nullptr);
+    std::memset(GlobalLock(first), 1, big);
+    GlobalUnlock(first);
+    GlobalFree(first);
+
+    CopyJob job;
+    job.does = CopyDoes::GROWS;
+    job.grown = big / 2;
+    W32_Copy* copy = W32_StartCopy(&RunCopy, &job);
+    ASSERT_NE(copy, nullptr);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const HGLOBAL again = GrownBlock(big);
+    ASSERT_NE(again, nullptr);
+    unsigned char* const at = static_cast<unsigned char*>(GlobalLock(again));
+    ASSERT_NE(at, nullptr);
+    std::memset(at, 2, big);
+    getrusage(RUSAGE_THREAD, &after);
+    // Shared with the copy, each of its 4,096 pages would be copied.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 256) << after.ru_minflt - before.ru_minflt;
+    std::uint64_t made = 0;
+    EXPECT_TRUE(W32_CopyWaitAnswer(copy, &made, sizeof made, 10000));
+    EXPECT_EQ(made, 1u);
+    W32_EndCopy(copy);
+    GlobalUnlock(again);
+    GlobalFree(again);
+    W32_ReleaseFreeMemory();
 }
