@@ -131,6 +131,62 @@ struct ZuStorage::NameEntry {
 
 namespace {
 
+// A storage's big tables (its object map, lists and entries) are the
+// process's alone: a copy of the process (the one that reads a save back)
+// never has them, so that the store, filling them while the copy lives,
+// copies none of their pages. They are kept from one run to the next, and
+// the copy forgets those its thread kept (ForgetSpareTablesInCopy). Small
+// ones come from the heap.
+constexpr std::size_t kOutsideCopiesFrom = std::size_t(256) << 10;
+
+// Zeroed when big; throws bad_alloc when there is no room.
+void* TakeTableMemory(std::size_t bytes)
+{
+    if (bytes < kOutsideCopiesFrom)
+        return ::operator new(bytes);
+    void* const at = Zuvi_MemMapOutsideCopies(bytes);
+    if (at == nullptr)
+        throw std::bad_alloc();
+    return at;
+}
+
+void GiveTableMemory(void* at, std::size_t bytes)
+{
+    if (bytes < kOutsideCopiesFrom)
+        ::operator delete(at);
+    else
+        Zuvi_MemUnmapOutsideCopies(at, bytes);
+}
+
+template <typename T>
+struct TableAllocator {
+    using value_type = T;
+    TableAllocator() = default;
+    template <typename U>
+    TableAllocator(const TableAllocator<U>&)
+    {}
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(TakeTableMemory(n * sizeof(T)));
+    }
+    void deallocate(T* at, std::size_t n) { GiveTableMemory(at, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const TableAllocator<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const TableAllocator<U>&) const
+    {
+        return false;
+    }
+};
+
+template <typename T>
+using TableList = std::vector<T, TableAllocator<T>>;
+
 // A value made only on the paths that need it (an empty std::optional of a
 // handle is cleared whole where it is declared, on every call).
 template <typename T>
@@ -180,6 +236,7 @@ public:
     }
     // The table kept for the next map goes back to the system.
     static void ReleaseSpare() { SlotTable().swap(Spare()); }
+    static void ForgetSpare() { Spare().Forget(); }
     // A big table outlives its map, the newest one of the thread: the next
     // map that grows that big there takes it, in memory already touched
     // (new memory costs the system a fault a page at its first write, as
@@ -286,15 +343,32 @@ private:
     class SlotTable {
     public:
         SlotTable() = default;
-        ~SlotTable() { std::free(table); }
+        ~SlotTable()
+        {
+            if (length * sizeof(Slot) >= kOutsideCopiesFrom)
+                Zuvi_MemUnmapOutsideCopies(table, length * sizeof(Slot));
+            else
+                std::free(table);
+        }
         SlotTable(const SlotTable&) = delete;
         SlotTable& operator=(const SlotTable&) = delete;
         // `n` empty slots; throws bad_alloc when there is no room.
-        explicit SlotTable(std::size_t n) : table(static_cast<Slot*>(std::calloc(n, sizeof(Slot))))
+        explicit SlotTable(std::size_t n)
         {
+            if (n > std::size_t(-1) / sizeof(Slot))
+                throw std::bad_alloc();
+            table = static_cast<Slot*>(n * sizeof(Slot) >= kOutsideCopiesFrom
+                                           ? Zuvi_MemMapOutsideCopies(n * sizeof(Slot))
+                                           : std::calloc(n, sizeof(Slot)));
             if (table == nullptr)
                 throw std::bad_alloc();
             length = n;
+        }
+        // Dropped without being given back (in a copy, which never had it).
+        void Forget()
+        {
+            table = nullptr;
+            length = 0;
         }
         void swap(SlotTable& other)
         {
@@ -409,6 +483,7 @@ public:
     }
     // The blocks kept for the next arena go back to the system.
     static void FreeSpare() { Free(Spare()); }
+    static void ForgetSpare() { Spare().clear(); }
     template <typename... Args>
     Entry* New(Args&&... args)
     {
@@ -444,6 +519,7 @@ private:
         std::size_t capacity = 0;
         // The end of the pages made present so far.
         char* prepared = nullptr;
+        bool outside = false; // from Zuvi_MemMapOutsideCopies
     };
     // The block's next pages made present at once, as the entries are
     // about to be written there, rather than at one page fault each.
@@ -467,9 +543,16 @@ private:
         }
         Block block;
         block.capacity = kFirstBlock << std::min<std::size_t>(blocks.size(), kMostDoublings);
-        if (!Zuvi_MemAllocBuffer(0, block.capacity * sizeof(Entry), block.memory, block.size,
-                                 block.handle))
+        const std::size_t bytes = block.capacity * sizeof(Entry);
+        if (bytes >= kOutsideCopiesFrom) {
+            block.memory = Zuvi_MemMapOutsideCopies(bytes);
+            if (block.memory == nullptr)
+                throw std::bad_alloc();
+            block.size = bytes;
+            block.outside = true;
+        } else if (!Zuvi_MemAllocBuffer(0, bytes, block.memory, block.size, block.handle)) {
             throw std::bad_alloc();
+        }
         block.prepared = static_cast<char*>(block.memory);
         blocks.push_back(block);
     }
@@ -485,7 +568,9 @@ private:
     static void Free(std::vector<Block>& list)
     {
         for (const Block& block : list)
-            if (block.memory != nullptr)
+            if (block.memory != nullptr && block.outside)
+                Zuvi_MemUnmapOutsideCopies(block.memory, block.size);
+            else if (block.memory != nullptr)
                 Zuvi_MemFreeBuffer(0, block.memory, block.size, block.handle);
         list.clear();
     }
@@ -559,9 +644,9 @@ struct ZuStorage::Index {
         Keep(held_by_id, spares.held_by_id);
         Keep(pending, spares.pending);
     }
-    std::vector<ObjectEntry*> by_id;   // identifier - 1
-    std::vector<ZuObject*> held_by_id; // what each entry holds, beside it
-    std::vector<ObjectEntry*> pending; // entries whose data is pending, newest last
+    TableList<ObjectEntry*> by_id;   // identifier - 1
+    TableList<ZuObject*> held_by_id; // what each entry holds, beside it
+    TableList<ObjectEntry*> pending; // entries whose data is pending, newest last
 
     // A new entry's place in the lists. The lists of a big run outlive it,
     // as the object map's table does: the next run of the thread that
@@ -574,9 +659,9 @@ struct ZuStorage::Index {
         Push(pending, e, spares.pending);
     }
     struct Spares {
-        std::vector<ObjectEntry*> by_id;
-        std::vector<ZuObject*> held_by_id;
-        std::vector<ObjectEntry*> pending;
+        TableList<ObjectEntry*> by_id;
+        TableList<ZuObject*> held_by_id;
+        TableList<ObjectEntry*> pending;
     };
     static Spares& Spared()
     {
@@ -610,18 +695,18 @@ struct ZuStorage::Index {
     static constexpr std::uint64_t kLeastBytesAnEntry = 96;
     static constexpr std::uint64_t kMostReserved = std::uint64_t(1) << 26;
     template <typename T>
-    static void Push(std::vector<T>& list, T item, std::vector<T>& spare)
+    static void Push(TableList<T>& list, T item, TableList<T>& spare)
     {
         if (list.size() == list.capacity() && list.size() >= kSpareItems &&
             spare.capacity() > list.size()) {
             spare.assign(list.begin(), list.end());
             list.swap(spare);
-            std::vector<T>().swap(spare);
+            TableList<T>().swap(spare);
         }
         list.push_back(item);
     }
     template <typename T>
-    static void Keep(std::vector<T>& list, std::vector<T>& spare)
+    static void Keep(TableList<T>& list, TableList<T>& spare)
     {
         if (list.capacity() < kSpareItems)
             return;
@@ -754,13 +839,29 @@ ZuStorage::~ZuStorage()
     delete format;
 }
 
+namespace {
+
+// In a copy of the process: the tables the thread kept are not there.
+const bool g_forgets_in_copies =
+    (Zuvi_MemForgetInCopies(&ZuStorage::ForgetSpareTablesInCopy), true);
+
+} // namespace
+
+void ZuStorage::ForgetSpareTablesInCopy()
+{
+    ObjectMap<std::uint32_t>::ForgetSpare();
+    // Dropped as they are: their memory is not the copy's.
+    new (&Index::Spared()) Index::Spares();
+    EntryArena<ObjectEntry>::ForgetSpare();
+}
+
 void ZuStorage::ReleaseSpareTables()
 {
     ObjectMap<std::uint32_t>::ReleaseSpare();
     Index::Spares& spares = Index::Spared();
-    std::vector<ObjectEntry*>().swap(spares.by_id);
-    std::vector<ZuObject*>().swap(spares.held_by_id);
-    std::vector<ObjectEntry*>().swap(spares.pending);
+    TableList<ObjectEntry*>().swap(spares.by_id);
+    TableList<ZuObject*>().swap(spares.held_by_id);
+    TableList<ObjectEntry*>().swap(spares.pending);
     EntryArena<ObjectEntry>::FreeSpare();
 }
 
@@ -2391,7 +2492,7 @@ void ZuStorage::FinallyAwake()
     // The objects lie far apart and mostly cold after a big reading: each
     // one's memory is asked for a few entries before it is woken.
     const HoldLock lock(true);
-    const std::vector<ZuObject*>& held = index->held_by_id;
+    const TableList<ZuObject*>& held = index->held_by_id;
     const std::uint32_t kAhead = 8;
     for (ObjectEntry* e = object_table; e; e = e->next) {
         if (e->id > kAhead && e->id - kAhead <= held.size())

@@ -51,6 +51,10 @@ public:
     // of the thread to fill memory already touched: this thread's go back
     // to the system (when the document they were sized for goes).
     static void ReleaseSpareTables();
+    // The big tables are left out of copies of the process (W32_StartCopy),
+    // whose store then copies none of their pages: a copy drops the ones its
+    // thread kept, without giving them back, as it starts.
+    static void ForgetSpareTablesInCopy();
 
     // A storage stands for no other object: it answers for itself.
     ZuObject* CheckAndResolve() final;

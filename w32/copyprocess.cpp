@@ -70,7 +70,21 @@ void CloseRange(int low, int high)
         close(fd);
 }
 
+// What each copy forgets as it starts. Registered during static
+// initialisation, before any copy: read without a lock.
+void (*g_at_start[8])() = {};
+std::atomic<unsigned> g_at_start_count{0};
+
 } // namespace
+
+void W32_AtCopyStart(void (*forget)())
+{
+    const unsigned at = g_at_start_count.load();
+    if (forget == nullptr || at >= sizeof g_at_start / sizeof g_at_start[0])
+        return;
+    g_at_start[at] = forget;
+    g_at_start_count.store(at + 1);
+}
 
 W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
 {
@@ -100,6 +114,8 @@ W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument)
         CloseRange(3, channel - 1);
         CloseRange(channel + 1, -1);
         copy_fd = channel;
+        for (unsigned i = 0; i < g_at_start_count.load(); ++i)
+            g_at_start[i]();
         // The original goes on once the copy holds nothing of its own.
         const char ready = 1;
         if (send(channel, &ready, 1, MSG_NOSIGNAL) != 1)

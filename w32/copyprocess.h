@@ -20,6 +20,11 @@ struct W32_Copy;
 
 // The copy, running run(argument); null when the system could not make it.
 W32_Copy* W32_StartCopy(void (*run)(void* argument), void* argument);
+// Has `forget` called in every copy as it starts, before `run`, on the
+// thread that made it: to drop what the copy does not have (memory from
+// W32_MapOutsideCopies the thread keeps), without giving it back. Up to
+// eight; from static initialisation on.
+void W32_AtCopyStart(void (*forget)());
 
 // In the original. Sends the bytes, waiting while the copy has not taken
 // those before; FALSE once the copy is gone or ended (the bytes not taken).

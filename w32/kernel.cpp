@@ -245,6 +245,31 @@ void W32_ReleaseFreeMemory()
     malloc_trim(0);
 }
 
+void* W32_MapOutsideCopies(SIZE_T bytes)
+{
+    const SIZE_T page = PageSize();
+    if (bytes == 0 || bytes > SIZE_MAX - page || FailureDue()) {
+        return nullptr;
+    }
+    const SIZE_T length = (bytes + page - 1) / page * page;
+    void* const at =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) {
+        return nullptr;
+    }
+    madvise(at, length, MADV_DONTFORK);
+    return at;
+}
+
+void W32_UnmapOutsideCopies(void* at, SIZE_T bytes)
+{
+    if (at == nullptr) {
+        return;
+    }
+    const SIZE_T page = PageSize();
+    munmap(at, (bytes + page - 1) / page * page);
+}
+
 unsigned W32_ProcessorCount()
 {
     cpu_set_t set;

@@ -48,6 +48,14 @@ void W32_PrepareMemory(void* start, SIZE_T bytes);
 // Gives the free pages of the C heap (where freed global blocks go), and
 // the mapping kept from the last big block freed, back to the system.
 void W32_ReleaseFreeMemory();
+// Zeroed memory of `bytes` (rounded up to whole pages) that no copy of the
+// process (W32_StartCopy) has: the process writes into it while a copy
+// lives without a page copied. For tables the process alone uses and keeps
+// from one use to the next; a copy must never reach it. Null when the
+// system has no memory for it. Given back by W32_UnmapOutsideCopies with
+// the same size.
+void* W32_MapOutsideCopies(SIZE_T bytes);
+void W32_UnmapOutsideCopies(void* at, SIZE_T bytes);
 // How many processors the process may run on (at least 1).
 unsigned W32_ProcessorCount();
 

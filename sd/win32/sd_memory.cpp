@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "si/error.h"
+#include "w32/copyprocess.h"
 #include "w32/kernel.h"
 
 namespace {
@@ -107,6 +108,21 @@ void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle)
         std::free(ptr);
         g_heap_bytes -= size;
     }
+}
+
+void* Zuvi_MemMapOutsideCopies(size_t size)
+{
+    return W32_MapOutsideCopies(size);
+}
+
+void Zuvi_MemUnmapOutsideCopies(void* ptr, size_t size)
+{
+    W32_UnmapOutsideCopies(ptr, size);
+}
+
+void Zuvi_MemForgetInCopies(void (*forget)())
+{
+    W32_AtCopyStart(forget);
 }
 
 void Zuvi_MemTrim()

@@ -29,6 +29,16 @@ size_t Zuvi_MemLargeBufferSize();
 void Zuvi_MemPrepare(void* ptr, size_t size);
 // Gives back what Zuvi_MemAllocBuffer gave.
 void Zuvi_MemFreeBuffer(unsigned zone_id, void* ptr, size_t size, void* handle);
+// Zeroed memory that no copy of the process (the one a save's reading back
+// runs in) has, so that writing it while a copy lives copies none of its
+// pages; null when there is none. For tables the process alone uses: a
+// copy must never reach it. Given back with the same size.
+void* Zuvi_MemMapOutsideCopies(size_t size);
+void Zuvi_MemUnmapOutsideCopies(void* ptr, size_t size);
+// Has `forget` called in every copy of the process as it starts, on the
+// thread that made it: to drop the memory from Zuvi_MemMapOutsideCopies
+// that thread keeps, without giving it back. From static initialisation.
+void Zuvi_MemForgetInCopies(void (*forget)());
 
 // Gives the free pages of the C heap back to the system.
 void Zuvi_MemTrim();

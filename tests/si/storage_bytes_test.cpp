@@ -17,6 +17,7 @@
 #include "si/values.h"
 #include "tests/support/objmodel.h"
 #include "tests/support/storagetest.h"
+#include "w32/copyprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 // An observer the graph's nodes report to.
 ZU_HANDLE(TBytesObserver, ZuObject)
@@ -115,6 +118,37 @@ private:
 };
 ZU_CLASS_END(TPieceStorage)
 ZU_IMPLEMENT_CLASS(TPieceStorage, "tests/storage_bytes", ZU_CLASS_PLAIN)
+
+// A storage that counts the bytes it writes and keeps none (a small room of
+// its own is its window): its output takes no memory.
+ZU_HANDLE(TCountStorage, ZuStorage)
+class TCountStorage : public ZuStorage {
+    ZU_CLASS(TCountStorage, ZuStorage)
+public:
+    TCountStorage() {}
+    void StartStoring()
+    {
+        SetStorageMode(ZU_STORAGE_REMOTE);
+        SetOutputWindow(room, sizeof room);
+        counted = 0;
+    }
+    std::size_t Count() const { return counted + std::size_t(RetOutputWindow() - room); }
+    void StoreData(const void*, unsigned int size) override
+    {
+        counted += std::size_t(RetOutputWindow() - room) + size;
+        SetOutputWindow(room, sizeof room);
+    }
+    void RestoreData(void*, unsigned int) override
+    {
+        throw ZuExcStream(ZuExcStream::ZU_STREAM_CANNOT_READ);
+    }
+
+private:
+    unsigned char room[256];
+    std::size_t counted = 0;
+};
+ZU_CLASS_END(TCountStorage)
+ZU_IMPLEMENT_CLASS(TCountStorage, "tests/storage_bytes", ZU_CLASS_PLAIN)
 
 namespace {
 
@@ -726,6 +760,73 @@ TEST_F(StorageBytesTest, ARunWhoseCallerHoldsWhatItStoresWritesThePlainBytes)
         }
         TakeApart(parts);
     }
+}
+
+// What a copy of the test program does: stores a big tree of its own, waits
+// for the original's end of sending and answers whether it stored it whole.
+void StoreATreeInTheCopy(void* bytes_expected)
+{
+    std::uint64_t stored = 0;
+    try {
+        const ZuTestNodeRef tree = BigTree(70000, [](int) { return 4; });
+        TCountStorageRef store = ZuNew<TCountStorage>();
+        store->StartStoring();
+        store->StoreObject(tree);
+        stored = store->Count() == *static_cast<std::size_t*>(bytes_expected) ? 1 : 0;
+    } catch (...) {}
+    char rest[64];
+    while (W32_CopyReceive(rest, sizeof rest) != 0) {}
+    W32_CopyAnswer(&stored, sizeof stored);
+}
+
+// The tables a big run keeps for the next are the process's alone: the
+// next big run, while a copy of the process lives (as a save's store runs
+// beside the copy reading it back), writes them without a page copied; the
+// copy, which never had them, makes and fills tables of its own.
+TEST_F(StorageBytesTest, TheTablesABigRunKeepsAreLeftOutOfCopies)
+{
+    ZuStorage::ReleaseSpareTables();
+    const ZuTestNodeRef tree = BigTree(70000, [](int) { return 4; });
+    std::size_t bytes = 0;
+    // The page faults of a big run over the tables kept from the one
+    // before, with a copy made as it starts or without.
+    const auto run = [&](bool beside_a_copy) {
+        TCountStorageRef store = ZuNew<TCountStorage>();
+        // No handle in the objects either, as a save.
+        store->SetStoredObjectsHeldByCaller(true);
+        store->StartStoring();
+        W32_Copy* copy = beside_a_copy ? W32_StartCopy(&StoreATreeInTheCopy, &bytes) : nullptr;
+        EXPECT_EQ(beside_a_copy, copy != nullptr);
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        store->StoreObject(tree);
+        getrusage(RUSAGE_THREAD, &after);
+        if (bytes != 0) {
+            EXPECT_EQ(bytes, store->Count());
+        }
+        bytes = store->Count();
+        if (copy != nullptr) {
+            W32_CopyEndSending(copy);
+            std::uint64_t stored = 0;
+            EXPECT_TRUE(W32_CopyWaitAnswer(copy, &stored, sizeof stored, 30000));
+            EXPECT_EQ(stored, 1u);
+            W32_EndCopy(copy);
+        }
+        store->StartStoring();
+        store->Delete();
+        // Gone as at the loop's next turn: its tables are kept.
+        ZuObjectRef::RealiseDeletions();
+        return after.ru_minflt - before.ru_minflt;
+    };
+    // Two runs for every table to be kept at its size.
+    run(false);
+    run(false);
+    const long alone = run(false);
+    const long beside = run(true);
+    // Shared with the copy, each page of the kept tables (some 3,000)
+    // would be copied at its first write.
+    EXPECT_LT(beside - alone, 300) << beside << " against " << alone;
+    ZuStorage::ReleaseSpareTables();
 }
 
 } // namespace
