@@ -824,8 +824,9 @@ TEST_F(StorageBytesTest, TheTablesABigRunKeepsAreLeftOutOfCopies)
     const long alone = run(false);
     const long beside = run(true);
     // Shared with the copy, each page of the kept tables (some 3,000)
-    // would be copied at its first write.
-    EXPECT_LT(beside - alone, 300) << beside << " against " << alone;
+    // would be copied at its first write. (A sanitized build's shadow of
+    // them is the copy's too: a few hundred pages.)
+    EXPECT_LT(beside - alone, 1000) << beside << " against " << alone;
     ZuStorage::ReleaseSpareTables();
 }
 
