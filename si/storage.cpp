@@ -139,12 +139,11 @@ namespace {
 // ones come from the heap.
 constexpr std::size_t kOutsideCopiesFrom = std::size_t(256) << 10;
 
-// Zeroed when big; throws bad_alloc when there is no room.
+// Zeroed; throws bad_alloc when there is no room.
 void* TakeTableMemory(std::size_t bytes)
 {
-    if (bytes < kOutsideCopiesFrom)
-        return ::operator new(bytes);
-    void* const at = Zuvi_MemMapOutsideCopies(bytes);
+    void* const at = bytes < kOutsideCopiesFrom ? std::calloc(bytes != 0 ? bytes : 1, 1)
+                                                : Zuvi_MemMapOutsideCopies(bytes);
     if (at == nullptr)
         throw std::bad_alloc();
     return at;
@@ -153,7 +152,7 @@ void* TakeTableMemory(std::size_t bytes)
 void GiveTableMemory(void* at, std::size_t bytes)
 {
     if (bytes < kOutsideCopiesFrom)
-        ::operator delete(at);
+        std::free(at);
     else
         Zuvi_MemUnmapOutsideCopies(at, bytes);
 }
@@ -345,10 +344,8 @@ private:
         SlotTable() = default;
         ~SlotTable()
         {
-            if (length * sizeof(Slot) >= kOutsideCopiesFrom)
-                Zuvi_MemUnmapOutsideCopies(table, length * sizeof(Slot));
-            else
-                std::free(table);
+            if (table != nullptr)
+                GiveTableMemory(table, length * sizeof(Slot));
         }
         SlotTable(const SlotTable&) = delete;
         SlotTable& operator=(const SlotTable&) = delete;
@@ -357,11 +354,7 @@ private:
         {
             if (n > std::size_t(-1) / sizeof(Slot))
                 throw std::bad_alloc();
-            table = static_cast<Slot*>(n * sizeof(Slot) >= kOutsideCopiesFrom
-                                           ? Zuvi_MemMapOutsideCopies(n * sizeof(Slot))
-                                           : std::calloc(n, sizeof(Slot)));
-            if (table == nullptr)
-                throw std::bad_alloc();
+            table = static_cast<Slot*>(TakeTableMemory(n * sizeof(Slot)));
             length = n;
         }
         // Dropped without being given back (in a copy, which never had it).
