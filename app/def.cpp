@@ -244,7 +244,12 @@ int CDef::GetIndex() const
 
 bool CDef::SetIndex(int i)
 {
-    index = ClampIndex(i, count);
+    // Drawing selects the index it is at nearly always: memory only read
+    // stays unwritten (a copy of the program shares it while a save is
+    // read back).
+    const int clamped = ClampIndex(i, count);
+    if (clamped != index)
+        index = clamped;
     return true;
 }
 

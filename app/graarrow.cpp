@@ -459,7 +459,7 @@ bool CGraArrow::Draw(CGraPortRef& port, int flags)
     Paint().SetForDraw(port, flags);
     if ((flags & 4) != 0) {
         // Heads are filled in the stroke colour, uniformly.
-        port->SetFillColor(stroke_colour);
+        port->UseFillColor(stroke_colour);
         port->SetMotif(ZuNew<CMotifDef>());
     }
     DrawParts(port, fill);

@@ -648,7 +648,7 @@ bool CGraLineText::TextHitTest(CGraPortRef& port, const DPoint& p)
 
 bool CGraLineText::Draw(CGraPortRef& port, int flags)
 {
-    port->SetFont(font);
+    port->UseFont(font);
     const double degrees = GetAngle() * kDegrees;
     if ((flags & 0x40) != 0) {
         DPoint frame[4];
@@ -674,11 +674,11 @@ bool CGraLineText::Draw(CGraPortRef& port, int flags)
         port->EndPath(true, false, true);
     }
     if ((flags & 0x02) != 0)
-        port->SetPenColor(text_colour);
+        port->UsePenColor(text_colour);
     if ((flags & (0x08 | 0x10)) != 0)
         port->DrawLine(start, end);
     if (flags != 0) {
-        port->SetPenColor(text_colour);
+        port->UsePenColor(text_colour);
         // The port draws a long text in pieces: every character is shown.
         const std::string bytes = Bytes();
         port->DrawText(start, degrees, bytes.data(), int(bytes.size()));
@@ -692,7 +692,7 @@ bool CGraLineText::DrawShadow(CGraPortRef& port, int flags)
 {
     if (!IsShadowPass(flags) || !HasShadow())
         return true;
-    port->SetFont(font);
+    port->UseFont(font);
     const std::string bytes = Bytes();
     PaintShadowPath(port, nullptr, [&] {
         port->DrawText(start, GetAngle() * kDegrees, bytes.data(), int(bytes.size()));

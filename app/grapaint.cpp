@@ -306,10 +306,10 @@ void GraPaint::SetStroke(CGraPortRef& port) const
 {
     // Empty ones too: a brush the port kept from another object would
     // show on this one.
-    port->SetPen(*pen);
+    port->UsePen(*pen);
     if (const GraPaintExtras* x = *extras) {
-        port->SetStrokeBrush(x->stroke_brush);
-        port->SetStrokePulsar(x->stroke_pulsar);
+        port->UseStrokeBrush(x->stroke_brush);
+        port->UseStrokePulsar(x->stroke_pulsar);
     } else {
         port->ClearStrokeExtras();
     }
@@ -320,13 +320,13 @@ void GraPaint::SetForDraw(CGraPortRef& port, int flags) const
     if ((flags & 1) != 0)
         SetStroke(port);
     if ((flags & 2) != 0)
-        port->SetPenColor(*stroke_colour);
+        port->UsePenColor(*stroke_colour);
     if ((flags & 4) != 0 && HasFill()) {
-        port->SetFillColor(*fill_colour);
-        port->SetMotif(*fill);
+        port->UseFillColor(*fill_colour);
+        port->UseMotif(*fill);
         if (const GraPaintExtras* x = *extras) {
-            port->SetFillBrush(x->fill_brush);
-            port->SetFillPulsar(x->fill_pulsar);
+            port->UseFillBrush(x->fill_brush);
+            port->UseFillPulsar(x->fill_pulsar);
         } else {
             port->ClearFillExtras();
         }

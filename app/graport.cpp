@@ -378,11 +378,11 @@ CGraPort::CGraPort()
     emittedTransform = transform;
     std::memset(&emittedPen, 0, sizeof emittedPen);
     std::memset(&emittedColour, 0, sizeof emittedColour);
-    strokeColour = NewObject<CColorDefRef>(CColorDefRef::RetRuntime());
-    fillColour = NewObject<CColorDefRef>(CColorDefRef::RetRuntime());
-    pen = NewObject<CPenDefRef>(CPenDefRef::RetRuntime());
-    motif = NewObject<CMotifDefRef>(CMotifDefRef::RetRuntime());
-    font = NewObject<CFontDefRef>(CFontDefRef::RetRuntime());
+    strokeColour.Set(NewObject<CColorDefRef>(CColorDefRef::RetRuntime()));
+    fillColour.Set(NewObject<CColorDefRef>(CColorDefRef::RetRuntime()));
+    pen.Set(NewObject<CPenDefRef>(CPenDefRef::RetRuntime()));
+    motif.Set(NewObject<CMotifDefRef>(CMotifDefRef::RetRuntime()));
+    font.Set(NewObject<CFontDefRef>(CFontDefRef::RetRuntime()));
     emittedFont = NewObject<CFontDefRef>(CFontDefRef::RetRuntime());
 }
 
@@ -998,13 +998,13 @@ void CGraPort::PutPoint(const DPoint& p)
 void CGraPort::SetPenColor(const CColorDefRef& colour)
 {
     if (!coloursKept)
-        strokeColour = colour;
+        strokeColour.Set(colour);
 }
 
 void CGraPort::SetFillColor(const CColorDefRef& colour)
 {
     if (!coloursKept)
-        fillColour = colour;
+        fillColour.Set(colour);
 }
 
 namespace {
@@ -1038,13 +1038,13 @@ void CGraPort::KeepColours(bool on)
     if (on == coloursKept)
         return;
     if (on) {
-        heldStrokeColour = strokeColour;
-        heldFillColour = fillColour;
-        strokeColour = Flattened(strokeColour);
-        fillColour = Flattened(fillColour);
+        heldStrokeColour = strokeColour();
+        heldFillColour = fillColour();
+        strokeColour.Set(Flattened(heldStrokeColour));
+        fillColour.Set(Flattened(heldFillColour));
     } else {
-        strokeColour = heldStrokeColour;
-        fillColour = heldFillColour;
+        strokeColour.Set(heldStrokeColour);
+        fillColour.Set(heldFillColour);
         heldStrokeColour = CColorDefRef();
         heldFillColour = CColorDefRef();
     }
@@ -1053,48 +1053,122 @@ void CGraPort::KeepColours(bool on)
 
 void CGraPort::SetPen(const CPenDefRef& requested)
 {
-    pen = requested;
+    pen.Set(requested);
 }
 
 void CGraPort::SetMotif(const CMotifDefRef& requested)
 {
-    motif = requested;
+    motif.Set(requested);
 }
 
 void CGraPort::SetStrokeBrush(const CPatternDefRef& brush)
 {
-    strokeBrush = brush;
+    strokeBrush.Set(brush);
 }
 
 void CGraPort::SetFillBrush(const CPatternDefRef& brush)
 {
-    fillBrush = brush;
+    fillBrush.Set(brush);
 }
 
 void CGraPort::SetStrokePulsar(const CPulsarDefRef& pulsar)
 {
-    strokePulsar = pulsar;
+    strokePulsar.Set(pulsar);
 }
 
 void CGraPort::SetFillPulsar(const CPulsarDefRef& pulsar)
 {
-    fillPulsar = pulsar;
+    fillPulsar.Set(pulsar);
 }
 
 void CGraPort::ClearStrokeExtras()
 {
-    if (strokeBrush.RetRawObject() != nullptr)
-        strokeBrush = CPatternDefRef();
-    if (strokePulsar.RetRawObject() != nullptr)
-        strokePulsar = CPulsarDefRef();
+    if (strokeBrush().RetRawObject() != nullptr)
+        strokeBrush.Set(CPatternDefRef());
+    if (strokePulsar().RetRawObject() != nullptr)
+        strokePulsar.Set(CPulsarDefRef());
 }
 
 void CGraPort::ClearFillExtras()
 {
-    if (fillBrush.RetRawObject() != nullptr)
-        fillBrush = CPatternDefRef();
-    if (fillPulsar.RetRawObject() != nullptr)
-        fillPulsar = CPulsarDefRef();
+    if (fillBrush().RetRawObject() != nullptr)
+        fillBrush.Set(CPatternDefRef());
+    if (fillPulsar().RetRawObject() != nullptr)
+        fillPulsar.Set(CPulsarDefRef());
+}
+
+namespace {
+
+// While the port lends, the handle given is kept where it is.
+template <class S, class R>
+void Use(bool lending, S& setting, const R& given)
+{
+    if (lending)
+        setting.Lend(given);
+    else
+        setting.Set(given);
+}
+
+} // namespace
+
+void CGraPort::UsePenColor(const CColorDefRef& colour)
+{
+    if (!coloursKept)
+        Use(lending, strokeColour, colour);
+}
+
+void CGraPort::UseFillColor(const CColorDefRef& colour)
+{
+    if (!coloursKept)
+        Use(lending, fillColour, colour);
+}
+
+void CGraPort::UsePen(const CPenDefRef& requested)
+{
+    Use(lending, pen, requested);
+}
+
+void CGraPort::UseMotif(const CMotifDefRef& requested)
+{
+    Use(lending, motif, requested);
+}
+
+void CGraPort::UseStrokeBrush(const CPatternDefRef& brush)
+{
+    Use(lending, strokeBrush, brush);
+}
+
+void CGraPort::UseFillBrush(const CPatternDefRef& brush)
+{
+    Use(lending, fillBrush, brush);
+}
+
+void CGraPort::UseStrokePulsar(const CPulsarDefRef& pulsar)
+{
+    Use(lending, strokePulsar, pulsar);
+}
+
+void CGraPort::UseFillPulsar(const CPulsarDefRef& pulsar)
+{
+    Use(lending, fillPulsar, pulsar);
+}
+
+void CGraPort::SetLending(bool on)
+{
+    if (on == lending)
+        return;
+    lending = on;
+    if (on)
+        return;
+    strokeColour.Settle();
+    fillColour.Settle();
+    pen.Settle();
+    motif.Settle();
+    strokeBrush.Settle();
+    fillBrush.Settle();
+    strokePulsar.Settle();
+    fillPulsar.Settle();
+    font.Settle();
 }
 
 void CGraPort::InitTransform(CGraTransform& out)
@@ -1367,8 +1441,8 @@ void CGraPort::EmitPenWidth(double width)
 void CGraPort::EmitPenSettings(bool widthOverride, double width)
 {
     RequestedPen req;
-    if (pen.IsValid()) {
-        const CPenDef* p = pen.CheckAndResolve();
+    if (pen().IsValid()) {
+        const CPenDef* p = pen().CheckAndResolve();
         req.width = p->GetWidth();
         // The interpreter knows caps and joins 0 to 2 and refuses any other
         // (a file can hold any number): the nearest it takes is drawn.
@@ -1461,7 +1535,7 @@ void CGraPort::EmitPenSettings(bool widthOverride, double width)
 
 bool CGraPort::IsFancyPen() const
 {
-    return pen.IsValid() && pen->GetValue() == 41;
+    return pen().IsValid() && pen()->GetValue() == 41;
 }
 
 void CGraPort::MoveUnlessContinuing(const DPoint& p)
@@ -1486,11 +1560,11 @@ double CGraPort::PixelsPerUnit() const
 
 bool CGraPort::BeginStroke()
 {
-    if (IsInvisible(strokeColour))
+    if (IsInvisible(strokeColour()))
         return false;
     EmitMatrix();
     EmitPen();
-    EmitColor(strokeColour, strokeColour->GetIndex());
+    EmitColor(strokeColour(), strokeColour()->GetIndex());
     return true;
 }
 
@@ -1500,7 +1574,7 @@ void CGraPort::EndStroke(bool recorded)
     // outline is stroked plainly instead.
     if (recorded && IsFancyPen() && path.IsValid() && !pathRefused) {
         Put("newpath");
-        DrawFancyStroke(pen, strokeBrush, strokePulsar, strokeColour, false);
+        DrawFancyStroke(pen(), strokeBrush(), strokePulsar(), strokeColour(), false);
         return;
     }
     Put("stroke");
@@ -1632,9 +1706,9 @@ bool CGraPort::DrawRect(const DPoint& p1, const DPoint& p2, double angle, bool f
         PutReal(h);
         Put("rectfill");
     }
-    if (stroke && !IsInvisible(strokeColour)) {
+    if (stroke && !IsInvisible(strokeColour())) {
         EmitPen();
-        EmitColor(strokeColour, strokeColour->GetIndex());
+        EmitColor(strokeColour(), strokeColour()->GetIndex());
         PutReal(x);
         PutReal(y);
         PutReal(w);
@@ -2155,11 +2229,11 @@ bool CGraPort::EndPath(bool fill, bool stroke, bool close)
     if (stroke) {
         if (IsFancyPen() && path.IsValid() && !pathRefused) {
             Put("newpath");
-            DrawFancyStroke(pen, strokeBrush, strokePulsar, strokeColour, close);
+            DrawFancyStroke(pen(), strokeBrush(), strokePulsar(), strokeColour(), close);
             path->Clear();
-        } else if (!IsInvisible(strokeColour)) {
+        } else if (!IsInvisible(strokeColour())) {
             EmitPen();
-            EmitColor(strokeColour, strokeColour->GetIndex());
+            EmitColor(strokeColour(), strokeColour()->GetIndex());
             Put("stroke");
             pathLeft = !screenForms;
         }
@@ -2240,7 +2314,7 @@ constexpr double kLargestMeasured = 1e9;
 bool CGraPort::PutMarksBox(bool withPen, bool close)
 {
     // The outline closed as EndPath closes it before its marks.
-    if (!withPen || !IsFancyPen() || path.IsInvalid() || strokeBrush.IsInvalid())
+    if (!withPen || !IsFancyPen() || path.IsInvalid() || strokeBrush().IsInvalid())
         return false;
     if (close && !path->Close() && path->RetCount() > 0)
         pathRefused = true;
@@ -2260,7 +2334,7 @@ bool CGraPort::PutMarksBox(bool withPen, bool close)
         "newpath} put");
     PutOutlinePen(withPen, close);
     Put("{strokepath} .zuvi.widen");
-    PutFancyStroke(pen, strokeBrush, strokePulsar, strokeColour, close, BrushUse::MEASURE);
+    PutFancyStroke(pen(), strokeBrush(), strokePulsar(), strokeColour(), close, BrushUse::MEASURE);
     path->Clear();
     pathRefused = false;
     Put("newpath");
@@ -2355,7 +2429,7 @@ bool CGraPort::EndHitTest(const DPoint& p, double zoom, bool testFill, bool test
         hit = SendBuffer() && resultCount == 1 && results[0] == 1.0;
     }
     if (testStroke && !hit) {
-        const double w = pen.IsValid() ? pen->GetWidth() : 0.0;
+        const double w = pen().IsValid() ? pen()->GetWidth() : 0.0;
         // A thin line can be hit within 3 units of the view; a zoom that is
         // no positive number leaves the pen as it is.
         if (zoom > 0.0 && std::isfinite(zoom) && w * zoom < 3.0)
@@ -2382,20 +2456,20 @@ bool HatchingCovers(const CMotifDefRef& motif);
 
 bool CGraPort::FillPaint(int pass)
 {
-    if (fillColour.IsInvalid())
+    if (fillColour().IsInvalid())
         return false;
-    fillColour->SetIndex(pass);
-    if (IsInvisible(fillColour))
+    fillColour()->SetIndex(pass);
+    if (IsInvisible(fillColour()))
         return false;
     if (pass == 0) {
-        EmitColor(fillColour, 0);
+        EmitColor(fillColour(), 0);
         return true;
     }
     // Lines as wide as their spacing or wider leave no gap: the area is
     // the lines' colour, painted whole. Tiles of such lines overlap and,
     // anti-aliased, show seams where their edges cross the colour.
-    if (HatchingCovers(motif)) {
-        EmitColor(fillColour, 1);
+    if (HatchingCovers(motif())) {
+        EmitColor(fillColour(), 1);
         return true;
     }
     if (!DefinePattern())
@@ -2410,9 +2484,9 @@ bool CGraPort::FillPaint(int pass)
 
 bool CGraPort::DefinePattern()
 {
-    if (motif.IsInvalid())
+    if (motif().IsInvalid())
         return false;
-    switch (motif->GetValue()) {
+    switch (motif()->GetValue()) {
     case CMotifDef::KIND_HATCHING:
         return DefineHatching();
     case CMotifDef::KIND_SPECIAL:
@@ -2480,7 +2554,7 @@ constexpr double kTilePerspective = 2.0;
 
 bool CGraPort::DefineHatching()
 {
-    const CMotifDef* m = motif.CheckAndResolve();
+    const CMotifDef* m = motif().CheckAndResolve();
     double t, s, a;
     if (!HatchingLines(m, t, s, a))
         return false;
@@ -2539,8 +2613,8 @@ bool CGraPort::DefineHatching()
     PutReal(y_step);
     Put("/PaintProc {");
     Put("pop");
-    fillColour->SetIndex(1);
-    WriteColor(fillColour);
+    fillColour()->SetIndex(1);
+    WriteColor(fillColour());
     Put("[] 0");
     Put("setdash");
     PutReal(t);
@@ -2588,9 +2662,9 @@ double FillStep(double step)
 
 bool CGraPort::DefineSpecialPattern()
 {
-    if (fillBrush.IsInvalid())
+    if (fillBrush().IsInvalid())
         return false;
-    const CMotifDef* m = motif.CheckAndResolve();
+    const CMotifDef* m = motif().CheckAndResolve();
     const double step_x = FillStep(m->GetStepX());
     const double step_y = FillStep(m->GetStepY());
     // The interpreter paints the tile whole, its box sheared, at the
@@ -2633,7 +2707,7 @@ bool CGraPort::DefineSpecialPattern()
     scale.kind = 2;
     scale.a = DPoint{0.0, 0.0};
     scale.c = DPoint{w, h};
-    DrawBrush(fillBrush, fillColour, scale, m->GetVariation(), 1);
+    DrawBrush(fillBrush(), fillColour(), scale, m->GetVariation(), 1);
     Put("}");
     Put(">>");
     Put("[1");
@@ -2696,11 +2770,11 @@ bool CGraPort::AskPathBox(DRect& box)
 
 bool CGraPort::FillSpecial()
 {
-    if (motif.IsInvalid() || fillColour.IsInvalid())
+    if (motif().IsInvalid() || fillColour().IsInvalid())
         return false;
-    const int kind = motif->GetValue();
-    const bool cells = kind == CMotifDef::KIND_SPECIAL && fillPulsar.IsValid() &&
-                       fillPulsar->GetValue() != CPulsarDef::CONSTANT;
+    const int kind = motif()->GetValue();
+    const bool cells = kind == CMotifDef::KIND_SPECIAL && fillPulsar().IsValid() &&
+                       fillPulsar()->GetValue() != CPulsarDef::CONSTANT;
     if (!cells && kind != CMotifDef::KIND_GRADIENT)
         return false;
     // An empty path (an ellipse of no radius) has no box to ask for: the
@@ -2712,8 +2786,8 @@ bool CGraPort::FillSpecial()
 
 bool CGraPort::FillCells()
 {
-    const CMotifDef* m = motif.CheckAndResolve();
-    CPulsarDef* pulsar = fillPulsar.CheckAndResolve();
+    const CMotifDef* m = motif().CheckAndResolve();
+    CPulsarDef* pulsar = fillPulsar().CheckAndResolve();
     const SavedState saved = SaveState();
     DRect box;
     if (!AskPathBox(box))
@@ -2746,9 +2820,9 @@ bool CGraPort::FillCells()
     const double y2 = big_y + (std::fabs(perspective_y) + std::fabs(offset_y)) * x2;
     Put("clip");
     Put("newpath");
-    fillColour->SetIndex(0);
-    if (!IsInvisible(fillColour)) {
-        EmitColor(fillColour, 0);
+    fillColour()->SetIndex(0);
+    if (!IsInvisible(fillColour())) {
+        EmitColor(fillColour(), 0);
         PutReal(box.x1);
         PutReal(box.y1);
         PutReal(w);
@@ -2802,7 +2876,7 @@ bool CGraPort::FillCells()
                 record.a = DPoint{placed.a, placed.b};
                 record.b = DPoint{placed.c, placed.d};
                 record.c = DPoint{placed.e, placed.f};
-                DrawBrush(fillBrush, fillColour, record, var[5], 1);
+                DrawBrush(fillBrush(), fillColour(), record, var[5], 1);
                 EndOperation();
                 if (column >= 1 && column < columns - 2) {
                     pulsar->SetAxis(1);
@@ -2817,8 +2891,8 @@ bool CGraPort::FillCells()
     } else {
         // The mark of a motif too dense to draw, solid: the dashes in force
         // were fitted to another path.
-        fillColour->SetIndex(1);
-        WriteColor(fillColour);
+        fillColour()->SetIndex(1);
+        WriteColor(fillColour());
         Put("[] 0");
         Put("setdash");
         PutReal(5.0);
@@ -2951,9 +3025,9 @@ double GradientRadius(double r)
 
 void CGraPort::WriteRGB(int i)
 {
-    fillColour->SetIndex(i);
+    fillColour()->SetIndex(i);
     double r, g, b;
-    fillColour->GetRGB(r, g, b);
+    fillColour()->GetRGB(r, g, b);
     PutReal(r);
     PutReal(g);
     PutReal(b);
@@ -2961,7 +3035,7 @@ void CGraPort::WriteRGB(int i)
 
 void CGraPort::WriteSubFunctions(int n, int firstExponent)
 {
-    const CMotifDef* m = motif.CheckAndResolve();
+    const CMotifDef* m = motif().CheckAndResolve();
     Put("/Function << /FunctionType 3 /Domain [0 1] /Functions [");
     for (int i = 0; i + 1 < n; i++) {
         Put("<< /FunctionType 2 /Domain [0 1] /C0 [");
@@ -2991,7 +3065,7 @@ void CGraPort::WriteSubFunctions(int n, int firstExponent)
 
 bool CGraPort::FillGradient()
 {
-    const CMotifDef* m = motif.CheckAndResolve();
+    const CMotifDef* m = motif().CheckAndResolve();
     const int type = m->GetGradientType();
     if (type < CMotifDef::GRADIENT_AXIAL || type > CMotifDef::GRADIENT_CURVES)
         return false;
@@ -3168,9 +3242,9 @@ bool CGraPort::FillGradient()
                     const int colour_nodes[4][2] = {
                         {r, col}, {r, col + 1}, {r + 1, col + 1}, {r + 1, col}};
                     for (int c = 0; c < 4; c++) {
-                        fillColour->SetIndex(ColourIndex(m->GetGradientPoint(
+                        fillColour()->SetIndex(ColourIndex(m->GetGradientPoint(
                             19 * (colour_nodes[c][0] * columns + colour_nodes[c][1]) + 18)));
-                        fillColour->GetRGB(patch.rgb[c][0], patch.rgb[c][1], patch.rgb[c][2]);
+                        fillColour()->GetRGB(patch.rgb[c][0], patch.rgb[c][1], patch.rgb[c][2]);
                     }
                     putNear(patch, 0);
                     continue;
@@ -3198,7 +3272,12 @@ bool CGraPort::FillGradient()
 
 void CGraPort::SetFont(const CFontDefRef& requested)
 {
-    font = requested;
+    font.Set(requested);
+}
+
+void CGraPort::UseFont(const CFontDefRef& requested)
+{
+    Use(lending, font, requested);
 }
 
 namespace {
@@ -3291,9 +3370,9 @@ void CGraPort::Reencode(const char* name)
 
 bool CGraPort::SelectFont()
 {
-    if (font.IsInvalid())
+    if (font().IsInvalid())
         return false;
-    const CFontDef* f = font.CheckAndResolve();
+    const CFontDef* f = font().CheckAndResolve();
     if (!fontDirty && f->IsEqualCurrent(emittedFont))
         return true;
     const double size = f->GetScale();
@@ -3320,7 +3399,7 @@ bool CGraPort::SelectFont()
         PutText("] ");
     }
     Put("selectfont");
-    emittedFont->CopyFrom(font);
+    emittedFont->CopyFrom(font());
     ++fontWrites;
     fontDirty = false;
     return true;
@@ -3328,9 +3407,9 @@ bool CGraPort::SelectFont()
 
 bool CGraPort::FontHasNoWidth() const
 {
-    if (font.IsInvalid())
+    if (font().IsInvalid())
         return false;
-    const CFontDef* f = font.CheckAndResolve();
+    const CFontDef* f = font().CheckAndResolve();
     const double size = f->GetScale();
     return !WrittenAsZero(size) && WrittenAsZero((f->GetStretch() + 1) * size);
 }
@@ -3350,8 +3429,8 @@ bool CGraPort::DrawText(const DPoint& p, double angle, const char* text, int n)
     EmitMatrix();
     if (!SelectFont())
         return false;
-    if (strokeColour.IsValid())
-        EmitColor(strokeColour, strokeColour->GetIndex());
+    if (strokeColour().IsValid())
+        EmitColor(strokeColour(), strokeColour()->GetIndex());
     pathOpen = true;
     if (angle == 0.0) {
         PutPoint(p);
@@ -3365,7 +3444,7 @@ bool CGraPort::DrawText(const DPoint& p, double angle, const char* text, int n)
         Put("0 0");
         Put("moveto");
     }
-    const CFontDef* f = font.CheckAndResolve();
+    const CFontDef* f = font().CheckAndResolve();
     const double size = f->GetScale();
     // A longer text goes in pieces, each going on from where the last ended.
     bool ok = true;
@@ -3392,7 +3471,7 @@ bool CGraPort::DrawText(const DPoint& p, double angle, const char* text, int n)
 bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
-    if (font.IsInvalid())
+    if (font().IsInvalid())
         return false;
     // Measured under the port's own scale and angle, whatever the
     // interpreter's state holds: the same font measures the same on every
@@ -3405,7 +3484,7 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
     MetricsRecord* record = nullptr;
     for (MetricsRecord* r : metricsTable)
         if (r && r->mirrored == mirrored && SameTransform(r->transform, linear) &&
-            r->font->IsEqualCurrent(font)) {
+            r->font->IsEqualCurrent(font())) {
             record = r;
             break;
         }
@@ -3425,7 +3504,7 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
             metricsTable[slot]->font = NewObject<CFontDefRef>(CFontDefRef::RetRuntime());
         }
         record = metricsTable[slot];
-        record->font->CopyFrom(font);
+        record->font->CopyFrom(font());
         record->transform = linear;
         record->mirrored = mirrored;
         std::memset(record->measured, 0, sizeof record->measured);
@@ -3473,7 +3552,7 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
             record->measured[c] = true;
         }
     }
-    const CFontDef* f = font.CheckAndResolve();
+    const CFontDef* f = font().CheckAndResolve();
     const double size = f->GetScale();
     if (c == 32)
         advance.x += f->GetWordSpacing() * size;
@@ -3484,23 +3563,23 @@ bool CGraPort::TextMetrics(int c, DRect& box, DPoint& advance)
 bool CGraPort::OutlineMetrics(int c, DRect& box, DPoint& advance)
 {
     ZuGlobalLockAcquisition lock(ZU_GLOBAL_LOCK_HANDLE);
-    if (font.IsInvalid() || FontHasNoWidth())
+    if (font().IsInvalid() || FontHasNoWidth())
         return false;
     // At this scale a glyph's fitting to the pixels moves its edges by an
     // eighth of a unit at most.
     const double kOutlineScale = 8.0;
-    const CFontDef* f = font.CheckAndResolve();
+    const CFontDef* f = font().CheckAndResolve();
     const double width = f->GetStretch() + 1.0;
     const double slant = f->GetItalic();
     const bool plain = width == 1.0 && slant == 0.0;
-    const CFontDefRef requested = font;
+    const CFontDefRef requested = font();
     if (!plain) {
         if (plainFont.IsInvalid())
             plainFont = NewObject<CFontDefRef>(CFontDefRef::RetRuntime());
         plainFont->CopyFrom(requested);
         plainFont->SetStretch(0.0);
         plainFont->SetItalic(0.0);
-        font = plainFont;
+        font.Set(plainFont);
     }
     const CGraTransform kept = transform;
     transform = CGraTransform{0.0, 0.0, kOutlineScale, 0.0};
@@ -3508,7 +3587,7 @@ bool CGraPort::OutlineMetrics(int c, DRect& box, DPoint& advance)
     DPoint a{0.0, 0.0};
     const bool ok = TextMetrics(c, b, a);
     transform = kept;
-    font = requested;
+    font.Set(requested);
     if (!ok || plain) {
         box = b;
         advance = a;

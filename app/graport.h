@@ -236,6 +236,28 @@ public:
     // empty ones, without making a handle for each (a drawing a time).
     void ClearStrokeExtras();
     void ClearFillExtras();
+    // A drawing's own definitions, as the setters above. While the port
+    // lends (SetLending), it keeps where the handle given is rather than a
+    // handle of its own: a handle taken writes into the definition and
+    // into the handles beside it, for each drawing of a render, memory the
+    // program otherwise only reads (and shares with a copy of itself while
+    // a save is read back). The handle given must stay where it is, holding
+    // what it holds, until the port is given the same setting again or
+    // stops lending: a drawing's members do for a render. Not lending, the
+    // plain setters.
+    void UsePenColor(const CColorDefRef& colour);
+    void UseFillColor(const CColorDefRef& colour);
+    void UsePen(const CPenDefRef& pen);
+    void UseMotif(const CMotifDefRef& motif);
+    void UseStrokeBrush(const CPatternDefRef& brush);
+    void UseFillBrush(const CPatternDefRef& brush);
+    void UseStrokePulsar(const CPulsarDefRef& pulsar);
+    void UseFillPulsar(const CPulsarDefRef& pulsar);
+    void UseFont(const CFontDefRef& font);
+    // Stopping, the port takes handles on the settings it was last given,
+    // as the plain setters would have left it.
+    void SetLending(bool on);
+    bool IsLending() const { return lending; }
 
     // ---- Kept colours (no lock, nothing written)
     // While kept, the port paints in the two colours it held when
@@ -621,8 +643,34 @@ protected:
     // the matrix of the reflection in the paper's own coordinates.
     bool mirrored = false;
     double mirrorMatrix[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
-    CColorDefRef strokeColour;
-    CColorDefRef fillColour;
+    // A setting of the graphics state: the port's own handle, or, while
+    // it lends, the address of the one it was given (Use...).
+    template <class R>
+    class Setting {
+    public:
+        const R& operator()() const { return lent != nullptr ? *lent : own; }
+        void Set(const R& r)
+        {
+            lent = nullptr;
+            own = r;
+        }
+        void Lend(const R& r) { lent = &r; }
+        // The one lent becomes the port's own.
+        void Settle()
+        {
+            if (lent != nullptr) {
+                own = *lent;
+                lent = nullptr;
+            }
+        }
+
+    private:
+        R own;
+        const R* lent = nullptr;
+    };
+    bool lending = false;
+    Setting<CColorDefRef> strokeColour;
+    Setting<CColorDefRef> fillColour;
     // While colours are kept: the colours held before, given back after.
     bool coloursKept = false;
     CColorDefRef heldStrokeColour;
@@ -682,15 +730,15 @@ protected:
     // colour space is then DeviceRGB. Anything else that writes a colour or
     // a space clears it.
     bool rgbWritten = false;
-    CPenDefRef pen;
+    Setting<CPenDefRef> pen;
     PenSettings emittedPen;
     bool penDirty;
-    CMotifDefRef motif;
-    CPatternDefRef strokeBrush;
-    CPatternDefRef fillBrush;
-    CPulsarDefRef strokePulsar;
-    CPulsarDefRef fillPulsar;
-    CFontDefRef font;
+    Setting<CMotifDefRef> motif;
+    Setting<CPatternDefRef> strokeBrush;
+    Setting<CPatternDefRef> fillBrush;
+    Setting<CPulsarDefRef> strokePulsar;
+    Setting<CPulsarDefRef> fillPulsar;
+    Setting<CFontDefRef> font;
     CFontDefRef emittedFont;
     bool fontDirty;
 

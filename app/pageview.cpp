@@ -1680,7 +1680,8 @@ private:
         }
     } twin;
     // The drawings' text goes to the interpreter in large pieces; an
-    // exception out of a drawing must not leave a port keeping its text.
+    // exception out of a drawing must not leave a port keeping its text,
+    // nor the places of handles that only the pass keeps still.
     struct DeferredSends {
         CGraPortRef ports[kMaxBands];
         ~DeferredSends()
@@ -1689,6 +1690,7 @@ private:
                 if (port.IsValid()) {
                     port->SetDeferred(false);
                     port->SetScreenForms(false);
+                    port->SetLending(false);
                 }
         }
     } deferredSends;
@@ -1875,6 +1877,10 @@ void CPageView::RenderPass::StartBand(int k)
     }
     deferredSends.ports[k] = port;
     port->SetDeferred(true);
+    // The drawings' definitions are only read while the pass lasts: the
+    // port keeps where their handles are (nothing deletes a drawing
+    // meanwhile).
+    port->SetLending(view.portLending);
     // The screen's pixels, not a file's bytes: the shorter text.
     port->SetScreenForms(view.screenForms);
     if (!each)

@@ -167,6 +167,10 @@ public:
     // (CGraPort::SetScreenForms); on by default. Off, they write the text an
     // export would, which the checks of the screen forms compare against.
     void SetScreenForms(bool on) { screenForms = on; }
+    // Whether the render runs' ports keep where the drawings' definitions
+    // are rather than handles on them (CGraPort::SetLending); on by
+    // default. Off, for a comparison with handles taken for each drawing.
+    void SetPortLending(bool on) { portLending = on; }
     // How many strips such a page runs in: 2 to kMaxBands (at first, half
     // the processors the program may use, within those bounds).
     void SetBandCount(int strips);
@@ -979,6 +983,7 @@ private:
     CGraPortRef orderPort;
     int bandThreshold = 4000;
     bool screenForms = true;
+    bool portLending = true;
     int bandCount = DefaultBandCount();
     unsigned bandRenders = 0;
     unsigned orderRenders = 0;

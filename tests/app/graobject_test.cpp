@@ -68,34 +68,34 @@ namespace {
 
 // The port's requested state, as the port keeps it.
 struct PortState : CGraPort {
-    static CPenDefRef Pen(const CGraPortRef& p) { return p.RetRawObject()->*(&PortState::pen); }
+    static CPenDefRef Pen(const CGraPortRef& p) { return (p.RetRawObject()->*(&PortState::pen))(); }
     static CColorDefRef Stroke(const CGraPortRef& p)
     {
-        return p.RetRawObject()->*(&PortState::strokeColour);
+        return (p.RetRawObject()->*(&PortState::strokeColour))();
     }
     static CColorDefRef Fill(const CGraPortRef& p)
     {
-        return p.RetRawObject()->*(&PortState::fillColour);
+        return (p.RetRawObject()->*(&PortState::fillColour))();
     }
     static CMotifDefRef Motif(const CGraPortRef& p)
     {
-        return p.RetRawObject()->*(&PortState::motif);
+        return (p.RetRawObject()->*(&PortState::motif))();
     }
     static CPatternDefRef StrokeBrush(const CGraPortRef& p)
     {
-        return p.RetRawObject()->*(&PortState::strokeBrush);
+        return (p.RetRawObject()->*(&PortState::strokeBrush))();
     }
     static CPulsarDefRef StrokePulsar(const CGraPortRef& p)
     {
-        return p.RetRawObject()->*(&PortState::strokePulsar);
+        return (p.RetRawObject()->*(&PortState::strokePulsar))();
     }
     static CPatternDefRef FillBrush(const CGraPortRef& p)
     {
-        return p.RetRawObject()->*(&PortState::fillBrush);
+        return (p.RetRawObject()->*(&PortState::fillBrush))();
     }
     static CPulsarDefRef FillPulsar(const CGraPortRef& p)
     {
-        return p.RetRawObject()->*(&PortState::fillPulsar);
+        return (p.RetRawObject()->*(&PortState::fillPulsar))();
     }
 };
 
@@ -298,7 +298,8 @@ TEST_F(CGraObjectTest, TheShadowPassShiftsThePortAndSetsItsPaint)
 // Every drawing class drawn after one of its kind with a fancy pen, a
 // brush and a pulsar, and a special fill with its own: the port holds the
 // second one's brushes and pulsars, none where it has none, whichever flags
-// set its stroke and fill, and through its shadow pass too.
+// set its stroke and fill, and through its shadow pass too, whether the
+// port takes handles on them or is lent them.
 TEST_F(CGraObjectTest, AnObjectsPaintOwesNothingToTheObjectDrawnBefore)
 {
     struct Class {
@@ -335,33 +336,99 @@ TEST_F(CGraObjectTest, AnObjectsPaintOwesNothingToTheObjectDrawnBefore)
         EXPECT_TRUE(o->SetDefinition(102, Make<CPatternDefRef>()));
         return o;
     };
-    for (const Class& c : classes) {
-        SCOPED_TRACE(c.name);
-        for (int flags : {1, 7, 0x21}) {
-            CGraPortRef port = Make<CGraPortRef>();
-            CGraObjectRef brushed = make(c.runtime, true), plain = make(c.runtime, false);
-            brushed->DrawShadow(port, 7);
-            brushed->Draw(port, 7);
-            ASSERT_TRUE(PortState::StrokeBrush(port).IsValid());
-            plain->Draw(port, flags);
-            EXPECT_TRUE(PortState::StrokeBrush(port).IsInvalid()) << flags;
-            EXPECT_TRUE(PortState::StrokePulsar(port).IsInvalid()) << flags;
-            brushed->Draw(port, 7);
-            plain->DrawShadow(port, 7);
-            EXPECT_TRUE(PortState::StrokeBrush(port).IsInvalid());
-            EXPECT_TRUE(PortState::StrokePulsar(port).IsInvalid());
-            EXPECT_TRUE(PortState::FillBrush(port).IsInvalid());
-            EXPECT_TRUE(PortState::FillPulsar(port).IsInvalid());
-            // The fill's with flag 4, for the objects that fill.
-            brushed->Draw(port, 7);
-            const bool fills = PortState::FillBrush(port).IsValid();
-            plain->Draw(port, 7);
-            if (fills) {
+    for (const Class& c : classes)
+        for (const bool lending : {false, true})
+            for (int flags : {1, 7, 0x21}) {
+                SCOPED_TRACE(std::string(c.name) + (lending ? ", lending" : ""));
+                CGraPortRef port = Make<CGraPortRef>();
+                port->SetLending(lending);
+                CGraObjectRef brushed = make(c.runtime, true), plain = make(c.runtime, false);
+                brushed->DrawShadow(port, 7);
+                brushed->Draw(port, 7);
+                ASSERT_TRUE(PortState::StrokeBrush(port).IsValid());
+                plain->Draw(port, flags);
+                EXPECT_TRUE(PortState::StrokeBrush(port).IsInvalid()) << flags;
+                EXPECT_TRUE(PortState::StrokePulsar(port).IsInvalid()) << flags;
+                brushed->Draw(port, 7);
+                plain->DrawShadow(port, 7);
+                EXPECT_TRUE(PortState::StrokeBrush(port).IsInvalid());
+                EXPECT_TRUE(PortState::StrokePulsar(port).IsInvalid());
                 EXPECT_TRUE(PortState::FillBrush(port).IsInvalid());
                 EXPECT_TRUE(PortState::FillPulsar(port).IsInvalid());
+                // The fill's with flag 4, for the objects that fill.
+                brushed->Draw(port, 7);
+                const bool fills = PortState::FillBrush(port).IsValid();
+                plain->Draw(port, 7);
+                if (fills) {
+                    EXPECT_TRUE(PortState::FillBrush(port).IsInvalid());
+                    EXPECT_TRUE(PortState::FillPulsar(port).IsInvalid());
+                }
+                port->SetLending(false);
             }
-        }
+}
+
+namespace {
+
+unsigned HandlesOn(const ZuObjectRef& o)
+{
+    unsigned n = 0;
+    for (const ZuObjectRef* h = ZuObjectRef::FirstHandleOf(o.RetRawObject()); h != nullptr;
+         h = ZuObjectRef::NextHandleOf(h))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// A port lent the drawings' definitions draws with them without a handle
+// on any (a handle writes into what it holds), and holds those of the last
+// drawing once it stops lending, as a port that took handles does; a
+// plain setting meanwhile is its own.
+TEST_F(CGraObjectTest, APortLentTheDefinitionsTakesNoHandleOnThem)
+{
+    CGraRectRef a = Make<CGraRectRef>(), b = Make<CGraRectRef>();
+    const DPoint points[2] = {{0, 0}, {20, 10}};
+    CMotifDefRef solid = Make<CMotifDefRef>();
+    solid->SetValue(60);
+    for (const CGraRectRef& r : {a, b}) {
+        r->SetPoints(points, 2);
+        r->SetDefinition(10, Make<CPenDefRef>());
+        r->SetDefinition(15, Make<CColorDefRef>());
+        r->SetDefinition(20, solid);
+        r->SetDefinition(25, Make<CColorDefRef>());
     }
+    const auto def = [](const CGraRectRef& r, int kind) {
+        ZuObjectRef d;
+        EXPECT_TRUE(r->GetDefinition(kind, d));
+        return d;
+    };
+    const int kinds[] = {10, 15, 20, 25};
+    unsigned held[4];
+    for (int k = 0; k < 4; ++k)
+        held[k] = HandlesOn(def(b, kinds[k]));
+    CGraPortRef port = Make<CGraPortRef>();
+    port->SetLending(true);
+    a->Draw(port, 7);
+    b->Draw(port, 7);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(HandlesOn(def(b, kinds[k])), held[k]) << kinds[k];
+    EXPECT_TRUE(PortState::Pen(port) == def(b, 10));
+    EXPECT_TRUE(PortState::Fill(port) == def(b, 25));
+    port->SetLending(false);
+    EXPECT_TRUE(PortState::Pen(port) == def(b, 10));
+    EXPECT_TRUE(PortState::Stroke(port) == def(b, 15));
+    EXPECT_TRUE(PortState::Motif(port) == def(b, 20));
+    EXPECT_TRUE(PortState::Fill(port) == def(b, 25));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(HandlesOn(def(b, kinds[k])), held[k] + 1u) << kinds[k];
+    // A plain setting while lending replaces what was lent.
+    CPenDefRef own = Make<CPenDefRef>();
+    port->SetLending(true);
+    a->Draw(port, 7);
+    port->SetPen(own);
+    port->SetLending(false);
+    EXPECT_TRUE(PortState::Pen(port) == own);
+    EXPECT_TRUE(PortState::Stroke(port) == def(a, 15));
 }
 
 TEST_F(CGraObjectTest, BoxesWidenOnTheShadowsSide)

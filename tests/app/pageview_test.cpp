@@ -8,6 +8,7 @@
 #include "app/colordef.h"
 #include "app/fontdef.h"
 #include "app/graarc.h"
+#include "app/graarrow.h"
 #include "app/gragroup.h"
 #include "app/graline.h"
 #include "app/grapolyl.h"
@@ -16,6 +17,7 @@
 #include "app/motifdef.h"
 #include "app/patterndef.h"
 #include "app/pendef.h"
+#include "app/positiondef.h"
 #include "app/pulsardef.h"
 #include "app/tree.h"
 #include "app/treenode.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1065,7 +1068,9 @@ TEST_F(PageViewTest, StripsFollowWhereTheDrawingsLie)
 // of the plain text an export writes: a table of pages, each at several
 // zooms, then pages of drawings drawn at random, each rendered both ways,
 // and once more in two parts of the drawings' order, the second laid over
-// the first (CPageView::SetOrderParts).
+// the first (CPageView::SetOrderParts). The screen's run, its ports lent
+// the drawings' definitions, writes the very text of ports that take a
+// handle on each (CPageView::SetPortLending).
 TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
 {
     Tap();
@@ -1225,10 +1230,34 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
                                                    tap->RetBuffer() + tap->RetBufferSize());
             view->SetScreenForms(true);
             tap->sent.clear();
+            unsigned long released = ZuObjectRef::RetReleaseCount();
             ASSERT_TRUE(view->RenderPage());
+            released = ZuObjectRef::RetReleaseCount() - released;
+            unsigned drawn = 0;
+            for (int b = 0; b < 8; ++b)
+                drawn += view->RetBandDrawings(b);
             shorter += tap->sent.size() < plainText.size() ? 1 : 0;
             hidden += view->RetHiddenDrawings();
             same(plain);
+            // The ports lent the drawings' definitions write the text of
+            // ports that take a handle on each, and let go of at least one
+            // handle less for each drawing they draw in its own paint.
+            const std::string lentText = tap->sent;
+            view->SetPortLending(false);
+            tap->sent.clear();
+            unsigned long taken = ZuObjectRef::RetReleaseCount();
+            ASSERT_TRUE(view->RenderPage());
+            taken = ZuObjectRef::RetReleaseCount() - taken;
+            view->SetPortLending(true);
+            EXPECT_TRUE(tap->sent == lentText) << "first difference at byte "
+                                               << std::mismatch(lentText.begin(), lentText.end(),
+                                                                tap->sent.begin(), tap->sent.end())
+                                                          .first -
+                                                      lentText.begin();
+            // (A draft draws every drawing with the view's own pen.)
+            if (!settings->switches[CView::OUTLINE]) {
+                EXPECT_GE(taken, released + drawn) << "lent " << released << ", drawn " << drawn;
+            }
             // In parts of the order, the later part run in two
             // interpreters beside.
             const std::string keptText = tap->sent;
@@ -1410,6 +1439,72 @@ TEST_F(PageViewTest, ScreenFormsPaintThePixelsOfThePlainText)
         for (const bool boxes : {false, true})
             for (const int selected : {0, 1, 9})
                 mixed(draft, boxes, selected);
+
+    // Paints of every kind, shadows under some: fills hatched, graded,
+    // checked and special (with a brush and a pulsar), brush pens, arrows
+    // (their heads filled in the stroke's colour) and texts.
+    clear();
+    {
+        const auto shadow = [&](const CGraObjectRef& o, int i) {
+            CPositionDefRef where = Make<CPositionDefRef>();
+            where->SetValue(i % 2 ? CPositionDef::BOTTOM_RIGHT : CPositionDef::TOP_RIGHT);
+            where->SetOffsetX(0.8);
+            where->SetOffsetY(0.6);
+            CMotifDefRef plain = Make<CMotifDefRef>();
+            plain->SetValue(60);
+            o->SetDefinition(100, where);
+            o->SetDefinition(101, plain);
+            o->SetDefinition(102, Make<CPatternDefRef>());
+            o->SetDefinition(105, Colour(0.5, 0.5, 0.5));
+        };
+        std::vector<CGraObjectRef> some;
+        for (int i = 0; i < 24; ++i) {
+            const double x = -50.0 + 11.0 * (i % 8), y = -35.0 + 15.0 * (i / 8);
+            const CGraObjectRef o =
+                rect(1, x, y, 8.0, 11.0, i % 4 == 1 ? 0.4 : 0.0, Colour(0.1 * (i % 5), 0.2, 0.5),
+                     Colour(0.8, 0.1 * (i % 7), 0.3));
+            CMotifDefRef m = Make<CMotifDefRef>();
+            m->SetValue(CMotifDef::KIND_UNIFORM + i % 5);
+            o->SetDefinition(20, m);
+            if (i % 5 == 4) {
+                CPatternDefRef brush = Make<CPatternDefRef>();
+                brush->LoadPrefab(i % 17);
+                CPulsarDefRef pulsar = Make<CPulsarDefRef>();
+                pulsar->SetValue(i % 2 ? CPulsarDef::VARIABLE : CPulsarDef::CONSTANT);
+                o->SetDefinition(21, brush);
+                o->SetDefinition(22, pulsar);
+            }
+            if (i % 3 == 0)
+                shadow(o, i);
+            measure(o);
+            if (i % 4 == 0)
+                some.push_back(o);
+        }
+        for (int i = 0; i < 6; ++i) {
+            const double x = -45.0 + 15.0 * i;
+            BrushLine(Layer(1), {x, 15.0}, {x + 8.0, 22.0}, i * 3, 3.0, 1.0 + 0.5 * (i % 2),
+                      Colour(0.2 * (i % 3), 0.1, 0.7));
+            CGraArrowRef a = Make<CGraArrowRef>();
+            a->SetHandlePosition(0, DPoint{x, 28.0});
+            a->SetHandlePosition(1, DPoint{x + 9.0, 33.0});
+            a->SetDefinition(15, Colour(0.7, 0.2 * (i % 4), 0.1));
+            add(1, a, CTreeNodeRef());
+            if (i % 2 == 0)
+                shadow(a, i);
+            measure(a);
+            const CGraObjectRef t = text(1, x, 38.0, Colour(0.1, 0.5, 0.1 * i));
+            if (i % 3 == 0) {
+                shadow(t, i);
+                measure(t);
+            }
+            some.push_back(t);
+        }
+        settings->current_layer = 1;
+        compare("paints of every kind");
+        settings->switches[CView::SHOW_BOUNDING_BOXES] = true;
+        select(some);
+        compare("paints of every kind, some selected, boxes");
+    }
 
     // Inside a group: the level around it is drawn under its members, the
     // layers above over them.
