@@ -350,6 +350,7 @@ class CFileArchive : public ZuArchive {
     ZU_CLASS(CFileArchive, ZuArchive)
 public:
     CFileArchive() {}
+    ~CFileArchive() override { StopReadying(); }
     static constexpr double MOST = 1e6;
     double RestoreReal(double def) override { return Bounded(ZuArchive::RestoreReal(def)); }
     void RestoreRealBlock(double* values, unsigned count) override
@@ -500,15 +501,53 @@ private:
             if (block == nullptr)
                 throw std::bad_alloc();
         }
+        StopReadying();
         if (received_have != 0)
             std::memcpy(block, received, received_have);
         FreeReceived();
         received = block;
         received_memory = memory;
         received_room = room;
+        StartReadying();
     }
+    // The block's pages beyond those received are made present on a thread
+    // of their own, from the near ones on, ahead of the bytes: the first
+    // touch of each large page clears it, which on the receiving thread
+    // held the reading of a big save up by a tenth of a second in a copy
+    // of a program just started. Making a page present changes none of its
+    // bytes, so the two threads need not take turns.
+    struct Readying {
+        unsigned char* block = nullptr;
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::atomic<bool> stop{false};
+    };
+    static void ReadyReceived(void* arg)
+    {
+        Readying& r = *static_cast<Readying*>(arg);
+        for (std::size_t at = r.from; at < r.to && !r.stop.load(); at += kReadyStep)
+            W32_PrepareMemory(r.block + at, std::min(kReadyStep, r.to - at));
+    }
+    void StartReadying()
+    {
+        if (received_room - received_have < kReadyFrom)
+            return;
+        readying.block = received;
+        readying.from = received_have;
+        readying.to = received_room;
+        readying.stop.store(false);
+        readying_thread.Start(&ReadyReceived, &readying);
+    }
+    void StopReadying()
+    {
+        readying.stop.store(true);
+        readying_thread.Wait();
+    }
+    static constexpr std::size_t kReadyStep = std::size_t(2) << 20;
+    static constexpr std::size_t kReadyFrom = std::size_t(4) << 20;
     void FreeReceived()
     {
+        StopReadying();
         if (received_memory != nullptr) {
             GlobalUnlock(received_memory);
             GlobalFree(received_memory);
@@ -535,6 +574,8 @@ private:
     bool receiving = false;
     unsigned char* received = nullptr;
     HGLOBAL received_memory = nullptr; // the block in large pages, if it is
+    Readying readying;
+    Zuvi_ThreadJob readying_thread;
     std::size_t received_room = 0;
     std::size_t received_have = 0;
     std::size_t received_at = 0;
