@@ -356,6 +356,11 @@ private:
                 throw std::bad_alloc();
             table = static_cast<Slot*>(TakeTableMemory(n * sizeof(Slot)));
             length = n;
+            // A big table is written all over (a key's slot may lie on any
+            // of its pages): its pages are made present at once rather
+            // than at a fault each.
+            if (n * sizeof(Slot) >= kOutsideCopiesFrom)
+                Zuvi_MemPrepare(table, n * sizeof(Slot));
         }
         // Dropped without being given back (in a copy, which never had it).
         void Forget()
