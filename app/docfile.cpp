@@ -387,6 +387,7 @@ public:
         MakeReceivedRoom(std::max<std::size_t>(expected, std::size_t(1) << 20));
         receiving = true;
         SetInput(in);
+        ExpectInputBytes(expected);
     }
     void RestoreData(void* data, unsigned size) override
     {

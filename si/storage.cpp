@@ -685,7 +685,20 @@ struct ZuStorage::Index {
         try {
             by_id.reserve(std::size_t(wanted));
             held_by_id.reserve(std::size_t(wanted));
-        } catch (const std::bad_alloc&) {}
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        // Filled from the first item on: the pages are made present at
+        // once rather than at a fault each.
+        Present(by_id);
+        Present(held_by_id);
+    }
+    template <typename T>
+    static void Present(TableList<T>& list)
+    {
+        std::size_t const bytes = list.capacity() * sizeof(T);
+        if (bytes >= kOutsideCopiesFrom)
+            Zuvi_MemPrepare(list.data(), bytes);
     }
     static constexpr std::size_t kSpareItems = std::size_t(1) << 15;
     // A drawing's objects take about 160 bytes each in a file; few kinds
@@ -994,6 +1007,7 @@ void ZuStorage::ClearTables()
     }
     index->by_object.Clear();
     index->mapped = 0;
+    expected_input = 0;
     index->atom_by_name.clear();
     index->class_by_name.clear();
     index->name_by_atom.Clear();
@@ -1046,6 +1060,11 @@ void ZuStorage::ExpectObjects(std::size_t count)
     } catch (const std::bad_alloc&) {}
 }
 
+void ZuStorage::ExpectInputBytes(std::uint64_t bytes)
+{
+    expected_input = bytes;
+}
+
 std::size_t ZuStorage::RetObjectCount() const
 {
     return index->by_id.size();
@@ -1076,7 +1095,7 @@ ZuStorage::ObjectEntry* ZuStorage::NewEntry(ZuObject* held, ZuObject* obj, bool 
     // A reading makes room for its entries at its first one: a file
     // refused before it makes any takes none.
     if (restore_nesting > 0 && index->by_id.empty()) {
-        std::uint64_t const left = RetRemainingData();
+        std::uint64_t const left = expected_input != 0 ? expected_input : RetRemainingData();
         if (left != ~std::uint64_t(0))
             index->Reserve(left);
     }

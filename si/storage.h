@@ -137,6 +137,11 @@ public:
     // fills new memory again at each size. The bytes written are the same.
     // The room stays with the storage from run to run, as grown room does.
     void ExpectObjects(std::size_t count);
+    // A reading from input that cannot tell its length (bytes taken as
+    // they are sent) is told about how long it is: its lists are made for
+    // about as many entries at its first one, as for a file, rather than
+    // grown by doubling. Until the run's tables are cleared.
+    void ExpectInputBytes(std::uint64_t bytes);
     // The objects in the run's table so far: those written, or read.
     std::size_t RetObjectCount() const;
     // For runs the caller ends before its event loop turns again, storing
@@ -286,6 +291,7 @@ private:
     Index* index;
     std::uint32_t restore_nesting;
     bool stored_held_by_caller = false;
+    std::uint64_t expected_input = 0;
     Recording* recording;
     // The storage's own handle while an outermost store or restore runs,
     // lent to every StoreInstance and RestoreInstance it calls.
