@@ -1097,60 +1097,46 @@ void CGraPort::ClearFillExtras()
         fillPulsar.Set(CPulsarDefRef());
 }
 
-namespace {
-
-// While the port lends, the handle given is kept where it is.
-template <class S, class R>
-void Use(bool lending, S& setting, const R& given)
-{
-    if (lending)
-        setting.Lend(given);
-    else
-        setting.Set(given);
-}
-
-} // namespace
-
 void CGraPort::UsePenColor(const CColorDefRef& colour)
 {
     if (!coloursKept)
-        Use(lending, strokeColour, colour);
+        strokeColour.Use(colour, lending);
 }
 
 void CGraPort::UseFillColor(const CColorDefRef& colour)
 {
     if (!coloursKept)
-        Use(lending, fillColour, colour);
+        fillColour.Use(colour, lending);
 }
 
 void CGraPort::UsePen(const CPenDefRef& requested)
 {
-    Use(lending, pen, requested);
+    pen.Use(requested, lending);
 }
 
 void CGraPort::UseMotif(const CMotifDefRef& requested)
 {
-    Use(lending, motif, requested);
+    motif.Use(requested, lending);
 }
 
 void CGraPort::UseStrokeBrush(const CPatternDefRef& brush)
 {
-    Use(lending, strokeBrush, brush);
+    strokeBrush.Use(brush, lending);
 }
 
 void CGraPort::UseFillBrush(const CPatternDefRef& brush)
 {
-    Use(lending, fillBrush, brush);
+    fillBrush.Use(brush, lending);
 }
 
 void CGraPort::UseStrokePulsar(const CPulsarDefRef& pulsar)
 {
-    Use(lending, strokePulsar, pulsar);
+    strokePulsar.Use(pulsar, lending);
 }
 
 void CGraPort::UseFillPulsar(const CPulsarDefRef& pulsar)
 {
-    Use(lending, fillPulsar, pulsar);
+    fillPulsar.Use(pulsar, lending);
 }
 
 void CGraPort::SetLending(bool on)
@@ -3277,7 +3263,7 @@ void CGraPort::SetFont(const CFontDefRef& requested)
 
 void CGraPort::UseFont(const CFontDefRef& requested)
 {
-    Use(lending, font, requested);
+    font.Use(requested, lending);
 }
 
 namespace {

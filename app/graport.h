@@ -257,7 +257,6 @@ public:
     // Stopping, the port takes handles on the settings it was last given,
     // as the plain setters would have left it.
     void SetLending(bool on);
-    bool IsLending() const { return lending; }
 
     // ---- Kept colours (no lock, nothing written)
     // While kept, the port paints in the two colours it held when
@@ -654,7 +653,14 @@ protected:
             lent = nullptr;
             own = r;
         }
-        void Lend(const R& r) { lent = &r; }
+        // Set, or, while the port lends, lent.
+        void Use(const R& r, bool lend)
+        {
+            if (lend)
+                lent = &r;
+            else
+                Set(r);
+        }
         // The one lent becomes the port's own.
         void Settle()
         {

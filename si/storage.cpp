@@ -671,9 +671,12 @@ struct ZuStorage::Index {
     // by doubling, each list would have its items copied into new memory
     // again and again, and in a program just started every page of that
     // memory is touched for the first time. Room asked and not filled is
-    // only address space. A run that makes more entries than guessed grows
-    // on from there; one that keeps lists from before takes them as usual.
-    void Reserve(std::uint64_t bytes)
+    // only address space, but for a size the caller told (`told`, the
+    // program's own last archive): its pages are made present at once, as
+    // they are filled from the first item on, rather than at a fault each.
+    // A run that makes more entries than guessed grows on from there; one
+    // that keeps lists from before takes them as usual.
+    void Reserve(std::uint64_t bytes, bool told)
     {
         std::uint64_t const wanted = bytes / kLeastBytesAnEntry;
         if (!by_id.empty() || wanted < kSpareItems || wanted > kMostReserved)
@@ -688,10 +691,10 @@ struct ZuStorage::Index {
         } catch (const std::bad_alloc&) {
             return;
         }
-        // Filled from the first item on: the pages are made present at
-        // once rather than at a fault each.
-        Present(by_id);
-        Present(held_by_id);
+        if (told) {
+            Present(by_id);
+            Present(held_by_id);
+        }
     }
     template <typename T>
     static void Present(TableList<T>& list)
@@ -1095,9 +1098,10 @@ ZuStorage::ObjectEntry* ZuStorage::NewEntry(ZuObject* held, ZuObject* obj, bool 
     // A reading makes room for its entries at its first one: a file
     // refused before it makes any takes none.
     if (restore_nesting > 0 && index->by_id.empty()) {
-        std::uint64_t const left = expected_input != 0 ? expected_input : RetRemainingData();
+        const bool told = expected_input != 0;
+        std::uint64_t const left = told ? expected_input : RetRemainingData();
         if (left != ~std::uint64_t(0))
-            index->Reserve(left);
+            index->Reserve(left, told);
     }
     index->Add(e, held);
     pending_count++;

@@ -140,7 +140,8 @@ public:
     // A reading from input that cannot tell its length (bytes taken as
     // they are sent) is told about how long it is: its lists are made for
     // about as many entries at its first one, as for a file, rather than
-    // grown by doubling. Until the run's tables are cleared.
+    // grown by doubling, their pages present. Until the run's tables are
+    // cleared.
     void ExpectInputBytes(std::uint64_t bytes);
     // The objects in the run's table so far: those written, or read.
     std::size_t RetObjectCount() const;
